@@ -1,0 +1,112 @@
+// One simulated target as the debugger holds it: the target model with its
+// executor, the program symbol table's bindings, the decoder's view of the
+// target and the loader's ports, wired together once.
+//
+// The one idea: every piece of state already lives in its own library; a
+// Session only points them at each other. The executor counts straight into
+// the symbols ".time" and ".nbins" and follows the VLE boundary through the
+// symbol table's onbind callback, so defining or deleting those symbols (by a
+// command, a load or initsim) is all it takes to move a binding. The symbol
+// table, the output sink and the point state are process-wide, so only one
+// Session lives at a time; creating one starts them fresh.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vek/core/decode/decode.h"
+#include "vek/core/exec/hooks.h"
+#include "vek/core/exec/simtarget.h"
+#include "vek/core/loader/loader.h"
+
+namespace vek {
+
+// The loader's view of the target model.
+struct SessionTargetPort : TargetPort {
+    SimTarget& t;
+    explicit SessionTargetPort(SimTarget& target) : t(target) {}
+    void loadbytes(uint32_t address, const uint8_t* data, size_t size) override;
+    void putbyte(uint32_t address, uint8_t value) override { t.mem.putbyte(address, value); }
+    uint8_t getbyte(uint32_t address) override { return t.mem.getbyte(address); }
+    uint32_t getpc() override { return t.regs.getpc(); }
+    void setpc(uint32_t pc) override { t.regs.setpc(pc); }
+    void resetregs() override { t.regs.resetregs(t.mem); }
+};
+
+// The loader's view of the program symbol table.
+struct SessionSymbolPort : SymbolPort {
+    void defsym(const std::string& name, uint32_t value, uint8_t flags, uint8_t section, uint8_t kind) override;
+    std::optional<uint32_t> findsym(const std::string& name) override;
+    std::optional<std::string> symat(uint32_t value, const std::string& prefix) override;
+    void dropprogramsyms() override;
+};
+
+// Loader texts go to the output sink and the error report; stop ends a load.
+struct SessionLoadReport : LoadReport {
+    const volatile int* stopflag = nullptr;
+    void print(std::string_view text) override;
+    void error(std::string_view text) override;
+    void errstream(std::string_view text) override;
+    bool stopped() override { return stopflag && *stopflag; }
+};
+
+// Why a run ended.
+enum class StopReason { Count, Illegal, Stopped };
+const char* stopreasontext(StopReason reason);
+
+struct RunResult {
+    StopReason reason = StopReason::Count;
+    uint64_t executed = 0;
+};
+
+struct Session {
+    SimTarget target;
+    Program prog;
+    DecodeEnv decode;                 // disassembly of the simulated memory
+    SessionTargetPort targetport{target};
+    SessionSymbolPort symbolport;
+    SessionLoadReport loadreport;
+    LoadEnv loadenv{prog, targetport, symbolport, loadreport};
+    volatile int stop = 0;            // set to end a run or a load early
+
+    // Starts the symbol table and the point state fresh, binds everything
+    // and defines the start-up symbols (initsim).
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Reads program files in order with loadfile (memory keeps what earlier
+    // files wrote; the symbols are the last file's), binds the target
+    // symbols, restarts the counters and chooses the entry point as the
+    // load command does (entryoption as for selectentrypoint, nullptr for
+    // the default). Returns false when a file failed to load.
+    bool load(const std::vector<std::string>& paths, const char* entryoption = nullptr);
+
+    // Runs up to count instructions from pc; stops at an undecodable
+    // instruction or when stop is set. With trace, each instruction's
+    // disassembly line goes to the output sink before it executes.
+    RunResult run(uint64_t count, bool trace = false);
+
+    // "address  text" of the instruction at address (the decoder's text).
+    std::string disassemble(uint32_t address);
+
+    // Counters as the target hooks read them (nullptr: symbol not defined).
+    CounterBindings counters() const;
+    uint32_t cycles() const;        // ".time", 0 when not defined
+    uint32_t instructions() const;  // ".nbins", 0 when not defined
+
+    // The register file's dump of core 0.
+    std::string regdump() const;
+
+private:
+    void bind();
+};
+
+// A new session on fresh process-wide state (tests start from here).
+std::unique_ptr<Session> freshsession();
+
+}  // namespace vek
