@@ -298,9 +298,8 @@ RegSet gencondvalue(Gen& G, GenNode* n, GenNode* c, GenNode* x, GenNode* y, RegS
             uint8_t rr = plainreg(d->loc.reg);
             std::string rn = genregname(rr);
             if (d->loc.indir == 0 && rr >= 1 && rr <= 32 && (d->flags & NF_OWNSREG)) {
-                std::string text = " cntlzw " + rn + "," + rn + "; srwi " + rn + "," + rn + ",5;";
-                if (cond == IK_BNE) text += " xori " + rn + "," + rn + ",1;";
-                emittext(G, text, cond == IK_BNE ? 6 : 4);
+                // 1 exactly when the operands are equal: a == b ? 1 : 0 and a != b ? 0 : 1 alike
+                emittext(G, " cntlzw " + rn + "," + rn + "; srwi " + rn + "," + rn + ",5;", 4);
                 cacheforget(G, rr);
                 n->loc = d->loc;
                 n->loc.type = type;

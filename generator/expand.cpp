@@ -270,7 +270,7 @@ struct Expansion {
         writemoves(moves);
         if (rconst) {
             uint32_t w[2] = {};
-            constwords(dbl ? ir::T_DOUBLE : L->loc.type & 15, w);
+            constwords(dbl ? uint32_t{ir::T_DOUBLE} : L->loc.type & 15, w);
             for (int i = 0; i < nw; ++i) loadword(rt[i], w[i]);
         }
         for (int i = 0; i < nw; ++i) {

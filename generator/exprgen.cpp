@@ -73,6 +73,12 @@ RegSet gencast(Gen& G, GenNode* n, uint32_t w, RegSet s) {
         unsignedtype(n->typecode()) == unsignedtype(c->loc.type & 15) && n->typecode() < 6 && !ispair(r) && r &&
         r <= 32) {
         const char* kind = extkind(n->typecode());
+        if (*kind && borrowsreg(c)) {
+            // the extension writes the register: not one the value only borrows
+            s = forceloc(G, c, LK_REG | W_WRITE, s, static_cast<uint8_t>(c->loc.type & 15));
+            if (!setvalid(s)) return s;
+            r = c->loc.reg;
+        }
         if (*kind) {
             G.store.addchars(exttext(kind, r) + ";");
             countsize(G, 1);
@@ -161,7 +167,8 @@ RegSet genaddr(Gen& G, GenNode* n, uint32_t w, RegSet s) {
         if (off < -32768 || off > 32767) {
             int32_t old = n->loc.offset;
             n->loc.offset = 0;
-            s = forceloc(G, n, LK_REG, s, 0);
+            // the addis writes the register: not one the base only borrows
+            s = forceloc(G, n, LK_REG | W_WRITE, s, 0);
             if (!setvalid(s)) return s;
             uint32_t u = static_cast<uint32_t>(old);
             int32_t high = static_cast<int16_t>((u >> 16) + ((u & 0x8000) ? 1 : 0));
@@ -283,8 +290,15 @@ RegSet genbinop(Gen& G, GenNode* n, uint32_t w, RegSet s, const Row* R) {
     } else {
         lk = classmask(R->left);
     }
-    lk = combine(w & ~uint32_t{W_NOVALUE | W_OWN}, lk);
+    lk = combine(w & ~uint32_t{W_NOVALUE | W_OWN | W_WRITE}, lk);
     if (n->op == ir::O_ASSIGN) lk |= W_DEST;
+    // the row computes its value into the left operand's register: that
+    // register must be one the left owns (an assignment's left is the place
+    // it writes, a compare and a copy keep it, address arithmetic writes
+    // nothing)
+    if (!asg && n->op != ir::O_POSTINC && n->op != ir::O_POSTDEC && n->op != G_COMPARE && n->op != G_COPY &&
+        !(R->flags & RF_NOVALUE) && R != &kRowAddrArith)
+        lk |= W_WRITE;
     uint32_t rk = classmask(R->right) | W_RELEASE | (w & W_OWN);
     if (w & W_NOVALUE) lk |= W_RELEASE;
     uint8_t ltype = static_cast<uint8_t>(R->left & 15);

@@ -466,6 +466,10 @@ void cacheforget(Gen& G, uint8_t reg);          // the register was written
 // pointer), and reg (when not 0) holds the cell's value read as srctype.
 void cachestore(Gen& G, const GenNode* dest, uint8_t reg, uint8_t srctype);
 RegSet forceloc(Gen& G, GenNode* n, uint32_t k, RegSet s, uint8_t t);
+// The node's value lies in a register that it does not own, so that no code
+// may write that register for it (a reference to a bound common
+// subexpression, a register variable read as a value).
+bool borrowsreg(const GenNode* n);
 RegSet movevalue(Gen& G, GenNode* dest, GenNode* src, RegSet s);
 RegSet pushvalue(Gen& G, GenNode* n, uint32_t k, RegSet s);
 RegSet popvalue(Gen& G, GenNode* n, RegSet s, uint32_t request, GenNode* consumer);

@@ -1,0 +1,164 @@
+// Small C programs, each with the values that C gives for it: every program
+// stores its results in `int r[]`; our chain builds it without and with the
+// optimizer and without common subexpressions (-g-nc), the simulator runs
+// it, and the words of r must be the table's. The table's values are the
+// reference compiler's (powerpc-linux-gnu-gcc -std=gnu89 -fsigned-char, run
+// under qemu-ppc): the last test checks them against it when it is
+// installed.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "rig.h"
+
+namespace {
+
+struct Program {
+    const char* name;
+    const char* source;             // defines int r[] and main
+    std::vector<int32_t> expect;    // r[0], r[1], ...
+};
+
+// clang-format off
+const Program kPrograms[] = {
+    // a condition turned into 0 or 1 by a conditional: also as a
+    // function's result and in an assignment
+    {"ConditionalOfZeroAndOne",
+     "int r[8];\n"
+     "int f1(int a) { return a ? 0 : 1; }\n"
+     "int f2(int a, int b) { return a != b ? 0 : 1; }\n"
+     "int f3(int a, int b) { return a == b ? 1 : 0; }\n"
+     "int main(void) {\n"
+     "    int a = 3, b = 3;\n"
+     "    r[0] = f1(0); r[1] = f1(5); r[2] = f2(1, 1); r[3] = f2(1, 2);\n"
+     "    r[4] = f3(4, 4); r[5] = f3(4, 5);\n"
+     "    r[6] = a != b ? 0 : 1; b = 4; r[7] = a != b ? 0 : 1;\n"
+     "    return 0;\n"
+     "}\n",
+     {1, 0, 1, 0, 1, 0, 1, 0}},
+    // the same value used again after an operator that computes in place
+    {"RepeatedArrayElements",
+     "int r[6];\n"
+     "int a[10], b[10];\n"
+     "short sa[10];\n"
+     "struct S { int a[10]; } s;\n"
+     "int f1(int i) { return a[i] + a[i] + a[i]; }\n"
+     "int f2(int i) { return a[i] * a[i] + a[i]; }\n"
+     "int f3(int i) { return (a[i] - b[i]) + a[i]; }\n"
+     "int f4(int i) { return s.a[i] * s.a[i] + s.a[i]; }\n"
+     "int f5(int i) { return sa[i] + sa[i] + sa[i]; }\n"
+     "int f6(int i) { return sa[i] * sa[i] + sa[i]; }\n"
+     "int main(void) {\n"
+     "    int i;\n"
+     "    for (i = 0; i < 10; i++) { a[i] = i; b[i] = 2 * i + 1; s.a[i] = i; sa[i] = i; }\n"
+     "    r[0] = f1(7); r[1] = f2(7); r[2] = f3(7); r[3] = f4(7); r[4] = f5(7); r[5] = f6(7);\n"
+     "    return 0;\n"
+     "}\n",
+     {21, 56, -1, 56, 21, 56}},
+    {"RepeatedGlobals",
+     "int r[2];\n"
+     "int a = 5, b = 5;\n"
+     "int main(void) {\n"
+     "    r[0] = ((a ^ b) & (a ^ ((a ^ b) & 8)));\n"
+     "    b = 3;\n"
+     "    r[1] = ((a ^ b) & (a ^ ((a ^ b) & 8)));\n"
+     "    return 0;\n"
+     "}\n",
+     {0, 4}},
+    // a narrowing cast and a far offset of a repeated value
+    {"RepeatedValueCastAndOffset",
+     "int r[3];\n"
+     "unsigned char uc[10];\n"
+     "int big[100010];\n"
+     "int *p;\n"
+     "int f1(int i) { return (signed char)uc[i] + uc[i] * uc[i]; }\n"
+     "int f2(int i) { return *(p + i + 100000) + *(p + i) * 3; }\n"
+     "int main(void) {\n"
+     "    uc[3] = 203; p = big; big[3] = 7; big[100003] = 5;\n"
+     "    r[0] = f1(3); r[1] = f2(3); r[2] = uc[3];\n"
+     "    return 0;\n"
+     "}\n",
+     {41156, 26, 203}},
+};
+// clang-format on
+
+struct Variant {
+    const char* name;
+    std::vector<std::string> options;
+};
+
+const Variant kVariants[] = {{"plain", {}}, {"optimized", {"-O"}}, {"no_cse", {"-g-nc"}}};
+
+struct Case {
+    const Program* program;
+    const Variant* variant;
+};
+
+std::vector<Case> cases() {
+    std::vector<Case> all;
+    for (const Program& p : kPrograms)
+        for (const Variant& v : kVariants) all.push_back({&p, &v});
+    return all;
+}
+
+std::string words(const std::vector<int32_t>& v) {
+    std::string t;
+    for (int32_t x : v) t += (t.empty() ? "" : " ") + std::to_string(x);
+    return t;
+}
+
+class Values : public rt::RuntimeTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(Values, AreWhatCGives) {
+    const Case& c = GetParam();
+    write("p.c", c.program->source);
+    std::vector<std::string> args = c.variant->options;
+    args.insert(args.end(), {"-o", path("p.o"), path("p.c")});
+    ASSERT_EQ(qvbuild(args), 0) << errors;
+    std::string count = std::to_string(c.program->expect.size());
+    ASSERT_EQ(vekrun({"-p", "r:" + count, path("p.o")}), 0) << errors << host.out;
+    size_t at = host.out.find("\nr = ");
+    ASSERT_NE(at, std::string::npos) << host.out;
+    std::string line = host.out.substr(at + 5, host.out.find('\n', at + 5) - at - 5);
+    EXPECT_EQ(line, words(c.program->expect)) << c.program->source;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Values, ::testing::ValuesIn(cases()), [](const ::testing::TestParamInfo<Case>& i) {
+    return std::string(i.param.program->name) + "_" + i.param.variant->name;
+});
+
+// The table's values are the reference compiler's.
+class ValuesReference : public rt::RuntimeTest {};
+
+TEST_F(ValuesReference, CrossCompilerGivesTheTablesValues) {
+    if (std::system("powerpc-linux-gnu-gcc --version >/dev/null 2>&1 && qemu-ppc -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "powerpc-linux-gnu-gcc or qemu-ppc is not installed";
+    std::string cmd = "(";
+    for (const Program& p : kPrograms) {
+        std::string n = p.name;
+        write(n + ".c", p.source);
+        write(n + "_main.c", "#include <stdio.h>\nextern int r[];\nint progmain(void);\nint main(void) {\n"
+                             "    int i;\n    progmain();\n    for (i = 0; i < " +
+                                 std::to_string(p.expect.size()) +
+                                 "; i++) printf(i ? \" %d\" : \"%d\", r[i]);\n    printf(\"\\n\");\n"
+                                 "    return 0;\n}\n");
+        cmd += "(powerpc-linux-gnu-gcc -std=gnu89 -fsigned-char -w -Dmain=progmain -c -o " + path(n + ".o") + " " +
+               path(n + ".c") + " && powerpc-linux-gnu-gcc -static -o " + path(n) + " " + path(n + ".o") + " " +
+               path(n + "_main.c") + ") & ";
+    }
+    cmd += "wait) >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    for (const Program& p : kPrograms) {
+        SCOPED_TRACE(p.name);
+        std::string out;
+        if (FILE* f = popen(("qemu-ppc " + path(p.name) + " 2>&1").c_str(), "r")) {
+            char buf[256];
+            while (std::fgets(buf, sizeof buf, f)) out += buf;
+            pclose(f);
+        }
+        EXPECT_EQ(out, words(p.expect) + "\n");
+    }
+}
+
+}  // namespace
