@@ -97,6 +97,20 @@ uint8_t cmptype(const GenNode* l, const GenNode* r) {
     uint8_t lt = l->typecode(), rt = r->typecode();
     if (lt == ir::T_POINTER) lt = ir::T_UINT;
     if (rt == ir::T_POINTER) rt = ir::T_UINT;
+    auto narrowunsigned = [](uint8_t t) { return t == ir::T_UCHAR || t == ir::T_USHORT; };
+    auto signedint = [](uint8_t t) { return t == ir::T_CHAR || t == ir::T_SHORT || t == ir::T_INT; };
+    // Integer operands compare in the type C converts them to: unsigned int
+    // when one of them is, else int. Where both have one signedness the
+    // narrower type serves as well (its rows compare bytes and halfwords);
+    // a signed operand beside an unsigned char or short is compared as int,
+    // or the signed value would be read or compared as unsigned.
+    if ((narrowunsigned(lt) || signedint(lt) || lt == ir::T_UINT) &&
+        (narrowunsigned(rt) || signedint(rt) || rt == ir::T_UINT)) {
+        if (lt == ir::T_UINT || rt == ir::T_UINT) return ir::T_UINT;
+        if (narrowunsigned(lt) && narrowunsigned(rt)) return rt;
+        if (signedint(lt) && signedint(rt)) return lt > rt ? lt : rt;
+        return ir::T_INT;
+    }
     if (rt == ir::T_UCHAR || rt == ir::T_USHORT) return rt;
     if (lt == ir::T_CHARBITS && ((isplainconst(r) && rt == ir::T_UCHAR) || rt == ir::T_CHAR)) return ir::T_CHARBITS;
     return lt > rt ? lt : rt;

@@ -80,6 +80,22 @@ const Program kPrograms[] = {
      "    return 0;\n"
      "}\n",
      {41156, 26, 203}},
+    // a signed operand beside an unsigned char or short compares as int;
+    // beside an unsigned int, as unsigned int
+    {"SignedAgainstNarrowUnsigned",
+     "#define CMP(a, b) (((a) < (b)) | ((a) <= (b)) << 1 | ((a) > (b)) << 2 | ((a) >= (b)) << 3 | \\\n"
+     "                   ((a) == (b)) << 4 | ((a) != (b)) << 5)\n"
+     "int r[10];\n"
+     "int g = -5; signed char sc = -5; short sh = -5; unsigned short us = 5; unsigned u = 0xFFFFFFF0;\n"
+     "int main(void) {\n"
+     "    r[0] = CMP(g, (unsigned short)0); r[1] = CMP(g, (unsigned char)0);\n"
+     "    r[2] = CMP(sc, (unsigned char)5); r[3] = CMP(sh, (unsigned short)5);\n"
+     "    r[4] = CMP(sh, us); r[5] = CMP(us, sc); r[6] = CMP(u, sc); r[7] = CMP(u, sh);\n"
+     "    r[8] = g <= (unsigned short)0;\n"
+     "    if (g <= (unsigned short)0) r[9] = 1;\n"
+     "    return 0;\n"
+     "}\n",
+     {35, 35, 35, 35, 35, 44, 35, 35, 1, 1}},
 };
 // clang-format on
 
