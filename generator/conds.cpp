@@ -227,7 +227,16 @@ InsertPoint genjump(Gen& G, InsertPoint ip, int code, uint16_t label, GenNode* l
     RegSet s = G.regs.base;
     setor(s, G.regs.freeset);
     InsertPoint p = ip;
-    if (!setvalid(gencond(G, &p, code, label, left, right, s))) genpanic(G, "X ? Y");
+    GenNode both;  // the work is in proportion to both trees
+    both.op = ir::O_ADD;
+    both.left = left;
+    both.right = right;
+    if (!bounded(G, &both, [&] {
+            if (!setvalid(gencond(G, &p, code, label, left, right, s))) genpanic(G, "X ? Y");
+        })) {
+        generror(G, "expression too complex");
+        return ip;
+    }
     flushcode(G, &p);
     return p;
 }

@@ -532,6 +532,8 @@ RegSet pushvalue(Gen& G, GenNode* n, uint32_t k, RegSet s) {
     }
     if (inreg && !(k & LK_MEMREG)) {
         if (!ownregs(n, nullptr, 0)) return failset();
+        // a bound value's register stays taken while references to it remain
+        if (setin(G.ex.cseregs, reg)) return failset();
         if (ispair(reg)) {
             emit(G, " stwu " + genregname(static_cast<uint8_t>(reg - 60)) + ",-4(r1); stwu " +
                         genregname(static_cast<uint8_t>(reg - 61)) + ",-4(r1);", 8);

@@ -237,8 +237,12 @@ GenNode* foldregassign(Gen& G, GenNode* n) {
             break;
         }
         if (usesstorage(e->right, r)) break;
+        // the compound assignment computes in the register's type: division,
+        // remainder and right shift must not change their signedness
+        if ((c == ir::O_DIVASG || c == ir::O_MODASG || c == ir::O_SHRASG) &&
+            kSignedClass[code(reg)] != kSignedClass[code(e)])
+            break;
         if (isreg(e->left, r)) {
-            if ((c == ir::O_DIVASG || c == ir::O_SHRASG) && kSignedClass[code(reg)] != kSignedClass[code(e)]) break;
             cur->op = static_cast<int16_t>(c);
             cur->right = e->right;
             break;
