@@ -148,7 +148,7 @@ private:
             } else if (address && typesize(P, e->type) > static_cast<uint32_t>(size)) {
                 putdiag(P, "invalid pointer initializer");
                 reserve(static_cast<uint32_t>(size));
-            } else if (absolute) {
+            } else if (address && absolute) {
                 putvalue(P, e->value, size);
                 r = copy(e, type);
             } else if (address) {

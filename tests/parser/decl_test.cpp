@@ -376,6 +376,17 @@ TEST(Warnings, SignedBitfieldAtEveryLevel) {
     EXPECT_EQ(r.err, "");
 }
 
+// A block's declaration without parameters of a function defined old
+// style takes the definition's names without having written them.
+TEST(Declarations, BlockRedeclarationOfAnOldStyleFunction) {
+    Scratch s;
+    RunResult r = parsedump(s, "int g(a) int a; { return a; }\nint main(void) { int g(); return g(1); }\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    r = parsedump(s, "int g(a) int a; { return a; }\nint main(void) { int g(b); return g(1); }\n");
+    EXPECT_EQ(r.err, "#error cpppc t.c:2(24) useless argument list\n");
+}
+
 TEST(Declarations, InlineWithC99) {
     Scratch s;
     RunResult r = parsedump(s, "static inline int f(int a) { return a; }\ninline int g;\n", {"-c99"});
