@@ -923,7 +923,10 @@ int recordform(Optimizer& o, InsnNode*& place, const InsnRow&) {
                 line = std::string(mnemonicof(p)) + ". " + p->text;
             }
         } else if (insnrow(p->kind).attr & Rec) {
-            line = std::string(mnemonicof(p)) + ((p->crwrite & OvForm) ? "o" : "") + ". " + p->text;
+            // the short form "neg rD" has no record form: write "neg. rD,rD"
+            std::string ops(p->text);
+            if ((insnrow(p->kind).attr & One) && operandcount(p->text) == 1) ops += "," + ops;
+            line = std::string(mnemonicof(p)) + ((p->crwrite & OvForm) ? "o" : "") + ". " + ops;
         } else {
             return 0;
         }
