@@ -213,9 +213,28 @@ ExprNode* pointertarget(Parser& P, ExprNode* e, uint8_t as) {
     return e;
 }
 
+// The value of a compound assignment to a bit-field is what the field
+// holds afterwards: the result cut to the field's width (a plain
+// assignment reads the field back; a postfix one gives the old value).
+ExprNode* fieldvalue(Parser& P, ExprNode* e) {
+    if (!e || !isassignop(e->op) || e->op == 95 || e->op == opc::PostInc || e->op == opc::PostDec || !e->left)
+        return e;
+    TypeNode* t = basetype(e->left->type);
+    if (!t || !ty::isbitfield(t->code) || t->bitwidth() >= 32) return e;
+    ExprNode* v = mknode(P, 104, e->type, e, mkconst(P, (1u << t->bitwidth()) - 1, e->type));
+    v->nflags |= nf::NotLvalue;
+    return v;
+}
+
+ExprNode* assignbody(Parser& P, ExprNode* e);
+
 }  // namespace
 
-ExprNode* assignop(Parser& P, ExprNode* e) {
+ExprNode* assignop(Parser& P, ExprNode* e) { return fieldvalue(P, assignbody(P, e)); }
+
+namespace {
+
+ExprNode* assignbody(Parser& P, ExprNode* e) {
     if (!e || !e->left || !e->right) return e;
     ExprNode* t = e->left;
     uint8_t as = e->op == opc::PostInc ? 81 : e->op == opc::PostDec ? 82 : e->op;
@@ -281,7 +300,9 @@ ExprNode* assignop(Parser& P, ExprNode* e) {
     }
     if (e->op == 95 && ty::isbitfield(tc) && !isleaf(e->right)) dropfieldmask(P, e);
     e->type = t->type;
-    if ((e->op == opc::PostInc || e->op == opc::PostDec) && ty::isbitfield(tc)) {
+    // the value of any assignment to a bit-field but a plain one is the
+    // field's unsigned base type (fieldvalue masks it to the field)
+    if (e->op != 95 && ty::isbitfield(tc)) {
         switch (tc & 0xF0) {
         case 0x10: e->type = P.types.uchar; break;
         case 0x20: e->type = P.types.ushrt; break;
@@ -303,5 +324,7 @@ ExprNode* assignop(Parser& P, ExprNode* e) {
     if (tc == ty::Pointer) return pointertarget(P, e, as);
     return arithmetictarget(P, e, as);
 }
+
+}  // namespace
 
 }  // namespace cpppc
