@@ -217,8 +217,7 @@ ExprNode* pointertarget(Parser& P, ExprNode* e, uint8_t as) {
 // holds afterwards: the result cut to the field's width (a plain
 // assignment reads the field back; a postfix one gives the old value).
 ExprNode* fieldvalue(Parser& P, ExprNode* e) {
-    if (!e || !isassignop(e->op) || e->op == 95 || e->op == opc::PostInc || e->op == opc::PostDec || !e->left)
-        return e;
+    if (!e || !isassignop(e->op) || e->op == opc::PostInc || e->op == opc::PostDec || !e->left) return e;
     TypeNode* t = basetype(e->left->type);
     if (!t || !ty::isbitfield(t->code) || t->bitwidth() >= 32) return e;
     ExprNode* v = mknode(P, 104, e->type, e, mkconst(P, (1u << t->bitwidth()) - 1, e->type));
@@ -230,7 +229,12 @@ ExprNode* assignbody(Parser& P, ExprNode* e);
 
 }  // namespace
 
-ExprNode* assignop(Parser& P, ExprNode* e) { return fieldvalue(P, assignbody(P, e)); }
+ExprNode* assignop(Parser& P, ExprNode* e) {
+    // (a compound assignment may become a plain store of a constant)
+    bool compound = e && e->op != 95 && e->op != opc::PostInc && e->op != opc::PostDec;
+    e = assignbody(P, e);
+    return compound ? fieldvalue(P, e) : e;
+}
 
 namespace {
 

@@ -237,6 +237,10 @@ const Case kCases[] = {
     // record form names the register twice (return -x < 0; if (~a[i]))
     {"compare after a one-operand neg", "neg r3|cmpwi r3,0|blt L1|li r3,5|L1:|use (r3)|blr",
      "neg. r3,r3|blt L1|li r3,5|L1:|blr"},
+    // a halfword load that extends the sign after a store of the place
+    // (r = a[i] ^= b; then a[i] read again)
+    {"indexed lha after the store", "sthx r5,r3,r4|cmpwi r6,0|beq L1|lhax r6,r3,r4|L1:|use (r6)|blr",
+     "sthx r5,r3,r4|cmpwi r6,0|beq L1|extsh r6,r5|L1:|blr"},
     {"compare after a one-operand not", "not r3|cmpwi r3,0|beq L1|li r3,5|L1:|use (r3)|blr",
      "not. r3,r3|beq L1|li r3,5|L1:|blr"},
 };
