@@ -136,6 +136,8 @@ ExprNode* arithmetictarget(Parser& P, ExprNode* e, uint8_t as) {
     if (isintconst(v) && integer && e->op == as) {
         uint32_t c = v->value;
         bool issigned = !isunsignedcode(codeof(e->type));
+        // an unsigned int operand makes the operation unsigned (not a shift's count)
+        if (as != 86 && as != 87 && isunsignedcode(codeof(v->type)) && typesize(P, v->type) >= 4) issigned = false;
         int k = 0;
         if (c == 0) {
             switch (as) {
@@ -211,6 +213,26 @@ ExprNode* pointertarget(Parser& P, ExprNode* e, uint8_t as) {
     else if (s > 1)
         e->right = binop(P, mknode(P, 99, nullptr, v, mkconst(P, s, P.types.sint)));
     return e;
+}
+
+// `i op= f` with an integer i and a floating f computes in the floating
+// type: i = (type of i)((floating)i op f). The target is read twice, so
+// only one without side effects is rewritten.
+bool floatingoperand(Parser& P, ExprNode* e) {
+    static constexpr uint8_t kArith[] = {97, 98, 99, 68};   // + - * /
+    ExprNode* t = e->left;
+    ExprNode* v = e->right;
+    uint16_t tc = tcode(t);
+    if (!ty::isinteger(tc) || !ty::isfloating(tcode(v)) || !isfree(P, t)) return false;
+    for (uint8_t b : kArith) {
+        if (compoundof(b) != e->op) continue;
+        TypeNode* f = tcode(v) == ty::Double ? v->type : P.types.flt;
+        ExprNode* x = binop(P, mknode(P, b, f, convertexpr(P, copytree(P, t), f), v));
+        e->op = 95;
+        e->right = x;   // the store converts
+        return true;
+    }
+    return false;
 }
 
 // The value of a compound assignment to a bit-field is what the field
@@ -302,6 +324,7 @@ ExprNode* assignbody(Parser& P, ExprNode* e) {
         else if ((rc & 0xF0) == 0x40)
             e->right = convertexpr(P, e->right, P.types.sint);
     }
+    if (floatingoperand(P, e)) as = e->op;
     if (e->op == 95 && ty::isbitfield(tc) && !isleaf(e->right)) dropfieldmask(P, e);
     e->type = t->type;
     // the value of any assignment to a bit-field but a plain one is the
