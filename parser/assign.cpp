@@ -174,7 +174,8 @@ ExprNode* arithmetictarget(Parser& P, ExprNode* e, uint8_t as) {
                 e->right = mkconst(P, static_cast<uint32_t>(k), P.types.sint);
                 return e;
             }
-            if (as == 84 && !issigned) {
+            // (a shift in place shifts in the target's type)
+            if (as == 84 && !issigned && isunsignedcode(codeof(e->type))) {
                 e->op = 87;
                 e->right = mkconst(P, static_cast<uint32_t>(k), P.types.sint);
                 return e;

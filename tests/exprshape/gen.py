@@ -215,7 +215,7 @@ def operand(slot, t, kind, const=None):
         'arrc': 'ga%s_%s[2]' % (n, t),
         'arrv': 'ga%s_%s[i]' % (n, t),
         'member': 'gs_%s.%s' % (t, n),
-        'ptr': '*gp%s_%s' % (n, t),
+        'ptr': '(*gp%s_%s)' % (n, t),
         'bitfield': 'gb.%s' % n,
     }[kind]
     setter = {
@@ -415,8 +415,11 @@ NARROW_UNSIGNED = ('uc', 'us')
 
 def known(op, a, b, ca, cb, form):
     ta, tb = a[0], b[0] if b else None
-    if op == 'cond' and (form == 1 or (form == 2 and b and cb is not None and cb.strip('()') == '1')
-                         or (form == 0 and b and cb is not None and cb.strip('()') == '0')):
+    def number(c):
+        return None if c is None else c.replace('(', ' ').replace(')', ' ').split()[-1].rstrip('uUlL')
+
+    if op == 'cond' and (form == 1 or (form == 2 and b and number(cb) == '1')
+                         or (form == 0 and b and number(cb) == '0')):
         return '`c ? 0 : 1` is compiled inverted'
     if op in COMPARE and tb and (ta in NARROW_UNSIGNED) != (tb in NARROW_UNSIGNED):
         return 'a comparison with an unsigned char or short operand takes that operand\'s type'
@@ -428,8 +431,6 @@ def known(op, a, b, ca, cb, form):
         return 'a signed char or short divisor of a compound division is read unsigned'
     if op == 'adiv' and isfloat(ta) and isfloat(tb):
         return 'the value of a float divided in place by a double'
-    if op in ('aand', 'aor', 'axor') and ta == 's' and cb is not None:
-        return 'the value of a short and-assigned a constant is not sign-extended'
     return None
 
 

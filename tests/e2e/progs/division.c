@@ -40,5 +40,8 @@ int main(void)
     v = 5;
     v %= 4294967295u;
     CHECK(v == 5);
+    v = -1;
+    v /= 2147483648u;
+    CHECK(v == 1);
     return result;
 }
