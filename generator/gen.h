@@ -334,6 +334,9 @@ uint32_t spaceflags(Gen& G, uint16_t word);
 void defspace(Gen& G, const std::string& nametext);
 char readattrs(Gen& G, uint32_t& flags, int32_t& value, const std::string& nametext);
 int irtop(Gen& G, int mode);      // mode 0 top level, 1 function body
+// What irtop answers after a switch's tables (record 185) were read: not a
+// record code of the file, the function loop's cue that the switch ends.
+constexpr int kSwitchEnd = 191;
 int irswitch(Gen& G);
 void putalign(Gen& G, int n);
 void putds(Gen& G, uint32_t size);

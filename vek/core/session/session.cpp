@@ -7,11 +7,11 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "vek/command/point/point.h"
 #include "vek/core/decode/target/bind.h"
 #include "vek/core/support/messages.h"
 #include "vek/core/support/output.h"
 #include "vek/core/support/symbols.h"
+#include "vek/core/support/timepoint.h"
 
 namespace vek {
 
