@@ -63,6 +63,8 @@ ExprNode* mkconst(Parser& P, uint32_t value, TypeNode* type);
 ExprNode* mkfloat(Parser& P, double value, TypeNode* type);
 double floatvalue(const ExprNode* e);
 ExprNode* copyleaf(Parser& P, const ExprNode* e);
+// A copy of a tree without side effects.
+ExprNode* copytree(Parser& P, const ExprNode* e);
 TypeNode* pointerto(Parser& P, TypeNode* to, uint16_t attributes);
 uint32_t bitwidthof(Parser& P, TypeNode* t);
 // e has no side effects and reads nothing volatile.
