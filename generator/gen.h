@@ -193,6 +193,12 @@ struct FuncState {
     std::vector<struct LoopState> loops;  // open counted loops
     bool writing = false;         // putcode is writing the function
     bool hasasm = false;          // inline assembly: no register renaming
+    // The entry record: its mark in the code-line store (before the first
+    // line directive) and its numbers once genframe has decided the frame.
+    struct EntryRecord {
+        bool marked = false, known = false, interrupt = false;
+        int32_t size = 0, adjust = 0, renaming = 0, locals = 0;
+    } entry;
 };
 
 // An open counted loop: its label, a constant count (0 when variable) and
@@ -334,6 +340,9 @@ uint32_t spaceflags(Gen& G, uint16_t word);
 void defspace(Gen& G, const std::string& nametext);
 char readattrs(Gen& G, uint32_t& flags, int32_t& value, const std::string& nametext);
 int irtop(Gen& G, int mode);      // mode 0 top level, 1 function body
+// What irtop answers after a switch's tables (record 185) were read: not a
+// record code of the file, the function loop's cue that the switch ends.
+constexpr int kSwitchEnd = 191;
 int irswitch(Gen& G);
 void putalign(Gen& G, int n);
 void putds(Gen& G, uint32_t size);
@@ -516,6 +525,10 @@ RegSet genbind(Gen& G, GenNode* n, uint32_t w, RegSet s, uint8_t t);
 // ---- frame.cpp ----
 std::string genframe(Gen& G);
 void putdline(Gen& G);
+// The function's entry record (.dentry), where the code-line store holds
+// its mark "%Y": before the first statement, once the prologue and the
+// parameters' moves into their own registers are done.
+void putentryrecord(Gen& G);
 
 // ---- layout.cpp ----
 bool shortrange(int32_t target, int32_t here);

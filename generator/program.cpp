@@ -368,7 +368,7 @@ int functionbody(Gen& G) {
             case ir::R_TABLESEND:
                 if (f.unreachable > 0) --f.unreachable;
                 break;
-            case 191: switchend(G); break;
+            case kSwitchEnd: switchend(G); break;
             case ir::R_RETURN:
                 if (f.ip) {
                     f.ip = appendinsn(f.ip, newinsn(G, IK_RETURN, nullptr, 0));

@@ -266,7 +266,7 @@ int irswitch(Gen& G) {
     G.rd.swdefault = irshort(G);
     irshort(G);
     irshort(G);
-    return 191;
+    return kSwitchEnd;
 }
 
 int irtop(Gen& G, int mode) {

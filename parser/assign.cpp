@@ -211,6 +211,8 @@ ExprNode* arithmetictarget(Parser& P, ExprNode* e, uint8_t as) {
     if (isintconst(v) && integer && e->op == as) {
         uint32_t c = v->value;
         bool issigned = !isunsignedcode(codeof(e->type));
+        // an unsigned int operand makes the operation unsigned (not a shift's count)
+        if (as != 86 && as != 87 && isunsignedcode(codeof(v->type)) && typesize(P, v->type) >= 4) issigned = false;
         int k = 0;
         if (c == 0) {
             switch (as) {
@@ -247,7 +249,8 @@ ExprNode* arithmetictarget(Parser& P, ExprNode* e, uint8_t as) {
                 e->right = mkconst(P, static_cast<uint32_t>(k), P.types.sint);
                 return e;
             }
-            if (as == 84 && !issigned) {
+            // (a shift in place shifts in the target's type)
+            if (as == 84 && !issigned && isunsignedcode(codeof(e->type))) {
                 e->op = 87;
                 e->right = mkconst(P, static_cast<uint32_t>(k), P.types.sint);
                 return e;
@@ -288,9 +291,52 @@ ExprNode* pointertarget(Parser& P, ExprNode* e, uint8_t as) {
     return e;
 }
 
+// `i op= f` with an integer i and a floating f computes in the floating
+// type: i = (type of i)((floating)i op f). The target is read twice, so
+// only one without side effects is rewritten.
+bool floatingoperand(Parser& P, ExprNode* e) {
+    static constexpr uint8_t kArith[] = {97, 98, 99, 68};   // + - * /
+    ExprNode* t = e->left;
+    ExprNode* v = e->right;
+    uint16_t tc = tcode(t);
+    if (!ty::isinteger(tc) || !ty::isfloating(tcode(v)) || !isfree(P, t)) return false;
+    for (uint8_t b : kArith) {
+        if (compoundof(b) != e->op) continue;
+        TypeNode* f = tcode(v) == ty::Double ? v->type : P.types.flt;
+        ExprNode* x = binop(P, mknode(P, b, f, convertexpr(P, copytree(P, t), f), v));
+        e->op = 95;
+        e->right = x;   // the store converts
+        return true;
+    }
+    return false;
+}
+
+// The value of a compound assignment to a bit-field is what the field
+// holds afterwards: the result cut to the field's width (a plain
+// assignment reads the field back; a postfix one gives the old value).
+ExprNode* fieldvalue(Parser& P, ExprNode* e) {
+    if (!e || !isassignop(e->op) || e->op == opc::PostInc || e->op == opc::PostDec || !e->left) return e;
+    TypeNode* t = basetype(e->left->type);
+    if (!t || !ty::isbitfield(t->code) || t->bitwidth() >= 32) return e;
+    ExprNode* v = mknode(P, 104, e->type, e, mkconst(P, (1u << t->bitwidth()) - 1, e->type));
+    v->nflags |= nf::NotLvalue;
+    return v;
+}
+
+ExprNode* assignbody(Parser& P, ExprNode* e);
+
 }  // namespace
 
 ExprNode* assignop(Parser& P, ExprNode* e) {
+    // (a compound assignment may become a plain store of a constant)
+    bool compound = e && e->op != 95 && e->op != opc::PostInc && e->op != opc::PostDec;
+    e = assignbody(P, e);
+    return compound ? fieldvalue(P, e) : e;
+}
+
+namespace {
+
+ExprNode* assignbody(Parser& P, ExprNode* e) {
     if (!e || !e->left || !e->right) return e;
     if (needswiden(P, e))
         if (ExprNode* r = widencompound(P, e)) return r;
@@ -356,9 +402,12 @@ ExprNode* assignop(Parser& P, ExprNode* e) {
         else if ((rc & 0xF0) == 0x40)
             e->right = convertexpr(P, e->right, P.types.sint);
     }
+    if (floatingoperand(P, e)) as = e->op;
     if (e->op == 95 && ty::isbitfield(tc) && !isleaf(e->right)) dropfieldmask(P, e);
     e->type = t->type;
-    if ((e->op == opc::PostInc || e->op == opc::PostDec) && ty::isbitfield(tc)) {
+    // the value of any assignment to a bit-field but a plain one is the
+    // field's unsigned base type (fieldvalue masks it to the field)
+    if (e->op != 95 && ty::isbitfield(tc)) {
         switch (tc & 0xF0) {
         case 0x10: e->type = P.types.uchar; break;
         case 0x20: e->type = P.types.ushrt; break;
@@ -380,5 +429,7 @@ ExprNode* assignop(Parser& P, ExprNode* e) {
     if (tc == ty::Pointer) return pointertarget(P, e, as);
     return arithmetictarget(P, e, as);
 }
+
+}  // namespace
 
 }  // namespace cpppc

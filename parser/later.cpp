@@ -246,6 +246,9 @@ void putexprstmt(Parser& P, ExprNode* e) {
     if (!e) return;
     // the value of an expanded inline call that nobody uses
     if (isleaf(e) && !(e->sym && (e->sym->attributes & attr::Volatile))) return;
+    // a bit-field's compound assignment whose value (cut to the field) is unused
+    if (e->op == 104 && (e->nflags & nf::NotLvalue) && e->left && isassignop(e->left->op) && isintconst(e->right))
+        e = e->left;
     if (ir::Output* o = irsink(P)) o->u8(ir::R_EXPR);
     putexpr(P, e, 0);
 }
@@ -274,23 +277,23 @@ void putspecial(Parser& P, ExprNode* e, int storage) {
 
 uint8_t branchcode(uint8_t op) {
     switch (op) {
-    case 75: return ir::R_BLT;
-    case 76: return ir::R_BGE;
-    case 77: return ir::R_BGT;
-    case 78: return ir::R_BLE;
-    case 79: return ir::R_BEQ;
+    case tok::Lt: return ir::R_BLT;
+    case tok::Ge: return ir::R_BGE;
+    case tok::Gt: return ir::R_BGT;
+    case tok::Le: return ir::R_BLE;
+    case tok::EqEq: return ir::R_BEQ;
     default: return ir::R_BNE;
     }
 }
 
 uint8_t negated(uint8_t op) {
     switch (op) {
-    case 75: return 76;
-    case 76: return 75;
-    case 77: return 78;
-    case 78: return 77;
-    case 79: return 80;
-    default: return 79;
+    case tok::Lt: return tok::Ge;
+    case tok::Ge: return tok::Lt;
+    case tok::Gt: return tok::Le;
+    case tok::Le: return tok::Gt;
+    case tok::EqEq: return tok::NotEq;
+    default: return tok::EqEq;
     }
 }
 
@@ -304,8 +307,8 @@ void putcond(Parser& P, ExprNode* e, uint32_t label, int onfalse) {
         e = stripsequence(P, e->right);
     }
     if (!e) return;
-    if (e->op == 91 || e->op == 92) {
-        bool isand = e->op == 91;
+    if (e->op == tok::AndAnd || e->op == tok::OrOr) {
+        bool isand = e->op == tok::AndAnd;
         if (isand == !onfalse) {
             uint32_t L = newlabel(P);
             putcond(P, e->left, L, !onfalse);

@@ -695,8 +695,16 @@ struct BlockParser {
     void declaration(Decl& common, bool& warned) {
         Scopes& S = P.syms.scopes;
         bool declared = common.declares;
+        // An initialized local is a statement with a place of its own (from
+        // its declarator to the ',' or ';' after its initializer), so that
+        // its line has code and a debugger can stop on it.
+        StmtNode* initstmt = nullptr;
         for (;;) {
             Decl d = common;
+            const Token* first = nexttoken(P);
+            const uint32_t firstline = first->line;
+            const uint16_t firstcol = static_cast<uint16_t>(first->column & 0x7fff);
+            pushtoken(P);
             if (!declarator(P, d)) break;
             declared = true;
             if (d.implicitint && !warned) {
@@ -779,7 +787,8 @@ struct BlockParser {
             uint32_t pending = P.ex.inlinecalls;
             if (ExprNode* init = initlocal(P, s)) {
                 StmtNode* st = newstmt(P, sk::Expr);
-                st->firstline = srcline(P);
+                st->firstline = firstline;
+                st->firstcol = firstcol;
                 st->file = srcfile(P);
                 st->expr = init;
                 if (P.ex.inlinecalls != pending && !P.fn.recording) {
@@ -787,11 +796,14 @@ struct BlockParser {
                     deferred.push_back(st);
                 }
                 append(st);
+                initstmt = st;
             }
             if (nexttoken(P)->code != tok::Comma) {
                 pushtoken(P);
                 break;
             }
+            if (initstmt) atlast(P, initstmt);
+            initstmt = nullptr;
         }
         if (!declared) putdiag(P, "incomplete declaration");
         P.ts.s.target = tok::Semi;
@@ -800,6 +812,8 @@ struct BlockParser {
             pushtoken(P);
             putdiag(P, "missing ; in local declaration");
             skipto(P, tok::Semi);
+        } else if (initstmt) {
+            atlast(P, initstmt);
         }
         P.ts.s.target = 0;
     }
