@@ -100,17 +100,10 @@ bool nonnegative(Parser& P, const ExprNode* y) {
 // right shift of a signed char or short computes in int; of an unsigned
 // one, or of a 4-byte t, it needs the signedness of optype (>> always has
 // it), or else an unsigned t and a y that cannot be negative (both operands
-// are then non-negative). A floating operation must be in t's own type,
-// unless y is a floating constant that t's type holds exactly: a float
-// operation then rounds as the double one does.
+// are then non-negative). A floating operation must be in t's own type.
 bool compoundholds(Parser& P, uint8_t op, TypeNode* target, TypeNode* optype, const ExprNode* y) {
     uint16_t tc = codeof(target), oc = codeof(optype);
-    if (ty::isfloating(tc) || ty::isfloating(oc)) {
-        if (!ty::isfloating(tc)) return false;
-        if (sametype(P, target, optype)) return true;
-        return isfloatconst(y) && tc == ty::Float &&
-               static_cast<double>(static_cast<float>(floatvalue(y))) == floatvalue(y);
-    }
+    if (ty::isfloating(tc) || ty::isfloating(oc)) return sametype(P, target, optype);
     if (op != 68 && op != 69 && op != 71) return true;
     if (!isunsignedcode(tc) && typesize(P, target) < 4) return false;
     if (op == 71 || isunsignedcode(tc) == isunsignedcode(oc)) return true;
@@ -139,6 +132,9 @@ ExprNode* widencompound(Parser& P, ExprNode* e) {
     } else {
         return nullptr;
     }
+    // a floating operation gets the target's value converted in the tree
+    TypeNode* optype = commontype(P, t->type, e->right->type);
+    if (ty::isfloating(codeof(optype))) again = convertexpr(P, again, optype);
     ExprNode* store = newexpr(P, tok::Assign);
     store->left = t;
     store->right = binop(P, mknode(P, binaryof(e->op), nullptr, again, e->right));
@@ -291,26 +287,6 @@ ExprNode* pointertarget(Parser& P, ExprNode* e, uint8_t as) {
     return e;
 }
 
-// `i op= f` with an integer i and a floating f computes in the floating
-// type: i = (type of i)((floating)i op f). The target is read twice, so
-// only one without side effects is rewritten.
-bool floatingoperand(Parser& P, ExprNode* e) {
-    static constexpr uint8_t kArith[] = {97, 98, 99, 68};   // + - * /
-    ExprNode* t = e->left;
-    ExprNode* v = e->right;
-    uint16_t tc = tcode(t);
-    if (!ty::isinteger(tc) || !ty::isfloating(tcode(v)) || !isfree(P, t)) return false;
-    for (uint8_t b : kArith) {
-        if (compoundof(b) != e->op) continue;
-        TypeNode* f = tcode(v) == ty::Double ? v->type : P.types.flt;
-        ExprNode* x = binop(P, mknode(P, b, f, convertexpr(P, copytree(P, t), f), v));
-        e->op = 95;
-        e->right = x;   // the store converts
-        return true;
-    }
-    return false;
-}
-
 // The value of a compound assignment to a bit-field is what the field
 // holds afterwards: the result cut to the field's width (a plain
 // assignment reads the field back; a postfix one gives the old value).
@@ -331,7 +307,8 @@ ExprNode* assignop(Parser& P, ExprNode* e) {
     // (a compound assignment may become a plain store of a constant)
     bool compound = e && e->op != 95 && e->op != opc::PostInc && e->op != opc::PostDec;
     e = assignbody(P, e);
-    return compound ? fieldvalue(P, e) : e;
+    // (and a plain one may become compound: `b = b + 1` is `b += 1`)
+    return compound || (e && e->op >= 81 && e->op <= 90) ? fieldvalue(P, e) : e;
 }
 
 namespace {
@@ -402,7 +379,6 @@ ExprNode* assignbody(Parser& P, ExprNode* e) {
         else if ((rc & 0xF0) == 0x40)
             e->right = convertexpr(P, e->right, P.types.sint);
     }
-    if (floatingoperand(P, e)) as = e->op;
     if (e->op == 95 && ty::isbitfield(tc) && !isleaf(e->right)) dropfieldmask(P, e);
     e->type = t->type;
     // the value of any assignment to a bit-field but a plain one is the
