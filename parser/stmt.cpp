@@ -165,13 +165,19 @@ LoopRecord* pushloop(Parser& P, Symbol* var) {
     return r;
 }
 
+// lower: the loop ended without keeping the count register, so the loops
+// around it are one rank nearer to innermost; a loop that holds it keeps
+// every loop around it above rank 1, whatever its later inner loops do.
 void poploop(Parser& P, bool lower) {
     FuncState& F = P.fn;
     if (!F.loops) return;
     F.loops = F.loops->next;
-    if (lower)
-        for (LoopRecord* b = F.loops; b; b = b->next)
-            if (b->rank > 1) --b->rank;
+    for (LoopRecord* b = F.loops; b; b = b->next) {
+        if (!lower)
+            b->holdsctr = true;
+        else if (b->rank > (b->holdsctr ? 2 : 1))
+            --b->rank;
+    }
     if (!F.loops) F.loopstore.clear();
 }
 
@@ -715,6 +721,9 @@ struct BlockParser {
             }
             const unsigned char* name = d.s.name;
             bool isfunc = isfunction(d.s.type);
+            // taken before the declaration merges with an earlier one, whose
+            // identifier list (an old-style definition) it may take over
+            bool identlist = isfunc && d.s.type->params && !d.s.type->params->type;
             uint8_t sclass = d.s.sclass;
             if (isfunc && sclass == sc::None) sclass = sc::Extern;
             Symbol* old = lookupsym(P, name, &S.ordinary, blockstart);
@@ -774,7 +783,7 @@ struct BlockParser {
             }
             if (isfunc && s->sclass == sc::Static)
                 putdiag(P, "static function %.*s undefined", namelength(name), nametext(name));
-            if (isfunc && d.s.type->params && !d.s.type->params->type) putdiag(P, "useless argument list");
+            if (identlist) putdiag(P, "useless argument list");
             uint32_t pending = P.ex.inlinecalls;
             if (ExprNode* init = initlocal(P, s)) {
                 StmtNode* st = newstmt(P, sk::Expr);
