@@ -381,7 +381,7 @@ RegSet gencall(Gen& G, GenNode* n, uint32_t w, RegSet s) {
     G.fn.frameflags |= FF_CALLS;
     if (!(n->attr & GF_EXTERNAL)) G.fn.frameflags |= FF_NOMOVE;
     std::string callee = named ? f->name : std::string();
-    calltext(G, " .dcall \"" + G.fn.nametext + ":" + callee + "\";", 0);
+    calltext(G, " .dcall \"" + debugname(G, G.fn.nametext) + ":" + debugname(G, callee) + "\";", 0);
     regcache(G, nullptr, nullptr, 0);
     // the result
     if (structresult) {

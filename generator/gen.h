@@ -383,6 +383,9 @@ std::string genregname(uint8_t code);
 std::string regnamebycode(uint8_t code);
 int unpackdouble(double d, uint8_t out[8]);  // the exponent; out: sign byte, then the significand
 char namekind(const Gen& G, std::string_view text);
+// A label as the debug records name it: the C name, without the mark of a
+// function that returns a structure ("<wf" is the label _wf of f).
+std::string debugname(const Gen& G, std::string_view text);
 bool isaliasname(std::string_view text);
 uint16_t readbe16(const uint8_t* bytes);
 uint32_t reduceattrs(uint32_t flags);  // with builtin or inline, only the bits 0x2B0 stay
