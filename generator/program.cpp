@@ -177,7 +177,7 @@ void startfunction(Gen& G) {
     resetexpr(G);
 }
 
-void jumpto(Gen& G, uint16_t number) {
+void jumpto(Gen& G, LabelNo number) {
     if (!G.fn.ip) return;
     LabelRecord* l = findlabel(G, number);
     G.fn.ip = appendinsn(G.fn.ip, newinsn(G, IK_JUMP, l, 2));
