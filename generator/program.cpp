@@ -428,7 +428,7 @@ int functionbody(Gen& G) {
 
 void genmain(Gen& G, int argc, char** argv) {
     Options& o = G.opt;
-    platform::catchinterrupt();
+    platform::catchstops();
     tl::setversion("V4.3.6", "02 Oct 2012");
     o.im = -1;
     tl::parseopts(argc, argv, kTitle, "file", optiontable(o));
