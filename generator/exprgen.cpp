@@ -342,8 +342,9 @@ RegSet genbinop(Gen& G, GenNode* n, uint32_t w, RegSet s, const Row* R) {
     // register must be one the left owns (an assignment's left is the place
     // it writes, a compare and a copy keep it, address arithmetic writes
     // nothing)
-    if (!asg && n->op != ir::O_POSTINC && n->op != ir::O_POSTDEC && n->op != G_COMPARE && n->op != G_COPY &&
-        !(R->flags & RF_NOVALUE) && R != &kRowAddrArith)
+    if (!asg && n->op != ir::O_POSTINC && n->op != ir::O_POSTDEC && n->op != ir::O_NEGSELF &&
+        n->op != ir::O_COMPLSELF && n->op != G_COMPARE && n->op != G_COPY && !(R->flags & RF_NOVALUE) &&
+        R != &kRowAddrArith)
         lk |= W_WRITE;
     uint32_t rk = classmask(R->right) | W_RELEASE | (w & W_OWN);
     if (w & W_NOVALUE) lk |= W_RELEASE;

@@ -174,6 +174,18 @@ const std::vector<Program>& programs() {
      "int f(int i, int j, int x, unsigned y) { int r; r = ((s[i] ? c[i] : x) - y) / (c[i] | 1); return r; }\n"
      "int main(void) { c[0] = -30; s[0] = 1000; r[0] = f(0, 3, -40, 0); r[1] = f(0, 3, -40, 5); return 0; }\n",
      {0, 0}},
+    // operators that compute in their operand's own place
+    {"NegateAndComplementInPlace",
+     "int r[6];\n"
+     "int f(int pa) { int q; q = pa *= (-1); r[4] = pa; return q; }\n"
+     "int g(int pa) { pa *= -1; return pa; }\n"
+     "int h(int pa) { pa = ~pa; return pa; }\n"
+     "int main(void) {\n"
+     "    register int x = 9;\n"
+     "    r[0] = f(1); r[1] = f(7); r[2] = g(5); r[3] = h(5); x = -x; r[5] = x;\n"
+     "    return 0;\n"
+     "}\n",
+     {-1, -7, -5, -6, -7, -9}},
     // floating post-increments and decrements whose old value is used
     {"FloatingPostIncrementValues",
      "int r[12];\n"
