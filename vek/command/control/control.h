@@ -464,4 +464,8 @@ struct Debugger {
 // it removed; false at the end of the file.
 bool readwholeline(std::FILE* f, std::string& line);
 
+// Whether a command file opens as input and the command files open it:
+// by its name, else in the directories of the path ("dir|dir").
+bool cmdfilereadable(const std::string& path, const std::string& name);
+
 }  // namespace vek
