@@ -13,23 +13,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vek/core/exec/exec.h"
+#include "vek/core/exec/block.h"
 #include "vek/core/exec/insntable.h"
 
 namespace vek {
-
-struct Block {
-    uint32_t pc = 0;          // first instruction
-    uint32_t end = 0;         // address after the last
-    bool valid = true;        // false once dropped
-    bool haspoint = false;    // a code point lies at its first instruction
-    // The blocks a run went to from here, by their first address: one for
-    // the branch taken, one for falling through.
-    uint32_t succpc[2] = {1, 1};
-    Block* succ[2] = {};
-    std::vector<Insn> insn;
-    const Insn* stop = nullptr;  // after the last instruction
-};
 
 namespace {
 
@@ -37,6 +24,10 @@ void undecodable(Executor&, const Insn&) {}
 
 constexpr size_t MaxBlock = 64;   // instructions in one block
 constexpr size_t DeadBatch = 64;  // dropped blocks freed together
+// Instructions handed to a chain of blocks at once: the stop flag is
+// looked at between slices, and where the host does not turn the threaded
+// code's calls into jumps, this bounds the depth of the host's stack.
+constexpr uint64_t MaxSlice = 4096;
 
 uint32_t pageof(uint32_t address) { return address & ~(PageSize - 1); }
 
@@ -105,6 +96,7 @@ void Executor::flushcache()
 {
     for (auto& [pc, block] : blocks_) {
         block->valid = false;
+        block->gate = Block::Closed;
         dead_.push_back(std::move(block));
     }
     blocks_.clear();
@@ -122,6 +114,7 @@ void Executor::dropcode(uint32_t page)
     for (Block* b : list) {
         if (!b->valid) continue;
         b->valid = false;
+        b->gate = Block::Closed;
         JumpEntry& j = jump_[(b->pc >> 1) & (JumpEntries - 1)];
         if (j.block == b) j = JumpEntry{};
         // A block reaching into the next page is on that page's list too.
@@ -145,7 +138,7 @@ void Executor::freedead()
     if (dead_.empty()) return;
     for (auto& [pc, block] : blocks_)
         for (int k = 0; k < 2; k++)
-            if (block->succ[k] && !block->succ[k]->valid) block->succ[k] = nullptr, block->succpc[k] = 1;
+            if (!block->succ[k]->valid) block->succ[k] = Block::none(), block->succpc[k] = 1;
     dead_.clear();
 }
 
@@ -189,6 +182,7 @@ Block* Executor::buildblock(uint32_t pc)
 {
     auto b = std::make_unique<Block>();
     b->pc = pc;
+    b->succ[Block::Taken] = b->succ[Block::Fall] = Block::none();
     const uint32_t page = pageof(pc);
     uint32_t at = pc;
     const bool pointpage = pointpages_.count(page) != 0;
@@ -205,14 +199,20 @@ Block* Executor::buildblock(uint32_t pc)
     } while (pageof(at) == page && b->insn.size() < MaxBlock);
     if (b->insn.empty()) return nullptr;
     b->end = at;
-    for (Insn& i : b->insn) i.tfn = threadfn(i.row, &i == &b->insn.back());
-    b->stop = b->insn.data() + b->insn.size();
+    for (Insn& i : b->insn) i.tfn = threadfn(i, &i == &b->insn.back());
+    if (b->insn.size() >= 2) {
+        Insn& cmp = b->insn[b->insn.size() - 2];
+        if (ThreadFn both = fusedfn(cmp, b->insn.back())) cmp.tfn = both;
+    }
+    b->first = b->insn.data();
+    b->stop = b->first + b->insn.size();
     for (uint32_t p : {page, pageof(b->end - 1)}) {
         std::vector<Block*>& list = pageblocks_[p];
         if (list.empty() || list.back() != b.get()) list.push_back(b.get());
         mem.markcode(p);  // the first write into the page drops its blocks
     }
     b->haspoint = pointpage && points_.count(pc) != 0;
+    b->gate = b->haspoint ? Block::Closed : uint32_t(b->insn.size());
     Block* raw = b.get();
     blocks_[pc] = std::move(b);
     return raw;
@@ -243,6 +243,10 @@ bool Executor::careful() const { return reference_ || afterstep || mem.checkflag
 // notice in memory (it wrote decoded code or touched a memory point), a
 // block with a code point, an address with no block, the stop flag. The
 // counters are settled once at the end: nothing reads them in between.
+//
+// Each turn hands a slice to the threaded code, which goes on from block
+// to block by itself (follow, block.h) as long as the successors are known;
+// this loop finds and links them when they are not.
 uint64_t Executor::runblocks(Block* b, uint64_t budget, const volatile int* stop)
 {
     counters();
@@ -253,27 +257,30 @@ uint64_t Executor::runblocks(Block* b, uint64_t budget, const volatile int* stop
     const bool points = bool(atpoint);
     uint64_t done = 0, settled = 0;
     for (;;) {
-        const Insn* const first = b->insn.data();
+        const uint64_t slice = std::min(budget - done, MaxSlice);
         const size_t size = b->insn.size();
-        const Insn* ran;  // after the last instruction run
-        if (budget - done >= size) {
-            ran = first->tfn(*this, first);
-        } else {  // the count ends inside the block
-            const Insn* const end = first + (budget - done);
-            ran = first;
+        if (size > slice) {  // the count ends inside the block
+            const Insn* const end = b->first + slice;
+            const Insn* ran = b->first;
             do ran->fn(*this, *ran);
             while (++ran != end && !m.notice);
-        }
-        if (ran != b->stop) {  // the last one run did not set pc
-            done += size_t(ran - first);
+            done += size_t(ran - b->first);
             *pc = ran[-1].next;
             break;
         }
-        done += size;
+        cur_ = b;
+        left_ = slice - size;
+        const Insn* const ran = b->first->tfn(*this, b->first);
+        b = cur_;  // where the chain stopped; every block it entered was taken whole
+        done += slice - left_ - size_t(b->stop - ran);
+        if (ran != b->stop) {  // the last one run did not set pc
+            *pc = ran[-1].next;
+            break;
+        }
         if (m.notice || done >= budget || (stop && *stop)) break;
         const uint32_t next = *pc;
         Block* to = b->succpc[0] == next ? b->succ[0] : b->succpc[1] == next ? b->succ[1] : nullptr;
-        if (!to || !to->valid) {
+        if (!to || !to->valid) {  // (Block::none() is never valid)
             if (next & 1 || !(to = findblock(next))) break;
             const int way = next == b->end;  // 1 falling through, 0 branching
             b->succpc[way] = next;

@@ -100,7 +100,9 @@ void Memory::densify(size_t offset)
 void Memory::setframelimit(size_t frames)
 {
     limit_ = std::max<size_t>(frames, 1);
-    exactlru_ = limit_ <= ExactLruFrames;
+    const bool exact = limit_ <= ExactLruFrames;
+    if (exact != exactlru_) clearhost();  // the entries' HostDirect bits change
+    exactlru_ = exact;
     // The frames' places are fixed once made.
     if (!nframes_) byaddress_ = !exactlru_;
 }
@@ -274,6 +276,8 @@ bool Memory::watched(uint32_t address) const
 
 uint8_t Memory::getbyteslow(uint32_t address)
 {
+    if (!checkflag && !fetchflag)
+        if (const uint8_t* d = hosthit(address, HostValid)) return d[address % PageSize];
     const bool watch = watched(address);
     if (fetchflag)
         fetchflag = false;
@@ -286,6 +290,11 @@ uint8_t Memory::getbyteslow(uint32_t address)
 
 uint32_t Memory::putbyteslow(uint32_t address, uint8_t value)
 {
+    if (!checkflag)
+        if (uint8_t* d = hosthit(address, HostValid | HostWritable)) {
+            d[address % PageSize] = value;
+            return value;
+        }
     const bool watch = watched(address);
     if (uint8_t* d = writable(address)) d[address % PageSize] = value;
     if (watch) notice |= NoticeWatch;
@@ -296,6 +305,8 @@ uint32_t Memory::putbyteslow(uint32_t address, uint8_t value)
 uint32_t Memory::getlongslow(uint32_t address)
 {
     // Unchecked and within one page: one lookup for the four bytes.
+    if (!checkflag && !fetchflag && address % PageSize <= PageSize - 4)
+        if (const uint8_t* d = hosthit(address, HostValid)) return load32(d + address % PageSize);
     if (!checkflag && address % PageSize <= PageSize - 4 && !watched(address)) {
         fetchflag = false;
         const uint8_t* d = readable(address);
@@ -307,9 +318,15 @@ uint32_t Memory::getlongslow(uint32_t address)
 
 void Memory::putlongslow(uint32_t address, uint32_t value)
 {
-    if (!checkflag && address % PageSize <= PageSize - 4 && !watched(address)) {
-        if (uint8_t* d = writable(address)) store32(d + address % PageSize, value);
-        return;
+    if (!checkflag && address % PageSize <= PageSize - 4) {
+        if (uint8_t* d = hosthit(address, HostValid | HostWritable)) {
+            store32(d + address % PageSize, value);
+            return;
+        }
+        if (!watched(address)) {
+            if (uint8_t* d = writable(address)) store32(d + address % PageSize, value);
+            return;
+        }
     }
     putword(address, uint16_t(value >> 16));
     putword(address + 2, uint16_t(value));

@@ -19,9 +19,11 @@
 // straight to its bytes, consulted inline before anything else. An entry
 // goes when its frame is evicted; writes go straight only to pages that are
 // dirty already, hold no decoded code and carry no memory point, so such a
-// write has nothing to report. Behind it, an index from page address to
-// frame and swap slot (two levels, built as pages are touched) means a
-// lookup never scans.
+// write has nothing to report. In a large pool (the usual case) an entry
+// also says the bytes sit at the page's own address in the store, so the
+// inline test is one word and one bit pattern. Behind it, an index from
+// page address to frame and swap slot (two levels, built as pages are
+// touched) means a lookup never scans.
 #pragma once
 
 #include <array>
@@ -121,9 +123,10 @@ public:
     void closeswap();
 
     // Access checks: the one-shot fetch flag lets the next byte read pass
-    // unchecked; with the check flag on, every byte goes to chkpoints.
-    bool fetchflag = false;
-    bool checkflag = false;
+    // unchecked; with the check flag on, every byte goes to chkpoints. (Bits
+    // of one byte, so the fast paths test both at once.)
+    bool fetchflag : 1 = false;
+    bool checkflag : 1 = false;
     std::function<uint32_t(uint32_t address, int kind)> chkpoints;
 
     // Memory points: every byte accessed on a page that holds one goes to
@@ -160,9 +163,18 @@ public:
 
 private:
     // The host table: one word per target page, the page's frame number
-    // shifted left by 2, with HostValid when reads may use the frame's
-    // bytes directly and HostWritable when writes may too; 0 otherwise.
-    static constexpr uint32_t HostValid = 1, HostWritable = 2;
+    // shifted left by 3, with HostValid when reads may use the frame's
+    // bytes directly and HostWritable when writes may too, and HostDirect
+    // when the bytes sit at store_ + address and no access is stamped (a
+    // large pool); 0 otherwise.
+    static constexpr uint32_t HostValid = 1, HostWritable = 2, HostDirect = 4;
+    // The bytes of a page in a large pool when the table lets the access
+    // through (want as for hosthit), else nullptr: the inline fast paths.
+    [[gnu::always_inline]] uint8_t* direct(uint32_t address, uint32_t want)
+    {
+        want |= HostDirect;
+        return (host_[address / PageSize] & want) == want ? store_ + address : nullptr;
+    }
     static constexpr size_t PageCount = (size_t(1) << 32) / PageSize;
     static uint32_t pageof(uint32_t address) { return address & ~(PageSize - 1); }
     // The bytes of a page when the host table lets the access through, or
@@ -180,12 +192,12 @@ private:
         if (byaddress_) [[likely]] {
             if ((e & want) != want) return nullptr;
             if (exactlru_) [[unlikely]]  // a limit lowered once frames were made
-                stamps_[e >> 2] = ++counter_;
+                stamps_[e >> 3] = ++counter_;
             return store_ + pageof(address);
         }
         if ((e & want) != want) return nullptr;
-        if (exactlru_) stamps_[e >> 2] = ++counter_;
-        return store_ + size_t(e >> 2) * PageSize;
+        if (exactlru_) stamps_[e >> 3] = ++counter_;
+        return store_ + size_t(e >> 3) * PageSize;
     }
     // Big-endian words in a page's bytes.
     static uint32_t load32(const uint8_t* b)
@@ -202,7 +214,8 @@ private:
     void drophost(uint32_t page) { host_[page / PageSize] = 0; }
     void sethost(uint32_t page, const PageIndex& ix, uint32_t flags)
     {
-        host_[page / PageSize] = uint32_t(ix.number) << 2 | flags;
+        if (byaddress_ && !exactlru_) flags |= HostDirect;
+        host_[page / PageSize] = uint32_t(ix.number) << 3 | flags;
     }
     // The frame store: reserved whole, committed a region at a time.
     static constexpr size_t StoreRegion = size_t(2) << 20;
@@ -259,20 +272,21 @@ private:
     std::array<std::unique_ptr<std::array<PageIndex, 2048>>, 4096> index_;
 };
 
-// ---- the inline fast paths: a host-cache hit with no check to make
+// ---- the inline fast paths: a large pool's page in the host table and no
+// check to make (the rest, hosthit included, is the slow path's)
 
 [[gnu::always_inline]] inline uint8_t Memory::getbyte(uint32_t address)
 {
-    if (!checkflag && !fetchflag)
-        if (uint8_t* d = hosthit(address, HostValid)) return d[address % PageSize];
+    if (!(checkflag | fetchflag))
+        if (const uint8_t* d = direct(address, HostValid)) return *d;
     return getbyteslow(address);
 }
 
 [[gnu::always_inline]] inline uint32_t Memory::putbyte(uint32_t address, uint8_t value)
 {
     if (!checkflag)
-        if (uint8_t* d = hosthit(address, HostValid | HostWritable)) {
-            d[address % PageSize] = value;
+        if (uint8_t* d = direct(address, HostValid | HostWritable)) {
+            *d = value;
             return value;
         }
     return putbyteslow(address, value);
@@ -280,11 +294,8 @@ private:
 
 [[gnu::always_inline]] inline uint16_t Memory::getword(uint32_t address)
 {
-    if (!checkflag && !fetchflag && address % PageSize <= PageSize - 2)
-        if (const uint8_t* d = hosthit(address, HostValid)) {
-            const uint8_t* b = d + address % PageSize;
-            return uint16_t(b[0] << 8 | b[1]);
-        }
+    if (!(checkflag | fetchflag) && address % PageSize <= PageSize - 2)
+        if (const uint8_t* d = direct(address, HostValid)) return uint16_t(d[0] << 8 | d[1]);
     uint32_t hi = getbyte(address);
     return uint16_t(hi << 8 | getbyte(address + 1));
 }
@@ -292,10 +303,9 @@ private:
 [[gnu::always_inline]] inline void Memory::putword(uint32_t address, uint16_t value)
 {
     if (!checkflag && address % PageSize <= PageSize - 2)
-        if (uint8_t* d = hosthit(address, HostValid | HostWritable)) {
-            uint8_t* b = d + address % PageSize;
-            b[0] = uint8_t(value >> 8);
-            b[1] = uint8_t(value);
+        if (uint8_t* d = direct(address, HostValid | HostWritable)) {
+            d[0] = uint8_t(value >> 8);
+            d[1] = uint8_t(value);
             return;
         }
     putbyte(address, uint8_t(value >> 8));
@@ -304,16 +314,16 @@ private:
 
 [[gnu::always_inline]] inline uint32_t Memory::getlong(uint32_t address)
 {
-    if (!checkflag && !fetchflag && address % PageSize <= PageSize - 4)
-        if (const uint8_t* d = hosthit(address, HostValid)) return load32(d + address % PageSize);
+    if (!(checkflag | fetchflag) && address % PageSize <= PageSize - 4)
+        if (const uint8_t* d = direct(address, HostValid)) return load32(d);
     return getlongslow(address);
 }
 
 [[gnu::always_inline]] inline void Memory::putlong(uint32_t address, uint32_t value)
 {
     if (!checkflag && address % PageSize <= PageSize - 4)
-        if (uint8_t* d = hosthit(address, HostValid | HostWritable)) {
-            store32(d + address % PageSize, value);
+        if (uint8_t* d = direct(address, HostValid | HostWritable)) {
+            store32(d, value);
             return;
         }
     putlongslow(address, value);
