@@ -187,7 +187,7 @@ private:
     enum class Careful { Ran, RanStop, Stop };
     Careful carefulstep(bool first);
     bool careful() const;
-    void dropcode(uint32_t page);
+    bool dropcode(uint32_t address, uint32_t length);
     void freedead();
     void counters();
 

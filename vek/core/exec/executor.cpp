@@ -38,7 +38,7 @@ Executor::Executor(RegisterFile& rf, Memory& m, TargetReport* rep)
 {
     time_ = &spare_time_;
     nbins_ = &spare_nbins_;
-    mem.codewrite = [this](uint32_t page) { dropcode(page); };
+    mem.codewrite = [this](uint32_t address, uint32_t length) { return dropcode(address, length); };
 }
 
 Executor::~Executor() { mem.codewrite = nullptr; }
@@ -105,14 +105,28 @@ void Executor::flushcache()
     if (!running_) freedead();
 }
 
-void Executor::dropcode(uint32_t page)
+// Drops the blocks whose instructions lie in the bytes about to be written;
+// true while blocks remain on the page. A page also holding data is
+// written often: only what the write reaches is decoded again.
+bool Executor::dropcode(uint32_t address, uint32_t length)
 {
+    const uint32_t page = pageof(address);
     auto it = pageblocks_.find(page);
-    if (it == pageblocks_.end()) return;
-    std::vector<Block*> list = std::move(it->second);
-    pageblocks_.erase(it);
-    for (Block* b : list) {
+    if (it == pageblocks_.end()) return false;
+    const uint64_t from = address, to = uint64_t(address) + length;
+    std::vector<Block*>& list = it->second;
+    bool dropped = false;
+    for (size_t k = 0; k < list.size();) {
+        Block* b = list[k];
+        const uint64_t end = b->end > b->pc ? b->end : uint64_t(1) << 32;  // a block may end at 4 GiB
+        if (b->valid && !(b->pc < to && from < end)) {
+            k++;
+            continue;
+        }
+        list[k] = list.back();
+        list.pop_back();
         if (!b->valid) continue;
+        dropped = true;
         b->valid = false;
         b->gate = Block::Closed;
         JumpEntry& j = jump_[(b->pc >> 1) & (JumpEntries - 1)];
@@ -129,7 +143,11 @@ void Executor::dropcode(uint32_t page)
         dead_.push_back(std::move(own->second));
         blocks_.erase(own);
     }
+    if (dropped) mem.notice |= NoticeCode;  // the running block ends after the writing instruction
     if (!running_) freedead();
+    if (!list.empty()) return true;
+    pageblocks_.erase(it);
+    return false;
 }
 
 // Cuts the chains into dropped blocks, then frees them.

@@ -78,7 +78,7 @@ enum AccessKind : int { AccessRead = 1, AccessWrite = 2 };
 
 // Bits of Memory::notice: what happened since the executor last looked.
 enum MemoryNotice : uint8_t {
-    NoticeCode = 1,   // a page holding decoded code was written
+    NoticeCode = 1,   // decoded code was written (set by the decoder's owner)
     NoticeWatch = 2,  // a page with a memory point was accessed
 };
 
@@ -136,11 +136,12 @@ public:
     void removewatch(uint32_t address, uint32_t length);
     bool watched(uint32_t address) const;
 
-    // Decoded-code cache support: mark a page as holding cached code; the
-    // first write into a marked page calls codewrite with its address,
-    // sets NoticeCode and clears the mark.
+    // Decoded-code cache support: mark a page as holding cached code; a
+    // write into a marked page first calls codewrite with the bytes about
+    // to be written (within the page), and the page stays marked while
+    // codewrite answers that decoded code remains on it.
     void markcode(uint32_t address);
-    std::function<void(uint32_t page)> codewrite;
+    std::function<bool(uint32_t address, uint32_t length)> codewrite;
     // Set by memory, cleared by whoever acts on it (MemoryNotice bits).
     uint8_t notice = 0;
 
@@ -232,7 +233,7 @@ private:
     void putlongslow(uint32_t address, uint32_t value);
     PageIndex* lookup(uint32_t address);
     uint8_t* readable(uint32_t address);
-    uint8_t* writable(uint32_t address);
+    uint8_t* writable(uint32_t address, uint32_t length);
     PageIndex& indexof(uint32_t page);
     const PageIndex* findindex(uint32_t page) const;
     MemoryPage* victim();
