@@ -169,13 +169,16 @@ private:
     // when the bytes sit at store_ + address and no access is stamped (a
     // large pool); 0 otherwise.
     static constexpr uint32_t HostValid = 1, HostWritable = 2, HostDirect = 4;
-    // The bytes of a page in a large pool when the table lets the access
-    // through (want as for hosthit), else nullptr: the inline fast paths.
-    [[gnu::always_inline]] uint8_t* direct(uint32_t address, uint32_t want)
+    // Whether the table lets an access to a large pool's page through (want
+    // as for hosthit): then its bytes are at store_ + address. The inline
+    // fast paths.
+    [[gnu::always_inline]] bool direct(uint32_t address, uint32_t want) const
     {
         want |= HostDirect;
-        return (host_[address / PageSize] & want) == want ? store_ + address : nullptr;
+        return (host_[address / PageSize] & want) == want;
     }
+    // Neither check flag is set.
+    [[gnu::always_inline]] bool unchecked() const { return !checkflag && !fetchflag; }
     static constexpr size_t PageCount = (size_t(1) << 32) / PageSize;
     static uint32_t pageof(uint32_t address) { return address & ~(PageSize - 1); }
     // The bytes of a page when the host table lets the access through, or
@@ -278,55 +281,50 @@ private:
 
 [[gnu::always_inline]] inline uint8_t Memory::getbyte(uint32_t address)
 {
-    if (!(checkflag | fetchflag))
-        if (const uint8_t* d = direct(address, HostValid)) return *d;
+    if (unchecked() && direct(address, HostValid)) return store_[address];
     return getbyteslow(address);
 }
 
 [[gnu::always_inline]] inline uint32_t Memory::putbyte(uint32_t address, uint8_t value)
 {
-    if (!checkflag)
-        if (uint8_t* d = direct(address, HostValid | HostWritable)) {
-            *d = value;
-            return value;
-        }
+    if (!checkflag && direct(address, HostValid | HostWritable)) {
+        store_[address] = value;
+        return value;
+    }
     return putbyteslow(address, value);
 }
 
 [[gnu::always_inline]] inline uint16_t Memory::getword(uint32_t address)
 {
-    if (!(checkflag | fetchflag) && address % PageSize <= PageSize - 2)
-        if (const uint8_t* d = direct(address, HostValid)) return uint16_t(d[0] << 8 | d[1]);
+    if (unchecked() && address % PageSize <= PageSize - 2 && direct(address, HostValid))
+        return uint16_t(store_[address] << 8 | store_[address + size_t(1)]);
     uint32_t hi = getbyte(address);
     return uint16_t(hi << 8 | getbyte(address + 1));
 }
 
 [[gnu::always_inline]] inline void Memory::putword(uint32_t address, uint16_t value)
 {
-    if (!checkflag && address % PageSize <= PageSize - 2)
-        if (uint8_t* d = direct(address, HostValid | HostWritable)) {
-            d[0] = uint8_t(value >> 8);
-            d[1] = uint8_t(value);
-            return;
-        }
+    if (!checkflag && address % PageSize <= PageSize - 2 && direct(address, HostValid | HostWritable)) {
+        store_[address] = uint8_t(value >> 8);
+        store_[address + size_t(1)] = uint8_t(value);
+        return;
+    }
     putbyte(address, uint8_t(value >> 8));
     putbyte(address + 1, uint8_t(value));
 }
 
 [[gnu::always_inline]] inline uint32_t Memory::getlong(uint32_t address)
 {
-    if (!(checkflag | fetchflag) && address % PageSize <= PageSize - 4)
-        if (const uint8_t* d = direct(address, HostValid)) return load32(d);
+    if (unchecked() && address % PageSize <= PageSize - 4 && direct(address, HostValid)) return load32(store_ + address);
     return getlongslow(address);
 }
 
 [[gnu::always_inline]] inline void Memory::putlong(uint32_t address, uint32_t value)
 {
-    if (!checkflag && address % PageSize <= PageSize - 4)
-        if (uint8_t* d = direct(address, HostValid | HostWritable)) {
-            store32(d, value);
-            return;
-        }
+    if (!checkflag && address % PageSize <= PageSize - 4 && direct(address, HostValid | HostWritable)) {
+        store32(store_ + address, value);
+        return;
+    }
     putlongslow(address, value);
 }
 
