@@ -185,7 +185,7 @@ private:
     Block* buildblock(uint32_t pc);
     uint64_t runblocks(Block* b, uint64_t budget, const volatile int* stop);
     enum class Careful { Ran, RanStop, Stop };
-    Careful carefulstep(bool first);
+    Careful carefulstep();
     bool careful() const;
     bool dropcode(uint32_t address, uint32_t length);
     void freedead();
@@ -198,6 +198,15 @@ private:
     bool reference_ = false;
     bool running_ = false;
     bool pointstop_ = false;     // runblocks ended because atpoint said so
+    // The code point at pc was asked about on this visit and let the run go
+    // on (or the run starts there): it is not asked again before an
+    // instruction runs.
+    struct Passed {
+        bool set = false;
+        uint32_t pc = 0;
+        bool at(uint32_t address) const { return set && pc == address; }
+    };
+    Passed passed_;
     // The chain of blocks being run: the one running and the instructions
     // left in the slice after it.
     Block* cur_ = nullptr;

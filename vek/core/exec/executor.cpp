@@ -274,6 +274,7 @@ uint64_t Executor::runblocks(Block* b, uint64_t budget, const volatile int* stop
     uint32_t* const pc = &r[RegPc - 1];
     const bool points = bool(atpoint);
     uint64_t done = 0, settled = 0;
+    passed_.set = false;  // the first block runs at least one instruction
     for (;;) {
         const uint64_t slice = std::min(budget - done, MaxSlice);
         const size_t size = b->insn.size();
@@ -313,7 +314,10 @@ uint64_t Executor::runblocks(Block* b, uint64_t budget, const volatile int* stop
                 pointstop_ = true;
                 break;
             }
-            if (*pc != next || !to->valid) break;  // the hook moved pc or dropped code
+            if (*pc != next || !to->valid) {  // the hook moved pc or dropped code
+                passed_ = {*pc == next, next};  // the run loop does not ask again
+                break;
+            }
         }
         b = to;
     }
@@ -325,17 +329,19 @@ uint64_t Executor::runblocks(Block* b, uint64_t budget, const volatile int* stop
 // One instruction decoded afresh from memory, with every check: the code
 // point before it, access checks on its fetch and its data, the hooks
 // after it.
-Executor::Careful Executor::carefulstep(bool first)
+Executor::Careful Executor::carefulstep()
 {
     uint32_t* const pcreg = &r[RegPc - 1];
     uint32_t pc = *pcreg;
-    if (!first && atpoint && points_.count(pc)) {
+    while (!passed_.at(pc) && atpoint && points_.count(pc)) {
         if (atpoint(pc)) {
             ended = RunEnd::Point;
             return Careful::Stop;
         }
-        pc = *pcreg;  // the hook may have moved it
+        passed_ = {true, pc};
+        pc = *pcreg;  // the hook may have moved it: then the new place is asked about
     }
+    passed_.set = false;
     counters();
     mem.notice = 0;
     // The fetch passes the access checks while they are on (the one-shot
@@ -375,8 +381,11 @@ uint64_t Executor::run(uint64_t count, const volatile int* stop)
     } running{running_, outer};
     ended = RunEnd::Count;
     uint64_t n = 0;
-    bool first = true;
     uint32_t* const pcreg = &r[RegPc - 1];
+    // The instruction a run starts at is not asked about; a nested run
+    // leaves the outer one's answer as it found it.
+    const Passed outerpassed = passed_;
+    passed_ = {true, *pcreg};
     while (n < count) {
         if (stop && *stop) {
             ended = RunEnd::Stopped;
@@ -385,17 +394,17 @@ uint64_t Executor::run(uint64_t count, const volatile int* stop)
         if (outer && dead_.size() >= DeadBatch) freedead();
         const uint32_t pc = *pcreg;
         Block* b = careful() || (pc & 1) ? nullptr : findblock(pc);
-        if (b && b->haspoint && atpoint && !first) {
+        if (b && b->haspoint && atpoint && !passed_.at(pc)) {
             if (atpoint(pc)) {
                 ended = RunEnd::Point;
                 break;
             }
+            passed_ = {true, pc};
             if (*pcreg != pc || !b->valid) continue;  // the hook moved pc or dropped code
         }
         if (b) {
             pointstop_ = false;
             n += runblocks(b, count - n, stop);
-            first = false;
             if (pointstop_) {
                 ended = RunEnd::Point;
                 break;
@@ -413,13 +422,13 @@ uint64_t Executor::run(uint64_t count, const volatile int* stop)
         const uint32_t lo = pc, hi = pc + 1;
         Careful step;
         do {
-            step = carefulstep(first);
+            step = carefulstep();
             if (step == Careful::Stop) break;
             n++;
-            first = false;
         } while (step == Careful::Ran && n < count && !(stop && *stop) && *pcreg - lo < hi - lo);
         if (step != Careful::Ran) break;
     }
+    if (!outer) passed_ = outerpassed;
     if (outer && dead_.size() >= DeadBatch) freedead();
     return n;
 }
