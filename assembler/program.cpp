@@ -115,6 +115,7 @@ static void checkstdout(Assembler& a) {
 
 static bool runpass(Assembler& a) {
     a.moved = false;
+    a.insnno = 0;
     a.base = 10;  // every pass of every source starts in decimal
     a.mlist = a.clist = a.dlist = false;
     a.lastlabel = nullptr;
@@ -193,6 +194,7 @@ int asmfile(Assembler& a, const std::string& src) {
     a.printed.clear();
     a.errors = 0;
     a.dbg.clear();
+    a.insnsizes.clear();
     initsects(a);
     a.pass = 0;
     a.newgroup = 1;
@@ -220,6 +222,7 @@ int asmfile(Assembler& a, const std::string& src) {
             a.files.clear();
             a.printed.clear();
             a.dbg.clear();
+            a.insnsizes.clear();
             initsects(a);
             a.pass = 0;
             runpass(a);
@@ -254,7 +257,7 @@ int run(int argc, char** argv) {
     Assembler a;
     Options& o = a.opt;
     tl::setversion("V4.6.26", "22 Aug 2012");
-    platform::catchinterrupt();
+    platform::catchstops();
     tl::parseopts(argc, argv, kTitle, "files", optionspecs(o));
     if (o.objname && argc > 1) {
         fileerror(a, argv[0], "only one source file with -o option");

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "toollib/ir/ir.h"
+
 namespace cg {
 
 struct InsnNode;
@@ -25,26 +27,43 @@ enum LabelFlag : uint8_t {
     LB_NEW = 0x20,       // made by a reference before its definition
 };
 
+// A label number: the parser's odd ones (16 bits in the intermediate file)
+// and the generator's own even ones, counted through the whole file, which
+// a large file takes past 16 bits.
+using LabelNo = uint32_t;
+
 struct LabelRecord {
     LabelRecord* next = nullptr;
     InsnNode* nodes = nullptr;
     int32_t offset = 0;        // in 16-bit units, from the layout
-    uint16_t number = 0;
+    LabelNo number = 0;
     int16_t refs = 0;
     uint8_t flags = 0;
     int32_t line = 0;
 };
 
-// Code-list node kinds.
+// Code-list node kinds. A conditional branch node carries its condition:
+// the long signed forms are the branch record codes of the intermediate file,
+// the generator adds the unsigned ones and a short (8-bit displacement) form
+// of each. "Always" is a jump and "never" a deleted node.
 enum InsnKind : uint8_t {
     IK_CODE = 160,
-    IK_JUMP = 139,        // long
+    IK_JUMP = ir::R_JUMP,     // long
     IK_JUMPSHORT = 158,
-    IK_RETURN = 146,
+    IK_RETURN = ir::R_RETURN,
     IK_DELETED = 161,
     IK_FALLTHROUGH = 162,
-    // conditional branches, long: 141 142 136 135 138 143 (signed), 168-171 (unsigned);
-    // short: 152-157, 172-175
+    // conditional branches, long, signed
+    IK_BLT = ir::R_BLT, IK_BLE = ir::R_BLE, IK_BGT = ir::R_BGT, IK_BGE = ir::R_BGE,
+    IK_BEQ = ir::R_BEQ, IK_BNE = ir::R_BNE,
+    // long, unsigned
+    IK_BLTU = 168, IK_BLEU = 169, IK_BGTU = 170, IK_BGEU = 171,
+    // short, signed and unsigned
+    IK_BLTS = 152, IK_BLES = 153, IK_BGTS = 154, IK_BGES = 155, IK_BEQS = 156, IK_BNES = 157,
+    IK_BLTUS = 172, IK_BLEUS = 173, IK_BGTUS = 174, IK_BGEUS = 175,
+    // the conditions of a comparison that need no branch
+    IK_ALWAYS = IK_JUMP,
+    IK_NEVER = IK_DELETED,
 };
 
 struct InsnNode {
@@ -68,8 +87,8 @@ struct CodeList {
     InsnNode* freeinsns = nullptr;
     std::deque<LabelRecord> labelstore;
     std::deque<InsnNode> insnstore;
-    uint16_t nextlabel = 0;          // the last generator label number handed out
-    uint16_t labelfloor = 0;         // the highest generator number given to a label record
+    LabelNo nextlabel = 0;           // the last generator label number handed out
+    LabelNo labelfloor = 0;          // the highest generator number given to a label record
 
     LabelRecord* newlabelrecord();
     InsnNode* newnode();

@@ -3,10 +3,9 @@
 // a condition or of the conditional operator (cntlzw for equality, isel for
 // two leaves, branches otherwise).
 //
-// A condition is carried as its long branch code (141 less, 142 less or
-// equal, 136 greater, 135 greater or equal, 138 equal, 143 not equal;
-// 168-171 the unsigned less, less or equal, greater, greater or equal),
-// with 139 "always" and 161 "never".
+// A condition is carried as its long branch kind (IK_BLT ... IK_BNE, the
+// unsigned IK_BLTU ... IK_BGEU), with IK_ALWAYS and IK_NEVER for a
+// comparison that the operands decide.
 #include <algorithm>
 
 #include "generator/gen.h"
@@ -18,19 +17,20 @@ namespace {
 struct CondRow {
     uint8_t code, op, inv, swapped, uns, unszero;
 };
-// branch code, operator, inverted, operands exchanged, unsigned, unsigned against 0
+// branch kind, operator, inverted, operands exchanged, unsigned, unsigned against 0
 constexpr CondRow kConds[] = {
-    {141, 149, 135, 136, 168, 161},
-    {142, 150, 136, 135, 169, 138},
-    {136, 143, 142, 141, 170, 143},
-    {135, 144, 141, 142, 171, 139},
-    {138, 148, 143, 138, 138, 138},
-    {143, 155, 138, 143, 143, 143},
+    {IK_BLT, ir::O_LT, IK_BGE, IK_BGT, IK_BLTU, IK_NEVER},
+    {IK_BLE, ir::O_LE, IK_BGT, IK_BGE, IK_BLEU, IK_BEQ},
+    {IK_BGT, ir::O_GT, IK_BLE, IK_BLT, IK_BGTU, IK_BNE},
+    {IK_BGE, ir::O_GE, IK_BLT, IK_BLE, IK_BGEU, IK_ALWAYS},
+    {IK_BEQ, ir::O_EQ, IK_BNE, IK_BEQ, IK_BEQ, IK_BEQ},
+    {IK_BNE, ir::O_NE, IK_BEQ, IK_BNE, IK_BNE, IK_BNE},
 };
 struct UnsRow {
     uint8_t code, inv, swapped;
 };
-constexpr UnsRow kUnsigned[] = {{168, 171, 170}, {169, 170, 171}, {170, 169, 168}, {171, 168, 169}};
+constexpr UnsRow kUnsigned[] = {
+    {IK_BLTU, IK_BGEU, IK_BGTU}, {IK_BLEU, IK_BGTU, IK_BGEU}, {IK_BGTU, IK_BLEU, IK_BLTU}, {IK_BGEU, IK_BLTU, IK_BLEU}};
 
 const CondRow* byop(int op) {
     for (const CondRow& c : kConds)
@@ -53,12 +53,12 @@ bool isunsignedtype(uint8_t t) {
 // when the condition is that bit set).
 const char* iselbit(int code, bool& direct) {
     switch (code) {
-        case 138: direct = true; return "eq";
-        case 143: direct = false; return "eq";
-        case 136: case 170: direct = true; return "gt";
-        case 142: case 169: direct = false; return "gt";
-        case 141: case 168: direct = true; return "lt";
-        case 135: case 171: direct = false; return "lt";
+        case IK_BEQ: direct = true; return "eq";
+        case IK_BNE: direct = false; return "eq";
+        case IK_BGT: case IK_BGTU: direct = true; return "gt";
+        case IK_BLE: case IK_BLEU: direct = false; return "gt";
+        case IK_BLT: case IK_BLTU: direct = true; return "lt";
+        case IK_BGE: case IK_BGEU: direct = false; return "lt";
         default: direct = true; return nullptr;
     }
 }
@@ -76,8 +76,8 @@ int invertcond(int code) {
     if (const CondRow* c = bycode(code)) return c->inv;
     for (const UnsRow& u : kUnsigned)
         if (u.code == code) return u.inv;
-    if (code == 139) return 161;
-    if (code == 161) return 139;
+    if (code == IK_ALWAYS) return IK_NEVER;
+    if (code == IK_NEVER) return IK_ALWAYS;
     return 0;
 }
 
@@ -110,14 +110,14 @@ int prepcompare(Gen& G, GenNode* cmp, GenNode*& l, GenNode*& r, int cond) {
         uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
         bool t = false;
         switch (cond) {
-            case 141: t = uns ? ua < ub : a < b; break;
-            case 142: t = uns ? ua <= ub : a <= b; break;
-            case 136: t = uns ? ua > ub : a > b; break;
-            case 135: t = uns ? ua >= ub : a >= b; break;
-            case 138: t = a == b; break;
-            case 143: t = a != b; break;
+            case IK_BLT: t = uns ? ua < ub : a < b; break;
+            case IK_BLE: t = uns ? ua <= ub : a <= b; break;
+            case IK_BGT: t = uns ? ua > ub : a > b; break;
+            case IK_BGE: t = uns ? ua >= ub : a >= b; break;
+            case IK_BEQ: t = a == b; break;
+            case IK_BNE: t = a != b; break;
         }
-        return t ? 139 : 161;
+        return t ? IK_ALWAYS : IK_NEVER;
     }
     if (isplainconst(l) || (l->isleaf() && !r->isleaf())) {
         std::swap(l, r);
@@ -151,7 +151,7 @@ RegSet sideeffects(Gen& G, GenNode* n, RegSet s) {
         // back to the caller, which tries another way
         case ir::O_POSTINC: case ir::O_POSTDEC:
         case ir::O_CALL: case ir::O_CALLARGS: case ir::O_ASM: case ir::O_ASMARGS:
-        case ir::O_ASSIGN: case 114: case 115:
+        case ir::O_ASSIGN: case ir::O_NEGSELF: case ir::O_COMPLSELF:
             return genexpr(G, n, W_NOVALUE, s, 0);
         // operands that are evaluated only on a condition keep their branches
         case ir::O_COND: case ir::O_ANDAND: case ir::O_OROR:
@@ -164,14 +164,14 @@ RegSet sideeffects(Gen& G, GenNode* n, RegSet s) {
     }
 }
 
-RegSet gencond(Gen& G, InsertPoint* ip, int cond, uint16_t label, GenNode* l, GenNode* r, RegSet s) {
+RegSet gencond(Gen& G, InsertPoint* ip, int cond, LabelNo label, GenNode* l, GenNode* r, RegSet s) {
     if (!setvalid(s)) return s;
     GenNode* cmp = newnode(G);
     cond = prepcompare(G, cmp, l, r, cond);
-    if (cond == 161 || cond == 139) {
+    if (cond == IK_NEVER || cond == IK_ALWAYS) {
         s = sideeffects(G, l, s);
         s = sideeffects(G, r, s);
-        if (cond == 139) {
+        if (cond == IK_ALWAYS) {
             if (ip) {
                 flushcode(G, ip);
                 LabelRecord* lr = findlabel(G, label);
@@ -208,7 +208,7 @@ void flushcode(Gen& G, InsertPoint* ip) {
     G.ex.size = 0;
 }
 
-InsertPoint genjump(Gen& G, InsertPoint ip, int code, uint16_t label, GenNode* left, GenNode* right) {
+InsertPoint genjump(Gen& G, InsertPoint ip, int code, LabelNo label, GenNode* left, GenNode* right) {
     G.ex.size = 0;
     RegSet s = G.regs.base;
     setor(s, G.regs.freeset);
@@ -220,7 +220,7 @@ InsertPoint genjump(Gen& G, InsertPoint ip, int code, uint16_t label, GenNode* l
 
 // Branch code that reaches f when the condition is false (jumpfalse) or t
 // when it is true (jumptrue); the text goes straight into the code text.
-RegSet jumpbranch(Gen& G, GenNode* c, uint16_t target, bool whentrue, RegSet s) {
+RegSet jumpbranch(Gen& G, GenNode* c, LabelNo target, bool whentrue, RegSet s) {
     if (!setvalid(s)) return s;
     switch (c->op) {
         case ir::O_COMMA:
@@ -232,7 +232,7 @@ RegSet jumpbranch(Gen& G, GenNode* c, uint16_t target, bool whentrue, RegSet s) 
                 s = jumpbranch(G, c->left, target, false, s);
                 return jumpbranch(G, c->right, target, false, s);
             } else {
-                uint16_t skip = genlabel(G);
+                LabelNo skip = genlabel(G);
                 s = jumpbranch(G, c->left, skip, false, s);
                 s = jumpbranch(G, c->right, target, true, s);
                 emittext(G, labeltext(skip) + ":;", 0);
@@ -243,7 +243,7 @@ RegSet jumpbranch(Gen& G, GenNode* c, uint16_t target, bool whentrue, RegSet s) 
                 s = jumpbranch(G, c->left, target, true, s);
                 return jumpbranch(G, c->right, target, true, s);
             } else {
-                uint16_t skip = genlabel(G);
+                LabelNo skip = genlabel(G);
                 s = jumpbranch(G, c->left, skip, true, s);
                 s = jumpbranch(G, c->right, target, false, s);
                 emittext(G, labeltext(skip) + ":;", 0);
@@ -255,7 +255,7 @@ RegSet jumpbranch(Gen& G, GenNode* c, uint16_t target, bool whentrue, RegSet s) 
     GenNode* l = c->left;
     GenNode* r = c->right;
     if (!cond || !l || !r) {
-        cond = 143;
+        cond = IK_BNE;
         l = c;
         r = zeroleaf(G);
         uint8_t ct = c->typecode();
@@ -282,8 +282,8 @@ RegSet gencondvalue(Gen& G, GenNode* n, GenNode* c, GenNode* x, GenNode* y, RegS
     uint8_t ct = c->left && c->right && cond ? cmptype(c->left, c->right) : 0;
     bool intcmp = cond && ct && ct <= ir::T_UINT;
     // equality as a value: cntlzw of the difference
-    if (intcmp && isplainconst(x) && isplainconst(y) && ((cond == 138 && x->value == 1 && y->value == 0) ||
-                                                         (cond == 143 && x->value == 0 && y->value == 1))) {
+    if (intcmp && isplainconst(x) && isplainconst(y) && ((cond == IK_BEQ && x->value == 1 && y->value == 0) ||
+                                                         (cond == IK_BNE && x->value == 0 && y->value == 1))) {
         GenNode* d;
         if (isplainconst(c->right) && c->right->value == 0) {
             d = c->left;
@@ -299,8 +299,8 @@ RegSet gencondvalue(Gen& G, GenNode* n, GenNode* c, GenNode* x, GenNode* y, RegS
             std::string rn = genregname(rr);
             if (d->loc.indir == 0 && rr >= 1 && rr <= 32 && (d->flags & NF_OWNSREG)) {
                 std::string text = " cntlzw " + rn + "," + rn + "; srwi " + rn + "," + rn + ",5;";
-                if (cond == 143) text += " xori " + rn + "," + rn + ",1;";
-                emittext(G, text, cond == 143 ? 6 : 4);
+                if (cond == IK_BNE) text += " xori " + rn + "," + rn + ",1;";
+                emittext(G, text, cond == IK_BNE ? 6 : 4);
                 cacheforget(G, rr);
                 n->loc = d->loc;
                 n->loc.type = type;
@@ -325,7 +325,7 @@ RegSet gencondvalue(Gen& G, GenNode* n, GenNode* c, GenNode* x, GenNode* y, RegS
         GenNode* r = c->right;
         int cc = prepcompare(G, cmp, l, r, cond);
         bool direct = true;
-        const char* bit = (cc == 139 || cc == 161) ? nullptr : iselbit(cc, direct);
+        const char* bit = (cc == IK_ALWAYS || cc == IK_NEVER) ? nullptr : iselbit(cc, direct);
         if (bit) {
             t = gencompare(G, cmp, t);
             GenNode* a = direct ? x : y;  // selected when the bit is set
@@ -368,7 +368,7 @@ RegSet gencondvalue(Gen& G, GenNode* n, GenNode* c, GenNode* x, GenNode* y, RegS
         restorestate(G, snap, &s);
     }
     // branches
-    uint16_t f = genlabel(G), end = genlabel(G);
+    LabelNo f = genlabel(G), end = genlabel(G);
     s = jumpbranch(G, c, f, false, s);
     if (!setvalid(s)) return s;
     GenNode dest;

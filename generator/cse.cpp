@@ -70,7 +70,7 @@ uint32_t valnum(Numbering& V, GenNode* n, int mode) {
         int op = n->op;
         if (op == ir::O_CALL || op == ir::O_CALLARGS || op == ir::O_ASM || op == ir::O_ASMARGS) return 0;
         if (!(mode & 1) && (isasgn(op) || op == ir::O_ASSIGN || op == ir::O_POSTINC || op == ir::O_POSTDEC ||
-                            op == 114 || op == 115))
+                            op == ir::O_NEGSELF || op == ir::O_COMPLSELF))
             return 0;
         if (op == G_CSEREF || op == G_CSEBIND) return 0;
         uint32_t mid = 0, right = 0, left = 0;

@@ -190,8 +190,9 @@ RegSet genexpr(Gen& G, GenNode* n, uint32_t w, RegSet s, uint8_t t) {
     if (!setvalid(s)) return s;
     bool own = true;
     switch (n->op) {
-        case 0: s = genleaf(G, n, w, s, t); break;
-        case 90: case 130: case 143: case 144: case 148: case 149: case 150: case 155: case 157:
+        case ir::O_LEAF: s = genleaf(G, n, w, s, t); break;
+        case ir::O_NOT: case ir::O_ANDAND: case ir::O_GT: case ir::O_GE: case ir::O_EQ: case ir::O_LT:
+        case ir::O_LE: case ir::O_NE: case ir::O_OROR:
             s = gencondvalue(G, n, n, nullptr, nullptr, s);
             break;
         case ir::O_COND: s = gencondvalue(G, n, n->left, n->middle, n->right, s); break;
@@ -200,8 +201,9 @@ RegSet genexpr(Gen& G, GenNode* n, uint32_t w, RegSet s, uint8_t t) {
             break;
         case ir::O_CAST: s = gencast(G, n, w, s); break;
         case ir::O_IND: s = genind(G, n, w, s); break;
-        case 114: case 115: case 134: case 135: case 137: case 138: case 139: case 140: case 141: case 142:
-        case 145: case 146:
+        case ir::O_NEGSELF: case ir::O_COMPLSELF: case ir::O_ANDASG: case ir::O_DIVASG: case ir::O_SHLASG:
+        case ir::O_SHRASG: case ir::O_SUBASG: case ir::O_MODASG: case ir::O_ORASG: case ir::O_ADDASG:
+        case ir::O_MULASG: case ir::O_XORASG:
             s = genasgn(G, n, w, s, LK_SPR | LK_REG | LK_REUSABLE | LK_MEMREG);
             break;
         case ir::O_ASSIGN: {
@@ -247,8 +249,8 @@ RegSet genexpr(Gen& G, GenNode* n, uint32_t w, RegSet s, uint8_t t) {
             }
             s = genbinop(G, n, w, s, nullptr);
             break;
-        case 67: case 108: case 133: case 151: case 153: case 160: case 163: case 164: case 174: case 193:
-        case 216: case 226:
+        case ir::O_COMPL: case ir::O_NEG: case ir::O_DIV: case ir::O_SHL: case ir::O_MOD: case ir::O_SHR:
+        case ir::O_XOR: case G_COPY: case G_COMPARE: case ir::O_AND: case ir::O_SUB: case ir::O_MUL:
             s = genbinop(G, n, w, s, nullptr);
             break;
         default: genpanic(G, "FIXOP");
@@ -605,7 +607,7 @@ InsnNode* genvoid(Gen& G, GenNode* e) {
     return textnode(G, line);
 }
 
-InsnNode* genloop(Gen& G, GenNode* count, uint16_t label) {
+InsnNode* genloop(Gen& G, GenNode* count, LabelNo label) {
     FuncState& f = G.fn;
     G.ex.size = 0;
     if (count) {

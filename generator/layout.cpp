@@ -13,37 +13,37 @@ namespace cg {
 
 namespace {
 
-bool isbranch(uint8_t k) {
-    return k == IK_JUMP || k == IK_JUMPSHORT || (k >= 135 && k <= 143 && k != 137 && k != 139 && k != 140) ||
-           (k >= 152 && k <= 157) || (k >= 168 && k <= 175);
+// Every branch kind: its long form, its short form and its mnemonic (an
+// unsigned condition branches on the bits of a logical compare).
+struct BranchForm {
+    uint8_t longkind, shortkind;
+    const char* name;
+};
+constexpr BranchForm kForms[] = {
+    {IK_BLT, IK_BLTS, "blt"},    {IK_BLE, IK_BLES, "ble"},    {IK_BGT, IK_BGTS, "bgt"},
+    {IK_BGE, IK_BGES, "bge"},    {IK_BEQ, IK_BEQS, "beq"},    {IK_BNE, IK_BNES, "bne"},
+    {IK_BLTU, IK_BLTUS, "blt"},  {IK_BLEU, IK_BLEUS, "ble"},  {IK_BGTU, IK_BGTUS, "bgt"},
+    {IK_BGEU, IK_BGEUS, "bge"},  {IK_JUMP, IK_JUMPSHORT, "b"},
+};
+
+const BranchForm* formof(uint8_t k) {
+    for (const BranchForm& f : kForms)
+        if (f.longkind == k || f.shortkind == k) return &f;
+    return nullptr;
 }
+
+bool isbranch(uint8_t k) { return formof(k) != nullptr; }
 bool isjump(uint8_t k) { return k == IK_JUMP || k == IK_JUMPSHORT; }
-bool iscondlong(uint8_t k) { return k == 135 || k == 136 || k == 138 || k == 141 || k == 142 || k == 143 || (k >= 168 && k <= 171); }
+bool iscondlong(uint8_t k) { return k != IK_JUMP && formof(k) && formof(k)->longkind == k; }
 
 uint8_t shortform(uint8_t k) {
-    switch (k) {
-        case 141: return 152;
-        case 142: return 153;
-        case 136: return 154;
-        case 135: return 155;
-        case 138: return 156;
-        case 143: return 157;
-        case 139: return 158;
-        default: return (k >= 168 && k <= 171) ? static_cast<uint8_t>(k + 4) : k;
-    }
+    const BranchForm* f = formof(k);
+    return f ? f->shortkind : k;
 }
 
 uint8_t longform(uint8_t k) {
-    switch (k) {
-        case 152: return 141;
-        case 153: return 142;
-        case 154: return 136;
-        case 155: return 135;
-        case 156: return 138;
-        case 157: return 143;
-        case 158: return 139;
-        default: return (k >= 172 && k <= 175) ? static_cast<uint8_t>(k - 4) : k;
-    }
+    const BranchForm* f = formof(k);
+    return f ? f->longkind : k;
 }
 
 void walk(Gen& G, LabelRecord* l, int limit);
@@ -92,15 +92,8 @@ struct Pos {
 }  // namespace
 
 const char* branchname(uint8_t k) {
-    switch (longform(k)) {
-        case 141: case 168: return "blt";
-        case 142: case 169: return "ble";
-        case 136: case 170: return "bgt";
-        case 135: case 171: return "bge";
-        case 138: return "beq";
-        case 143: return "bne";
-        default: return "b";
-    }
+    const BranchForm* f = formof(k);
+    return f ? f->name : "b";
 }
 
 bool shortrange(int32_t target, int32_t here) {
@@ -257,7 +250,7 @@ InsnNode* codenode(Gen& G, const std::string& text, int units) {
 
 }  // namespace
 
-InsertPoint genswitch(Gen& G, InsertPoint ip, uint16_t deflabel) {
+InsertPoint genswitch(Gen& G, InsertPoint ip, LabelNo deflabel) {
     bool build = ip != nullptr && G.fn.unreachable == 0;
     int64_t base = 0;
     bool tables = false, singles = false;
@@ -274,7 +267,7 @@ InsertPoint genswitch(Gen& G, InsertPoint ip, uint16_t deflabel) {
             if (!build) continue;
             tables = true;
             tabletext += bringto(int64_t{first} - base, tableunits);
-            uint16_t after = genlabel(G);
+            LabelNo after = genlabel(G);
             tabletext += " cmpli r3," + std::to_string(span) + "; bge " + labeltext(after) + "; bl c_jrtab;";
             xrefhelper(G, "jrtab");
             G.fn.frameflags |= FF_CALLS | FF_NOMOVE;
@@ -306,7 +299,7 @@ InsertPoint genswitch(Gen& G, InsertPoint ip, uint16_t deflabel) {
             t += " cmpli r3," + std::to_string(count) + ";";
             ip = appendinsn(ip, codenode(G, t, units + 2));
             LabelRecord* l = findlabel(G, label);
-            ip = appendinsn(ip, newinsn(G, 168, l, 2));
+            ip = appendinsn(ip, newinsn(G, IK_BLTU, l, 2));
             casereference(l);
             continue;
         }
@@ -340,7 +333,7 @@ InsertPoint genswitch(Gen& G, InsertPoint ip, uint16_t deflabel) {
                 }
                 ip = appendinsn(ip, codenode(G, t, units));
                 LabelRecord* l = findlabel(G, label);
-                ip = appendinsn(ip, newinsn(G, 138, l, 2));
+                ip = appendinsn(ip, newinsn(G, IK_BEQ, l, 2));
                 casereference(l);
             }
             continue;
@@ -413,7 +406,7 @@ void putcode(Gen& G, const std::string& epilogue) {
                     if (n->label) putasm(G, "%n:;", {static_cast<int32_t>(n->label->number)});
                     if (dbg) puttext(G, n->text);
                     if (dbg && G.opt.dl == 0)
-                        putasm(G, "%Q%p%~%p:%u;", {G.rd.debugfile, f.nametext, returns});
+                        putasm(G, "%Q%p%~%p:%u;", {G.rd.debugfile, debugname(G, f.nametext), returns});
                     ++returns;
                     if (!G.opt.no && f.restype)
                         putasm(G, " use (%p);", {f.restype == ir::T_DOUBLE ? "r3,r4" : "r3"});

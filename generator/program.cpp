@@ -177,7 +177,7 @@ void startfunction(Gen& G) {
     resetexpr(G);
 }
 
-void jumpto(Gen& G, uint16_t number) {
+void jumpto(Gen& G, LabelNo number) {
     if (!G.fn.ip) return;
     LabelRecord* l = findlabel(G, number);
     G.fn.ip = appendinsn(G.fn.ip, newinsn(G, IK_JUMP, l, 2));
@@ -368,7 +368,7 @@ int functionbody(Gen& G) {
             case ir::R_TABLESEND:
                 if (f.unreachable > 0) --f.unreachable;
                 break;
-            case 191: switchend(G); break;
+            case kSwitchEnd: switchend(G); break;
             case ir::R_RETURN:
                 if (f.ip) {
                     f.ip = appendinsn(f.ip, newinsn(G, IK_RETURN, nullptr, 0));
@@ -428,7 +428,7 @@ int functionbody(Gen& G) {
 
 void genmain(Gen& G, int argc, char** argv) {
     Options& o = G.opt;
-    platform::catchinterrupt();
+    platform::catchstops();
     tl::setversion("V4.3.6", "02 Oct 2012");
     o.im = -1;
     tl::parseopts(argc, argv, kTitle, "file", optiontable(o));

@@ -42,6 +42,9 @@
 
 #include <array>
 
+#include "generator/node.h"
+#include "toollib/ir/ir.h"
+
 namespace cg {
 
 namespace {
@@ -346,21 +349,21 @@ enum ListIndex { MUL, DIV, MOD, ADD, SUB, SHL, SHR, AND, XOR, OR, COMPL, NEG, CM
 
 // Operator, list, unsign left, unsign right.
 const OpEntry kOps[] = {
-    {226, &kLists[MUL], true, false},  {133, &kLists[DIV], false, false},
-    {153, &kLists[MOD], false, false}, {222, &kLists[ADD], true, true},
-    {216, &kLists[SUB], true, true},   {151, &kLists[SHL], true, true},
-    {160, &kLists[SHR], false, true},  {193, &kLists[AND], true, true},
-    {163, &kLists[XOR], true, true},   {156, &kLists[OR], true, true},
-    {67, &kLists[COMPL], true, true},  {108, &kLists[NEG], true, true},
-    {174, &kLists[CMP], false, false}, {136, &kLists[ASG], true, false},
-    {145, &kLists[MUL], true, false},  {135, &kLists[DIV], false, false},
-    {140, &kLists[MOD], false, false}, {142, &kLists[ADD], true, true},
-    {139, &kLists[SUB], true, true},   {114, &kLists[NEG], true, false},
-    {115, &kLists[COMPL], true, false}, {137, &kLists[SHL], true, true},
-    {138, &kLists[SHR], false, true},  {134, &kLists[AND], true, true},
-    {146, &kLists[XOR], true, true},   {141, &kLists[OR], true, true},
-    {170, &kLists[ADD], true, true},   {167, &kLists[SUB], true, true},
-    {164, &kLists[COPY], false, false},
+    {ir::O_MUL, &kLists[MUL], true, false},       {ir::O_DIV, &kLists[DIV], false, false},
+    {ir::O_MOD, &kLists[MOD], false, false},      {ir::O_ADD, &kLists[ADD], true, true},
+    {ir::O_SUB, &kLists[SUB], true, true},        {ir::O_SHL, &kLists[SHL], true, true},
+    {ir::O_SHR, &kLists[SHR], false, true},       {ir::O_AND, &kLists[AND], true, true},
+    {ir::O_XOR, &kLists[XOR], true, true},        {ir::O_OR, &kLists[OR], true, true},
+    {ir::O_COMPL, &kLists[COMPL], true, true},    {ir::O_NEG, &kLists[NEG], true, true},
+    {G_COMPARE, &kLists[CMP], false, false},      {ir::O_ASSIGN, &kLists[ASG], true, false},
+    {ir::O_MULASG, &kLists[MUL], true, false},    {ir::O_DIVASG, &kLists[DIV], false, false},
+    {ir::O_MODASG, &kLists[MOD], false, false},   {ir::O_ADDASG, &kLists[ADD], true, true},
+    {ir::O_SUBASG, &kLists[SUB], true, true},     {ir::O_NEGSELF, &kLists[NEG], true, false},
+    {ir::O_COMPLSELF, &kLists[COMPL], true, false}, {ir::O_SHLASG, &kLists[SHL], true, true},
+    {ir::O_SHRASG, &kLists[SHR], false, true},    {ir::O_ANDASG, &kLists[AND], true, true},
+    {ir::O_XORASG, &kLists[XOR], true, true},     {ir::O_ORASG, &kLists[OR], true, true},
+    {ir::O_POSTINC, &kLists[ADD], true, true},    {ir::O_POSTDEC, &kLists[SUB], true, true},
+    {G_COPY, &kLists[COPY], false, false},
 };
 
 }  // namespace

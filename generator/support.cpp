@@ -128,6 +128,12 @@ int unpackdouble(double d, uint8_t out[8]) {
     return exponent;
 }
 
+std::string debugname(const Gen& G, std::string_view text) {
+    std::string name(text);
+    if (namekind(G, text) == 'w') name.erase(name.find('w', name.find('<')), 1);
+    return name;
+}
+
 char namekind(const Gen& G, std::string_view text) {
     size_t lt = text.find('<');
     if (lt == std::string_view::npos) return 0;
@@ -168,16 +174,26 @@ uint8_t barestorage(const GenNode* n) {
     return 0;
 }
 
-bool isasgn(int op) { return (op >= 134 && op <= 142) || op == 145 || op == 146; }
-
-bool iscond(int op) {
+bool isasgn(int op) {
     switch (op) {
-        case 90: case 130: case 143: case 144: case 148: case 149: case 150: case 155: case 157: return true;
+        case ir::O_ANDASG: case ir::O_DIVASG: case ir::O_ASSIGN: case ir::O_SHLASG: case ir::O_SHRASG:
+        case ir::O_SUBASG: case ir::O_MODASG: case ir::O_ORASG: case ir::O_ADDASG: case ir::O_MULASG:
+        case ir::O_XORASG: return true;
         default: return false;
     }
 }
 
-bool iscommut(int op) { return op == 156 || op == 163 || op == 193 || op == 222 || op == 226; }
+bool iscond(int op) {
+    switch (op) {
+        case ir::O_NOT: case ir::O_ANDAND: case ir::O_GT: case ir::O_GE: case ir::O_EQ: case ir::O_LT:
+        case ir::O_LE: case ir::O_NE: case ir::O_OROR: return true;
+        default: return false;
+    }
+}
+
+bool iscommut(int op) {
+    return op == ir::O_OR || op == ir::O_XOR || op == ir::O_AND || op == ir::O_ADD || op == ir::O_MUL;
+}
 
 int asgnop(int op) {
     switch (op) {

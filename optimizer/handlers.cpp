@@ -83,6 +83,15 @@ int keepstored(Optimizer& o, InsnNode* p, InsnNode* n, uint32_t s) {
     return 1;
 }
 
+// What a load of a place that a register was just stored to becomes: a
+// copy of the register with the load's extension (lha and lhax extend the
+// sign, lhz, lhzx, lbz and lbzx clear the high bits).
+std::string loadedcopy(std::string_view load) {
+    if (load[1] == 'w') return "mr ";
+    if (load[1] == 'b') return "extzb ";
+    return load[2] == 'a' ? "extsh " : "extzh ";
+}
+
 int forward(Optimizer& o, InsnNode*& place, const InsnRow&) {
     if (!enterpass(o, "M2")) return 0;
     InsnNode* n = place;
@@ -101,7 +110,7 @@ int forward(Optimizer& o, InsnNode*& place, const InsnRow&) {
                 uint32_t s = firstreg(p);
                 if (s && (written & s)) return keepstored(o, p, n, s);
                 if (!s) return 0;
-                std::string mv = lm[1] == 'w' ? "mr " : lm[1] == 'b' ? "extzb " : lm[1] == 'h' && lm[2] == 'a' ? "extsh " : "extzh ";
+                std::string mv = loadedcopy(lm);
                 place = replaceinsn(o, n, mv + reg(x) + "," + reg(s));
                 ++o.modifications;
                 return 1;
@@ -151,7 +160,7 @@ int laterload(Optimizer& o, InsnNode*& place, const InsnRow& row) {
             if (store) {
                 const char* want = storeof(um);
                 if (!want || nm != want || u->gprwrite != y) return 0;
-                mv = um[1] == 'w' ? "mr " : um[1] == 'b' ? "extzb " : um == "lha" ? "extsh " : "extzh ";
+                mv = loadedcopy(um);
             } else {
                 if (genrow(u) != genrow(n) || u->gprwrite != y || (u->gprread & y)) return 0;
                 mv = "mr ";
@@ -923,7 +932,10 @@ int recordform(Optimizer& o, InsnNode*& place, const InsnRow&) {
                 line = std::string(mnemonicof(p)) + ". " + p->text;
             }
         } else if (insnrow(p->kind).attr & Rec) {
-            line = std::string(mnemonicof(p)) + ((p->crwrite & OvForm) ? "o" : "") + ". " + p->text;
+            // the short form "neg rD" has no record form: write "neg. rD,rD"
+            std::string ops(p->text);
+            if ((insnrow(p->kind).attr & One) && operandcount(p->text) == 1) ops += "," + ops;
+            line = std::string(mnemonicof(p)) + ((p->crwrite & OvForm) ? "o" : "") + ". " + ops;
         } else {
             return 0;
         }
@@ -941,7 +953,7 @@ int branchovermove(Optimizer& o, InsnNode*& place, const InsnRow&) {
     if (!islabelbranch(n) || !n->link || n->isvolatile() || operandcount(n->text) != 1) return 0;
     if ((n->crwrite & (Lr | Ctr)) || (n->crread & (Lr | Ctr)) || n->crread != (Cr0 | Br)) return 0;
     int code = branchcode(n->kind);
-    if (code < 0 || code > 11 || (code & 1)) return 0;
+    if (code < 0 || code > BC_NE || (code & BC_ABS)) return 0;
     InsnNode* m = nextinblock(n);
     if (!m || !isrow(m, rowids().mr) || hasrec(m) || m->isvolatile() || operandcount(m->text) != 2) return 0;
     InsnNode* after = m->next;
@@ -1187,10 +1199,10 @@ int liisel(Optimizer& o, InsnNode*& place, const InsnRow&) {
     if (!x || x == regbit(0) || !numvalue(lastoperand(n->text), a)) return 0;
     InsnNode* jb = nextinblock(n);
     InsnNode* c = previnblock(n);
-    if (!jb || !c || !plainbranch(jb) || branchcode(jb->kind) != 30) return 0;
+    if (!jb || !c || !plainbranch(jb) || branchcode(jb->kind) != BC_B) return 0;
     if (!plainbranch(c) || c->crread != (Cr0 | Br) || operandcount(c->text) != 1) return 0;
     int code = branchcode(c->kind);
-    if (code < 0 || code > 11 || (code & 1)) return 0;
+    if (code < 0 || code > BC_NE || (code & BC_ABS)) return 0;
     InsnNode* l2 = jb->next;
     while (l2 && l2->istext()) l2 = l2->next;
     if (l2 != c->link || !l2->rec || l2->rec->refs.size() != 1 || l2->isvolatile()) return 0;
@@ -1277,17 +1289,17 @@ int branchchain(Optimizer& o, InsnNode*& place, const InsnRow&) {
     InsnNode* n = place;
     if (!plainbranch(n)) return 0;
     int code = branchcode(n->kind);
-    if (code < 0 || (code & 1) || code == 31) return 0;
+    if (code < 0 || (code & BC_ABS)) return 0;
     // 1. to a branch that goes on
     InsnNode* q = firstat(n->link);
     if (q && q != n && plainbranch(q) && q->link != n->link) {
         int qc = branchcode(q->kind);
-        bool follows = qc == 30 || (qc == code && prefixof(q) == prefixof(n));
+        bool follows = qc == BC_B || (qc == code && prefixof(q) == prefixof(n));
         // the chain must not come back here
         InsnNode* t = q->link;
         for (int k = 0; k < 32 && follows; ++k) {
             InsnNode* r = firstat(t);
-            if (!r || !plainbranch(r) || branchcode(r->kind) != 30) break;
+            if (!r || !plainbranch(r) || branchcode(r->kind) != BC_B) break;
             if (r->link == n->link || r == n) follows = false;
             t = r->link;
         }
@@ -1298,7 +1310,7 @@ int branchchain(Optimizer& o, InsnNode*& place, const InsnRow&) {
         }
     }
     // a jump to a bare return returns itself, with the return's debug lines
-    if (code == 30 && q && isrow(q, "blr") && skipspace(q->text).empty() && !q->isvolatile() && !n->gprread) {
+    if (code == BC_B && q && isrow(q, "blr") && skipspace(q->text).empty() && !q->isvolatile() && !n->gprread) {
         if (!armed(o)) return 0;
         InsnNode* first = q;
         while (first->prev && first->prev->istext() && !(first->prev->kind & KLabelText)) first = first->prev;
@@ -1317,9 +1329,9 @@ int branchchain(Optimizer& o, InsnNode*& place, const InsnRow&) {
         return 1;
     }
     // 2. a conditional branch over a jump
-    if (code >= 24) return 0;
+    if (code >= BC_CONDEND) return 0;
     InsnNode* j = nextinblock(n);
-    if (!j || !plainbranch(j) || branchcode(j->kind) != 30) return 0;
+    if (!j || !plainbranch(j) || branchcode(j->kind) != BC_B) return 0;
     if (j->link == n->link) {
         return dropped(o, place, n);
     }
@@ -1447,7 +1459,7 @@ int unsignedzero(Optimizer& o, InsnNode*& place, const InsnRow&) {
         if (y->crread & Cr0) {
             int code = branchcode(y->kind);
             bool eq = isrow(y, "iseleq") || ((y->crread & CrAll) == Cr0 && islabelbranch(y) && iscondbranch(y) &&
-                                             (code == 0 || code == 1 || code == 10 || code == 11));
+                                             iseqne(code));
             if (!eq) return 0;
             if (islabelbranch(y) && !(y->crread & Ctr) && !deadregscr(o, y->link, 0, Cr0)) return 0;
         }
@@ -1741,7 +1753,7 @@ int extractbit(Optimizer& o, InsnNode*& place) {
             (br->crread & Ctr) || (br->crwrite & (Lr | Ctr)) || !br->link)
             return 0;
         int code = branchcode(br->kind);
-        if (code != 0 && code != 1 && code != 10 && code != 11) return 0;
+        if (!iseqne(code)) return 0;
         if (!deadregscr(o, br->next, 0, Cr0) || !deadregscr(o, br->link, 0, Cr0)) return 0;
         replaceinsn(o, y, "btsti " + reg(src) + "," + num(pos));
         ++o.modifications;
@@ -1858,7 +1870,7 @@ int bitcompare(Optimizer& o, InsnNode*& place, const InsnRow&) {
         (y->crread & Ctr) || (y->crwrite & (Lr | Ctr)))
         return 0;
     int code = branchcode(y->kind);
-    if (code != 0 && code != 1 && code != 10 && code != 11) return 0;
+    if (!iseqne(code)) return 0;
     if (!deadregscr(o, y->next, 0, Cr0) || !deadregscr(o, y->link, 0, Cr0)) return 0;
     replaceinsn(o, p, std::string(mnemonicof(p)) + ". " + p->text);
     replaceinsn(o, y, std::string(condmnemonic(invertcode(code))) + " " + prefixof(y) + std::string(labelname(y->link)));

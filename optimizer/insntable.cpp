@@ -744,20 +744,20 @@ const InsnRow& insnrow(uint16_t kind) {
 int branchcode(uint16_t kind) {
     if (!(kind & KInsn)) return -1;
     std::string_view m = insnrow(kind).generic->mnemonic;
-    if (m == "b") return 30;
-    if (m == "ba") return 31;
+    if (m == "b") return BC_B;
+    if (m == "ba") return BC_BA;
     if (m.size() < 3 || m[0] != 'b') return -1;
     for (int c = 0; c < 12; ++c) {
         std::string_view cond = kConds[c];
         if (m.substr(1, 2) != cond) continue;
         std::string_view tail = m.substr(3);
         if (tail.empty()) return 2 * c;
-        if (tail == "a") return 2 * c + 1;
+        if (tail == "a") return 2 * c + BC_ABS;
     }
     return -1;
 }
 
-int invertcode(int code) { return code >= 0 && code < 24 ? kInvert[code] : -1; }
-const char* condmnemonic(int code) { return code >= 0 && code < 24 ? kCondMnemonic[code / 2] : ""; }
+int invertcode(int code) { return code >= 0 && code < BC_CONDEND ? kInvert[code] : -1; }
+const char* condmnemonic(int code) { return code >= 0 && code < BC_CONDEND ? kCondMnemonic[code / 2] : ""; }
 
 }  // namespace opt

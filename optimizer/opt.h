@@ -177,7 +177,16 @@ const RowIds& rowids();
 int findinsn(std::string_view word);
 const InsnRow& insnrow(uint16_t kind);
 // Condition code of a branch row: 0-23 for beq..buna (twice the condition,
-// plus 1 for the absolute form), 30 b, 31 ba, -1 otherwise.
+// plus BC_ABS for the absolute form), BC_B, BC_BA, -1 otherwise.
+enum BranchCode : int {
+    BC_EQ = 0, BC_GE = 2, BC_GT = 4, BC_LE = 6, BC_LT = 8, BC_NE = 10,
+    BC_NG = 12, BC_NL = 14, BC_NS = 16, BC_NU = 18, BC_SO = 20, BC_UN = 22,
+    BC_CONDEND = 24,     // codes from here are unconditional
+    BC_ABS = 1,          // added: the absolute form
+    BC_B = 30, BC_BA = 31,
+};
+// A branch on equal or not equal (relative or absolute).
+inline bool iseqne(int code) { return code >= 0 && ((code & ~BC_ABS) == BC_EQ || (code & ~BC_ABS) == BC_NE); }
 int branchcode(uint16_t kind);
 int invertcode(int code);               // the inverse condition of a code 0-23
 const char* condmnemonic(int code);     // the branch mnemonic of a code 0-23

@@ -7,6 +7,7 @@
 
 #include "parser/exprtree.h"
 #include "parser/irwrite.h"
+#include "parser/tokencodes.h"
 
 namespace cpppc {
 
@@ -150,8 +151,8 @@ int selfop(Parser& P, ExprNode* e) {
     if (!r) return 0;
     if ((r->op == opc::Neg || r->op == opc::Compl) && sameexpr(P, r->left, e->left, 0))
         return r->op == opc::Neg ? ir::O_NEGSELF : ir::O_COMPLSELF;
-    if (((r->op == 79 && isintconst(r->right) && r->right->value == 0) ||
-         (r->op == 73 && isintconst(r->right) && r->right->value == 1)) &&
+    if (((r->op == tok::EqEq && isintconst(r->right) && r->right->value == 0) ||
+         (r->op == tok::Caret && isintconst(r->right) && r->right->value == 1)) &&
         isonebitfield(P, e->left) && sameexpr(P, r->left, e->left, 0))
         return ir::O_COMPLSELF;
     return 0;
@@ -177,7 +178,7 @@ void putexpr(Parser& P, ExprNode* e, int discard) {
         putcall(P, e);
         return;
     }
-    if (e->op == 95) {
+    if (e->op == tok::Assign) {
         if (int self = selfop(P, e)) {
             if (ir::Output* o = irsink(P)) o->u8(static_cast<uint8_t>(self));
             puttype(P, e->type, 0);

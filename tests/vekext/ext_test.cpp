@@ -18,7 +18,7 @@
 #include "vek/command/ext/exports.h"
 #include "vek/command/ext/ext.h"
 #include "vek/core/support/symbols.h"
-#include "vek/shell/vekext.h"
+#include "vek/command/ext/vekext.h"
 
 namespace {
 

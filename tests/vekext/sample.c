@@ -14,7 +14,7 @@
 #include <string.h>
 #include <time.h>
 
-#include "vek/shell/vekext.h"
+#include "vek/command/ext/vekext.h"
 
 #ifdef SAMPLE_ABI2
 VEK_EXPORT int VekExtensionAbi(void) { return 2; }

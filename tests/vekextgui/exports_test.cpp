@@ -23,7 +23,7 @@
 #include "vek/core/support/output.h"
 #include "vek/shell/exporthost.h"
 #include "vek/shell/shell.h"
-#include "vek/shell/vekext.h"
+#include "vek/command/ext/vekext.h"
 #include "vek/views/machineexports.h"
 #include "vek/views/machinehosts.h"
 #include "vek/views/projectexports.h"

@@ -8,6 +8,7 @@
 #include "vek/core/debuginfo/debuginfo.h"
 #include "vek/views/model/srcfile.h"
 
+using namespace vek;
 using namespace vek::views;
 
 static std::string e(int c) { return std::string{'\x01', char(c)}; }

@@ -19,7 +19,7 @@
 #include "vek/core/support/symbols.h"
 #include "vek/shell/exporthost.h"
 #include "vek/shell/sessions.h"
-#include "vek/shell/vekext.h"
+#include "vek/command/ext/vekext.h"
 #include "vek/shell/shellmain.h"
 #include "vek/views/machinedialogs.h"
 #include "vek/views/qt/eventdialogs.h"

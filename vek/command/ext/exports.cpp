@@ -1,5 +1,5 @@
 // The functions vek exports to its extensions (declared for them in
-// vek/shell/vekext.h). Each runs on the debugger's thread: a call from
+// vek/command/ext/vekext.h). Each runs on the debugger's thread: a call from
 // another thread is queued there and waited for.
 #include "vek/command/ext/exports.h"
 #include "vek/command/ext/exportutil.h"
@@ -21,7 +21,7 @@
 #include "vek/core/target/registers.h"
 #include "vek/core/support/output.h"
 #include "vek/resources/menus.h"
-#include "vek/shell/vekext.h"
+#include "vek/command/ext/vekext.h"
 
 namespace vek {
 

@@ -7,7 +7,7 @@
 
 #include "vek/command/control/control.h"
 #include "vek/command/ext/exports.h"
-#include "vek/shell/vekext.h"
+#include "vek/command/ext/vekext.h"
 
 namespace vek {
 

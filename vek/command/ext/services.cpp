@@ -5,16 +5,16 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "vek/command/control/srcpath.h"
 #include "vek/command/ext/exportutil.h"
 #include "vek/core/exec/hooks.h"
 #include "vek/core/support/messages.h"
 #include "vek/core/support/output.h"
-#include "vek/views/model/srcfile.h"
 
 namespace vek {
 
 struct ServiceState {
-    views::SrcLineCache srclines;
+    SrcLineCache srclines;
     char srcline[512] = {};
     bool saved = false;                  // the cursor CursorWait replaced
     platform::Cursor savedcursor = platform::Cursor::Arrow;
@@ -86,7 +86,7 @@ const char* GetSrcLine(const char* file, uint32_t line, int flag) {
     if (!file) return nullptr;
     return ondebugger([&] {
         ServiceState& st = services();
-        const std::string text = views::srcline(st.srclines, dbg().srcpath, file, line, flag != 0);
+        const std::string text = srcline(st.srclines, dbg().srcpath, file, line, flag != 0);
         copytext(st.srcline, sizeof st.srcline, text.c_str());
         return static_cast<const char*>(st.srcline);
     });

@@ -1,50 +1,11 @@
-// The point check and the line language's integer expressions.
-//
-// The check records the first hit until someone clears it; the busy flag
-// keeps it from re-entering itself when defining the hit symbols touches
-// anything that checks again. lineexpr is a recursive descent over five
-// binding levels; all arithmetic wraps in 32 bits.
+// The line language's integer expressions: lineexpr is a recursive descent
+// over five binding levels; all arithmetic wraps in 32 bits.
 #include "vek/command/point/point.h"
 
-#include <memory>
-
 #include "vek/core/support/messages.h"
-#include "vek/core/support/symbols.h"
 #include "vek/core/support/text.h"
 
 namespace vek {
-
-namespace {
-
-std::unique_ptr<PointState> state = std::make_unique<PointState>();
-
-constexpr int kExecBit = 4;
-
-}  // namespace
-
-PointState& pointstate() { return *state; }
-void resetpoints() { state = std::make_unique<PointState>(); }
-
-void clearhit() {
-    state->hitnum = 0;
-    state->hitaddr = 0;
-}
-
-uint32_t chkpoints(uint32_t address, int kind) {
-    PointState& st = *state;
-    if (st.hitnum != 0 || st.busy) return st.hitnum;
-    st.busy = true;
-    SymbolTable& t = symtab();
-    if (t.time && t.btime && *t.time >= *t.btime && (kind & kExecBit)) {
-        defsym(".abrk", address);
-        defsym(".nbrk", TimePoint);
-        defsym(".tbrk", static_cast<uint32_t>(kind & 3));
-        st.hitnum = TimePoint;
-        st.hitaddr = address;
-    }
-    st.busy = false;
-    return st.hitnum;
-}
 
 namespace {
 

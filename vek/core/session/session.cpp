@@ -7,11 +7,11 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "vek/command/point/point.h"
 #include "vek/core/decode/target/bind.h"
 #include "vek/core/support/messages.h"
 #include "vek/core/support/output.h"
 #include "vek/core/support/symbols.h"
+#include "vek/core/support/timepoint.h"
 
 namespace vek {
 
@@ -56,6 +56,7 @@ void Session::bind() {
     // A report of the target comes after the trace lines before it.
     target.report.errmsg = [this](int number, std::string_view tail) {
         flushtrace();
+        if (number == MsgIllegalInstruction && atprogramend()) return;
         puterror({msgtext(number), tail});
     };
     target.report.puttext = [this](std::string_view text) {
@@ -67,10 +68,10 @@ void Session::bind() {
     loadreport.stopflag = &stop;
 }
 
-bool Session::load(const std::vector<std::string>& paths, const char* entryoption) {
+bool Session::load(const std::vector<std::string>& paths, const char* entryoption, bool raw) {
     entrychosen = false;
     for (const std::string& path : paths)
-        if (!loadfile(loadenv, path)) return false;
+        if (!loadfile(loadenv, path, raw)) return false;
     bindloaded();
     for (const char* counter : {".time", ".xtime", ".nbins"})
         if (rensym(counter)) defsym(counter, 0);
@@ -167,6 +168,15 @@ std::string Session::regdump() const {
     char text[512];
     size_t n = target.regs.regdump(text);
     return std::string(text, n);
+}
+
+bool Session::atprogramend() {
+    const auto stop = symbolport.findsym("__stop");
+    return stop && *stop == target.regs.getpc();
+}
+
+std::string Session::programendtext() {
+    return "program ended, main returned " + std::to_string(int32_t(target.regs.getreg(RegR0 + 3)));
 }
 
 std::unique_ptr<Session> freshsession() {

@@ -1,0 +1,44 @@
+// The source search path ('|'-separated directories), finding a source file
+// along it, and one line of a source file as text: what the `path` command
+// keeps, what the source windows open and what traces and extensions print.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vek {
+
+// The path after `path text`: "|dir" appends, "dir|" puts in front, anything
+// else replaces.
+std::string combinepath(const std::string& old, std::string_view text);
+// The directories of a path; empty elements are skipped.
+std::vector<std::string> pathdirs(std::string_view path);
+// Whether a name is absolute: a leading '/' or '\', or ':' as its second character.
+bool isabsolute(std::string_view name);
+// The file found for a name along the path, or "" when none opens: each
+// directory joined with the name, then the name itself (relative names from
+// "."), then, for a name with directories, its last component along the path.
+std::string findsource(std::string_view path, std::string_view name);
+// Whether the text names an existing directory.
+bool isdirectory(const std::string& text);
+// Reads a whole file; false when it cannot be read.
+bool readfile(const std::string& path, std::string& out);
+
+// `GetSrcLine`'s reader: one cached file, and one "Can't open " report per
+// name until the path changes (traces ask per line; they must never stop to
+// ask a question).
+struct SrcLineCache {
+    std::string name, text;
+    bool loaded = false;
+    std::set<std::string> reported;   // names reported missing on this path
+    std::string reportedpath;
+};
+// name ':' line, and with flag " | " and the line; with the flag clear only
+// the line's text (or name:line when the line is missing). At most 511 bytes.
+std::string srcline(SrcLineCache& cache, const std::string& path, const std::string& name, uint32_t line,
+                    bool flag);
+
+}  // namespace vek
