@@ -186,6 +186,18 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {-1, -7, -5, -6, -7, -9}},
+    // a conditional whose first value is a bound double
+    {"ConditionalOfABoundDouble",
+     "int r[4];\n"
+     "struct S { float f; double d; } s = {2.5f, -0.5}, *p = &s;\n"
+     "double fd[3] = {2.5, -1.25, 4.0};\n"
+     "double h1(double v) { double t; t = ((p->d > v ? p->d : (p->d * v)) - p->d); return t; }\n"
+     "double h2(int i) { double g; g = ((fd[i] > p->f ? fd[i] : (fd[i] + p->f)) + fd[i]); return g; }\n"
+     "int main(void) {\n"
+     "    r[0] = (int)(h1(1.5) * 16); r[1] = (int)(h1(-2.0) * 16); r[2] = (int)(h2(0) * 16); r[3] = (int)(h2(1) * 16);\n"
+     "    return 0;\n"
+     "}\n",
+     {-4, 0, 120, 0}},
     // floating post-increments and decrements whose old value is used
     {"FloatingPostIncrementValues",
      "int r[12];\n"
