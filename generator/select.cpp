@@ -181,7 +181,8 @@ bool matchclass(Gen& G, const GenNode* o, uint8_t cls, uint32_t kinds, uint8_t t
     if (!isplainconst(o)) {
         if (rank(ct) < rank(type)) return false;
         if (kinds && rank(type) < rank(ct)) return false;
-        if (!kinds && rank(ct) == 1 && op != G_COMPARE && op != ir::O_ASSIGN && op != ir::O_DIV && op != ir::O_MOD)
+        if (!kinds && rank(ct) == 1 && op != G_COMPARE && op != ir::O_ASSIGN && op != ir::O_DIV && op != ir::O_MOD &&
+            op != ir::O_DIVASG && op != ir::O_MODASG)
             return false;
     } else if (ct < type) {
         return false;
