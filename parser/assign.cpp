@@ -216,18 +216,19 @@ ExprNode* pointertarget(Parser& P, ExprNode* e, uint8_t as) {
     return e;
 }
 
-// `i op= f` with an integer i and a floating f computes in the floating
-// type: i = (type of i)((floating)i op f). The target is read twice, so
-// only one without side effects is rewritten.
+// `i op= f` with an integer or float i and a wider floating f computes in
+// f's type: i = (type of i)((type of f)i op f). The target is read twice,
+// so only one without side effects is rewritten.
 bool floatingoperand(Parser& P, ExprNode* e) {
     static constexpr uint8_t kArith[] = {97, 98, 99, 68};   // + - * /
     ExprNode* t = e->left;
     ExprNode* v = e->right;
-    uint16_t tc = tcode(t);
-    if (!ty::isinteger(tc) || !ty::isfloating(tcode(v)) || !isfree(P, t)) return false;
+    uint16_t tc = tcode(t), vc = tcode(v);
+    bool wider = ty::isinteger(tc) ? ty::isfloating(vc) : tc == ty::Float && vc == ty::Double;
+    if (!wider || !isfree(P, t)) return false;
     for (uint8_t b : kArith) {
         if (compoundof(b) != e->op) continue;
-        TypeNode* f = tcode(v) == ty::Double ? v->type : P.types.flt;
+        TypeNode* f = vc == ty::Double ? v->type : P.types.flt;
         ExprNode* x = binop(P, mknode(P, b, f, convertexpr(P, copytree(P, t), f), v));
         e->op = 95;
         e->right = x;   // the store converts

@@ -427,8 +427,6 @@ def known(op, a, b, ca, cb, form):
         return 'the value of a floating x++ or x--'
     if op in ('amod', 'adiv', 'ashr') and ta in ('c', 's', 'uc', 'us'):
         return 'a char or short divided or shifted in place is taken as its own type, not int'
-    if op == 'adiv' and isfloat(ta) and isfloat(tb):
-        return 'the value of a float divided in place by a double'
     return None
 
 
