@@ -292,7 +292,7 @@ RegSet gencall(Gen& G, GenNode* n, uint32_t w, RegSet s) {
         bool isstruct = v->size > 0 && t == ir::T_UINT;
         if (isstruct) {
             a.isstruct = true;
-            a.slot = static_cast<int32_t>((v->size + 3) & ~3u);
+            a.slot = static_cast<int32_t>(ir::argslot(v->size));
             a.type = ir::T_UINT;
             afterstruct = true;
             places.next(ir::T_STRUCT);

@@ -193,6 +193,12 @@ struct FuncState {
     std::vector<struct LoopState> loops;  // open counted loops
     bool writing = false;         // putcode is writing the function
     bool hasasm = false;          // inline assembly: no register renaming
+    // The entry record: its mark in the code-line store (before the first
+    // line directive) and its numbers once genframe has decided the frame.
+    struct EntryRecord {
+        bool marked = false, known = false, interrupt = false;
+        int32_t size = 0, adjust = 0, renaming = 0, locals = 0;
+    } entry;
 };
 
 // An open counted loop: its label, a constant count (0 when variable) and
@@ -519,6 +525,10 @@ RegSet genbind(Gen& G, GenNode* n, uint32_t w, RegSet s, uint8_t t);
 // ---- frame.cpp ----
 std::string genframe(Gen& G);
 void putdline(Gen& G);
+// The function's entry record (.dentry), where the code-line store holds
+// its mark "%Y": before the first statement, once the prologue and the
+// parameters' moves into their own registers are done.
+void putentryrecord(Gen& G);
 
 // ---- layout.cpp ----
 bool shortrange(int32_t target, int32_t here);

@@ -273,16 +273,28 @@ void prepunit(Optimizer& o) {
                 pair <<= 1;
             }
         }
-        // The parameter moves into variable registers stay as written.
+        // The parameter moves into variable registers stay as written:
+        // the debugger reads a parameter from its own register from the
+        // entry record on, from the register it arrives in before it.
+        auto parammove = [&](const InsnNode* n) {
+            if (!(n->gprwrite & u.keepmask)) return false;
+            bool move = insnrow(n->kind).generic->index == rowids().mr && (parsereg(nextoperand(n->text, 1)) & 0x7F8u);
+            bool frameload = isload(n) && (n->gprread & regbit(1));
+            return move || frameload;
+        };
+        // The generator writes the record after the moves...
+        for (InsnNode* n = d->prev; n && !n->islabel(); n = n->prev) {
+            if (n->istext()) continue;
+            if (!n->isinsn() || !parammove(n)) break;
+            n->kind |= KVolatile;
+        }
+        // ...or, in a function without line directives, before them: it
+        // then goes after them.
         InsnNode* n = d->next;
         while (n && !n->isinsn() && !n->islabel()) n = n->next;
         for (; n; n = n->next) {
             if (n->istext()) continue;
-            if (!n->isinsn() || !(n->gprwrite & u.keepmask)) break;
-            bool parammove = insnrow(n->kind).generic->index == rowids().mr &&
-                             (parsereg(nextoperand(n->text, 1)) & 0x7F8u);
-            bool frameload = isload(n) && (n->gprread & regbit(1));
-            if (!parammove && !frameload) break;
+            if (!n->isinsn() || !parammove(n)) break;
             n->kind |= KVolatile;
         }
         if (n && n != d->next) moveinsn(u, d, n->prev);

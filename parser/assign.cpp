@@ -87,6 +87,77 @@ void dropfieldmask(Parser& P, ExprNode* e) {
     if (v->op == 104 && isintconst(v->right) && (v->right->value & m) == m) e->right = v->left;
 }
 
+// A value that is never negative after the integer promotions.
+bool nonnegative(Parser& P, const ExprNode* y) {
+    if (isintconst(y)) return isunsignedcode(tcode(y)) || tgt::sval(narrowvalue(P, y->value, y->type)) >= 0;
+    uint16_t c = tcode(y);
+    return ty::isinteger(c) && isunsignedcode(c) && typesize(P, y->type) < 4;
+}
+
+// Whether t op= y, which computes in t's own type, gives what C's t op y
+// gives in the common type of the promoted operands (optype). The low bits
+// of + - * & | ^ << do not depend on the type. A division, remainder or
+// right shift of a signed char or short computes in int; of an unsigned
+// one, or of a 4-byte t, it needs the signedness of optype (>> always has
+// it), or else an unsigned t and a y that cannot be negative (both operands
+// are then non-negative). A floating operation must be in t's own type.
+bool compoundholds(Parser& P, uint8_t op, TypeNode* target, TypeNode* optype, const ExprNode* y) {
+    uint16_t tc = codeof(target), oc = codeof(optype);
+    if (ty::isfloating(tc) || ty::isfloating(oc)) return sametype(P, target, optype);
+    if (op != 68 && op != 69 && op != 71) return true;
+    if (!isunsignedcode(tc) && typesize(P, target) < 4) return false;
+    if (op == 71 || isunsignedcode(tc) == isunsignedcode(oc)) return true;
+    return isunsignedcode(tc) && nonnegative(P, y);
+}
+
+// t op= y whose compound form would compute in the wrong type becomes
+// t = t op y (the store narrows). The target is read once more: a copy of
+// it when reading has no side effects, else through a temporary that holds
+// its address, (p = &t, *p = *p op y). Null when neither applies.
+ExprNode* widencompound(Parser& P, ExprNode* e) {
+    ExprNode* t = e->left;
+    ExprNode* again = nullptr;
+    ExprNode* first = nullptr;
+    if (isleaf(t) || isfree(P, t)) {
+        again = copytree(P, t);
+    } else if (t->op == opc::Ind && t->left && P.decl.infunction) {
+        ExprNode* p = newtemp(P, t->left->type);
+        ExprNode* set = newexpr(P, tok::Assign);
+        set->left = p;
+        set->right = t->left;
+        first = binop(P, set);
+        t->left = copyleaf(P, p);
+        again = mknode(P, opc::Ind, t->type, copyleaf(P, p));
+        again->nflags = t->nflags;
+    } else {
+        return nullptr;
+    }
+    // a floating operation gets the target's value converted in the tree
+    TypeNode* optype = commontype(P, t->type, e->right->type);
+    if (ty::isfloating(codeof(optype))) again = convertexpr(P, again, optype);
+    ExprNode* store = newexpr(P, tok::Assign);
+    store->left = t;
+    store->right = binop(P, mknode(P, binaryof(e->op), nullptr, again, e->right));
+    store->savedpos = e->savedpos;
+    ExprNode* r = assignop(P, store);
+    if (!first) return r;
+    ExprNode* c = mknode(P, opc::Comma, r->type, first, r);
+    c->nflags |= nf::NotLvalue;
+    return c;
+}
+
+// A compound assignment of arithmetic operands whose own form computes in
+// the wrong type.
+bool needswiden(Parser& P, const ExprNode* e) {
+    if (e->op < 81 || e->op > 90) return false;
+    ExprNode* y = e->right;
+    uint16_t tc = tcode(e->left), yc = tcode(y);
+    if (!isarithcode(tc) || !isarithcode(yc)) return false;
+    uint8_t op = binaryof(e->op);
+    if ((ty::isfloating(tc) || ty::isfloating(yc)) && op != 97 && op != 98 && op != 99 && op != 68) return false;
+    return !compoundholds(P, op, e->left->type, commontype(P, e->left->type, y->type), y);
+}
+
 ExprNode* arithmetictarget(Parser& P, ExprNode* e, uint8_t as) {
     ExprNode* t = e->left;
     ExprNode* v = e->right;
@@ -216,27 +287,6 @@ ExprNode* pointertarget(Parser& P, ExprNode* e, uint8_t as) {
     return e;
 }
 
-// `i op= f` with an integer or float i and a wider floating f computes in
-// f's type: i = (type of i)((type of f)i op f). The target is read twice,
-// so only one without side effects is rewritten.
-bool floatingoperand(Parser& P, ExprNode* e) {
-    static constexpr uint8_t kArith[] = {97, 98, 99, 68};   // + - * /
-    ExprNode* t = e->left;
-    ExprNode* v = e->right;
-    uint16_t tc = tcode(t), vc = tcode(v);
-    bool wider = ty::isinteger(tc) ? ty::isfloating(vc) : tc == ty::Float && vc == ty::Double;
-    if (!wider || !isfree(P, t)) return false;
-    for (uint8_t b : kArith) {
-        if (compoundof(b) != e->op) continue;
-        TypeNode* f = vc == ty::Double ? v->type : P.types.flt;
-        ExprNode* x = binop(P, mknode(P, b, f, convertexpr(P, copytree(P, t), f), v));
-        e->op = 95;
-        e->right = x;   // the store converts
-        return true;
-    }
-    return false;
-}
-
 // The value of a compound assignment to a bit-field is what the field
 // holds afterwards: the result cut to the field's width (a plain
 // assignment reads the field back; a postfix one gives the old value).
@@ -257,13 +307,16 @@ ExprNode* assignop(Parser& P, ExprNode* e) {
     // (a compound assignment may become a plain store of a constant)
     bool compound = e && e->op != 95 && e->op != opc::PostInc && e->op != opc::PostDec;
     e = assignbody(P, e);
-    return compound ? fieldvalue(P, e) : e;
+    // (and a plain one may become compound: `b = b + 1` is `b += 1`)
+    return compound || (e && e->op >= 81 && e->op <= 90) ? fieldvalue(P, e) : e;
 }
 
 namespace {
 
 ExprNode* assignbody(Parser& P, ExprNode* e) {
     if (!e || !e->left || !e->right) return e;
+    if (needswiden(P, e))
+        if (ExprNode* r = widencompound(P, e)) return r;
     ExprNode* t = e->left;
     uint8_t as = e->op == opc::PostInc ? 81 : e->op == opc::PostDec ? 82 : e->op;
     if (isnamed(t)) {
@@ -312,7 +365,7 @@ ExprNode* assignbody(Parser& P, ExprNode* e) {
             default: break;
             }
         }
-        if (y && !(tc == ty::Pointer && !ty::isinteger(tcode(y)))) {
+        if (y && (tc == ty::Pointer ? ty::isinteger(tcode(y)) : compoundholds(P, v->op, t->type, v->type, y))) {
             e->op = as = compoundof(v->op);
             e->right = y;
             e->nflags |= nf::Scaled;
@@ -326,7 +379,6 @@ ExprNode* assignbody(Parser& P, ExprNode* e) {
         else if ((rc & 0xF0) == 0x40)
             e->right = convertexpr(P, e->right, P.types.sint);
     }
-    if (floatingoperand(P, e)) as = e->op;
     if (e->op == 95 && ty::isbitfield(tc) && !isleaf(e->right)) dropfieldmask(P, e);
     e->type = t->type;
     // the value of any assignment to a bit-field but a plain one is the

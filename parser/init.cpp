@@ -5,7 +5,8 @@
 // tree of initializer-value records (known.cpp walks them by byte offset),
 // which live for the whole run outside the node pools:
 //   scalar  op 0: a copy of the folded constant leaf, typed with the target type
-//           (a bit-field member: its masked value, typed with the bit-field type)
+//           (a bit-field member: its masked value, typed with the bit-field type,
+//           extra 1 on the first field of each storage unit)
 //   string  op 4: left literal in lit, extra the array size
 //   array   op 0x84: left the element records, extra the array size
 //   struct  op 0x60: left the member records with padding records (op 0x70,
@@ -134,9 +135,11 @@ private:
         if (tc == ty::Void) {
             putdiag(P, "invalid void initialization");
         } else if (tc == ty::Pointer) {
-            bool null = isintconst(e) && e->value == 0;
-            bool address = isleaf(e) && !(e->leafbits & leaf::Contents) && (e->leafbits & (leaf::Symbol | leaf::Literal)) &&
-                           typecompat(P, type, e->type) &&
+            // (T *)0x1000 is an absolute address, (void *)0 and (T *)0 the
+            // null pointer: both are address constants without a symbol
+            bool absolute = isscalconst(e) && ec == ty::Pointer;
+            bool null = (isintconst(e) || absolute) && e->value == 0;
+            bool address = (isaddrleaf(e) || absolute) && typecompat(P, type, e->type) &&
                            !(e->sym && (e->sym->sclass == sc::Auto || e->sym->sclass == sc::Register ||
                                         e->sym->sclass == sc::Param || e->sym->sclass == sc::RegParam));
             if (null) {
@@ -145,6 +148,9 @@ private:
             } else if (address && typesize(P, e->type) > static_cast<uint32_t>(size)) {
                 putdiag(P, "invalid pointer initializer");
                 reserve(static_cast<uint32_t>(size));
+            } else if (address && absolute) {
+                putvalue(P, e->value, size);
+                r = copy(e, type);
             } else if (address) {
                 putaddress(P, e, size);
                 r = copy(e, type);
@@ -348,6 +354,7 @@ private:
                 uint32_t width = ft->bitwidth();
                 uint32_t mask = width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
                 uint32_t value = static_cast<uint32_t>(v) & mask;
+                bool opens = !inunit;
                 if (!inunit) {
                     inunit = true;
                     unitat = m->value;
@@ -356,7 +363,7 @@ private:
                 }
                 uint32_t pos = ft->bitpos();
                 if (pos < 32) accumulator |= value << pos;
-                ExprNode* r = record(0, m->type, 0);
+                ExprNode* r = record(0, m->type, opens ? 1 : 0);
                 if (r) r->value = value;
                 append(r);
             } else {

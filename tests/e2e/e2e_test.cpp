@@ -89,7 +89,7 @@ TEST_P(Corpus, ProgramChecksItselfOnTheSimulator) {
                              path(c.program + ".c")});
     ASSERT_EQ(qvbuild(args), 0) << errors;
     ASSERT_EQ(vekrun({"-p", "result", path("prog.o")}), 0) << errors << host.out;
-    EXPECT_NE(host.out.find("main returned: 0\nresult = 0\n"), std::string::npos)
+    EXPECT_NE(host.out.find("program ended, main returned 0\nresult = 0\n"), std::string::npos)
         << "a nonzero result is the line of the first failed check\n"
         << host.out;
 }

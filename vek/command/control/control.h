@@ -299,7 +299,9 @@ struct Debugger {
     EventRecord* chkevents(CallFrame* frame, LineRecord* line, bool afterstep = true);
     int rmevent(int number, int user);
     void setevents(char letter, int number);
-    void listevents(bool watch);
+    // The events of one watch flag; dataonly: the data breakpoints alone
+    // (what dbreak and dwatch list).
+    void listevents(bool watch, bool dataonly = false);
     std::string eventline(const EventRecord& e) const;
     void writeevents(std::FILE* file);
     // The command line that makes the event again (as `write` writes it).

@@ -777,6 +777,9 @@ Cursor Debugger::runloop(Cursor text, int user) {
         }
     }
     settle();
+    // main returned into the start-up's stop: the program has ended
+    if ((illegal || s.target.exec.ended == RunEnd::Illegal) && s.atprogramend())
+        puttext({s.programendtext(), "\n"});
     current = int(frames.size()) - 1;
     platform::windowhost().setstatus(0, "Command");
     mode.over = false;

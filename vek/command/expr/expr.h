@@ -245,8 +245,13 @@ const VarRecord* findlocvar(const LocationSpec& loc, FrameRefIx& frame);
 // function) and the include-frame-variables flag as the lookup left it.
 int lookuperror();
 bool framevarsflag();
-// The chain that varaddr searches for a variable found in that frame.
-uint32_t frameaddr(const VarRecord& var, FrameRefIx frame);
+// Where a variable found in that frame is now (varplace of that frame):
+// the one rule by which every value shown is read.
+VarPlace frameplace(const VarRecord& var, FrameRefIx frame);
+// The address and term kind of a variable by that place: a term in a
+// register has the variable's register class as its kind (so '&' refuses
+// it), one in memory a memory kind.
+void placevar(ExprValue& v, const VarRecord& var, FrameRefIx frame);
 void moveframe(char letter, const LocationSpec* loc);
 void listcallers();
 // Copies a command body ({...} or up to ';') and moves the cursor past it.

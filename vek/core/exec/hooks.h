@@ -41,8 +41,25 @@ std::string ptrprefix(std::string_view text);  // "*" + text
 struct FrameRef {
     const FunctionRecord* func = nullptr;
     uint32_t base = 0;        // frame base
-    bool midentry = false;    // entered in the middle of the function
+    bool midentry = false;    // frame set up: the frame record was passed
 };
+
+// Where a parameter lives, as the compiler's debug records describe it:
+// until the function's frame record (written where its prologue, the
+// parameters' moves into their own registers included, has ended) a
+// parameter passed in a register is in that register; from the record on
+// it is where the function keeps it: its own register, or its slot at
+// frame base + offset (the frame base is r1 + OFST once the prologue has
+// run). Locals are at frame base - offset or in their register.
+struct VarPlace {
+    bool inreg = false;   // where is a debug register number, else an address
+    uint32_t where = 0;
+};
+// Whether a variable of this storage class is in a register now.
+bool livesinreg(uint8_t sclass, bool setup);
+// The place of a variable in a frame (nullptr: none; frame variables are
+// then at 0).
+VarPlace varplace(const VarRecord& var, const FrameRef* frame);
 
 // Address (or register number) of a variable, searched through the chain
 // of call frames innermost first; 0 when no frame has it.
