@@ -425,8 +425,6 @@ def known(op, a, b, ca, cb, form):
         return 'a comparison with an unsigned char or short operand takes that operand\'s type'
     if op in ('postinc', 'postdec') and isfloat(ta):
         return 'the value of a floating x++ or x--'
-    if op in ('amod', 'adiv', 'ashr') and ta in ('c', 's', 'uc', 'us'):
-        return 'a char or short divided or shifted in place is taken as its own type, not int'
     return None
 
 
