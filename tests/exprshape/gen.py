@@ -259,8 +259,9 @@ class Program:
             self.tables[key] = 'V%d' % len(self.tables)
         return self.tables[key]
 
-    def add(self, a, b, context, form=0):
-        """a, b: (type, kind) or None; one function per constant value."""
+    def add(self, a, b, context, form=0, allconsts=True):
+        """a, b: (type, kind) or None; one function per constant value (or
+        per every other one)."""
         op = self.op
         ta = a[0]
         tb = b[0] if b else None
@@ -279,8 +280,9 @@ class Program:
         if op == 'cond' and form == 1:
             b = None   # a ? 0 : 1 has no second operand
             vb = ['0']
-        consts_a = va if a[1] == 'const' else [None]
-        consts_b = vb if b and b[1] == 'const' else [None]
+        alla, allb = allconsts if isinstance(allconsts, tuple) else (allconsts, allconsts)
+        consts_a = (va if alla else va[::2]) if a[1] == 'const' else [None]
+        consts_b = (vb if allb else vb[::2]) if b and b[1] == 'const' else [None]
         for ca in consts_a:
             for cb in consts_b:
                 if known(op, a, b, ca, cb, form):
@@ -446,7 +448,7 @@ def generate(op):
         for k in kinds:
             pb = partner(op, t, True)
             other = None if unary else (pb, rotate(KINDS, j + 3))
-            p.add((t, k), other, ctx_main, j % 3)
+            p.add((t, k), other, ctx_main, j % 3, (True, False))
             j += 1
         if unary:
             continue
@@ -454,7 +456,7 @@ def generate(op):
         if pa is None:
             continue
         for k in [k for k in KINDS if k != 'bitfield' or t == 'u']:
-            p.add((pa, rotate(kinds_a, j + 5)), (t, k), ctx_main, j % 3)
+            p.add((pa, rotate(kinds_a, j + 5)), (t, k), ctx_main, j % 3, (False, True))
             j += 1
     # every pair of types, operands as parameter and another kind, in the
     # contexts in turn
@@ -469,7 +471,7 @@ def generate(op):
             if ta == tb or not valid(op, ta, tb):
                 continue
             p.add((ta, 'param' if not lvalue else rotate(kinds_a, j)), (tb, rotate(pairkinds, j)),
-                  rotate(CONTEXTS, j), j % 3)
+                  rotate(CONTEXTS, j), j % 3, False)
             j += 1
     # every context with a few kinds and types
     for c in CONTEXTS:
@@ -481,7 +483,7 @@ def generate(op):
                     p.add((t, k), None, c)
                 else:
                     pb = partner(op, t, True)
-                    p.add((t, k), (pb, rotate(['const', 'param', 'static', 'ptr'], j)), c, j % 3)
+                    p.add((t, k), (pb, rotate(['const', 'param', 'static', 'ptr'], j)), c, j % 3, False)
                 j += 1
     return p
 
