@@ -77,8 +77,6 @@ int32_t renameregs(Gen& G, bool interrupt) {
 void putdline(Gen& G) {
     FuncState& f = G.fn;
     std::string t = "%I";
-    std::string name = G.opt.dl == 1 ? f.nametext : G.rd.debugfile;
-    (void)name;
     // the directive belongs to the code that follows: it is pending text
     std::string body = std::to_string(f.dbgfirstline);
     if (f.dbgfirstcol || (f.dbglastcol && f.dbgfirstline == f.dbglastline)) body += "." + std::to_string(f.dbgfirstcol);
@@ -96,7 +94,7 @@ void putdline(Gen& G) {
         G.store.addchars("%Y");
         f.entry.marked = true;
     }
-    G.store.addchars("%I" + (G.opt.dl == 1 ? f.nametext : G.rd.debugfile) + ":" + body + ";");
+    G.store.addchars("%I" + (G.opt.dl == 1 ? debugname(G, f.nametext) : G.rd.debugfile) + ":" + body + ";");
 }
 
 void putentryrecord(Gen& G) {
@@ -104,7 +102,7 @@ void putentryrecord(Gen& G) {
     const FuncState::EntryRecord& e = f.entry;
     if (!e.known) return;
     putasm(G, "%E%p%~%p:-%l.%p%l.%l.%l;",
-           {G.rd.debugfile, f.nametext, e.size, e.interrupt ? "+" : "", e.adjust, e.renaming, e.locals});
+           {G.rd.debugfile, debugname(G, f.nametext), e.size, e.interrupt ? "+" : "", e.adjust, e.renaming, e.locals});
 }
 
 std::string genframe(Gen& G) {
@@ -138,9 +136,9 @@ std::string genframe(Gen& G) {
     putasm(G, "%p:;", {f.nametext});
     if (!o.no) putasm(G, "%p:;", {"FL"});
     if (o.dl) {
-        putasm(G, "%I%p:%l-%l;", {o.dl == 1 ? f.nametext : G.rd.debugfile, G.rd.funcfirst, G.rd.funclast});
+        putasm(G, "%I%p:%l-%l;", {o.dl == 1 ? debugname(G, f.nametext) : G.rd.debugfile, G.rd.funcfirst, G.rd.funclast});
     } else if (G.hdr.debug) {
-        putasm(G, "%J%p%~%p:%l-%l;", {G.rd.debugfile, f.nametext, G.rd.funcfirst, G.rd.funclast});
+        putasm(G, "%J%p%~%p:%l-%l;", {G.rd.debugfile, debugname(G, f.nametext), G.rd.funcfirst, G.rd.funclast});
     }
     int32_t renaming = renameregs(G, interrupt);
     if (interrupt) {
@@ -226,7 +224,7 @@ std::string genframe(Gen& G) {
         // a function without statements has its entry record here
         if (!f.entry.marked) putentryrecord(G);
     }
-    putasm(G, " .dcall \"%l,%l,%p\";", {static_cast<int32_t>(A), interrupt ? 0 : stackparams, f.nametext});
+    putasm(G, " .dcall \"%l,%l,%p\";", {static_cast<int32_t>(A), interrupt ? 0 : stackparams, debugname(G, f.nametext)});
     if (table) {
         if (o.cm & 4)
             putasm(G, " lis r2,.%n; addi r2,.%n;", {static_cast<int32_t>(G.ex.tablelabel), static_cast<int32_t>(G.ex.tablelabel)});

@@ -76,7 +76,7 @@ GenNode* leafnode(Gen& G, const ir::Tree& t, IrType ty) {
     FuncState& f = G.fn;
 
     if (c == ir::T_POINTER && n->indir == 0 && !n->name.empty() && (pa & GF_FUNCADDR) && n->name != "<@_asm")
-        G.store.addchars(" .dcall \":" + n->name + "\";");
+        G.store.addchars(" .dcall \":" + debugname(G, n->name) + "\";");
 
     if (s == ir::S_PARAM) {
         n->storage = kFrameSlot;

@@ -273,6 +273,14 @@ void prepunit(Optimizer& o) {
                 pair <<= 1;
             }
         }
+        // A unit with debug information keeps every value its variables
+        // take: the writes of the variables' registers and the stores into
+        // the frame stay as written, so that a debugger shows what the
+        // source says at every line.
+        for (InsnNode* n = u.head; n; n = n->next)
+            if (n->isinsn() && !(n->crwrite & (Call | Exit)) &&
+                ((n->gprwrite & u.keepmask) || (isstore(n) && (n->gprread & regbit(1)))))
+                n->kind |= KVolatile;
         // The parameter moves into variable registers stay as written:
         // the debugger reads a parameter from its own register from the
         // entry record on, from the register it arrives in before it.

@@ -55,6 +55,7 @@ const Variant kVariants[] = {
     {"no_content_cache", {"-g-nr"}, 2},
     {"no_address_registers", {"-p-a4"}, 1},
     {"stack_locals", {"-p-a2"}, 0},
+    {"reversed_bitfields", {"-p-rb"}, 1},
 };
 
 struct Case {

@@ -143,6 +143,30 @@ TEST(Initializers, LocalCopyIsConstAndAssigned) {
     EXPECT_NE(r.out.find("putdatalabel a"), std::string::npos);
 }
 
+// An automatic aggregate takes any values, as C compilers allow: those
+// that are not constants (here addresses of automatic objects and a
+// parameter's value) are stored after the copy, each at its place.
+TEST(Initializers, LocalAggregateValuesAtRunTime) {
+    Scratch s;
+    RunResult r = parsedump(s,
+                            "struct P { int a; int *p; char c; };\n"
+                            "int f(int k) { int x = k; int *a[3] = {&x, 0, &x}; struct P p[2] = {{1, &x, 2}, {k, 0, (char)k}};\n"
+                            "    return *a[2] + p[1].a; }\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(datarecords(r.out, "a"), "putreserve 2; putvalue 0x0000 2; putreserve 2");
+    EXPECT_EQ(datarecords(r.out, "p"),
+              "putvalue 0x00000001 4; putreserve 2; putvalue 0x02 1; putreserve 1; putreserve 4; putvalue 0x0000 2; "
+              "putreserve 1; putreserve 1");
+    std::string text = functiontext(r.out, "f");
+    EXPECT_NE(text.find("(, ptr(int) (, ptr(int) (= struct ? a:struct ? a:struct ?) (= ptr(int) a:ptr(int) &x:ptr(int))) "
+                        "(= ptr(int) a+4:ptr(int) &x:ptr(int)))"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("(= ptr(int) p+4:ptr(int) &x:ptr(int))) (= int p+8:int k:int)) (= char p+14:char (cast char k:int)))"),
+              std::string::npos)
+        << text;
+}
+
 // The data records turned into the bytes they stand for (big-endian).
 std::vector<unsigned char> bytesof(const std::string& recs) {
     std::vector<unsigned char> out;

@@ -17,6 +17,11 @@ static unsigned sum(struct flags *f) { return f->a + f->b + f->c + f->d + f->e; 
 static unsigned added(unsigned x) { return g.d += x; }
 static unsigned pick(unsigned x) { return x; }
 
+/* a const structure's fields read from its initializer, in either order
+   of the fields in their units */
+struct units { unsigned char f4; unsigned f5 : 14; unsigned f6 : 25; unsigned f7 : 15; };
+static const struct units k = {0xA3, 58, 1301, -98};
+
 int main(void)
 {
     struct flags l;
@@ -52,5 +57,6 @@ int main(void)
     i = --l.b;
     CHECK(i == 31 && l.b == 31);
     CHECK(pick(l.a *= 5) == 7 && (l.b |= 64) == 31);
+    CHECK(k.f4 == 0xA3 && k.f5 == 58 && k.f6 == 1301 && k.f7 == 32670);
     return result;
 }

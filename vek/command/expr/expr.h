@@ -12,6 +12,7 @@
 // reached only through ExprEnv, which a session binds and a test fills.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +38,7 @@ constexpr uint8_t Register = 13;  // a machine register ($r3)
 constexpr uint8_t Counter = 25;   // $time, $xtime
 constexpr uint8_t DotVar = 26;    // .name, a debugger variable
 constexpr uint8_t Symbol = 27;    // a program symbol of that exact name
+constexpr uint8_t Saved = 28;     // a register variable of an outer frame, in its callee's save slot
 constexpr uint8_t NoValue = 127;
 }  // namespace term
 
@@ -106,6 +108,7 @@ struct FrameView {
     uint32_t curline = 0;
     bool setup = false;                 // frame-set-up flag
     uint32_t base = 0;                  // frame base
+    std::array<uint32_t, 32> saved{};   // where callees saved its registers (FrameRef)
 };
 
 // Run control's call frames, innermost first, per core. Empty functions

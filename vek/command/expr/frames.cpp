@@ -165,11 +165,12 @@ int lookuperror() { return g_look.error; }
 bool framevarsflag() { return g_look.framevars; }
 
 VarPlace frameplace(const VarRecord& var, FrameRefIx frame) {
+    FrameView fv;
     FrameRef ref;
     size_t n = 0;
     if (frame.found() && frame.index < depth(frame.core)) {
-        FrameView fv = fa().at(frame.core, frame.index);
-        ref = {fv.func, fv.base, fv.setup};
+        fv = fa().at(frame.core, frame.index);
+        ref = {fv.func, fv.base, fv.setup, &fv.saved};
         n = 1;
     }
     return varplace(var, n && onvarlist(ref.func, var.name) ? &ref : nullptr);
@@ -183,16 +184,24 @@ void placevar(ExprValue& v, const VarRecord& var, FrameRefIx frame) {
         v.kind = var.sclass;
         v.type = tc::ULong;
         return;
-    case sc::Reg:
     case sc::EnumMem:
         v.address = var.value;
         v.kind = var.sclass;
         return;
+    case sc::Reg:
+        if (!frame.found()) {
+            v.address = var.value;
+            v.kind = var.sclass;
+            return;
+        }
+        break;
     default: break;
     }
     const VarPlace p = frameplace(var, frame);
     v.address = p.where;
-    if (p.inreg)
+    if (p.saved)
+        v.kind = term::Saved;
+    else if (p.inreg)
         v.kind = var.sclass == sc::RegArg ? uint8_t(sc::Reg) : var.sclass;
     else
         v.kind = inregister(var.sclass) ? uint8_t(term::Mem) : var.sclass;

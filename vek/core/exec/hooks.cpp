@@ -117,6 +117,18 @@ VarPlace varplace(const VarRecord& var, const FrameRef* frame)
     case sc::Aut: p.where = frame->base - var.value; break;
     default: p.where = frame->base; break;
     }
+    // An outer frame's register holds what the calls inside it put there:
+    // its own value is where the first of them saved it.
+    if (p.inreg && frame->saved) {
+        const uint32_t r = 36 - p.where;
+        if (r < 32 && (*frame->saved)[r]) {
+            p.inreg = false;
+            p.saved = true;
+            // a narrow value is the low end of the saved word
+            const uint32_t size = (var.type >> 8) ? 4 : basetypesize(uint8_t(var.type));
+            p.where = (*frame->saved)[r] + (size && size < 4 ? 4 - size : 0);
+        }
+    }
     return p;
 }
 

@@ -5,6 +5,7 @@
 // list file, and the target symbols bound after a load.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -42,6 +43,9 @@ struct FrameRef {
     const FunctionRecord* func = nullptr;
     uint32_t base = 0;        // frame base
     bool midentry = false;    // frame set up: the frame record was passed
+    // Per general register, the address where a function this frame called
+    // has saved the frame's value of it (0: the register itself holds it).
+    const std::array<uint32_t, 32>* saved = nullptr;
 };
 
 // Where a parameter lives, as the compiler's debug records describe it:
@@ -53,6 +57,7 @@ struct FrameRef {
 // run). Locals are at frame base - offset or in their register.
 struct VarPlace {
     bool inreg = false;   // where is a debug register number, else an address
+    bool saved = false;   // a register's value, kept where a callee saved it
     uint32_t where = 0;
 };
 // Whether a variable of this storage class is in a register now.

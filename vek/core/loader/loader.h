@@ -98,6 +98,12 @@ struct LoadEnv {
     LoadReport& report;
 };
 
+// What a program file holds, by its first byte: an object file (0xCC,
+// 0xCD), an object of the old unsupported family, S-record or Intel hex
+// text, or anything else, which loads only as a raw image.
+enum class ImageKind { Object, OldObject, Text, Raw };
+ImageKind imagekind(uint8_t first);
+
 // Reads a program file; 1 on success, 0 on failure (reported). Never ends
 // the debugger.
 int loadfile(LoadEnv& env, const std::string& path, bool forceraw = false, bool symbolsonly = false);

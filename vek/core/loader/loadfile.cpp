@@ -45,12 +45,25 @@ void dropprogram(Program& prog) {
 
 }  // namespace
 
+ImageKind imagekind(uint8_t first) {
+    switch (first) {
+    case ':':
+    case 'S': return ImageKind::Text;
+    case 0x9D:
+    case 0xC2:
+    case 0xC3: return ImageKind::OldObject;
+    case 0xCC:
+    case 0xCD: return ImageKind::Object;
+    default: return ImageKind::Raw;
+    }
+}
+
 int loadfile(LoadEnv& env, const std::string& path, bool forceraw, bool symbolsonly) {
     std::ifstream in(platform::hostpath(path), std::ios::binary);
     if (!in || platform::pathkind(platform::hostpath(path)) != platform::PathKind::File) {
         dropprogram(env.prog);
         env.syms.dropprogramsyms();
-        env.report.error(std::string("!PANIC ") + msgstr(msg::CantOpen) + path);
+        env.report.error(msgstr(msg::CantOpen) + path);
         return 0;
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -75,22 +88,16 @@ int loadimage(LoadEnv& env, const std::string& path, std::vector<uint8_t> bytes,
         return 0;
     }
     if (!forceraw) {
-        switch (bytes[0]) {
-        case ':':
-        case 'S':
-            return loadtextimage(env, bytes);
-        case 0x9D:
-        case 0xC2:
-        case 0xC3:
+        switch (imagekind(bytes[0])) {
+        case ImageKind::Text: return loadtextimage(env, bytes);
+        case ImageKind::OldObject:
             env.report.error("Unsupported Old V3 format ");
             return 0;
-        case 0xCC:
-        case 0xCD:
+        case ImageKind::Object:
             prog.loadstate = loadstate::Object;
             prog.image = std::move(bytes);
             return loadobject(env, symbolsonly);
-        default:
-            break;
+        case ImageKind::Raw: break;
         }
     }
     return loadrawimage(env, bytes);
