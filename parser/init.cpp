@@ -454,6 +454,19 @@ private:
         if (!t->members) {
             putdiag(P, "unknown union");
             if (brace) skiptobrace();
+        } else if (TypeNode* ft = basetype(t->members->type); ft && ty::isbitfield(ft->code) && !runtime) {
+            // a bit-field first: its value at its place in its unit
+            int32_t v = 0;
+            evalconst(P, v, 1);
+            uint32_t width = ft->bitwidth(), pos = ft->bitpos();
+            uint32_t value = static_cast<uint32_t>(v) & (width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1);
+            TypeNode* unit = unitof(ft);
+            putint(pos < 32 ? value << pos : 0, unit);
+            ExprNode* first = record(0, t->members->type, 1);
+            if (first) first->value = value;
+            if (r) r->left = first;
+            uint32_t size = typesize(P, unit);
+            reserve(t->size > size ? t->size - size : 0);
         } else {
             TypeNode* mt = t->members->type;
             ExprNode* first = object(&mt, false);
