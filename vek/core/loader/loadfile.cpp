@@ -43,6 +43,19 @@ void dropprogram(Program& prog) {
     prog = std::move(fresh);
 }
 
+// The whole of a stream, read in large pieces.
+std::vector<uint8_t> readall(std::istream& in) {
+    std::vector<uint8_t> bytes;
+    constexpr size_t Piece = size_t(1) << 20;
+    for (;;) {
+        const size_t have = bytes.size();
+        bytes.resize(have + Piece);
+        in.read(reinterpret_cast<char*>(bytes.data() + have), std::streamsize(Piece));
+        bytes.resize(have + size_t(in.gcount()));
+        if (size_t(in.gcount()) < Piece) return bytes;
+    }
+}
+
 }  // namespace
 
 ImageKind imagekind(uint8_t first) {
@@ -66,7 +79,7 @@ int loadfile(LoadEnv& env, const std::string& path, bool forceraw, bool symbolso
         env.report.error(msgstr(msg::CantOpen) + path);
         return 0;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes = readall(in);
     if (in.bad()) {
         dropprogram(env.prog);
         env.syms.dropprogramsyms();
@@ -114,7 +127,7 @@ int reloadsegments(LoadEnv& env, const std::vector<size_t>& which) {
         env.report.error("Can't Open: " + prog.path);
         return 0;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes = readall(in);
     // The file may have been built again since it was loaded.
     const auto now = objsections(bytes);
     if (!now) {
