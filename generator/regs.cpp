@@ -399,6 +399,13 @@ bool floatconst(Gen& G, GenNode* n, uint32_t k, RegSet& s) {
 
 }  // namespace
 
+bool borrowsreg(const GenNode* n) {
+    uint8_t r = n->loc.reg;
+    if (n->loc.indir != 0 || (r & kPushedBit) || n->loc.index) return false;
+    if (!((r >= 1 && r <= 64) || ispair(r))) return false;
+    return !(n->flags & NF_OWNSREG);
+}
+
 RegSet forceloc(Gen& G, GenNode* n, uint32_t k, RegSet s, uint8_t t) {
     for (int round = 0; round < 16; ++round) {
         if (!setvalid(s)) return s;
@@ -417,8 +424,9 @@ RegSet forceloc(Gen& G, GenNode* n, uint32_t k, RegSet s, uint8_t t) {
         uint32_t kinds = curkinds(G, n);
         uint8_t lt = l.type & 15;
         bool agree = t == 0 || unsignedtype(t) == unsignedtype(lt);
-        if (agree && (kinds & k)) break;
-        if ((k & ~W_RELEASE) == 0) return failset();
+        bool borrowed = (k & W_WRITE) && borrowsreg(n);
+        if (agree && (kinds & k) && !borrowed) break;
+        if ((k & ~uint32_t{W_RELEASE | W_WRITE}) == 0) return failset();
         if (agree && (kinds & LK_MEMNAME)) {
             uint32_t type = l.type;
             // the object read through the loaded address stays volatile
@@ -524,6 +532,8 @@ RegSet pushvalue(Gen& G, GenNode* n, uint32_t k, RegSet s) {
     }
     if (inreg && !(k & LK_MEMREG)) {
         if (!ownregs(n, nullptr, 0)) return failset();
+        // a bound value's register stays taken while references to it remain
+        if (setin(G.ex.cseregs, reg)) return failset();
         if (ispair(reg)) {
             emit(G, " stwu " + genregname(static_cast<uint8_t>(reg - 60)) + ",-4(r1); stwu " +
                         genregname(static_cast<uint8_t>(reg - 61)) + ",-4(r1);", 8);
