@@ -393,7 +393,6 @@ RegSet gencondvalue(Gen& G, GenNode* n, GenNode* c, GenNode* x, GenNode* y, RegS
     LabelNo f = genlabel(G), end = genlabel(G);
     s = jumpbranch(G, c, f, false, s);
     if (!setvalid(s)) return s;
-    GenNode dest;
     uint32_t k = LK_REG;
     uint8_t want = n->typecode() ? n->typecode() : uint8_t{ir::T_INT};
     if (!isplainconst(x) || true) {
@@ -401,20 +400,13 @@ RegSet gencondvalue(Gen& G, GenNode* n, GenNode* c, GenNode* x, GenNode* y, RegS
         if (!setvalid(t)) return failset();
         uint8_t xr = plainreg(x->loc.reg);
         if (!(x->flags & NF_OWNSREG) || x->loc.indir) {
-            t = forceloc(G, x, LK_REG, t, want);
+            // y is computed into the same register: one of x's own, not one
+            // it only borrows
+            t = forceloc(G, x, LK_REG | W_WRITE, t, want);
             if (!setvalid(t)) return t;
             xr = plainreg(x->loc.reg);
         }
-        if (!(x->flags & NF_OWNSREG)) {
-            // a register the value only borrows: copy it into one of its own
-            if (!allocreg(G, &dest, LK_REG, t, want, nullptr)) return failset();
-            setdel(t, dest.loc.reg);
-            emittext(G, " mr " + genregname(dest.loc.reg) + "," + genregname(xr) + ";", 1);
-            if (ispair(dest.loc.reg)) genpanic(G, "? X");
-            xr = dest.loc.reg;
-            x->loc.reg = xr;
-            x->flags |= NF_OWNSREG;
-        }
+        if (!(x->flags & NF_OWNSREG)) genpanic(G, "? X");
         emittext(G, " b " + labeltext(end) + ";" + labeltext(f) + ":;", 2);
         // y into the same register
         RegSet u = t;

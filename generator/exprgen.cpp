@@ -23,6 +23,33 @@ uint8_t fieldcontainer(uint32_t type) {
 
 uint8_t ownertype(uint32_t type) { return isbitfield(type) ? fieldcontainer(type) : static_cast<uint8_t>(type & 15); }
 
+// An object in memory at a register plus an offset that a load or store
+// cannot carry (16 bits): the offset's high half is added to a register of
+// the node's own with addis.
+RegSet farmemory(Gen& G, GenNode* n, RegSet s) {
+    Location& l = n->loc;
+    if (l.indir == 0 || l.index || !(l.reg >= 1 && l.reg <= 32) || (l.offset >= -32768 && l.offset <= 32767)) return s;
+    int32_t low = static_cast<int16_t>(static_cast<uint32_t>(l.offset) & 0xFFFF);
+    int32_t high = static_cast<int16_t>((static_cast<uint32_t>(l.offset) - static_cast<uint32_t>(low)) >> 16);
+    uint8_t r = l.reg;
+    std::string text;
+    if (!(n->flags & NF_OWNSREG)) {
+        GenNode blank;
+        if (!allocreg(G, &blank, LK_REG, s, ir::T_UINT, nullptr)) return failset();
+        r = blank.loc.reg;
+        setdel(s, r);
+        text = " mr " + genregname(r) + "," + genregname(l.reg) + ";";
+        countsize(G, 1);
+    }
+    G.store.addchars(text + " addis " + genregname(r) + "," + std::to_string(high) + ";");
+    countsize(G, 2);
+    cacheforget(G, r);
+    l.reg = r;
+    l.offset = low;
+    n->flags |= NF_OWNSREG;
+    return s;
+}
+
 RegSet genleaf(Gen& G, GenNode* n, uint32_t& w, RegSet s, uint8_t t) {
     if ((w & W_NOVALUE) && (n->leafflags & LF_VOLATILE) && n->indir) {
         treeloc(n);
@@ -51,7 +78,7 @@ RegSet genleaf(Gen& G, GenNode* n, uint32_t& w, RegSet s, uint8_t t) {
         n->loc.reg = kFrameSlot;
         n->flags |= NF_OWNSREG;
     }
-    return s;
+    return farmemory(G, n, s);
 }
 
 RegSet gencast(Gen& G, GenNode* n, uint32_t w, RegSet s) {
@@ -109,6 +136,11 @@ RegSet genind(Gen& G, GenNode* n, uint32_t w, RegSet s) {
     n->loc.attr = n->attr;
     n->loc.access = (p->loc.access & LF_BASEOFF) | p->loc.attr;
     if (p->loc.access & LF_PARAMREG) n->loc.access |= LF_PARAMREG;
+    s = farmemory(G, n, s);
+    if (!setvalid(s)) {
+        G.ex.hint = hint;
+        return s;
+    }
     if (w & W_NOVALUE) {
         s = forceloc(G, n, LK_REG | LK_FLOATREG, s, ownertype(n->type));
         if (setvalid(s)) n->flags |= NF_OWNSREG;

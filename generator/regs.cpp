@@ -658,10 +658,24 @@ RegSet loadaddr(Gen& G, GenNode* dest, GenNode* src, uint32_t k, RegSet s) {
     } else {
         bool indexed = l.index != 0;
         l.indir = static_cast<uint8_t>(l.indir + 1);
+        // la takes a 16-bit offset from a register, and a short-addressed
+        // object's address with its offset in 20 bits: a larger offset is
+        // split, its high half added with addis
+        int32_t high = 0;
+        bool base = l.reg >= 1 && l.reg <= 32;
+        if (!indexed && (base || (l.reg == 0 && !l.name.empty())) && (l.offset < -32768 || l.offset > 32767)) {
+            int32_t low = static_cast<int16_t>(static_cast<uint32_t>(l.offset) & 0xFFFF);
+            high = static_cast<int16_t>((static_cast<uint32_t>(l.offset) - static_cast<uint32_t>(low)) >> 16);
+            l.offset = low;
+        }
         text = indexed ? " add " : " la ";
         if (!(indexed && r == l.reg)) text += rn + ",";
         text += opertext(G, src) + ";";
         units = 2;
+        if (high) {
+            text += " addis " + rn + "," + std::to_string(high) + ";";
+            units += 2;
+        }
     }
     if (dest->loc.reg == kPushSlot) {
         text += " stwu " + rn + ",-4(r1);";

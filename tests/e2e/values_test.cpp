@@ -225,6 +225,33 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {41, 54, 46, 34, 4, 36, 12, 28, 3, -7, 34, 146, 14, -11, 3, 4}},
+    // addresses and accesses at an offset beyond 16 bits from a literal, a
+    // register and an address kept in a register
+    {"FarOffsets",
+     "int r[6];\n"
+     "int big[30000];\n"
+     "char *x; int y = 0x80001;\n"
+     "int g(int v) { return v + 1; }\n"
+     "int f(int x) {\n"
+     "    int s = 0, i;\n"
+     "    for (i = 0; i < 2; i++) {\n"
+     "        s += g(big[x - 9999]); s += g(big[x - 9998]);\n"
+     "        s += big[x - 9999] * 2 + g(big[1]); s += big[x] + big[2] + big[3];\n"
+     "    }\n"
+     "    return s;\n"
+     "}\n"
+     "int h(int *p) { return *(p + 20000) + p[-20000 + 40001]; }\n"
+     "int k(int x) { register int *p = big; int s; s = *(p - 9999 + x) + *(p + 20001); return s; }\n"
+     "int main(void) {\n"
+     "    big[6] = 3; big[7] = 5; big[1] = 9; big[2] = 1; big[3] = 1; big[10005] = 100;\n"
+     "    big[20001] = 5; big[20002] = 4;\n"
+     "    r[0] = f(10005); r[1] = big[-9999 + 10005]; r[2] = h(big + 1); r[3] = k(10005);\n"
+     "    x = \"a\" + (y - 0x80000) * 2;\n"
+     "    r[4] = x[-2];\n"
+     "    r[5] = big[20001];\n"
+     "    return 0;\n"
+     "}\n",
+     {256, 3, 9, 8, 97, 5}},
     // expressions whose evaluation orders have to be searched at every level
     {"RightNestedDivisions", divisions(40), {490, 0}},
     {"DeepMixedExpression", deepmixed(31, 9), {33554431, 535679196, 77, 268435259}},
