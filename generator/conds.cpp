@@ -111,6 +111,9 @@ uint8_t cmptype(const GenNode* l, const GenNode* r) {
         if (signedint(lt) && signedint(rt)) return lt > rt ? lt : rt;
         return ir::T_INT;
     }
+    // beside a floating operand any other converts to its format
+    if (lt == ir::T_DOUBLE || rt == ir::T_DOUBLE) return ir::T_DOUBLE;
+    if (lt == ir::T_FLOAT || rt == ir::T_FLOAT) return ir::T_FLOAT;
     if (rt == ir::T_UCHAR || rt == ir::T_USHORT) return rt;
     if (lt == ir::T_CHARBITS && ((isplainconst(r) && rt == ir::T_UCHAR) || rt == ir::T_CHAR)) return ir::T_CHARBITS;
     return lt > rt ? lt : rt;

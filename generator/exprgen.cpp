@@ -91,7 +91,16 @@ RegSet gencast(Gen& G, GenNode* n, uint32_t w, RegSet s) {
         k = LK_REG;
     else if (!(k & (LK_REUSABLE | LK_REG | LK_FLOATREG)))
         k |= LK_REG | LK_FLOATREG;
-    s = genexpr(G, c, k, s, n->typecode());
+    uint8_t from = c->typecode(), to = n->typecode();
+    if ((from == ir::T_FLOAT || from == ir::T_DOUBLE) && to != 0 && to < ir::T_INT) {
+        // a floating value becomes a char or short through int: the helper
+        // converts to int, the narrowing cuts that to the target's width
+        s = genexpr(G, c, LK_REG, s, ir::T_INT);
+        if (setvalid(s)) s = forceloc(G, c, LK_REG, s, ir::T_INT);
+        if (setvalid(s)) s = forceloc(G, c, LK_REG, s, to);
+    } else {
+        s = genexpr(G, c, k, s, to);
+    }
     if (!setvalid(s)) return s;
     uint32_t ck = curkinds(G, c);
     uint8_t r = c->loc.reg;

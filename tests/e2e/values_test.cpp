@@ -237,6 +237,38 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {41, 54, 46, 34, 4, 36, 12, 28, 3, -7, 34, 146, 14, -11, 3, 4}},
+    // a floating value cast to char or short, kept in a register, a stack
+    // slot or a global
+    {"FloatingToNarrowCasts",
+     "int r[12];\n"
+     "float gf = -2.75f; double gd = 300.5; short gs; signed char gc; unsigned char guc;\n"
+     "int t1(float f) { register short sh = 10; sh = (short)(sh - f); return sh; }\n"
+     "int t2(double d) { return (short)d; }\n"
+     "int t3(float f) { return (signed char)(f * 2); }\n"
+     "int t4(double d) { register unsigned short u; u = (unsigned short)(d + 1); return u; }\n"
+     "int t5(float f, int i) { short s[3]; s[1] = (short)f; return s[1] + i * (short)f; }\n"
+     "int main(void) {\n"
+     "    r[0] = t1(1.5f); r[1] = t1(-7.25f); r[2] = t2(-123.9); r[3] = t2(32000.7);\n"
+     "    r[4] = t3(-3.3f); r[5] = t3(60.9f); r[6] = t4(65000.2); r[7] = t4(-0.5); r[8] = t5(-9.9f, 3);\n"
+     "    gs = (short)gd; r[9] = gs; gc = (signed char)gf; r[10] = gc; guc = (unsigned char)(gd - 100); r[11] = guc;\n"
+     "    return 0;\n"
+     "}\n",
+     {8, 17, -123, 32000, -6, 121, 65001, 0, -36, 300, -2, 200}},
+    // a floating operand beside an unsigned char or short compares as floating
+    {"FloatingAgainstNarrowUnsigned",
+     "#define CMP(a, b) (((a) < (b)) | ((a) <= (b)) << 1 | ((a) > (b)) << 2 | ((a) >= (b)) << 3 | \\\n"
+     "                   ((a) == (b)) << 4 | ((a) != (b)) << 5)\n"
+     "int r[8];\n"
+     "float f = -0.5f; double d = 0.25; unsigned char uc = 0; unsigned short us = 7;\n"
+     "int t(double x) { return x < (unsigned short)0; }\n"
+     "int main(void) {\n"
+     "    r[0] = CMP(d, (unsigned short)0); r[1] = CMP(f, (unsigned char)0);\n"
+     "    r[2] = CMP(f, uc); r[3] = CMP(d, us); r[4] = CMP((unsigned short)0, f);\n"
+     "    r[5] = t(-1e10); r[6] = t(0.5);\n"
+     "    if (f < (unsigned char)0) r[7] = 1;\n"
+     "    return 0;\n"
+     "}\n",
+     {44, 35, 35, 35, 44, 1, 0, 1}},
     // addresses and accesses at an offset beyond 16 bits from a literal, a
     // register and an address kept in a register
     {"FarOffsets",

@@ -285,8 +285,6 @@ class Program:
         consts_b = (vb if allb else vb[::2]) if b and b[1] == 'const' else [None]
         for ca in consts_a:
             for cb in consts_b:
-                if known(op, a, b, ca, cb, form):
-                    continue
                 self.one(a, b, ea, eb, va if ca is None else [ca], vb if cb is None else [cb], context, form,
                          ca, cb)
 
@@ -407,27 +405,6 @@ class Program:
             f.write('%d\n' % self.nwords)
             for first, count, desc, body in self.cases:
                 f.write('%d %d %s | %s\n' % (first, count, desc, body))
-
-
-# Shapes that are left out until the fault they show is mended (each with
-# the fault): known(op, (type, kind), (type, kind) or None, constants, form)
-# gives the reason or None.
-NARROW_UNSIGNED = ('uc', 'us')
-
-
-def known(op, a, b, ca, cb, form):
-    ta, tb = a[0], b[0] if b else None
-    def number(c):
-        return None if c is None else c.replace('(', ' ').replace(')', ' ').split()[-1].rstrip('uUlL')
-
-    if op == 'cond' and (form == 1 or (form == 2 and b and number(cb) == '1')
-                         or (form == 0 and b and number(cb) == '0')):
-        return '`c ? 0 : 1` is compiled inverted'
-    if op in COMPARE and tb and (ta in NARROW_UNSIGNED) != (tb in NARROW_UNSIGNED):
-        return 'a comparison with an unsigned char or short operand takes that operand\'s type'
-    if op in ('postinc', 'postdec') and isfloat(ta):
-        return 'the value of a floating x++ or x--'
-    return None
 
 
 def rotate(seq, k):
