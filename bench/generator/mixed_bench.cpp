@@ -1,0 +1,88 @@
+// Statements of growing size that mix ?:, /, % and >> over array elements
+// and parameters (the shape random programs write): the parser makes the
+// intermediate file once, the code generator is timed on it. The time per
+// source byte must stay close to flat as the statement grows: the search of
+// evaluation orders and of common subexpressions must not multiply with the
+// size of the tree.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "generator/gen.h"
+#include "parser/parser.h"
+#include "toollib/quit.h"
+
+namespace {
+
+// The same statement for a seed on every host.
+std::string mixedexpr(uint32_t& seed, int depth) {
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    static const char* const kLeaves[] = {"c[i]", "c[j]", "x", "c[i + 1]", "s[j]", "u[i]", "y", "s[i]"};
+    if (depth == 0 || next() % 10 == 0) return kLeaves[next() % 8];
+    uint32_t kind = next() % 6;
+    std::string a = mixedexpr(seed, depth - 1);
+    std::string b = mixedexpr(seed, depth - 1);
+    switch (kind) {
+        case 0:
+        case 1: return "(" + a + "\n ? " + b + "\n : " + mixedexpr(seed, depth - 1) + ")";
+        case 2: return "(" + a + " / (" + b + " | 1))";
+        case 3: return "(" + a + " % (" + b + " | 1))";
+        case 4: return "(" + a + " >> (" + b + " & 7))";
+        default: return "(" + a + "\n - " + b + ")";
+    }
+}
+
+struct MixedScratch {
+    std::filesystem::path dir;
+    size_t bytes = 0;
+    bool parsed = false;
+    explicit MixedScratch(int depth) {
+        dir = std::filesystem::temp_directory_path() / ("gen_mixed_bench_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        uint32_t seed = 7;
+        std::string text = "int c[12]; short s[12]; unsigned u[12];\n"
+                           "int f(int i, int j, int x, unsigned y) {\n    int r;\n    r = " +
+                           mixedexpr(seed, depth) + ";\n    return r;\n}\n";
+        bytes = text.size();
+        std::ofstream(dir / "t.c", std::ios::binary) << text;
+        std::string a0 = "cpppc", a1 = "-o", a2 = (dir / "t.ir").string(), a3 = "-m0x3030",
+                    a4 = (dir / "t.c").string();
+        char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
+        tl::resettoolcontext();
+        parsed = tl::runmain([&] { return cpppc::run(5, argv); }) == 0;
+    }
+    ~MixedScratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+void BM_MixedConditionals(benchmark::State& state) {
+    MixedScratch s(static_cast<int>(state.range(0)));
+    if (!s.parsed) {
+        state.SkipWithError("cpppc failed");
+        return;
+    }
+    std::string in = (s.dir / "t.ir").string(), out = (s.dir / "t.s").string();
+    for (auto _ : state) {
+        std::string a0 = "cgppc", a1 = "-o", a2 = out, a3 = in;
+        char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
+        tl::resettoolcontext();
+        int status = tl::runmain([&] { return cg::run(4, argv); });
+        if (status != 0) state.SkipWithError("cgppc failed");
+    }
+    state.counters["bytes"] = static_cast<double>(s.bytes);
+    state.counters["per_kbyte_us"] = benchmark::Counter(
+        static_cast<double>(s.bytes) / 1024.0 * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MixedConditionals)->DenseRange(4, 14, 2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
