@@ -262,6 +262,7 @@ RegSet jumpbranch(Gen& G, GenNode* c, LabelNo target, bool whentrue, RegSet s) {
                 s = jumpbranch(G, c->left, skip, false, s);
                 s = jumpbranch(G, c->right, target, true, s);
                 emittext(G, labeltext(skip) + ":;", 0);
+                regcache(G, nullptr, nullptr, 0);
                 return s;
             }
         case ir::O_OROR:
@@ -273,6 +274,7 @@ RegSet jumpbranch(Gen& G, GenNode* c, LabelNo target, bool whentrue, RegSet s) {
                 s = jumpbranch(G, c->left, skip, true, s);
                 s = jumpbranch(G, c->right, target, false, s);
                 emittext(G, labeltext(skip) + ":;", 0);
+                regcache(G, nullptr, nullptr, 0);
                 return s;
             }
         default: break;
@@ -411,6 +413,8 @@ RegSet gencondvalue(Gen& G, GenNode* n, GenNode* c, GenNode* x, GenNode* y, RegS
         }
         if (!(x->flags & NF_OWNSREG)) genpanic(G, "? X");
         emittext(G, " b " + labeltext(end) + ";" + labeltext(f) + ":;", 2);
+        // reached by the condition's jumps, not from the first value's code
+        regcache(G, nullptr, nullptr, 0);
         // y into the same register
         RegSet u = t;
         ownregs(x, &u, 1);

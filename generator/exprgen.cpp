@@ -798,6 +798,7 @@ InsnNode* genloop(Gen& G, GenNode* count, LabelNo label) {
                 ls.skip = genlabel(G);
                 G.store.addchars(" b " + labeltext(ls.skip) + ";" + labeltext(label) + ":;");
                 countsize(G, 2);
+                regcache(G, nullptr, nullptr, 0);
                 f.loops.push_back(ls);
                 return textnode(G, G.rd.line);
             }
@@ -821,6 +822,8 @@ InsnNode* genloop(Gen& G, GenNode* count, LabelNo label) {
         }
         G.store.addchars(" mtctr " + r + ";" + labeltext(label) + ":;");
         countsize(G, 2);
+        // the loop's top is also reached from its end
+        regcache(G, nullptr, nullptr, 0);
         f.frameflags |= FF_CTR;
         f.loops.push_back(ls);
         return textnode(G, G.rd.line);
@@ -836,6 +839,7 @@ InsnNode* genloop(Gen& G, GenNode* count, LabelNo label) {
     if (ls.skip) {
         G.store.addchars(labeltext(ls.skip) + ":;");
         countsize(G, 1);
+        regcache(G, nullptr, nullptr, 0);
     }
     return textnode(G, G.rd.line);
 }

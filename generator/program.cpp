@@ -211,6 +211,8 @@ void labeldef(Gen& G, int code) {
     bool reachable = f.ip != nullptr;
     jumpto(G, number);
     ++f.labelcount;
+    // jumps meet here: no register is known to hold a memory cell's value
+    regcache(G, nullptr, nullptr, 0);
     if (code == ir::R_KEPTLABEL) {
         l->flags |= LB_KEPT;
         if (f.unreachable == 0) ++l->refs;
@@ -235,6 +237,7 @@ void switchend(Gen& G) {
     f.ip = blockend(dispatch);
     f.ip = genswitch(G, f.ip, G.rd.swdefault);
     jumpto(G, G.rd.swdefault);
+    regcache(G, nullptr, nullptr, 0);
     if (after) {
         movelabel(G, after);
         f.ip = blockend(after);

@@ -150,12 +150,28 @@ static int entered(int k)
     return r * 100 + i;
 }
 
+/* a pointer stored before a loop is read at the loop's top, where the
+   register that held it no longer does on the second pass */
+static short const steps[4] = {3, -1, 300, -7};
+static unsigned total;
+static void put(int v) { total = total * 3 + v; }
+static int take(short a, short b, int k) { return a * 1000 + b * k; }
+static unsigned pairs(const short *from)
+{
+    const short *p, *q;
+    int x, y;
+    for (x = 0, p = from; x < 4; x++, p++)
+        for (y = 0, q = from; y < 4; y++, q++) put(take(*p, *q, 2));
+    return total;
+}
+
 int main(void)
 {
     int i, j, s = 0;
     unsigned u;
     CHECK(nested(3) == 225);
     CHECK(entered(1) == 21503 && entered(0) == 105);
+    CHECK(pairs(steps) == 1096192680u);
     CHECK(runs(0) == 0 && runs(-5) == 0 && runs(1) == 1 && runs(1000) == 1000);
     CHECK(down(0) == 0 && down(-1) == 0 && down(7) == 14);
     for (i = 0; i < 5; i++)
