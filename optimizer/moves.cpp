@@ -458,9 +458,10 @@ int laagain(Optimizer& o, InsnNode*& place, const InsnRow&) {
     return 0;
 }
 
-// ---- I1: a value read once, by a store, can live in r0 ----
-//     li R,5; ... stw R,x    becomes    li r0,5; ... stw r0,x
-// when R is dead after the store and nothing between uses r0 or writes R.
+// ---- I1: a value read once can live in r0 ----
+//     lwz R,x; ... stw R,y    becomes    lwz r0,x; ... stw r0,y
+// (or any other reader that names R first: cmpwi R,0, mtctr R) when R and
+// r0 are dead after the reader and nothing between uses r0 or writes R.
 // Only for volatile loads, which no other handler touches: on other lines
 // r0 would hide the value from the handlers that reuse it, for no gain.
 // Volatile lines keep their marks.
@@ -477,12 +478,14 @@ int inr0(Optimizer& o, InsnNode*& place, const InsnRow& row) {
         if (barrier(u) && !(u->isvolatile() && isstore(u))) return 0;
         if ((u->gprread | u->gprwrite) & r0) return 0;
         if (u->gprread & x) {
-            if (!isstore(u) || firstreg(u) != x || (insnrow(u->kind).attr & (Upd | Eff)) || (u->gprwrite & x)) return 0;
-            std::string line = std::string(mnemonicof(u)) + " r0," + std::string(restops(u));
+            if (firstreg(u) != x || (insnrow(u->kind).attr & (Upd | Eff)) || (u->crwrite & (Call | Exit))) return 0;
+            std::string line = std::string(mnemonicof(u)) + suffixes(u) + " r0";
+            if (operandcount(u->text) > 1) line += "," + std::string(restops(u));
             InsnNode* trial = parseinsn(o, line);
-            bool ok = trial->isinsn() && !(trial->gprread & x);
+            bool ok = trial->isinsn() && !(trial->gprread & x) && (trial->gprread & r0) &&
+                      trial->gprwrite == ((u->gprwrite & ~x) | ((u->gprwrite & x) ? r0 : 0));
             delete trial;
-            if (!ok || !deadregs(o, u->next, x)) return 0;
+            if (!ok || !deadregs(o, u->next, x | r0)) return 0;
             if (!armed(o)) return 0;
             replaceinsn(o, u, line);
             place = replaceinsn(o, n, std::string(mnemonicof(n)) + suffixes(n) + " r0," + std::string(restops(n)));

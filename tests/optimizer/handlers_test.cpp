@@ -203,6 +203,8 @@ const Case kCases[] = {
     {"address built twice", "la r3,_x(r13)|lwz r5,4(r3)|stw r5,_y(r13)|la r4,_x(r13)|stw r6,8(r4)|use (r3,r4)|blr",
      "la r4,_x(r13)|mr r3,r4|lwz r5,4(r4)|stw r5,_y(r13)|stw r6,8(r4)|blr"},
     {"volatile load read once by a store", "lwz r5,0(r4)|VL:|stw r5,_x(r13)|blr", "lwz r0,0(r4)|stw r0,_x(r13)|blr"},
+    {"volatile load read once by a compare", "lwz r5,0(r4)|VL:|cmpwi r5,0|beq L1|li r3,1|L1:|use (r3)|blr",
+     "lwz r0,0(r4)|cmpwi r0,0|beq L1|li r3,1|L1:|blr"},
     {"invariant load out of a counted loop, and its store after it",
      "li r11,3|mtctr r11|L2:|lwz r5,_k(r13)|add r6,r5|stw r6,_y(r13)|bdnz L2|mr r3,r6|use (r3)|blr",
      "li r11,3|mtctr r11|lwz r5,_k(r13)|L2:|add r6,r5|bdnz L2|stw r6,_y(r13)|mr r3,r6|blr"},
@@ -436,6 +438,9 @@ const Case kKept[] = {
     // the sources change between the two computations
     {"computation over a changed source", "add r5,r3,r4|stw r5,_x(r13)|addi r3,1|add r5,r3,r4|use (r3,r5)|blr",
      "add r5,r3,r4|stw r5,_x(r13)|addi r3,1|add r5,r3,r4|blr"},
+    // r0 is read after the only reader of the volatile load
+    {"volatile load, r0 live after its reader", "lwz r5,0(r4)|VL:|stw r5,_x(r13)|use (r0)|blr",
+     "lwz r5,0(r4)|stw r5,_x(r13)|blr"},
     // the copy's source changes before the reader
     {"source written before the reader", "mr r5,r4|li r4,0|lwz r3,0(r5)|use (r3,r4)|blr",
      "mr r5,r4|li r4,0|lwz r3,0(r5)|blr"},
