@@ -675,8 +675,15 @@ RegSet emittemplate(Gen& G, GenNode* n, const Row* row, RegSet s) {
         static constexpr int kPushed[16] = {0, 1, 1, 2, 2, 2, 4, 4, 4, 4, 8, 4, 0, 1, 0, 0};
         G.ex.framebase += kPushed[row->left & 15];
     }
-    // a char or short result computed by a row without its own extension
+    // a byte or halfword row extends its result to the node's type: the
+    // register holds a value of that type, whatever the left was read as
     uint8_t nt = n->typecode();
+    bool narrowrow = row->left == 'B' || row->left == 'E';
+    if (narrowrow && nt >= ir::T_CHAR && nt <= ir::T_USHORT && nt != ir::T_SHORTBITS && n->op != ir::O_ASSIGN &&
+        !isasgn(n->op) && n->op != G_COMPARE && n->op != G_COPY && !(row->flags & RF_NOVALUE) && isregvalue(n) &&
+        unsignedtype(n->loc.type & 15) == unsignedtype(nt))
+        n->loc.type = (n->loc.type & ~15u) | nt;
+    // a char or short result computed by a row without its own extension
     const char* kind = extkind(nt);
     bool wordrow = row->left >= 0x41 && row->left <= 0x48;
     if (*kind && nt != ir::T_CHARBITS && nt != ir::T_SHORTBITS && narrowsensitive(n->op) && !row->special() &&

@@ -314,7 +314,10 @@ GenNode* fold(Gen& G, GenNode* n, const NodeType& nt) {
             n = foldadd(n);
             break;
         case ir::O_ASSIGN:
-            if (isregleaf(n->left) && usesstorage(n->right, n->left->storage)) n = foldregassign(G, n);
+            // (a structure's assignment has the addresses as its operands: a
+            // copy, not an assignment to the register that holds the address)
+            if ((nt.t.type & 15) != ir::T_STRUCT && isregleaf(n->left) && usesstorage(n->right, n->left->storage))
+                n = foldregassign(G, n);
             break;
         default: break;
     }

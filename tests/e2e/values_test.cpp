@@ -269,6 +269,43 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {44, 35, 35, 35, 44, 1, 0, 1}},
+    // a structure copied from another element reached from the same pointer
+    {"StructureCopyFromTheSamePointer",
+     "int r[6];\n"
+     "struct S1 { short f0; short f1; };\n"
+     "struct S2 { char c; int v[3]; };\n"
+     "struct S1 g[10];\n"
+     "struct S2 h[4];\n"
+     "void f(struct S1 *p) { *p = *(p + 6); }\n"
+     "void b(struct S1 *p) { *p = p[-1]; }\n"
+     "void k(struct S2 *q, int i) { *q = *(q + i); }\n"
+     "void loop(void) { int i; for (i = 0; i <= 2; i++) g[i] = g[i + 6]; }\n"
+     "int main(void) {\n"
+     "    g[7].f1 = 5; f(&g[1]); r[0] = g[1].f1;\n"
+     "    g[8].f0 = 9; loop(); r[1] = g[2].f0;\n"
+     "    g[4].f1 = -3; b(&g[5]); r[2] = g[5].f1;\n"
+     "    h[3].v[2] = 77; h[3].c = 'x'; k(&h[0], 3); r[3] = h[0].v[2]; r[4] = h[0].c;\n"
+     "    r[5] = g[0].f1 + g[1].f1;\n"
+     "    return 0;\n"
+     "}\n",
+     {5, 9, -3, 77, 120, 5}},
+    // a char computed in a byte row and read as unsigned short
+    {"ComputedCharAsUnsignedShort",
+     "int r[8];\n"
+     "char vc[4] = {1, 2, 3, -4};\n"
+     "unsigned char vu[4] = {200, 255, 1, 128};\n"
+     "unsigned short gu;\n"
+     "int f(int i) { return (unsigned short)((char)(255 ^ vc[i])); }\n"
+     "int g(int i) { return (unsigned short)(signed char)(vu[i] + 1); }\n"
+     "int main(void) {\n"
+     "    r[0] = f(2); r[1] = f(0); r[2] = g(0); r[3] = g(3);\n"
+     "    gu = (unsigned short)(char)(vc[3] * 3); r[4] = gu;\n"
+     "    r[5] = ((unsigned short)(char)(255 ^ vc[2])) + 1;\n"
+     "    r[6] = (unsigned short)(char)(255 ^ vc[2]) > 60000;\n"
+     "    r[7] = (unsigned short)(char)(vc[3] + 0) / 2;\n"
+     "    return 0;\n"
+     "}\n",
+     {65532, 65534, 65481, 65409, 65524, 65533, 1, 32766}},
     // addresses and accesses at an offset beyond 16 bits from a literal, a
     // register and an address kept in a register
     {"FarOffsets",
