@@ -57,10 +57,14 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 };
 
-// An MDI child holding one pane per core under their menu strips.
+// An MDI child holding one pane per core under their menu strips. Its
+// least size is what its panes need (a window is never shrunk to a title
+// strip); its default size is the one a new window of its kind gets where
+// the arrangement leaves the size open.
 class HostWindow : public QMdiSubWindow {
 public:
     HostWindow(MainWindow& frame, const QString& title, uint32_t splitbit);
+    ~HostWindow() override;
     // Gives the host the pane of a core (a core-1 pane splits the host
     // when the split mask has this host's bit).
     void setpane(int core, Pane* pane);
@@ -74,16 +78,37 @@ public:
     bool split() const;
     void wheel(int delta);
     void relayout();
+    // The client area the panes need at least, or would like.
+    QSize panesize(bool minimum) const;
+    QWidget* body() const { return body_; }
+    QSize sizeHint() const override;
+    // A window that only the frame's end closes (the main source window).
+    bool keep = false;
+    // The size a new window of this kind opens with (empty: from the panes).
+    QSize defaultsize;
+    // Closed by the user or the program (the object may still be about).
+    bool closed() const { return closed_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+public:
+    // The title bar's close button (empty while minimised or maximised).
+    QRect closebutton() const;
 
 private:
     MainWindow& frame_;
     uint32_t splitbit_;
     QWidget* body_;
     std::array<Pane*, 2> panes_{};
+    bool closed_ = false;
+    bool pressedclose_ = false;
 };
+// Whether a host window is there and not closed.
+inline bool isopen(const HostWindow* host) { return host && !host->closed(); }
 
 // The Command window's edit line: output, the prompt "Vek>" and the line
 // the user types, with a history of 20 lines.
@@ -177,6 +202,8 @@ public:
     void setcursor(platform::Cursor cursor) override;
     void beep() override;
     void closemain() override { close(); }
+    // The main window is closing (its windows go with it).
+    bool closing() const { return closing_; }
 
     // Start-up after the window exists: bindings into the menu texts, the
     // layout of section LayOut, the arrangement and number format.
@@ -199,6 +226,14 @@ public:
 
     // Windows.
     QMdiArea* mdi() const { return mdi_; }
+    // Puts a new child into the MDI area where the arrangement says and
+    // shows it: cascaded after the windows there, tiled with them, or, with
+    // free positions, at its own geometry when it has one.
+    void addchild(HostWindow* child);
+    // After a child closed or went: check marks, tool buttons, tiling.
+    void childgone();
+    // The check marks and tool-bar buttons of the Show menu's windows.
+    void syncchecks();
     void showcmdwin(bool on);
     CmdEdit* cmdedit() const { return cmdedit_; }
     HostWindow* cmdhost() const { return cmdhost_; }
@@ -249,6 +284,12 @@ private:
     void setchecked(int32_t id, bool on);
     void radio(int32_t first, int32_t last, int32_t id);
     void arrange(int id);
+    // The MDI children shown and not minimised, in creation or stacking order.
+    QList<QMdiSubWindow*> shownchildren(bool stacking) const;
+    // The MDI area changed its size: tiles are made again, other windows
+    // kept inside.
+    void followarea();
+    int cascadestep() const;
     void cmdfiledlg(bool input);
     void keybinddialog();
     void choosefont(int32_t id);
@@ -271,6 +312,7 @@ private:
     CmdEdit* cmdedit_ = nullptr;
     std::map<int32_t, ViewToggle> views_;
     int arrangement_ = 190;
+    QSize area_;             // the MDI area's size as last seen
     bool running_ = false;
     bool stop_ = false;
     bool recentadded_ = false;

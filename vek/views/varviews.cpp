@@ -112,6 +112,9 @@ VarTreePane::VarTreePane(TreeKind kind, VarSource src, FormatStore* formats, QWi
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
     strip_ = new QMenuBar(this);
+    strip_->setNativeMenuBar(false);
+    // items that do not fit go behind the strip's extension button
+    strip_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     QAction* save = strip_->addAction(QStringLiteral("Save"));
     save->setData(varcmd::Save);
     connect(save, &QAction::triggered, this, [this] {

@@ -84,6 +84,8 @@ MonitorsView::MonitorsView(MonitorTree& tree, QWidget* parent) : QWidget(parent)
     lay->setSpacing(0);
     strip_ = new QMenuBar(this);
     strip_->setNativeMenuBar(false);
+    // items that do not fit go behind the strip's extension button
+    strip_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     QAction* save = strip_->addAction(QStringLiteral("Save"));
     save->setData(118);
     connect(save, &QAction::triggered, this, [this] {

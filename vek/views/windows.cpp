@@ -251,11 +251,11 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
                                  std::move(show)};
     };
     auto hostof = [](QWidget* view) -> QWidget* { return view ? views::hostof(view) : nullptr; };
-    frame_.registerview(335, toggle([this] { return !locals.isNull(); }, [this, hostof] { return hostof(locals); },
+    frame_.registerview(335, toggle([this] { return locals && shell::isopen(views::hostof(locals)); }, [this, hostof] { return hostof(locals); },
                                     [this](bool) { togglevars(335); }));
-    frame_.registerview(336, toggle([this] { return !globals.isNull(); }, [this, hostof] { return hostof(globals); },
+    frame_.registerview(336, toggle([this] { return globals && shell::isopen(views::hostof(globals)); }, [this, hostof] { return hostof(globals); },
                                     [this](bool) { togglevars(336); }));
-    frame_.registerview(340, toggle([this] { return !monitors.isNull(); }, [this, hostof] { return hostof(monitors); },
+    frame_.registerview(340, toggle([this] { return monitors && shell::isopen(views::hostof(monitors)); }, [this, hostof] { return hostof(monitors); },
                                     [this](bool) { togglemonitors(); }));
     frame_.registerview(301, toggle([this] { return project && project->isVisible(); },
                                     [this] { return static_cast<QWidget*>(project.data()); },
@@ -298,6 +298,8 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
             if (v) v->sync();
         d_.aggregatewins = int(aggregates.wins.size());
     };
+    // the main source window is there from the start, over the whole area
+    sources.mainpane();
 }
 
 ViewSet::~ViewSet() {
@@ -341,10 +343,8 @@ std::unique_ptr<shell::Views> attachviews(shell::MainWindow& frame, Debugger& d)
 HostWindow* ViewSet::host(const QString& title, QWidget* view, uint32_t splitbit) {
     auto* h = new HostWindow(frame_, title, splitbit);
     h->setpane(0, new HolderPane(view));
-    frame_.mdi()->addSubWindow(h);
-    h->resize(360, 240);
-    h->show();
-    frame_.mdiupdate();
+    h->defaultsize = QSize(360, 240);
+    frame_.addchild(h);
     return h;
 }
 
@@ -597,10 +597,9 @@ void ViewSet::showmap() {
     auto* pane = new ListPane(frame_, shell::FontKind::Browser);
     auto* h = new HostWindow(frame_, "Map", 0);
     h->setpane(0, pane);
-    frame_.mdi()->addSubWindow(h);
     pane->buffer().assign(maptext(sections));
     pane->textchanged(0);
-    h->show();
+    frame_.addchild(h);
 }
 
 void ViewSet::browsesource() {
@@ -716,10 +715,11 @@ void ViewSet::bindpane(VarTreePane& p) {
 
 void ViewSet::togglevars(int id) {
     QPointer<VarWindow>& win = id == 335 ? locals : globals;
-    if (win) {
+    if (win && shell::isopen(views::hostof(win))) {
         delete views::hostof(win);
         return;
     }
+    // a window closed by its close box goes on its own
     const bool islocals = id == 335;
     const bool split = frame_.splitmask & (islocals ? SplitLocals : SplitGlobals);
     win = new VarWindow(islocals ? TreeKind::Locals : TreeKind::Globals, split, exprsource(), &formats);
@@ -789,7 +789,7 @@ void ViewSet::fillvarbrowser(VarTreePane& pane, int kind) {
 }
 
 void ViewSet::togglemonitors() {
-    if (monitors) {
+    if (monitors && shell::isopen(views::hostof(monitors))) {
         delete views::hostof(monitors);
         return;
     }

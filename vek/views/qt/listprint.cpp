@@ -83,6 +83,8 @@ bool panecommand(QWidget* pane, int id, const DebugInfo* di) {
 void addsaveprint(TextPane* pane, std::function<void(int id)> handler) {
     auto* strip = new QMenuBar(pane);
     strip->setNativeMenuBar(false);
+    // items that do not fit go behind the strip's extension button
+    strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     for (auto [id, text] : {std::pair{118, "Save"}, {121, "Print"}}) {
         QAction* a = strip->addAction(text);
         a->setData(id);

@@ -365,7 +365,6 @@ SourcePane* SourceViews::makewindow(const QString& title, uint16_t k, const std:
     auto* host = new shell::HostWindow(frame_, title, 0);
     auto* pane = new SourcePane(frame_, k, file);
     host->setpane(0, pane);
-    frame_.mdi()->addSubWindow(host);
     pane->lineinfo = [this](const std::string& f, int l) { return lineinfo ? lineinfo(f, l) : LineInfo{}; };
     pane->onselect = [this](SourcePane& p, int line, const std::string& text, QPoint at,
                             Qt::KeyboardModifiers mods) {
@@ -375,7 +374,14 @@ SourcePane* SourceViews::makewindow(const QString& title, uint16_t k, const std:
     pane->online = [this](SourcePane& p, int line, int id, QPoint at, Qt::KeyboardModifiers mods) {
         if (online) online(p, line, id, at, mods);
     };
-    host->show();
+    if (k == kind::Main) {
+        // over the whole area below the tool bar; with free positions where
+        // it was last
+        host->keep = true;
+        const shell::Rect& r = frame_.config.rect(shell::Window::Src);
+        if (frame_.arrangement() == 193 && r.left != shell::RectUnset) frame_.placechild(host, r);
+    }
+    frame_.addchild(host);
     return pane;
 }
 

@@ -1,0 +1,106 @@
+// The debugger at a desk: the windows a user sees at start and after each
+// arrangement are usable, and each keeps its menu state true.
+#include "tests/vekwindows/windowsfixture.h"
+
+using namespace vek::views;
+using vekwindowstest::Windows;
+
+namespace {
+
+vek::shell::HostWindow* hostnamed(vek::shell::MainWindow& frame, const QString& title) {
+    for (QMdiSubWindow* sub : frame.mdi()->subWindowList())
+        if (sub->windowTitle() == title) return dynamic_cast<vek::shell::HostWindow*>(sub);
+    return nullptr;
+}
+
+// The first start on a fresh settings folder: the main source window over
+// the whole area, showing text, with the Disassembly over it at the
+// start-up code (no source line there).
+TEST_F(Windows, TheMainSourceWindowCoversTheAreaFromTheStart) {
+    auto& frame = open();
+    vek::shell::HostWindow* source = hostnamed(frame, "Source");
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->geometry(), QRect(QPoint(0, 0), frame.mdi()->viewport()->size()));
+    EXPECT_EQ(vekshelltest::misplaced(frame), "");
+    frame.dispatch(203);   // a step to the first line of main
+    SourcePane* main = views->sources.mainpane();
+    EXPECT_EQ(main->currentline(), 10);
+    EXPECT_GE(main->scroll().visiblelines, 10);
+}
+
+// A saved layout reopens its windows; the arrangement then keeps every
+// window, the main source window first, at a size it can be used in.
+TEST_F(Windows, ASavedLayoutOpensUsableWindows) {
+    writeini("[LayOut]\nRegisters=YES\nStack=YES\nLocals=YES\nGlobals=YES\nCommand=YES\n");
+    auto& frame = open();
+    for (const char* title : {"Source", "Registers", "Stack", "Locals", "Globals", "Command"})
+        EXPECT_NE(hostnamed(frame, title), nullptr) << title;
+    EXPECT_EQ(vekshelltest::misplaced(frame), "");
+}
+
+TEST_F(Windows, CascadeAndTilesKeepEveryWindowUsable) {
+    auto& frame = open();
+    for (int32_t id : {310, 330, 335, 336, 340, 650}) frame.dispatch(id);
+    EXPECT_NE(hostnamed(frame, "Function Browser"), nullptr);
+    EXPECT_EQ(vekshelltest::misplaced(frame), "") << "as opened";
+    for (int32_t id : {190, 191, 192, 190}) {
+        frame.dispatch(id);
+        EXPECT_EQ(vekshelltest::misplaced(frame), "") << id;
+    }
+}
+
+// The Registers window never hides part of its text: it opens with the
+// whole text, and neither tiling nor the user make it smaller.
+TEST_F(Windows, TheRegistersWindowKeepsItsWholeText) {
+    auto& frame = open();
+    frame.dispatch(310);
+    vek::shell::HostWindow* regs = views->machine.regs;
+    ASSERT_NE(regs, nullptr);
+    RegistersView* view = views->machine.rviews[0];
+    const QSize text = view->cellsize(vek::views::RegisterColumns, vek::views::RegisterLines);
+    EXPECT_GE(view->width(), text.width());
+    EXPECT_GE(view->height(), text.height());
+    for (int32_t id : {320, 330, 335, 336, 340, 192, 191}) frame.dispatch(id);
+    EXPECT_GE(view->width(), text.width());
+    EXPECT_GE(view->height(), text.height());
+    regs->resize(40, 40);
+    EXPECT_GE(view->width(), text.width());
+    EXPECT_GE(view->height(), text.height());
+}
+
+// One click on the close box of a window that is not the active one closes
+// it (also a click that no mouse move over the title bar went before, as
+// when the pointer jumps there), and its Show-menu item and tool-bar button
+// are released.
+TEST_F(Windows, TheCloseBoxClosesAtOnceAndReleasesTheMenuItem) {
+    auto& frame = open();
+    frame.dispatch(330);
+    frame.dispatch(310);
+    for (int32_t id : {330, 310}) {
+        EXPECT_TRUE(frame.action(id)->isChecked()) << id;
+        EXPECT_TRUE(frame.toolaction(id)->isChecked()) << id;
+    }
+    vek::shell::HostWindow* stack = views->machine.stack;
+    ASSERT_NE(stack, nullptr);
+    ASSERT_NE(frame.mdi()->activeSubWindow(), stack);
+    const QPoint box = stack->closebutton().center();
+    QTest::mouseClick(stack, Qt::LeftButton, Qt::NoModifier, box);
+    QApplication::processEvents();
+    settle();
+    EXPECT_EQ(hostnamed(frame, "Stack"), nullptr);
+    EXPECT_FALSE(frame.action(330)->isChecked());
+    EXPECT_FALSE(frame.toolaction(330)->isChecked());
+    // the Registers window by its system close (as Ctrl+F4 does)
+    views->machine.regs->close();
+    EXPECT_FALSE(frame.action(310)->isChecked());
+    EXPECT_FALSE(frame.toolaction(310)->isChecked());
+    // and both open again from the menu
+    frame.dispatch(330);
+    frame.dispatch(310);
+    settle();
+    EXPECT_NE(hostnamed(frame, "Stack"), nullptr);
+    EXPECT_NE(hostnamed(frame, "Registers"), nullptr);
+    EXPECT_TRUE(frame.action(310)->isChecked());
+}
+
+}  // namespace
