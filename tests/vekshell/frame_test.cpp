@@ -335,5 +335,28 @@ TEST_F(ShellTest, SymbolPopupsNameTheirFirstEntryAfterTheSymbol) {
     delete menu;
 }
 
+// A menu closed with Escape leaves no help text behind: after the first
+// Escape the menu bar keeps its item (and part 0 that item's help), after
+// the second the menu is left and part 0 reads " Command " again.
+TEST_F(ShellTest, EscapeFromAMenuLeavesNoHelpText) {
+    MainWindow& frame = start();
+    frame.activateWindow();
+    QMenuBar* bar = frame.menuBar();
+    QMenu* browse = frame.menuat(2);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(browse->menuAction()).center());
+    QApplication::processEvents();
+    ASSERT_TRUE(browse->isVisible());
+    QTest::keyClick(browse, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_NE(frame.statustext(0), " Command ");
+    QTest::keyClick(browse, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(browse->isVisible());
+    EXPECT_EQ(frame.statustext(0), " Browse Various Objects ");
+    QTest::keyClick(bar, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(frame.statustext(0), " Command ");
+}
+
 }  // namespace
 }  // namespace vekshelltest

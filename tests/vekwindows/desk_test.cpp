@@ -104,3 +104,99 @@ TEST_F(Windows, TheCloseBoxClosesAtOnceAndReleasesTheMenuItem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Windows menu lists the open windows by name; choosing one brings a
+// covered (or minimised) window forward.
+TEST_F(Windows, TheWindowsMenuListsTheOpenWindows) {
+    auto& frame = open();
+    frame.dispatch(310);
+    frame.dispatch(330);
+    views->machine.regs->showMinimized();
+    frame.mdi()->setActiveSubWindow(views->machine.stack);
+    QMenu* menu = frame.menuat(vek::resources::WindowsMenu);
+    ASSERT_NE(menu, nullptr);
+    Q_EMIT menu->aboutToShow();
+    QStringList names;
+    QAction* registers = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (!a->property("child").toBool() || a->isSeparator()) continue;
+        names << a->text();
+        if (a->text().endsWith("Registers")) registers = a;
+    }
+    EXPECT_EQ(names, (QStringList{"&1 Source", "&2 Disassembly", "&3 Registers", "&4 Stack"}));
+    ASSERT_NE(registers, nullptr);
+    EXPECT_FALSE(registers->isChecked());
+    registers->trigger();
+    EXPECT_EQ(frame.mdi()->activeSubWindow(), views->machine.regs.data());
+    EXPECT_FALSE(views->machine.regs->isMinimized());
+    // shown again, the list has the same four, the Registers window checked
+    Q_EMIT menu->aboutToShow();
+    int listed = 0;
+    for (QAction* a : menu->actions())
+        if (a->property("child").toBool() && !a->isSeparator()) {
+            ++listed;
+            EXPECT_EQ(a->isChecked(), a->text().endsWith("Registers")) << a->text().toStdString();
+        }
+    EXPECT_EQ(listed, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// A load leaves no window showing the old program: the main source window
+// empty until the new program stops at a line, the Monitors window without
+// the monitors the load removed, the old program's browsers closed.
+TEST_F(Windows, ALoadLeavesNoWindowOfTheOldProgram) {
+    auto& frame = open();
+    frame.dispatch(203);
+    SourcePane* main = views->sources.mainpane();
+    ASSERT_EQ(main->file(), "main.c");
+    ASSERT_TRUE(main->hastext());
+    sendcmd(frame, "monit 1+2");
+    ASSERT_NE(views->monitors, nullptr);
+    ASSERT_EQ(views->monitors->view()->topLevelItemCount(), 1);
+    frame.dispatch(640);   // the file browser
+    views->sources.opensrcwin("main.c", 0);
+    EXPECT_NE(hostnamed(frame, "File Browser"), nullptr);
+    EXPECT_NE(hostnamed(frame, "Browser: main.c"), nullptr);
+    frame.dispatch(102, QString::fromStdString(vekwindowstest::program()));
+    settle();
+    EXPECT_FALSE(main->hastext());
+    EXPECT_EQ(main->currentline(), 0);
+    EXPECT_TRUE(d->monitors.empty());
+    EXPECT_EQ(views->monitors->view()->topLevelItemCount(), 0);
+    EXPECT_EQ(hostnamed(frame, "File Browser"), nullptr);
+    EXPECT_EQ(hostnamed(frame, "Browser: main.c"), nullptr);
+    // the next stop at a line shows it again
+    frame.dispatch(203);
+    EXPECT_TRUE(main->hastext());
+    EXPECT_EQ(main->currentline(), 10);
+}
+
+}  // namespace
+
+namespace {
+
+// `monit`, typed or from a command file, opens the Monitors window.
+TEST_F(Windows, MonitOpensTheMonitorsWindow) {
+    auto& frame = open();
+    ASSERT_EQ(views->monitors, nullptr);
+    sendcmd(frame, "monit 1+2");
+    ASSERT_NE(views->monitors, nullptr);
+    EXPECT_EQ(views->monitors->view()->topLevelItemCount(), 1);
+    EXPECT_TRUE(frame.action(340)->isChecked());
+    // closed, a start file's monit opens it again with both monitors
+    frame.dispatch(340);
+    settle();
+    EXPECT_EQ(views->monitors, nullptr);
+    std::ofstream(src.file("m.in")) << "monit 3*4\n";
+    frame.commands()->runcmdfile(src.file("m.in"));
+    ASSERT_NE(views->monitors, nullptr);
+    EXPECT_EQ(views->monitors->view()->topLevelItemCount(), 2);
+    EXPECT_TRUE(frame.toolaction(340)->isChecked());
+}
+
+}  // namespace

@@ -458,10 +458,10 @@ TEST_F(Windows, VariableAndMonitorWindowsFollowTheFrame) {
     QModelIndex head = model->index(0, 0);
     EXPECT_EQ(head.data().toString(), "main()");
     ASSERT_EQ(model->rowCount(head), 1);
-    EXPECT_TRUE(model->index(0, 0, head).data().toString().endsWith("s = 0"));
+    EXPECT_TRUE(model->index(0, 0, head).data().toString().startsWith("s = 0     at 0x2000"));
     session->target.mem.putlong(0x2000, 7);
     sendcmd(frame, "x 1");   // a data command refreshes the data windows
-    EXPECT_TRUE(model->index(0, 0, head).data().toString().endsWith("s = 7"));
+    EXPECT_TRUE(model->index(0, 0, head).data().toString().startsWith("s = 7     at 0x2000"));
     // Update in the window writes the target
     EXPECT_FALSE(views->locals->pane(0)->applyupdate(model->index(0, 0, head), "xyz"));
     EXPECT_TRUE(views->locals->pane(0)->applyupdate(model->index(0, 0, head), "5+6"));
@@ -487,8 +487,8 @@ TEST_F(Windows, VariableAndMonitorWindowsFollowTheFrame) {
     ASSERT_EQ(d->monitors.size(), 1u);
     sendcmd(frame, "del /m *");
 
-    // a monitor of it: its popup updates it through the interpreter
-    frame.dispatch(340);
+    // a monitor of it (the first monit opened the window): its popup
+    // updates it through the interpreter
     ASSERT_NE(views->monitors, nullptr);
     sendcmd(frame, "monit s");
     QTreeWidget* mtree = views->monitors->view();

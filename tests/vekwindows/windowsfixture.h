@@ -29,6 +29,7 @@
 #include "vek/views/qt/listprint.h"
 #include "vek/views/model/eventview.h"
 #include <QComboBox>
+#include "vek/resources/menus.h"
 #include "vek/views/windows.h"
 
 namespace vekwindowstest {

@@ -43,6 +43,9 @@ namespace res = vek::resources;
 
 namespace {
 
+// The Windows menu's entries of the open windows: this id, then on.
+constexpr int32_t kFirstChild = 25000;
+
 // Commands that carry a check mark.
 const std::set<int32_t> kCheckable = {109, 110, 112, 190, 191, 192, 193, 300, 301, 310, 320, 330, 335, 336, 340,
                                       390, 460, 461, 462, 463, 633, 634, 635, 10000, 10014, 10010, 10011,
@@ -242,6 +245,8 @@ void MainWindow::buildmenus() {
             connect(menu, &QMenu::aboutToHide, this, [this] { showmenuhelp(-1); });
             if (row.depth == 0 && row.id == 19901)
                 connect(menu, &QMenu::aboutToShow, this, [this] { addrecentfiles(); });
+            if (row.depth == 0 && row.id == 19922)
+                connect(menu, &QMenu::aboutToShow, this, [this, menu] { listchildren(menu); });
             stack.push_back(menu);
             break;
         }
@@ -392,8 +397,15 @@ void MainWindow::setstatus(int part, std::string_view text) {
 
 void MainWindow::showmenuhelp(int32_t id) {
     if (running_) return;
+    menuhelp_ = id != -1;
     const char* text = id == -1 ? nullptr : res::menuhelp(id);
     setstatus(0, text && *text ? text : " Command ");
+}
+
+void MainWindow::checkmenuleft() {
+    // the menu bar left (Escape, a click elsewhere) with its help shown:
+    // the menu is closed as far as the help goes
+    if (menuhelp_ && !menuBar()->activeAction() && !QApplication::activePopupWidget()) showmenuhelp(-1);
 }
 
 void MainWindow::gauge(bool on, uint32_t total) {
@@ -474,6 +486,8 @@ bool MainWindow::functionkey(int key, bool shift, bool ctrl) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     QEvent::Type type = event->type();
     if (type == QEvent::Resize && watched == mdi_) followarea();
+    if (menuhelp_ && watched == menuBar())
+        QMetaObject::invokeMethod(this, [this] { checkmenuleft(); }, Qt::QueuedConnection);
     if (type == QEvent::Close && cmdhost_ && watched == cmdhost_) {
         // the window goes now; its object a little later
         config.rect(Window::Cmd) = childrect(cmdhost_);
@@ -744,6 +758,35 @@ void MainWindow::addchild(HostWindow* child) {
     syncchecks();
 }
 
+void MainWindow::listchildren(QMenu* menu) {
+    for (QAction* a : menu->actions())
+        if (a->property("child").toBool()) delete a;
+    const QList<QMdiSubWindow*> children = openchildren();
+    if (children.isEmpty()) return;
+    menu->addSeparator()->setProperty("child", true);
+    QMdiSubWindow* active = mdi_->activeSubWindow();
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        // the first nine with their number as the key
+        const QString number = i < 9 ? QString("&%1 ").arg(i + 1) : QString("%1 ").arg(i + 1);
+        QAction* a = menu->addAction(number + children[i]->windowTitle());
+        a->setProperty("child", true);
+        a->setCheckable(true);
+        a->setChecked(children[i] == active);
+        const int32_t id = kFirstChild + static_cast<int32_t>(i);
+        a->setData(id);
+        connect(a, &QAction::triggered, this, [this, id] { dispatch(id); });
+    }
+}
+
+QList<QMdiSubWindow*> MainWindow::openchildren() const {
+    QList<QMdiSubWindow*> open;
+    for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+        auto* host = dynamic_cast<HostWindow*>(w);
+        if (!w->isHidden() && !(host && host->closed())) open.push_back(w);
+    }
+    return open;
+}
+
 void MainWindow::childgone() {
     if (closing_) return;
     syncchecks();
@@ -963,6 +1006,16 @@ int MainWindow::dispatch(int32_t id, const QString& param) {
         break;
     }
     if (id >= 118 && id <= 121) return 0;
+    if (id >= kFirstChild) {
+        // a window chosen by name in the Windows menu comes forward
+        const QList<QMdiSubWindow*> children = openchildren();
+        if (id - kFirstChild < children.size()) {
+            QMdiSubWindow* w = children[id - kFirstChild];
+            if (w->isMinimized()) w->showNormal();
+            mdi_->setActiveSubWindow(w);
+            return 0;
+        }
+    }
     if (auto it = views_.find(id); it != views_.end()) {
         it->second.show(!it->second.isopen());
         syncchecks();

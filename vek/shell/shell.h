@@ -220,6 +220,7 @@ public:
     void tbrunstate(bool running);
     QString statustext(int part) const;
     void showmenuhelp(int32_t id);
+    void checkmenuleft();
     void gauge(bool on, uint32_t total);
     void gaugeadd(uint32_t n);
     const Gauge& gaugestate() const { return gauge_; }
@@ -286,6 +287,10 @@ private:
     void arrange(int id);
     // The MDI children shown and not minimised, in creation or stacking order.
     QList<QMdiSubWindow*> shownchildren(bool stacking) const;
+    // The open MDI children (minimised ones too), in creation order, and
+    // their entries at the end of the Windows menu.
+    QList<QMdiSubWindow*> openchildren() const;
+    void listchildren(QMenu* menu);
     // The MDI area changed its size: tiles are made again, other windows
     // kept inside.
     void followarea();
@@ -313,6 +318,7 @@ private:
     std::map<int32_t, ViewToggle> views_;
     int arrangement_ = 190;
     QSize area_;             // the MDI area's size as last seen
+    bool menuhelp_ = false;  // part 0 shows a menu's help
     bool running_ = false;
     bool stop_ = false;
     bool recentadded_ = false;

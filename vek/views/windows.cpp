@@ -352,9 +352,10 @@ HostWindow* ViewSet::host(const QString& title, QWidget* view, uint32_t splitbit
 
 void ViewSet::checkload() {
     DebugInfo& di = d_.di();
-    const void* key = di.files.empty() ? nullptr : di.files.front().get();
-    if (key == loaded_ && di.lines.size() == loadedlines_) return;
-    loaded_ = key;
+    // every load makes fresh tables
+    const bool newprogram = di.generation != generation_;
+    if (!newprogram && di.lines.size() == loadedlines_) return;
+    generation_ = di.generation;
     loadedlines_ = di.lines.size();
     lines_.clear();
     for (const LineRecord* r : di.lines) {
@@ -374,8 +375,25 @@ void ViewSet::checkload() {
     if (globals)
         for (int core = 0; core < 2; ++core) globals->fillglobals(core, di, frameaddr(core));
     if (project) project->maketrees(&di);
+    // the Monitors window shows what is left (a load leaves none)
     monsignature_.clear();
     montree.remove(-1);
+    syncmonitors();
+    if (newprogram) closeoldwindows();
+}
+
+void ViewSet::closeoldwindows() {
+    // the source browsers, lists and the events browser of the old program
+    // go; the main source window shows nothing until the next stop
+    for (QMdiSubWindow* sub : frame_.mdi()->subWindowList()) {
+        auto* h = dynamic_cast<HostWindow*>(sub);
+        QWidget* pane = h ? h->pane(0) : nullptr;
+        auto* source = dynamic_cast<SourcePane*>(pane);
+        if ((source && source->kind() != kind::Main) || dynamic_cast<ListPane*>(pane) ||
+            dynamic_cast<EventsPane*>(pane))
+            delete h;
+    }
+    sources.forgetmain();
 }
 
 void ViewSet::refresh() {
@@ -515,6 +533,8 @@ void ViewSet::windowcommand(const std::string& word, const std::string& letters)
     else if (word == "minimize") frame_.showMinimized();
     else if (word == "cmdwin")
         for (char c : letters) frame_.showcmdwin(c == 'S');
+    else if (word == "monitors" && !(monitors && shell::isopen(views::hostof(monitors))))
+        togglemonitors();
     else if (word == "vars" && !varbrowsers[632] && !varbrowsers[1])
         // the application browser's place, filled once from the current frame
         openvarbrowser(1, true, letters.find('A') != std::string::npos);

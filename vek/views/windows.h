@@ -92,6 +92,7 @@ public:
 
 private:
     void checkload();
+    void closeoldwindows();
     void togglevars(int id);
     // Beep, Info and Update of a variable pane.
     void bindpane(VarTreePane& pane);
@@ -127,7 +128,7 @@ private:
     Debugger& d_;
     RefreshingCommands commands_;
     std::function<void()> oldmonitorview_;
-    const void* loaded_ = nullptr;   // the debug information the views were built on
+    uint64_t generation_ = 0;        // the debug information the views were built on
     size_t loadedlines_ = 0;
     std::map<std::string, std::map<int, const LineRecord*>> lines_;   // file, line: first record
     std::map<QString, QPointer<shell::HostWindow>> hosts_;

@@ -108,6 +108,15 @@ void SourcePane::settext(std::string file, std::string text, SourceKind kind, in
     textchanged(showline);
 }
 
+void SourcePane::cleartext(std::string file) {
+    file_ = std::move(file);
+    srckind_ = SourceKind::Other;
+    loaded_ = false;
+    curline_ = 0;
+    text_.assign({});
+    textchanged(0);
+}
+
 int SourcePane::prefixcols() const {
     if (!(kind_ & kind::Browser)) return 0;
     return digits(text_.lines()) + 1 + cols_.extra();
@@ -479,6 +488,12 @@ void SourceViews::showlocation(const std::string& file, int line, uint32_t colum
     }
     pane->setcurrent(line, column, endcolumn);
     for (auto* p : panes()) p->update();
+}
+
+void SourceViews::forgetmain() {
+    shownfile_.clear();
+    reported_.clear();
+    if (main_) mainpane_->cleartext("Source");
 }
 
 void SourceViews::pathchanged() {
