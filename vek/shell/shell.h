@@ -133,6 +133,7 @@ private:
     int column() const;
     MainWindow& frame_;
     int histpos_ = -1;
+    bool unfinished_ = false;   // output above the prompt ends without its line end
 };
 
 // The program's own message box with colour markup.
@@ -161,6 +162,14 @@ struct Responder {
 Responder& responder();
 // Lets the responder answer a dialog once its own event loop runs.
 void answerlater(QDialog& dialog);
+
+// A file or folder asked for in a dialog (start: the folder, or a file in
+// it; filter: name filters separated by ";;"). Empty for Cancel; with a
+// filter index, the 1-based filter chosen. The responder answers instead
+// when it answers files.
+enum class FileAsk { Open, Save, Directory };
+QString askfile(QWidget* owner, FileAsk kind, const QString& title, const QString& start = {},
+                const QString& filter = {}, int* filterindex = nullptr);
 
 // Start-up options of the main window.
 struct FrameOptions {

@@ -2,7 +2,6 @@
 // boxes and the key-binding dialog.
 #include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -281,8 +280,21 @@ CmdEdit::CmdEdit(MainWindow& frame, QWidget* parent)
 int CmdEdit::column() const { return textCursor().positionInBlock(); }
 
 void CmdEdit::append(std::string_view text) {
+    if (text.empty()) return;
     QTextCursor c(document());
     c.movePosition(QTextCursor::End);
+    // Output of a menu command, a tool-bar button or a command file goes
+    // above the prompt line, which stays the last line with what was typed
+    // after the prompt; an earlier piece of output without its line end
+    // goes on.
+    QString held;
+    const bool below = !inline_ && document()->lastBlock().text().startsWith(kPrompt);
+    if (below) {
+        held = document()->lastBlock().text();
+        c.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        if (unfinished_ && !c.atStart()) c.deletePreviousChar();
+    }
     while (!text.empty()) {
         size_t lf = text.find('\n');
         std::string_view piece = text.substr(0, lf);
@@ -304,6 +316,11 @@ void CmdEdit::append(std::string_view text) {
         c.insertBlock();
         outcount += piece.size();
         text.remove_prefix(lf + 1);
+    }
+    if (below) {
+        unfinished_ = c.positionInBlock() != 0;
+        if (unfinished_) c.insertBlock();
+        c.insertText(held);
     }
     setTextCursor(c);
     ensureCursorVisible();
@@ -457,17 +474,11 @@ void MainWindow::cmdfiledlg(bool input) {
     const char* dirkey = input ? "InDir" : "OutDir";
     const char* filekey = input ? "InFile" : "OutFile";
     QString title = input ? "Command Input" : "Command Output";
-    QString name;
-    if (responder().file) {
-        name = responder().file(title);
-    } else {
-        std::string dir = settings_.read("CommandFile", dirkey, "");
-        std::string file = settings_.read("CommandFile", filekey, "");
-        QString start = QString::fromStdString(dir.empty() ? file : dir + "/" + file);
-        QString filter = input ? "Command Files(*.in);;All Files(*.*)" : "Output Files(*.out);;All Files(*.*)";
-        name = input ? QFileDialog::getOpenFileName(this, title, start, filter)
-                     : QFileDialog::getSaveFileName(this, title, start, filter);
-    }
+    const std::string lastdir = settings_.read("CommandFile", dirkey, "");
+    const std::string lastfile = settings_.read("CommandFile", filekey, "");
+    QString start = QString::fromStdString(lastdir.empty() ? lastfile : lastdir + "/" + lastfile);
+    QString filter = input ? "Command Files(*.in);;All Files(*.*)" : "Output Files(*.out);;All Files(*.*)";
+    const QString name = askfile(this, input ? FileAsk::Open : FileAsk::Save, title, start, filter);
     if (name.isEmpty()) return;
     std::string path = name.toStdString();
     if (input) {

@@ -1,7 +1,6 @@
 // The Disassembly, Registers and Stack windows in the main window.
 #include "vek/views/machinehosts.h"
 
-#include <QFileDialog>
 #include <QMdiArea>
 #include <QVBoxLayout>
 
@@ -52,8 +51,7 @@ int cores(MainWindow& frame, uint32_t bit) { return frame.splitmask & bit ? 2 : 
 // the path when it cannot).
 void savetext(QWidget* owner, const QString& title, const QString& filter, const QString& extension,
               const std::string& text) {
-    QString path = shell::responder().file ? shell::responder().file(title)
-                                           : QFileDialog::getSaveFileName(owner, title, {}, filter);
+    QString path = shell::askfile(owner, shell::FileAsk::Save, title, {}, filter);
     if (path.isEmpty()) return;
     if (!path.contains('.')) path += extension;
     if (!platform::writefile(path.toStdString(), text)) puterror({"Can't write ", path.toStdString()});

@@ -4,12 +4,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QVBoxLayout>
 
+#include "vek/shell/shell.h"
 #include "vek/command/expr/expr.h"
 
 namespace vek {
@@ -118,8 +118,8 @@ VarTreePane::VarTreePane(TreeKind kind, VarSource src, FormatStore* formats, QWi
     QAction* save = strip_->addAction(QStringLiteral("Save"));
     save->setData(varcmd::Save);
     connect(save, &QAction::triggered, this, [this] {
-        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Data"), {},
-                                                    QStringLiteral("Variable Files(*.var);;All Files(*.*)"));
+        QString path = shell::askfile(this, shell::FileAsk::Save, QStringLiteral("Save Data"), {},
+                                      QStringLiteral("Variable Files(*.var);;All Files(*.*)"));
         if (!path.isEmpty()) {
             if (!path.contains('.')) path += QStringLiteral(".var");
             this->save(path);

@@ -4,12 +4,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "vek/shell/shell.h"
 #include "vek/core/support/output.h"
 
 namespace vek {
@@ -89,8 +89,8 @@ MonitorsView::MonitorsView(MonitorTree& tree, QWidget* parent) : QWidget(parent)
     QAction* save = strip_->addAction(QStringLiteral("Save"));
     save->setData(118);
     connect(save, &QAction::triggered, this, [this] {
-        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Monitors"), {},
-                                                    QStringLiteral("Usage Files(*.mon);;All Files(*.*)"));
+        QString path = shell::askfile(this, shell::FileAsk::Save, QStringLiteral("Save Monitors"), {},
+                                      QStringLiteral("Usage Files(*.mon);;All Files(*.*)"));
         if (path.isEmpty()) return;
         if (!path.contains('.')) path += QStringLiteral(".mon");
         this->save(path);

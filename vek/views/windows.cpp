@@ -6,7 +6,6 @@
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QFileDialog>
 #include <QMdiArea>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -623,9 +622,7 @@ void ViewSet::showmap() {
 }
 
 void ViewSet::browsesource() {
-    QString name = shell::responder().file
-                       ? shell::responder().file("Source Browser")
-                       : QFileDialog::getOpenFileName(&frame_, "Source Browser", {}, "Source Files (*.c *.h *.s)");
+    QString name = shell::askfile(&frame_, shell::FileAsk::Open, "Source Browser", {}, "Source Files (*.c *.h *.s)");
     if (!name.isEmpty()) sources.opensrcwin(name.toStdString(), 0);
 }
 
