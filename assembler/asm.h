@@ -60,6 +60,7 @@ struct AsmSymbol {
     uint8_t flags = 0;
     uint16_t section = 0;       // internal section number (creation order), 0 absolute
     uint16_t iflags = 0;
+    uint16_t home = 0;          // a label's section, also an absolute one (0: no label)
     int block = 0;              // local-label block
     long defline = 0;           // line of definition in its file; -1 multiply defined
     long defglobal = 0;         // global line count at the definition in this pass
@@ -338,6 +339,11 @@ struct Assembler {
     bool listing = false;       // this pass lists
     uint32_t expcounter = 0;    // \@ numbers, unique over the pass
     int maxpasses = 64;
+    // The size of each instruction in the latest pass, by its place in the
+    // pass (kWide: it grew after the first passes and keeps its 32-bit form,
+    // so that the layout only grows from then on and the passes end).
+    std::vector<uint8_t> insnsizes;
+    uint32_t insnno = 0;
     // symbols and opcodes
     SymbolTable syms;
     OpcodeTable ops;

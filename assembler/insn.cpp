@@ -136,11 +136,28 @@ static void rememberinsn(Assembler& a, LineMemo* m, uint8_t marks, uint8_t mode,
     m->insnmarks = marks;
 }
 
+// Forms are chosen from estimated label values, so an instruction can
+// shrink in one pass and grow back in the next. After the first passes a
+// form never shrinks again: the layout can only grow from then on, and
+// growth ends.
+constexpr int kFreePasses = 4;
+
+static bool keepwide(const Assembler& a, uint32_t no) {
+    return a.pass > kFreePasses && no < a.insnsizes.size() && a.insnsizes[no] == 4;
+}
+
+static void notesize(Assembler& a, uint32_t no, unsigned size) {
+    if (a.pass == 0) return;
+    if (no >= a.insnsizes.size()) a.insnsizes.resize(size_t(no) + 1, 0);
+    a.insnsizes[no] = static_cast<uint8_t>(size);
+}
+
 void asminsn(Assembler& a, const OpcodeEntry& e) {
     a.dotnames = false;
     bool record = a.recmark || a.sizeletter != 0;
     uint8_t marks = static_cast<uint8_t>(1 | (record ? 2 : 0) | (a.ovmark ? 4 : 0));
     LineMemo* m = a.tokline;
+    const uint32_t no = a.insnno++;
     bool absolute = (a.cur->attr & SA_ABS) != 0;
     if (m && !absolute && m->insnsize && m->entry == e.id + 1 && m->insnmarks == marks && skipoperands(a, *m)) {
         a.dotnames = true;
@@ -183,7 +200,9 @@ void asminsn(Assembler& a, const OpcodeEntry& e) {
     ctx.address = here(a);
     ctx.section = a.cur->index;
     ctx.absolute_section = (a.cur->attr & SA_ABS) != 0;
+    ctx.wide = keepwide(a, no);
     isa::EncodeResult res = isa::encodeinsn(e.name, e.rows, record, a.ovmark, std::span(operands, count), ctx);
+    notesize(a, no, res.size);
     if (!res.insn || res.size == 0) {
         asmerr(a, res.error.empty() ? "bad addressing mode" : res.error);
         return;

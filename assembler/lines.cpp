@@ -55,6 +55,7 @@ void defineequ(Assembler& a, AsmSymbol* s, const AsmValue& v, bool isset) {
     uint32_t oldvalue = s->value;
     uint16_t oldsect = s->section;
     bool wasdefined = s->flags & SYM_DEFINED;
+    s->home = 0;
     if (v.absolute()) {
         s->iflags &= static_cast<uint16_t>(~SI_ALIAS);
         s->alias = nullptr;
@@ -68,6 +69,7 @@ void defineequ(Assembler& a, AsmSymbol* s, const AsmValue& v, bool isset) {
         s->flags = static_cast<uint8_t>((s->flags & (SYM_REFERENCED | SYM_PUBLIC)) | SYM_DEFINED |
                                         sectionbits(sect ? sect->attr : a.cur->attr));
         s->section = v.section;
+        s->home = v.section;
     } else if (v.sym) {
         if (v.sym == s) {
             asmerr(a, "recursive definition of symbol " + s->name);
@@ -645,7 +647,7 @@ void deflabel(Assembler& a, std::string_view name) {
     if (multiplydefined(a, s)) return;
     bool wasdefined = s->flags & SYM_DEFINED;
     uint32_t oldvalue = s->value;
-    uint16_t oldsect = s->section;
+    uint16_t oldsect = s->section, oldhome = s->home;
     s->iflags &= static_cast<uint16_t>(~(SI_ALIAS | SI_SET));
     s->alias = nullptr;
     recorddef(a, s);
@@ -663,7 +665,8 @@ void deflabel(Assembler& a, std::string_view name) {
     if (a.cur->iflags & SCI_DEBUG) s->iflags |= SI_DEBUGSECT;
     s->value = here(a);
     s->datasize = 0;
-    if (wasdefined && oldsect == s->section && s->section) a.cur->shift = s->value - oldvalue;
+    s->home = static_cast<uint16_t>(a.cur->index);
+    if (wasdefined && oldhome == s->home) a.cur->shift = s->value - oldvalue;
     noticechange(a, wasdefined && (oldvalue != s->value || oldsect != s->section));
     a.lastlabel = s;
     if (a.listing) lstlabel(a);

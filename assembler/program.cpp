@@ -115,6 +115,7 @@ static void checkstdout(Assembler& a) {
 
 static bool runpass(Assembler& a) {
     a.moved = false;
+    a.insnno = 0;
     a.base = 10;  // every pass of every source starts in decimal
     a.mlist = a.clist = a.dlist = false;
     a.lastlabel = nullptr;
@@ -193,6 +194,7 @@ int asmfile(Assembler& a, const std::string& src) {
     a.printed.clear();
     a.errors = 0;
     a.dbg.clear();
+    a.insnsizes.clear();
     initsects(a);
     a.pass = 0;
     a.newgroup = 1;
@@ -220,6 +222,7 @@ int asmfile(Assembler& a, const std::string& src) {
             a.files.clear();
             a.printed.clear();
             a.dbg.clear();
+            a.insnsizes.clear();
             initsects(a);
             a.pass = 0;
             runpass(a);

@@ -292,7 +292,7 @@ RegSet gencall(Gen& G, GenNode* n, uint32_t w, RegSet s) {
         bool isstruct = v->size > 0 && t == ir::T_UINT;
         if (isstruct) {
             a.isstruct = true;
-            a.slot = static_cast<int32_t>((v->size + 3) & ~3u);
+            a.slot = static_cast<int32_t>(ir::argslot(v->size));
             a.type = ir::T_UINT;
             afterstruct = true;
             places.next(ir::T_STRUCT);
@@ -381,7 +381,7 @@ RegSet gencall(Gen& G, GenNode* n, uint32_t w, RegSet s) {
     G.fn.frameflags |= FF_CALLS;
     if (!(n->attr & GF_EXTERNAL)) G.fn.frameflags |= FF_NOMOVE;
     std::string callee = named ? f->name : std::string();
-    calltext(G, " .dcall \"" + G.fn.nametext + ":" + callee + "\";", 0);
+    calltext(G, " .dcall \"" + debugname(G, G.fn.nametext) + ":" + debugname(G, callee) + "\";", 0);
     regcache(G, nullptr, nullptr, 0);
     // the result
     if (structresult) {

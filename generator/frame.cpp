@@ -77,14 +77,32 @@ int32_t renameregs(Gen& G, bool interrupt) {
 void putdline(Gen& G) {
     FuncState& f = G.fn;
     std::string t = "%I";
-    std::string name = G.opt.dl == 1 ? f.nametext : G.rd.debugfile;
-    (void)name;
     // the directive belongs to the code that follows: it is pending text
     std::string body = std::to_string(f.dbgfirstline);
     if (f.dbgfirstcol || (f.dbglastcol && f.dbgfirstline == f.dbglastline)) body += "." + std::to_string(f.dbgfirstcol);
-    if (f.dbglastline != f.dbgfirstline) body += "-" + std::to_string(f.dbglastline);
+    // An end column belongs to an end line: "line.col-line.endcol" even on
+    // one line, so that a reader takes the end column for what it is
+    if (f.dbglastline != f.dbgfirstline || f.dbglastcol != f.dbgfirstcol)
+        body += "-" + std::to_string(f.dbglastline);
     if (f.dbglastcol != f.dbgfirstcol) body += "." + std::to_string(f.dbglastcol);
-    G.store.addchars("%I" + (G.opt.dl == 1 ? f.nametext : G.rd.debugfile) + ":" + body + ";");
+    // The first statement of the function starts after its prologue and
+    // after the moves of its parameters into their own registers: the
+    // entry record goes here, so that the debugger reads a parameter from
+    // the register it arrives in up to this address and from where the
+    // function keeps it from here on.
+    if (!f.entry.marked && G.hdr.debug && G.opt.dl == 0) {
+        G.store.addchars("%Y");
+        f.entry.marked = true;
+    }
+    G.store.addchars("%I" + (G.opt.dl == 1 ? debugname(G, f.nametext) : G.rd.debugfile) + ":" + body + ";");
+}
+
+void putentryrecord(Gen& G) {
+    FuncState& f = G.fn;
+    const FuncState::EntryRecord& e = f.entry;
+    if (!e.known) return;
+    putasm(G, "%E%p%~%p:-%l.%p%l.%l.%l;",
+           {G.rd.debugfile, debugname(G, f.nametext), e.size, e.interrupt ? "+" : "", e.adjust, e.renaming, e.locals});
 }
 
 std::string genframe(Gen& G) {
@@ -118,9 +136,9 @@ std::string genframe(Gen& G) {
     putasm(G, "%p:;", {f.nametext});
     if (!o.no) putasm(G, "%p:;", {"FL"});
     if (o.dl) {
-        putasm(G, "%I%p:%l-%l;", {o.dl == 1 ? f.nametext : G.rd.debugfile, G.rd.funcfirst, G.rd.funclast});
+        putasm(G, "%I%p:%l-%l;", {o.dl == 1 ? debugname(G, f.nametext) : G.rd.debugfile, G.rd.funcfirst, G.rd.funclast});
     } else if (G.hdr.debug) {
-        putasm(G, "%J%p%~%p:%l-%l;", {G.rd.debugfile, f.nametext, G.rd.funcfirst, G.rd.funclast});
+        putasm(G, "%J%p%~%p:%l-%l;", {G.rd.debugfile, debugname(G, f.nametext), G.rd.funcfirst, G.rd.funclast});
     }
     int32_t renaming = renameregs(G, interrupt);
     if (interrupt) {
@@ -196,10 +214,17 @@ std::string genframe(Gen& G) {
     int32_t r2off = calls && !interrupt ? (o.cf ? 8 : 4) : 0;
     if (table) putasm(G, " stw r2,%l(r1);", {r2off});
     if (calls && !interrupt) putasm(G, " mflr r0; stw r0,0(r1);");
-    if (G.hdr.debug && o.dl == 0)
-        putasm(G, "%E%p%~%p:-%l.%p%l.%l.%l;", {G.rd.debugfile, f.nametext, static_cast<int32_t>(size),
-                                               interrupt ? "+" : "", static_cast<int32_t>(A), renaming, F});
-    putasm(G, " .dcall \"%l,%l,%p\";", {static_cast<int32_t>(A), interrupt ? 0 : stackparams, f.nametext});
+    if (G.hdr.debug && o.dl == 0) {
+        f.entry.known = true;
+        f.entry.interrupt = interrupt;
+        f.entry.size = static_cast<int32_t>(size);
+        f.entry.adjust = static_cast<int32_t>(A);
+        f.entry.renaming = renaming;
+        f.entry.locals = F;
+        // a function without statements has its entry record here
+        if (!f.entry.marked) putentryrecord(G);
+    }
+    putasm(G, " .dcall \"%l,%l,%p\";", {static_cast<int32_t>(A), interrupt ? 0 : stackparams, debugname(G, f.nametext)});
     if (table) {
         if (o.cm & 4)
             putasm(G, " lis r2,.%n; addi r2,.%n;", {static_cast<int32_t>(G.ex.tablelabel), static_cast<int32_t>(G.ex.tablelabel)});

@@ -193,6 +193,12 @@ struct FuncState {
     std::vector<struct LoopState> loops;  // open counted loops
     bool writing = false;         // putcode is writing the function
     bool hasasm = false;          // inline assembly: no register renaming
+    // The entry record: its mark in the code-line store (before the first
+    // line directive) and its numbers once genframe has decided the frame.
+    struct EntryRecord {
+        bool marked = false, known = false, interrupt = false;
+        int32_t size = 0, adjust = 0, renaming = 0, locals = 0;
+    } entry;
 };
 
 // An open counted loop: its label, a constant count (0 when variable) and
@@ -377,6 +383,9 @@ std::string genregname(uint8_t code);
 std::string regnamebycode(uint8_t code);
 int unpackdouble(double d, uint8_t out[8]);  // the exponent; out: sign byte, then the significand
 char namekind(const Gen& G, std::string_view text);
+// A label as the debug records name it: the C name, without the mark of a
+// function that returns a structure ("<wf" is the label _wf of f).
+std::string debugname(const Gen& G, std::string_view text);
 bool isaliasname(std::string_view text);
 uint16_t readbe16(const uint8_t* bytes);
 uint32_t reduceattrs(uint32_t flags);  // with builtin or inline, only the bits 0x2B0 stay
@@ -519,6 +528,10 @@ RegSet genbind(Gen& G, GenNode* n, uint32_t w, RegSet s, uint8_t t);
 // ---- frame.cpp ----
 std::string genframe(Gen& G);
 void putdline(Gen& G);
+// The function's entry record (.dentry), where the code-line store holds
+// its mark "%Y": before the first statement, once the prologue and the
+// parameters' moves into their own registers are done.
+void putentryrecord(Gen& G);
 
 // ---- layout.cpp ----
 bool shortrange(int32_t target, int32_t here);

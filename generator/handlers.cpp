@@ -300,6 +300,13 @@ bool andconst(GenNode* n, const Row& row, std::string& text) {
     else
         text = " li r0,VR;N3is r0,UR;";
     text += row.num == 0 ? "N1 L,r0" : "N1. r0,L";
+    // a zero-extended byte or halfword whose node is signed (or the
+    // reverse) is extended to the node's type
+    uint8_t nt = n->typecode();
+    bool lsigned = lt == ir::T_CHAR || lt == ir::T_SHORT, nsigned = nt == ir::T_CHAR || nt == ir::T_SHORT;
+    if (row.num == 0 && (row.left == 'B' || row.left == 'E') && lsigned != nsigned &&
+        (nsigned || nt == ir::T_UCHAR || nt == ir::T_USHORT))
+        text += std::string(";E") + (nsigned ? "s" : "z") + (row.left == 'B' ? "b" : "h") + " L";
     return true;
 }
 

@@ -406,7 +406,7 @@ void putcode(Gen& G, const std::string& epilogue) {
                     if (n->label) putasm(G, "%n:;", {static_cast<int32_t>(n->label->number)});
                     if (dbg) puttext(G, n->text);
                     if (dbg && G.opt.dl == 0)
-                        putasm(G, "%Q%p%~%p:%u;", {G.rd.debugfile, f.nametext, returns});
+                        putasm(G, "%Q%p%~%p:%u;", {G.rd.debugfile, debugname(G, f.nametext), returns});
                     ++returns;
                     if (!G.opt.no && f.restype)
                         putasm(G, " use (%p);", {f.restype == ir::T_DOUBLE ? "r3,r4" : "r3"});

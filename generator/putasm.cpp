@@ -75,6 +75,7 @@ bool convert(Gen& G, char c, ArgCursor& args) {
         case 'p': return feed(G, textarg(args), args);
         case '~': outbyte(G, '~'); return true;
         case 'E': opendebug(G, ".dentry", true); return true;
+        case 'Y': putentryrecord(G); return true;
         case 'F': opendebug(G, ".dendfn", true); return true;
         case 'G': opendebug(G, ".dfile", true); return true;
         case 'I': opendebug(G, ".dline", true); return true;

@@ -190,7 +190,7 @@ void putfloat(Gen& G, int size, uint64_t bits) {
 void putaddress(Gen& G, int code) {
     std::string t = irname(G);
     int32_t v = static_cast<int32_t>(irlong(G));
-    if (!G.rd.vector && namekind(G, t)) putasm(G, " .dcall \":%p\";", {t});
+    if (!G.rd.vector && namekind(G, t)) putasm(G, " .dcall \":%p\";", {debugname(G, t)});
     if (G.rd.vector) {
         putasm(G, " b %p;", {t});
         return;

@@ -128,6 +128,12 @@ int unpackdouble(double d, uint8_t out[8]) {
     return exponent;
 }
 
+std::string debugname(const Gen& G, std::string_view text) {
+    std::string name(text);
+    if (namekind(G, text) == 'w') name.erase(name.find('w', name.find('<')), 1);
+    return name;
+}
+
 char namekind(const Gen& G, std::string_view text) {
     size_t lt = text.find('<');
     if (lt == std::string_view::npos) return 0;

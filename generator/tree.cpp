@@ -25,6 +25,19 @@ constexpr uint8_t kSignedClass[15] = {0, 1, 2, 3, 5, 5, 6, 8, 8, 9, 10, 8, 0, 2,
 uint8_t code(const GenNode* n) { return n->typecode(); }
 uint8_t cls(const GenNode* n) { return kClass[code(n)]; }
 uint8_t rank(const GenNode* n) { return kTreeRank[code(n)]; }
+bool isfloatcode(uint8_t c) { return c == ir::T_FLOAT || c == ir::T_DOUBLE; }
+// Bytes of an integer type (char and short kinds, bit-fields by their unit).
+uint8_t width(const GenNode* n) {
+    switch (code(n)) {
+        case ir::T_CHAR:
+        case ir::T_UCHAR:
+        case ir::T_CHARBITS: return 1;
+        case ir::T_SHORT:
+        case ir::T_SHORTBITS:
+        case ir::T_USHORT: return 2;
+        default: return 4;
+    }
+}
 
 bool isintconst(const GenNode* n) { return isplainconst(n); }
 bool isaddrconst(const GenNode* n) { return isnumleaf(n); }
@@ -63,7 +76,7 @@ GenNode* leafnode(Gen& G, const ir::Tree& t, IrType ty) {
     FuncState& f = G.fn;
 
     if (c == ir::T_POINTER && n->indir == 0 && !n->name.empty() && (pa & GF_FUNCADDR) && n->name != "<@_asm")
-        G.store.addchars(" .dcall \":" + n->name + "\";");
+        G.store.addchars(" .dcall \":" + debugname(G, n->name) + "\";");
 
     if (s == ir::S_PARAM) {
         n->storage = kFrameSlot;
@@ -238,7 +251,16 @@ GenNode* foldregassign(Gen& G, GenNode* n) {
         }
         if (usesstorage(e->right, r)) break;
         if (isreg(e->left, r)) {
-            if ((c == ir::O_DIVASG || c == ir::O_SHRASG) && kSignedClass[code(reg)] != kSignedClass[code(e)]) break;
+            // R op= y computes in R's own type: not for an operation that a
+            // cast narrowed or that computes in another floating or integer
+            // kind, nor for a division, remainder or right shift whose
+            // signedness differs from R's
+            if (width(e) < width(reg) || (isfloatcode(code(e)) != isfloatcode(code(reg))) ||
+                (isfloatcode(code(e)) && code(e) != code(reg)))
+                break;
+            if ((c == ir::O_DIVASG || c == ir::O_MODASG || c == ir::O_SHRASG) &&
+                kSignedClass[code(reg)] != kSignedClass[code(e)])
+                break;
             cur->op = static_cast<int16_t>(c);
             cur->right = e->right;
             break;

@@ -273,16 +273,36 @@ void prepunit(Optimizer& o) {
                 pair <<= 1;
             }
         }
-        // The parameter moves into variable registers stay as written.
+        // A unit with debug information keeps every value its variables
+        // take: the writes of the variables' registers and the stores into
+        // the frame stay as written, so that a debugger shows what the
+        // source says at every line.
+        for (InsnNode* n = u.head; n; n = n->next)
+            if (n->isinsn() && !(n->crwrite & (Call | Exit)) &&
+                ((n->gprwrite & u.keepmask) || (isstore(n) && (n->gprread & regbit(1)))))
+                n->kind |= KVolatile;
+        // The parameter moves into variable registers stay as written:
+        // the debugger reads a parameter from its own register from the
+        // entry record on, from the register it arrives in before it.
+        auto parammove = [&](const InsnNode* n) {
+            if (!(n->gprwrite & u.keepmask)) return false;
+            bool move = insnrow(n->kind).generic->index == rowids().mr && (parsereg(nextoperand(n->text, 1)) & 0x7F8u);
+            bool frameload = isload(n) && (n->gprread & regbit(1));
+            return move || frameload;
+        };
+        // The generator writes the record after the moves...
+        for (InsnNode* n = d->prev; n && !n->islabel(); n = n->prev) {
+            if (n->istext()) continue;
+            if (!n->isinsn() || !parammove(n)) break;
+            n->kind |= KVolatile;
+        }
+        // ...or, in a function without line directives, before them: it
+        // then goes after them.
         InsnNode* n = d->next;
         while (n && !n->isinsn() && !n->islabel()) n = n->next;
         for (; n; n = n->next) {
             if (n->istext()) continue;
-            if (!n->isinsn() || !(n->gprwrite & u.keepmask)) break;
-            bool parammove = insnrow(n->kind).generic->index == rowids().mr &&
-                             (parsereg(nextoperand(n->text, 1)) & 0x7F8u);
-            bool frameload = isload(n) && (n->gprread & regbit(1));
-            if (!parammove && !frameload) break;
+            if (!n->isinsn() || !parammove(n)) break;
             n->kind |= KVolatile;
         }
         if (n && n != d->next) moveinsn(u, d, n->prev);

@@ -83,6 +83,15 @@ int keepstored(Optimizer& o, InsnNode* p, InsnNode* n, uint32_t s) {
     return 1;
 }
 
+// What a load of a place that a register was just stored to becomes: a
+// copy of the register with the load's extension (lha and lhax extend the
+// sign, lhz, lhzx, lbz and lbzx clear the high bits).
+std::string loadedcopy(std::string_view load) {
+    if (load[1] == 'w') return "mr ";
+    if (load[1] == 'b') return "extzb ";
+    return load[2] == 'a' ? "extsh " : "extzh ";
+}
+
 int forward(Optimizer& o, InsnNode*& place, const InsnRow&) {
     if (!enterpass(o, "M2")) return 0;
     InsnNode* n = place;
@@ -101,7 +110,7 @@ int forward(Optimizer& o, InsnNode*& place, const InsnRow&) {
                 uint32_t s = firstreg(p);
                 if (s && (written & s)) return keepstored(o, p, n, s);
                 if (!s) return 0;
-                std::string mv = lm[1] == 'w' ? "mr " : lm[1] == 'b' ? "extzb " : lm[1] == 'h' && lm[2] == 'a' ? "extsh " : "extzh ";
+                std::string mv = loadedcopy(lm);
                 place = replaceinsn(o, n, mv + reg(x) + "," + reg(s));
                 ++o.modifications;
                 return 1;
@@ -151,7 +160,7 @@ int laterload(Optimizer& o, InsnNode*& place, const InsnRow& row) {
             if (store) {
                 const char* want = storeof(um);
                 if (!want || nm != want || u->gprwrite != y) return 0;
-                mv = um[1] == 'w' ? "mr " : um[1] == 'b' ? "extzb " : um == "lha" ? "extsh " : "extzh ";
+                mv = loadedcopy(um);
             } else {
                 if (genrow(u) != genrow(n) || u->gprwrite != y || (u->gprread & y)) return 0;
                 mv = "mr ";
@@ -923,7 +932,10 @@ int recordform(Optimizer& o, InsnNode*& place, const InsnRow&) {
                 line = std::string(mnemonicof(p)) + ". " + p->text;
             }
         } else if (insnrow(p->kind).attr & Rec) {
-            line = std::string(mnemonicof(p)) + ((p->crwrite & OvForm) ? "o" : "") + ". " + p->text;
+            // the short form "neg rD" has no record form: write "neg. rD,rD"
+            std::string ops(p->text);
+            if ((insnrow(p->kind).attr & One) && operandcount(p->text) == 1) ops += "," + ops;
+            line = std::string(mnemonicof(p)) + ((p->crwrite & OvForm) ? "o" : "") + ". " + ops;
         } else {
             return 0;
         }

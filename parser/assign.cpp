@@ -87,6 +87,77 @@ void dropfieldmask(Parser& P, ExprNode* e) {
     if (v->op == 104 && isintconst(v->right) && (v->right->value & m) == m) e->right = v->left;
 }
 
+// A value that is never negative after the integer promotions.
+bool nonnegative(Parser& P, const ExprNode* y) {
+    if (isintconst(y)) return isunsignedcode(tcode(y)) || tgt::sval(narrowvalue(P, y->value, y->type)) >= 0;
+    uint16_t c = tcode(y);
+    return ty::isinteger(c) && isunsignedcode(c) && typesize(P, y->type) < 4;
+}
+
+// Whether t op= y, which computes in t's own type, gives what C's t op y
+// gives in the common type of the promoted operands (optype). The low bits
+// of + - * & | ^ << do not depend on the type. A division, remainder or
+// right shift of a signed char or short computes in int; of an unsigned
+// one, or of a 4-byte t, it needs the signedness of optype (>> always has
+// it), or else an unsigned t and a y that cannot be negative (both operands
+// are then non-negative). A floating operation must be in t's own type.
+bool compoundholds(Parser& P, uint8_t op, TypeNode* target, TypeNode* optype, const ExprNode* y) {
+    uint16_t tc = codeof(target), oc = codeof(optype);
+    if (ty::isfloating(tc) || ty::isfloating(oc)) return sametype(P, target, optype);
+    if (op != 68 && op != 69 && op != 71) return true;
+    if (!isunsignedcode(tc) && typesize(P, target) < 4) return false;
+    if (op == 71 || isunsignedcode(tc) == isunsignedcode(oc)) return true;
+    return isunsignedcode(tc) && nonnegative(P, y);
+}
+
+// t op= y whose compound form would compute in the wrong type becomes
+// t = t op y (the store narrows). The target is read once more: a copy of
+// it when reading has no side effects, else through a temporary that holds
+// its address, (p = &t, *p = *p op y). Null when neither applies.
+ExprNode* widencompound(Parser& P, ExprNode* e) {
+    ExprNode* t = e->left;
+    ExprNode* again = nullptr;
+    ExprNode* first = nullptr;
+    if (isleaf(t) || isfree(P, t)) {
+        again = copytree(P, t);
+    } else if (t->op == opc::Ind && t->left && P.decl.infunction) {
+        ExprNode* p = newtemp(P, t->left->type);
+        ExprNode* set = newexpr(P, tok::Assign);
+        set->left = p;
+        set->right = t->left;
+        first = binop(P, set);
+        t->left = copyleaf(P, p);
+        again = mknode(P, opc::Ind, t->type, copyleaf(P, p));
+        again->nflags = t->nflags;
+    } else {
+        return nullptr;
+    }
+    // a floating operation gets the target's value converted in the tree
+    TypeNode* optype = commontype(P, t->type, e->right->type);
+    if (ty::isfloating(codeof(optype))) again = convertexpr(P, again, optype);
+    ExprNode* store = newexpr(P, tok::Assign);
+    store->left = t;
+    store->right = binop(P, mknode(P, binaryof(e->op), nullptr, again, e->right));
+    store->savedpos = e->savedpos;
+    ExprNode* r = assignop(P, store);
+    if (!first) return r;
+    ExprNode* c = mknode(P, opc::Comma, r->type, first, r);
+    c->nflags |= nf::NotLvalue;
+    return c;
+}
+
+// A compound assignment of arithmetic operands whose own form computes in
+// the wrong type.
+bool needswiden(Parser& P, const ExprNode* e) {
+    if (e->op < 81 || e->op > 90) return false;
+    ExprNode* y = e->right;
+    uint16_t tc = tcode(e->left), yc = tcode(y);
+    if (!isarithcode(tc) || !isarithcode(yc)) return false;
+    uint8_t op = binaryof(e->op);
+    if ((ty::isfloating(tc) || ty::isfloating(yc)) && op != 97 && op != 98 && op != 99 && op != 68) return false;
+    return !compoundholds(P, op, e->left->type, commontype(P, e->left->type, y->type), y);
+}
+
 ExprNode* arithmetictarget(Parser& P, ExprNode* e, uint8_t as) {
     ExprNode* t = e->left;
     ExprNode* v = e->right;
@@ -136,6 +207,8 @@ ExprNode* arithmetictarget(Parser& P, ExprNode* e, uint8_t as) {
     if (isintconst(v) && integer && e->op == as) {
         uint32_t c = v->value;
         bool issigned = !isunsignedcode(codeof(e->type));
+        // an unsigned int operand makes the operation unsigned (not a shift's count)
+        if (as != 86 && as != 87 && isunsignedcode(codeof(v->type)) && typesize(P, v->type) >= 4) issigned = false;
         int k = 0;
         if (c == 0) {
             switch (as) {
@@ -172,7 +245,8 @@ ExprNode* arithmetictarget(Parser& P, ExprNode* e, uint8_t as) {
                 e->right = mkconst(P, static_cast<uint32_t>(k), P.types.sint);
                 return e;
             }
-            if (as == 84 && !issigned) {
+            // (a shift in place shifts in the target's type)
+            if (as == 84 && !issigned && isunsignedcode(codeof(e->type))) {
                 e->op = 87;
                 e->right = mkconst(P, static_cast<uint32_t>(k), P.types.sint);
                 return e;
@@ -213,10 +287,36 @@ ExprNode* pointertarget(Parser& P, ExprNode* e, uint8_t as) {
     return e;
 }
 
+// The value of a compound assignment to a bit-field is what the field
+// holds afterwards: the result cut to the field's width (a plain
+// assignment reads the field back; a postfix one gives the old value).
+ExprNode* fieldvalue(Parser& P, ExprNode* e) {
+    if (!e || !isassignop(e->op) || e->op == opc::PostInc || e->op == opc::PostDec || !e->left) return e;
+    TypeNode* t = basetype(e->left->type);
+    if (!t || !ty::isbitfield(t->code) || t->bitwidth() >= 32) return e;
+    ExprNode* v = mknode(P, 104, e->type, e, mkconst(P, (1u << t->bitwidth()) - 1, e->type));
+    v->nflags |= nf::NotLvalue;
+    return v;
+}
+
+ExprNode* assignbody(Parser& P, ExprNode* e);
+
 }  // namespace
 
 ExprNode* assignop(Parser& P, ExprNode* e) {
+    // (a compound assignment may become a plain store of a constant)
+    bool compound = e && e->op != 95 && e->op != opc::PostInc && e->op != opc::PostDec;
+    e = assignbody(P, e);
+    // (and a plain one may become compound: `b = b + 1` is `b += 1`)
+    return compound || (e && e->op >= 81 && e->op <= 90) ? fieldvalue(P, e) : e;
+}
+
+namespace {
+
+ExprNode* assignbody(Parser& P, ExprNode* e) {
     if (!e || !e->left || !e->right) return e;
+    if (needswiden(P, e))
+        if (ExprNode* r = widencompound(P, e)) return r;
     ExprNode* t = e->left;
     uint8_t as = e->op == opc::PostInc ? 81 : e->op == opc::PostDec ? 82 : e->op;
     if (isnamed(t)) {
@@ -265,7 +365,7 @@ ExprNode* assignop(Parser& P, ExprNode* e) {
             default: break;
             }
         }
-        if (y && !(tc == ty::Pointer && !ty::isinteger(tcode(y)))) {
+        if (y && (tc == ty::Pointer ? ty::isinteger(tcode(y)) : compoundholds(P, v->op, t->type, v->type, y))) {
             e->op = as = compoundof(v->op);
             e->right = y;
             e->nflags |= nf::Scaled;
@@ -281,7 +381,9 @@ ExprNode* assignop(Parser& P, ExprNode* e) {
     }
     if (e->op == 95 && ty::isbitfield(tc) && !isleaf(e->right)) dropfieldmask(P, e);
     e->type = t->type;
-    if ((e->op == opc::PostInc || e->op == opc::PostDec) && ty::isbitfield(tc)) {
+    // the value of any assignment to a bit-field but a plain one is the
+    // field's unsigned base type (fieldvalue masks it to the field)
+    if (e->op != 95 && ty::isbitfield(tc)) {
         switch (tc & 0xF0) {
         case 0x10: e->type = P.types.uchar; break;
         case 0x20: e->type = P.types.ushrt; break;
@@ -303,5 +405,7 @@ ExprNode* assignop(Parser& P, ExprNode* e) {
     if (tc == ty::Pointer) return pointertarget(P, e, as);
     return arithmetictarget(P, e, as);
 }
+
+}  // namespace
 
 }  // namespace cpppc

@@ -52,6 +52,17 @@ ExprNode* copyleaf(Parser& P, const ExprNode* e) {
     return c;
 }
 
+ExprNode* copytree(Parser& P, const ExprNode* e) {
+    if (!e) return nullptr;
+    if (e->op == opc::Leaf) return copyleaf(P, e);
+    ExprNode* c = newexpr(P, e->op);
+    setnode(c, e);
+    c->left = copytree(P, e->left);
+    c->middle = copytree(P, e->middle);
+    c->right = copytree(P, e->right);
+    return c;
+}
+
 TypeNode* pointerto(Parser& P, TypeNode* to, uint16_t attributes) {
     TypeNode* p = newtype(P, ty::Pointer, to);
     p->detail = defaultspace(P, attributes, sc::Pointee, to ? to->code : 0);

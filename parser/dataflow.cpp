@@ -629,9 +629,13 @@ void Flow::run(StmtNode* body) {
     for (StmtNode* c = F.compounds; c; c = c->aux)
         for (Symbol* s = c->locals; s; s = s->next)
             if ((s->sclass == sc::Auto || s->sclass == sc::Register) && (s->flags & sf::AddrTaken)) tailok = false;
+    // With debug information for the functions every local keeps each
+    // value stored into it and a place of its own: the debugger shows a
+    // variable's value wherever it is in scope, as the source says.
+    const bool keepvalues = P.opt.x && !P.opt.xd;
     for (Block& b : blocks) {
         for (ExprNode* store : b.stores)
-            if (!(store->left->sym->flowbit & b.out)) setnode(store, store->right);
+            if (!keepvalues && !(store->left->sym->flowbit & b.out)) setnode(store, store->right);
         if (b.call && tailok && !(b.call->nflags & kTailCall)) {
             const Block* k = &b;
             for (size_t steps = 0; steps <= blocks.size(); ++steps) {
@@ -648,7 +652,7 @@ void Flow::run(StmtNode* body) {
     }
 
     // shared slots
-    if (W.tracked.size() >= 2) {
+    if (W.tracked.size() >= 2 && !keepvalues) {
         std::vector<uint32_t> groups = findgroups(P, interf, readset);
         if (!groups.empty() && groups.size() < W.tracked.size()) {
             for (uint32_t g : groups) sharegroup(P, g);

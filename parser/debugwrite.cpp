@@ -266,6 +266,18 @@ void eachlocal(Parser& P, StmtNode* body, F f) {
     }
 }
 
+// A symbol's frame offset as the code finds it: a parameter that comes on
+// the stack of a function returning a structure lies 4 bytes further, after
+// the address of the result's place (the code generator's frame).
+uint32_t frameoffset(Parser& P, const Symbol* s) {
+    uint32_t off = static_cast<uint32_t>(std::abs(static_cast<int32_t>(s->value)));
+    if ((s->sclass == sc::Param || s->sclass == sc::RegParam) && !(s->flags & sf::RegPassed) && P.fn.rettype) {
+        uint16_t rc = codeof(P.fn.rettype);
+        if (rc == ty::Struct || rc == ty::Union) off += 4;
+    }
+    return off;
+}
+
 }  // namespace
 
 void putdebugsym(Parser& P, Symbol* s, int pass) {
@@ -279,12 +291,12 @@ void putdebugsym(Parser& P, Symbol* s, int pass) {
         putvalue(P, static_cast<uint32_t>(code), 1);
         if (P.opt.an) putvalue(P, s->declline, 4);
         if (s->sclass == sc::EnumConst) return;
-        if (code == 5 || code == 22) putvalue(P, static_cast<uint32_t>(std::abs(static_cast<int32_t>(s->value))), 4);
+        if (code == 5 || code == 22) putvalue(P, frameoffset(P, s), 4);
         putdebugtype(P, s->type, 0, s, 0);
         return;
     }
     putdref(P, s->debugno);
-    uint32_t frame = static_cast<uint32_t>(std::abs(static_cast<int32_t>(s->value)));
+    uint32_t frame = frameoffset(P, s);
     switch (s->sclass) {
     case sc::EnumConst:
     case sc::Member: putvalue(P, s->value, 4); break;

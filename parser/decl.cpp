@@ -136,6 +136,7 @@ int declhead(Parser& P, Decl& d, uint32_t allowed) {
     s.name = nullptr;
     s.type = nullptr;
     d.keywords = 0;
+    d.signedat = nullptr;
     d.implicitint = d.declares = d.tagspec = d.fromtypedef = false;
     uint32_t bits = 0;
     TypeNode* tagtype = nullptr;
@@ -167,6 +168,7 @@ int declhead(Parser& P, Decl& d, uint32_t allowed) {
             any = true;
             addtypespec(P, bits, bit);
             d.keywords |= bit;
+            if (bit == 0x0040 && !d.signedat) d.signedat = savepos(P);
             if (bit == kBitTag) {
                 tagtype = parsetagtype(P, code, d);
                 d.tagspec = true;

@@ -2,7 +2,8 @@
 // which filters warnings by level, drops repeats at one position once an
 // error was counted, writes the line in the normal or the one-line (-ge)
 // format and counts errors. The message texts belong to their callers; a
-// text that starts with 'W' and a digit is a warning of that level.
+// text that starts with 'W' and a digit is a warning of that level (level 0
+// is shown at every level, also when warnings are off).
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -40,9 +41,11 @@ void vputdiag(Parser& P, const char* msg, va_list ap) {
     if (msg[0] == 'W' && std::isdigit(static_cast<unsigned char>(msg[1]))) {
         int level = msg[1] - '0';
         msg += 2;
-        if (P.opt.warnlevel == 0) return;
-        if (P.opt.warnlevel > 0) {
-            if (level < P.opt.warnlevel) return;
+        // level 0: a warning about what the dialect does differently from C,
+        // shown at every level, also when warnings are off
+        if (P.opt.warnlevel == 0 && level != 0) return;
+        if (P.opt.warnlevel >= 0) {
+            if (level != 0 && level < P.opt.warnlevel) return;
             iserror = false;
         }
     }

@@ -45,6 +45,11 @@ inline bool iscompare(uint8_t op) { return op >= 75 && op <= 80; }
 inline bool islogical(uint8_t op) { return op == 91 || op == 92; }
 inline bool isassignop(uint8_t op) { return op == 95 || (op >= 81 && op <= 90) || op == opc::PostInc || op == opc::PostDec; }
 inline bool isbinary(uint8_t op) { return (op & 0x40) && !(op & 0x80); }
+// The binary operator of a compound assignment (81 to 90).
+inline uint8_t binaryof(uint8_t as) {
+    static constexpr uint8_t kBinary[] = {97, 98, 99, 68, 69, 70, 71, 104, 73, 74};
+    return as >= 81 && as <= 90 ? kBinary[as - 81] : 0;
+}
 // An operator node that a cast retyped in place (to compute in a narrower
 // type): its value is not what its operator and operands say, so rewrites
 // must not look into it.
@@ -63,6 +68,8 @@ ExprNode* mkconst(Parser& P, uint32_t value, TypeNode* type);
 ExprNode* mkfloat(Parser& P, double value, TypeNode* type);
 double floatvalue(const ExprNode* e);
 ExprNode* copyleaf(Parser& P, const ExprNode* e);
+// A copy of a tree without side effects.
+ExprNode* copytree(Parser& P, const ExprNode* e);
 TypeNode* pointerto(Parser& P, TypeNode* to, uint16_t attributes);
 uint32_t bitwidthof(Parser& P, TypeNode* t);
 // e has no side effects and reads nothing volatile.

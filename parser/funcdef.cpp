@@ -8,6 +8,7 @@
 // function-definition := declarator [ old-style-parameters ] compound
 // old-style-parameters := { declaration-specifiers declarator { ',' declarator } ';' }
 #include "parser/exprtree.h"
+#include "toollib/ir/ir.h"
 #include "parser/tokencodes.h"
 
 namespace cpppc {
@@ -242,7 +243,7 @@ private:
         TypeNode* pt = promoted(P, s->type);
         offset = static_cast<uint32_t>(alignup(static_cast<int32_t>(offset), pt));
         s->value = offset;
-        offset += typesize(P, pt);
+        offset += ir::argslot(typesize(P, pt));
         s->flags |= sf::Declared;
         if (pt != s->type && !sametype(P, pt, s->type)) s->flags |= sf::Promoted;
     }

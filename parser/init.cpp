@@ -5,7 +5,8 @@
 // tree of initializer-value records (known.cpp walks them by byte offset),
 // which live for the whole run outside the node pools:
 //   scalar  op 0: a copy of the folded constant leaf, typed with the target type
-//           (a bit-field member: its masked value, typed with the bit-field type)
+//           (a bit-field member: its masked value, typed with the bit-field type,
+//           extra 1 on the first field of each storage unit)
 //   string  op 4: left literal in lit, extra the array size
 //   array   op 0x84: left the element records, extra the array size
 //   struct  op 0x60: left the member records with padding records (op 0x70,
@@ -35,9 +36,19 @@ struct PendingLiteral {
     int size;
 };
 
+// A value of an automatic aggregate that is not a constant: it is stored
+// at run time, after the copy of the constant parts, into the object at
+// this offset.
+struct RuntimeValue {
+    uint32_t offset;
+    TypeNode* type;
+    ExprNode* value;
+};
+
 class Initializer {
 public:
-    Initializer(Parser& p, bool want) : P(p), want(want) {}
+    Initializer(Parser& p, bool want, std::vector<RuntimeValue>* runtime = nullptr)
+        : P(p), want(want), runtime(runtime) {}
 
     ExprNode* object(TypeNode** slot, bool braces) {
         TypeNode* t = basetype(*slot);
@@ -54,6 +65,8 @@ public:
 private:
     Parser& P;
     bool want;
+    std::vector<RuntimeValue>* runtime;  // an automatic object: where its run-time values go
+    uint32_t base = 0;                   // offset of the object being initialized in the whole
 
     ExprNode* record(uint8_t op, TypeNode* type, uint32_t extra) {
         if (!want) return nullptr;
@@ -116,6 +129,17 @@ private:
         return t < 0 ? static_cast<uint32_t>(static_cast<int32_t>(t)) : static_cast<uint32_t>(t);
     }
 
+    // A value that static data can hold: a constant or the address of a
+    // static object, seen through casts.
+    static bool isstaticvalue(const ExprNode* e) {
+        while (e->op == opc::Cast && e->left) e = e->left;
+        if (isintconst(e) || isfloatconst(e) || isscalconst(e)) return true;
+        if (!isaddrleaf(e)) return false;
+        const Symbol* s = e->sym;
+        return !(s && (s->sclass == sc::Auto || s->sclass == sc::Register || s->sclass == sc::Param ||
+                       s->sclass == sc::RegParam));
+    }
+
     ExprNode* scalar(TypeNode* type) {
         ExprNode* saved = P.syms.exprs.free;
         bool brace = accept(tok::LBrace);
@@ -125,6 +149,13 @@ private:
             e = mkconst(P, 0, P.types.sint);
         }
         decayexpr(P, e);
+        if (runtime && !isstaticvalue(e) && codeof(type) != ty::Void) {
+            // stored at run time; its nodes stay
+            runtime->push_back({base, type, e});
+            reserve(typesize(P, type));
+            if (brace) expecttoken(P, tok::RBrace);
+            return record(0, type, 0);
+        }
         if (P.opt.warnlevel) checkrange(P, tok::Assign, type, e);
         foldexpr(P, e, 0);
         while (e->op == opc::Cast && e->left) e = e->left;
@@ -134,9 +165,11 @@ private:
         if (tc == ty::Void) {
             putdiag(P, "invalid void initialization");
         } else if (tc == ty::Pointer) {
-            bool null = isintconst(e) && e->value == 0;
-            bool address = isleaf(e) && !(e->leafbits & leaf::Contents) && (e->leafbits & (leaf::Symbol | leaf::Literal)) &&
-                           typecompat(P, type, e->type) &&
+            // (T *)0x1000 is an absolute address, (void *)0 and (T *)0 the
+            // null pointer: both are address constants without a symbol
+            bool absolute = isscalconst(e) && ec == ty::Pointer;
+            bool null = (isintconst(e) || absolute) && e->value == 0;
+            bool address = (isaddrleaf(e) || absolute) && typecompat(P, type, e->type) &&
                            !(e->sym && (e->sym->sclass == sc::Auto || e->sym->sclass == sc::Register ||
                                         e->sym->sclass == sc::Param || e->sym->sclass == sc::RegParam));
             if (null) {
@@ -145,6 +178,9 @@ private:
             } else if (address && typesize(P, e->type) > static_cast<uint32_t>(size)) {
                 putdiag(P, "invalid pointer initializer");
                 reserve(static_cast<uint32_t>(size));
+            } else if (address && absolute) {
+                putvalue(P, e->value, size);
+                r = copy(e, type);
             } else if (address) {
                 putaddress(P, e, size);
                 r = copy(e, type);
@@ -270,7 +306,10 @@ private:
             }
             pushtoken(P);
             TypeNode* e = elem;
+            uint32_t outer = base;
+            base = outer + n * esize;
             ExprNode* r = object(&e, false);
+            base = outer;
             if (r) {
                 *tail = r;
                 tail = &r->link;
@@ -343,11 +382,18 @@ private:
             }
             if (field) {
                 int32_t v = 0;
-                evalconst(P, v, 1);
+                ExprNode* x = runtime ? assignexpr(P) : nullptr;
+                if (!runtime)
+                    evalconst(P, v, 1);
+                else if (x && isintconst(x))
+                    v = static_cast<int32_t>(x->value);
+                else if (x)
+                    runtime->push_back({base + m->value, m->type, x});
                 TypeNode* ft = basetype(m->type);
                 uint32_t width = ft->bitwidth();
                 uint32_t mask = width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
                 uint32_t value = static_cast<uint32_t>(v) & mask;
+                bool opens = !inunit;
                 if (!inunit) {
                     inunit = true;
                     unitat = m->value;
@@ -356,12 +402,15 @@ private:
                 }
                 uint32_t pos = ft->bitpos();
                 if (pos < 32) accumulator |= value << pos;
-                ExprNode* r = record(0, m->type, 0);
+                ExprNode* r = record(0, m->type, opens ? 1 : 0);
                 if (r) r->value = value;
                 append(r);
             } else {
                 TypeNode* mt = m->type;
+                uint32_t outer = base;
+                base = outer + m->value;
                 append(object(&mt, false));
+                base = outer;
                 at = m->value + typesize(P, mt);
             }
             comma = accept(tok::Comma);
@@ -427,12 +476,16 @@ void putpending(Parser& P, const std::vector<PendingLiteral>& pending) {
 }
 
 // Data label, the data and its end; the literals a value list made follow.
-ExprNode* writeobject(Parser& P, Symbol* s, TypeNode** slot, bool wantlist) {
+// With runtime, the object is an automatic one's constant parts: its
+// values are read as in any expression, and those that are not constants
+// are left to run time.
+ExprNode* writeobject(Parser& P, Symbol* s, TypeNode** slot, bool wantlist,
+                      std::vector<RuntimeValue>* runtime = nullptr) {
     bool saved = P.ex.staticinit;
-    P.ex.staticinit = true;
+    P.ex.staticinit = runtime == nullptr;
     putspaces(P);
     putdatalabel(P, s);
-    Initializer init(P, wantlist);
+    Initializer init(P, wantlist, runtime);
     ExprNode* r = init.object(slot, true);
     P.ex.staticinit = saved;
     putenddata(P);
@@ -522,13 +575,15 @@ ExprNode* initlocal(Parser& P, Symbol* s) {
     copy->value = nextlabel(P);
     copy->attributes = defaultspace(P, static_cast<uint16_t>(s->attributes & ~attr::Space) | (P.opt.sa ? 0 : attr::Const),
                                     sc::Static, code);
-    writeobject(P, copy, &copy->type, false);
+    std::vector<RuntimeValue> runtime;
+    writeobject(P, copy, &copy->type, false, &runtime);
     s->type = copy->type;  // the count an array's initializer gave
     ExprNode* target = targetleaf(P, s);
     ExprNode* value = newexpr(P, opc::Leaf);
     value->leafbits = leaf::Contents | leaf::Symbol;
     value->sym = copy;
     value->type = copy->type;
+    ExprNode* result = nullptr;
     if (code == ty::Array) {
         // both sides as a struct of the array's size: a block copy
         TypeNode* block = newtype(P, ty::Struct, nullptr);
@@ -536,12 +591,26 @@ ExprNode* initlocal(Parser& P, Symbol* s) {
         block->members = nullptr;
         target->type = block;
         value->type = block;
-        return mknode(P, tok::Assign, block, target, value);
+        result = mknode(P, tok::Assign, block, target, value);
+    } else {
+        ExprNode* a = newexpr(P, tok::Assign);
+        a->left = target;
+        a->right = value;
+        result = binop(P, a);
     }
-    ExprNode* a = newexpr(P, tok::Assign);
-    a->left = target;
-    a->right = value;
-    return binop(P, a);
+    // then the values that are not constants, in their order
+    for (const RuntimeValue& v : runtime) {
+        ExprNode* part = targetleaf(P, s);
+        part->value = v.offset;
+        part->type = v.type;
+        ExprNode* a = newexpr(P, tok::Assign);
+        a->left = part;
+        a->right = v.value;
+        a = binop(P, a);
+        result = mknode(P, opc::Comma, a->type, result, a);
+        result->nflags |= nf::NotLvalue;
+    }
+    return result;
 }
 
 }  // namespace cpppc

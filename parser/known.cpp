@@ -127,14 +127,11 @@ uint32_t recordsize(Parser& P, const ExprNode* r, const ExprNode*& last) {
     }
     TypeNode* t = basetype(r->type);
     if (!t || !ty::isbitfield(t->code)) return typesize(P, r->type);
-    // the unit goes on while the positions advance in the order of -rb
+    // the unit goes on up to the field that opens the next one
     const ExprNode* q = r;
-    while (q->link && q->link->op == 0) {
+    while (q->link && q->link->op == 0 && q->link->extra == 0) {
         TypeNode* n = basetype(q->link->type);
-        TypeNode* c = basetype(q->type);
-        if (!n || !ty::isbitfield(n->code) || (n->code & 0xF0) != (c->code & 0xF0)) break;
-        bool advances = P.opt.rb ? n->bitpos() < c->bitpos() : n->bitpos() > c->bitpos();
-        if (!advances) break;
+        if (!n || !ty::isbitfield(n->code)) break;
         q = q->link;
     }
     last = q;
@@ -247,8 +244,7 @@ void recordvalue(Parser& P, ExprNode* assign, ExprNode* value) {
         }
         if (op >= 81 && op <= 90 && !conditional && isintconst(&old->value) && isintconst(v) &&
             ty::isinteger(tcode(t))) {
-            static constexpr uint8_t kBinary[] = {97, 98, 99, 68, 69, 70, 71, 104, 73, 74};
-            uint8_t bop = kBinary[op - 81];
+            uint8_t bop = binaryof(op);
             ExprNode a = old->value;
             a.type = t->type;
             TypeNode* type = (bop == 70 || bop == 71) ? promotetype(P, t->type, 0) : commontype(P, t->type, v->type);

@@ -151,7 +151,8 @@ void lowerstmt(Parser& P, StmtNode* st) {
             // a test known on entry: no jump to it first, or no loop
             int entry = entrytest(P, st->init, st->expr);
             if (entry == 2) st->expr->nflags |= kTrueOnEntry;
-            if (entry == 1) st->expr = mkconst(P, 0, P.types.sint);
+            // (a goto into the body may come back to the test with it true)
+            if (entry == 1 && !(st->flags & sflag::HasLabel)) st->expr = mkconst(P, 0, P.types.sint);
         }
         if (st->kind == sk::For && isconstleaf(st->expr) && st->expr->value == 0 && !ty::isfloating(tcode(st->expr)) &&
             !(st->flags & sflag::HasLabel)) {
@@ -168,7 +169,9 @@ void lowerstmt(Parser& P, StmtNode* st) {
         break;
     case sk::While:
         lowerexpr(P, st->expr, 0);
-        if (isconstleaf(st->expr) && st->expr->value == 0 && !ty::isfloating(tcode(st->expr))) {
+        // a body that a goto enters stays, though the test never lets it run
+        if (isconstleaf(st->expr) && st->expr->value == 0 && !ty::isfloating(tcode(st->expr)) &&
+            !(st->flags & sflag::HasLabel)) {
             st->kind = sk::Block;
             st->expr = nullptr;
             st->body = nullptr;
@@ -243,6 +246,9 @@ void putexprstmt(Parser& P, ExprNode* e) {
     if (!e) return;
     // the value of an expanded inline call that nobody uses
     if (isleaf(e) && !(e->sym && (e->sym->attributes & attr::Volatile))) return;
+    // a bit-field's compound assignment whose value (cut to the field) is unused
+    if (e->op == 104 && (e->nflags & nf::NotLvalue) && e->left && isassignop(e->left->op) && isintconst(e->right))
+        e = e->left;
     if (ir::Output* o = irsink(P)) o->u8(ir::R_EXPR);
     putexpr(P, e, 0);
 }
@@ -675,6 +681,12 @@ void putstmts(Parser& P, StmtNode* st, uint32_t C, uint32_t B) {
             if (st->file) putfilename(P, &st->file->name);
             putcond(P, st->expr, T, 0);
             putjumplabel(P, 0, X, 0, 0);
+        } else if (st->expr && st->expr->value == 0) {
+            // never entered from the top: only a goto reaches the body
+            putjump(P, K);
+            putjumplabel(P, 0, T, bodyline, 0);
+            putstmts(P, st->body, K, K);
+            putjumplabel(P, 0, K, 0, 0);
         } else {
             putjumplabel(P, 0, T, bodyline, 0);
             putstmts(P, st->body, T, K);
@@ -688,7 +700,22 @@ void putstmts(Parser& P, StmtNode* st, uint32_t C, uint32_t B) {
         uint32_t T = newlabel(P), K = newlabel(P);
         uint32_t bodyline = st->body ? st->body->firstline : st->firstline;
         bool constant = isconstcond(st->expr);
-        if (constant && st->expr && st->expr->value == 0) break;
+        if (constant && st->expr && st->expr->value == 0) {
+            // a body left by the lowering holds a goto label: reached only
+            // by a goto, it goes on through the step to the failing test
+            if (!st->body) break;
+            uint32_t N = st->incr ? newlabel(P) : K;
+            putjump(P, K);
+            putjumplabel(P, 0, T, bodyline, 0);
+            putstmts(P, st->body, N, K);
+            if (st->incr) {
+                putjumplabel(P, 0, N, st->firstline, 0);
+                putrange(P, st, 3);
+                putsteps(P, st->incr);
+            }
+            putjumplabel(P, 0, K, 0, 0);
+            break;
+        }
         if (constant) {
             putjumplabel(P, 0, T, bodyline, 0);
             uint32_t N = st->incr ? newlabel(P) : T;

@@ -208,18 +208,6 @@ ExprNode* findinduction(Parser& P, ExprNode* init, const ExprNode* var) {
     return found;
 }
 
-// A copy of a tree without side effects.
-ExprNode* copytree(Parser& P, const ExprNode* e) {
-    if (!e) return nullptr;
-    if (e->op == opc::Leaf) return copyleaf(P, e);
-    ExprNode* c = newexpr(P, e->op);
-    setnode(c, e);
-    c->left = copytree(P, e->left);
-    c->middle = copytree(P, e->middle);
-    c->right = copytree(P, e->right);
-    return c;
-}
-
 bool signedtype(TypeNode* t) { return !isunsignedcode(codeof(t)); }
 
 // A constant of the variable's type as a 64-bit number.

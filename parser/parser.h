@@ -403,7 +403,8 @@ struct IrWriter {
 struct LoopRecord {
     LoopRecord* next = nullptr;
     Symbol* var = nullptr;
-    uint16_t rank = 1;
+    uint16_t rank = 1;     // 1: no loop inside keeps the count register
+    bool holdsctr = false;  // a loop inside became counted: rank stays above 1
 };
 
 // A loop rewritten by loops.cpp: its variable, and for a fully unrolled
@@ -742,6 +743,7 @@ constexpr uint32_t Member = 0x100;  // none, and a class given says "unexpected 
 struct Decl {
     Symbol s;
     uint32_t keywords = 0;     // type-specifier bits written, for "signed" on bit-fields
+    const Token* signedat = nullptr;  // where "signed" was written
     bool implicitint = false;
     bool declares = false;     // a tag was named or defined
     bool tagspec = false;      // the type is a struct, union or enum specifier

@@ -165,13 +165,19 @@ LoopRecord* pushloop(Parser& P, Symbol* var) {
     return r;
 }
 
+// lower: the loop ended without keeping the count register, so the loops
+// around it are one rank nearer to innermost; a loop that holds it keeps
+// every loop around it above rank 1, whatever its later inner loops do.
 void poploop(Parser& P, bool lower) {
     FuncState& F = P.fn;
     if (!F.loops) return;
     F.loops = F.loops->next;
-    if (lower)
-        for (LoopRecord* b = F.loops; b; b = b->next)
-            if (b->rank > 1) --b->rank;
+    for (LoopRecord* b = F.loops; b; b = b->next) {
+        if (!lower)
+            b->holdsctr = true;
+        else if (b->rank > (b->holdsctr ? 2 : 1))
+            --b->rank;
+    }
     if (!F.loops) F.loopstore.clear();
 }
 
@@ -689,8 +695,16 @@ struct BlockParser {
     void declaration(Decl& common, bool& warned) {
         Scopes& S = P.syms.scopes;
         bool declared = common.declares;
+        // An initialized local is a statement with a place of its own (from
+        // its declarator to the ',' or ';' after its initializer), so that
+        // its line has code and a debugger can stop on it.
+        StmtNode* initstmt = nullptr;
         for (;;) {
             Decl d = common;
+            const Token* first = nexttoken(P);
+            const uint32_t firstline = first->line;
+            const uint16_t firstcol = static_cast<uint16_t>(first->column & 0x7fff);
+            pushtoken(P);
             if (!declarator(P, d)) break;
             declared = true;
             if (d.implicitint && !warned) {
@@ -707,6 +721,9 @@ struct BlockParser {
             }
             const unsigned char* name = d.s.name;
             bool isfunc = isfunction(d.s.type);
+            // taken before the declaration merges with an earlier one, whose
+            // identifier list (an old-style definition) it may take over
+            bool identlist = isfunc && d.s.type->params && !d.s.type->params->type;
             uint8_t sclass = d.s.sclass;
             if (isfunc && sclass == sc::None) sclass = sc::Extern;
             Symbol* old = lookupsym(P, name, &S.ordinary, blockstart);
@@ -766,11 +783,12 @@ struct BlockParser {
             }
             if (isfunc && s->sclass == sc::Static)
                 putdiag(P, "static function %.*s undefined", namelength(name), nametext(name));
-            if (isfunc && d.s.type->params && !d.s.type->params->type) putdiag(P, "useless argument list");
+            if (identlist) putdiag(P, "useless argument list");
             uint32_t pending = P.ex.inlinecalls;
             if (ExprNode* init = initlocal(P, s)) {
                 StmtNode* st = newstmt(P, sk::Expr);
-                st->firstline = srcline(P);
+                st->firstline = firstline;
+                st->firstcol = firstcol;
                 st->file = srcfile(P);
                 st->expr = init;
                 if (P.ex.inlinecalls != pending && !P.fn.recording) {
@@ -778,11 +796,14 @@ struct BlockParser {
                     deferred.push_back(st);
                 }
                 append(st);
+                initstmt = st;
             }
             if (nexttoken(P)->code != tok::Comma) {
                 pushtoken(P);
                 break;
             }
+            if (initstmt) atlast(P, initstmt);
+            initstmt = nullptr;
         }
         if (!declared) putdiag(P, "incomplete declaration");
         P.ts.s.target = tok::Semi;
@@ -791,6 +812,8 @@ struct BlockParser {
             pushtoken(P);
             putdiag(P, "missing ; in local declaration");
             skipto(P, tok::Semi);
+        } else if (initstmt) {
+            atlast(P, initstmt);
         }
         P.ts.s.target = 0;
     }

@@ -345,10 +345,6 @@ void parsemembers(Parser& P, TypeNode* st, uint16_t attributes) {
         pushtoken(P);
         Decl common;
         declhead(P, common, allow::Member);
-        if (P.opt.csb && (common.keywords & 0x0040)) {
-            putdiag(P, "signed bitfield not supported");
-            common.keywords &= ~0x0040u;
-        }
         bool warned = false;
         for (;;) {
             Decl d = common;
@@ -360,6 +356,18 @@ void parsemembers(Parser& P, TypeNode* st, uint16_t attributes) {
                 hasdecl = declarator(P, d);
             }
             if (nexttoken(P)->code == tok::Colon) {
+                // Bit-fields are unsigned: "signed" written on one is an
+                // error with -csb and otherwise a warning that every level
+                // shows, once per declaration.
+                if ((common.keywords & 0x0040) && common.signedat) {
+                    const Token* at = common.signedat;
+                    int column = at->column & 0x7fff, width = static_cast<int>(at->length);
+                    if (P.opt.csb)
+                        putdiagat(P, at->line, column, width, "signed bitfield not supported");
+                    else
+                        putdiagat(P, at->line, column, width, "W0signed bitfield taken as unsigned");
+                    common.keywords &= ~0x0040u;
+                }
                 int32_t width = 0;
                 evalconst(P, width, 1);
                 if (d.s.name && d.implicitint && !warned) {

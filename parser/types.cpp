@@ -158,6 +158,11 @@ int typecompat(Parser& P, TypeNode* to, TypeNode* from) {
         if (P.opt.sa && (from->pointerattr() & ~to->pointerattr() & (attr::Const | attr::Volatile))) return 0;
         TypeNode* a = basetype(to->subtype);
         TypeNode* b = basetype(from->subtype);
+        // integers that differ only in signedness are pointed to alike (as
+        // C compilers accept, with at most a warning); not with -sa
+        if (!P.opt.sa && a && b && ty::isinteger(a->code) && ty::isinteger(b->code) && !ty::isbitfield(a->code) &&
+            (a->code | 0x01) == (b->code | 0x01))
+            return 1;
         while (ispointer(a) && ispointer(b)) {
             if (pointerspace(a) != pointerspace(b)) return 0;
             a = basetype(a->subtype);

@@ -3,6 +3,7 @@
 #include "asmtest.h"
 
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -133,6 +134,44 @@ TEST_F(AsmTest, ManyBranchesSettleOnShortestForms) {
     for (int i = 0; i < n; ++i) EXPECT_EQ(addr[i] + static_cast<uint32_t>(disp[i]), addr[target[i]]) << "branch " << i;
     if (!haveoracle()) GTEST_SKIP() << "powerpc-linux-gnu-as not installed";
     EXPECT_EQ(hex(text), oraclebytes(theirs));
+}
+
+// A unit as large as a program of thousands of small functions, each with a
+// forward conditional branch over one instruction: the layout settles on the
+// short forms whether the section is relocatable or placed with -a and org
+// (where labels are plain addresses).
+class LargeUnit : public AsmTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LargeUnit, ForwardBranchesSettleShort) {
+    const bool absolute = GetParam();
+    const int n = 12000;
+    std::string src = absolute ? " org $100\n" : "";
+    for (int i = 0; i < n; ++i) {
+        std::string l = "L" + std::to_string(i);
+        src += "f" + std::to_string(i) + ": cmpwi r3,0\n ble " + l + "\n add r3,r3,r4\n" + l + ": blr\n";
+    }
+    write("t.s", src);
+    std::vector<std::string> args{"-si", "t.s"};
+    if (absolute) args.insert(args.begin(), "-a");
+    Result r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err.substr(0, 300);
+    std::vector<uint8_t> text = sectionbytes(readbytes("t.o"), ".text");
+    // se_cmpi, se_ble over the add (2 halfwords on), se_add, se_blr
+    ASSERT_EQ(text.size(), 8u * n);
+    EXPECT_EQ(text[2] & 0xF0, 0xE0);
+    EXPECT_EQ(text[3], 2);
+    for (int i = 1; i < n; ++i)
+        ASSERT_TRUE(std::equal(text.begin(), text.begin() + 8, text.begin() + 8 * i)) << "function " << i;
+}
+INSTANTIATE_TEST_SUITE_P(AsmTest, LargeUnit, ::testing::Bool());
+
+TEST_F(AsmTest, FormThatChangesItsOwnOperandSettles) {
+    // short, the value is 128 and needs the long form; long, it is 126 and
+    // fits the short one: the form stays long once it has grown back
+    write("t.s", "L1: li r3,140-(L2-L1)\n ds.b 10\nL2: blr\n");
+    Result r = run({"-si", "t.s"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(hex(sectionbytes(readbytes("t.o"), ".text")).substr(0, 11), "70 60 00 7E");
 }
 
 struct InsnError {

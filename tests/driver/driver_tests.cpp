@@ -585,7 +585,7 @@ TEST_F(DriverProgram, DefaultConfigurationGivesFourBytePointers) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\"cpppc\" -o \"T1\" -m0x3030 -d"), std::string::npos) << r.out;
     r = spawn(QVPPC_PATH, {"qvppc", "-x", "-t", tmp.string(), "+debug", "a.c"});
-    EXPECT_NE(r.out.find("\"cpppc\" -o \"T1\" -m0x3030 -x -d"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"cpppc\" -o \"T1\" -m0x3030 -x -xp -d"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"cappc\" -o \"a.o\" -x \"T1\""), std::string::npos) << r.out;
 }
 

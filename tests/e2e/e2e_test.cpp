@@ -55,6 +55,7 @@ const Variant kVariants[] = {
     {"no_content_cache", {"-g-nr"}, 2},
     {"no_address_registers", {"-p-a4"}, 1},
     {"stack_locals", {"-p-a2"}, 0},
+    {"reversed_bitfields", {"-p-rb"}, 1},
 };
 
 struct Case {
@@ -89,7 +90,7 @@ TEST_P(Corpus, ProgramChecksItselfOnTheSimulator) {
                              path(c.program + ".c")});
     ASSERT_EQ(qvbuild(args), 0) << errors;
     ASSERT_EQ(vekrun({"-p", "result", path("prog.o")}), 0) << errors << host.out;
-    EXPECT_NE(host.out.find("main returned: 0\nresult = 0\n"), std::string::npos)
+    EXPECT_NE(host.out.find("program ended, main returned 0\nresult = 0\n"), std::string::npos)
         << "a nonzero result is the line of the first failed check\n"
         << host.out;
 }

@@ -351,9 +351,10 @@ TEST(Prepare, KeepMaskAndParameterMoves) {
     EXPECT_EQ(o.unit.keepmask, expect);
     EXPECT_TRUE(insn(o, 0)->isvolatile());
     EXPECT_TRUE(insn(o, 1)->isvolatile());
-    EXPECT_FALSE(insn(o, 2)->isvolatile());
+    // a unit with debug information keeps every write of a variable's register
+    EXPECT_TRUE(insn(o, 2)->isvolatile());
     EXPECT_EQ(unittext(o), "_f:\nFL:\n\t.dcall\t\"16,0,_f\"\n\tmr\tr16,r3\nVL:\n\tlwz\tr17,OFST+4(r1)\nVL:\n"
-                           "\t.dentry\t\"a.c~f:-16.16.14498.0\"\n\tmr\tr18,r11\n\tblr\nFL:\n");
+                           "\t.dentry\t\"a.c~f:-16.16.14498.0\"\n\tmr\tr18,r11\nVL:\n\tblr\nFL:\n");
 }
 
 }  // namespace

@@ -233,6 +233,16 @@ const Case kCases[] = {
      "lwz r4,0(r9)|stw r4,8(r1)|li r3,1|stw r3,_y(r13)|mr r3,r4|add r3,r8|blr"},
     {"and of a byte load and a zero extension", "lbz r3,0(r5)|extzh r4,r6|and r3,r4|use (r3)|blr",
      "lbz r3,0(r5)|and r3,r6|blr"},
+    // the short forms "neg rD" and "not rD" have no record form: the
+    // record form names the register twice (return -x < 0; if (~a[i]))
+    {"compare after a one-operand neg", "neg r3|cmpwi r3,0|blt L1|li r3,5|L1:|use (r3)|blr",
+     "neg. r3,r3|blt L1|li r3,5|L1:|blr"},
+    // a halfword load that extends the sign after a store of the place
+    // (r = a[i] ^= b; then a[i] read again)
+    {"indexed lha after the store", "sthx r5,r3,r4|cmpwi r6,0|beq L1|lhax r6,r3,r4|L1:|use (r6)|blr",
+     "sthx r5,r3,r4|cmpwi r6,0|beq L1|extsh r6,r5|L1:|blr"},
+    {"compare after a one-operand not", "not r3|cmpwi r3,0|beq L1|li r3,5|L1:|use (r3)|blr",
+     "not. r3,r3|beq L1|li r3,5|L1:|blr"},
 };
 
 TEST_F(Rewrites, BeforeAndAfter) {

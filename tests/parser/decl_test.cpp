@@ -357,6 +357,36 @@ TEST(Warnings, ImplicitInt) {
               "#warning cpppc t.c:2(11) implicit int type in struct/union declaration\n");
 }
 
+// Bit-fields are unsigned: "signed" written on one is shown at every
+// warning level, also when warnings are off (an error with -csb); on other
+// members it says nothing.
+TEST(Warnings, SignedBitfieldAtEveryLevel) {
+    Scratch s;
+    const char* source = "struct S { signed a : 3, b : 4; int c : 2; signed char d; unsigned e : 1; signed int f : 7; } s;\n";
+    const char* want = "#warning cpppc t.c:1(11+6) signed bitfield taken as unsigned\n"
+                       "#warning cpppc t.c:1(74+6) signed bitfield taken as unsigned\n";
+    for (std::vector<std::string> options : {std::vector<std::string>{}, {"-w1"}, {"-w7"}}) {
+        RunResult r = parsedump(s, source, options);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, want) << (options.empty() ? "" : options[0]);
+        EXPECT_EQ(entry(r.out, "tags", "a"), entry(parsedump(s, "struct S { unsigned a : 3; } s;\n").out, "tags", "a"));
+    }
+    RunResult r = parsedump(s, "struct S { signed char d; int e : 2; } s;\n", {"-csb"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+// A block's declaration without parameters of a function defined old
+// style takes the definition's names without having written them.
+TEST(Declarations, BlockRedeclarationOfAnOldStyleFunction) {
+    Scratch s;
+    RunResult r = parsedump(s, "int g(a) int a; { return a; }\nint main(void) { int g(); return g(1); }\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    r = parsedump(s, "int g(a) int a; { return a; }\nint main(void) { int g(b); return g(1); }\n");
+    EXPECT_EQ(r.err, "#error cpppc t.c:2(24) useless argument list\n");
+}
+
 TEST(Declarations, InlineWithC99) {
     Scratch s;
     RunResult r = parsedump(s, "static inline int f(int a) { return a; }\ninline int g;\n", {"-c99"});

@@ -95,6 +95,17 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"far address in a near pointer", "int @far f; int *p = &f;", {}, "p", "putreserve 2",
                  "invalid pointer initializer"},
         DataCase{"null pointer", "int *p = 0;", {}, "p", "putvalue 0x0000 2", ""},
+        DataCase{"null pointer of type void *", "int *p = (void *)0;", {}, "p", "putvalue 0x0000 2", ""},
+        DataCase{"null pointer of another type", "char *p = (int *)0;", {}, "p", "putvalue 0x0000 2", ""},
+        DataCase{"an absolute address", "unsigned *p = (unsigned *)0xa000;", {}, "p", "putvalue 0xa000 2", ""},
+        DataCase{"an absolute address of another type", "char *p = (int *)0xa000;", {}, "p", "putreserve 2",
+                 "invalid pointer initializer"},
+        DataCase{"pointer constants in aggregates", "int g; int *a[3] = {(void *)0, 0, &g};", {}, "a",
+                 "putvalue 0x0000 2; putvalue 0x0000 2; putaddress &g:ptr(int) 2", ""},
+        DataCase{"pointer constants in structures", "struct { int *p; char *c; } s = {(int *)0, (void *)0x10};", {},
+                 "s", "putvalue 0x0000 2; putvalue 0x0010 2", ""},
+        DataCase{"far null pointers", "int *a[2] = {(void *)0, (int *)4};", {"-m0x3030"}, "a",
+                 "putvalue 0x00000000 4; putvalue 0x00000004 4", ""},
         DataCase{"a pointer value for an int", "int a; int i = &a;", {}, "i", "putreserve 4", "invalid initializer"},
         DataCase{"not a constant", "int a; int i = a;", {}, "i", "putreserve 4", "invalid initializer expression"},
         DataCase{"too many elements", "int a[2] = {1, 2, 3};", {}, "a", "putvalue 0x00000001 4; putvalue 0x00000002 4",
@@ -130,6 +141,30 @@ TEST(Initializers, LocalCopyIsConstAndAssigned) {
     EXPECT_NE(text.find("expr: (= struct ? a:struct ? a:struct ?)"), std::string::npos) << text;
     // without -sa the copies are const
     EXPECT_NE(r.out.find("putdatalabel a"), std::string::npos);
+}
+
+// An automatic aggregate takes any values, as C compilers allow: those
+// that are not constants (here addresses of automatic objects and a
+// parameter's value) are stored after the copy, each at its place.
+TEST(Initializers, LocalAggregateValuesAtRunTime) {
+    Scratch s;
+    RunResult r = parsedump(s,
+                            "struct P { int a; int *p; char c; };\n"
+                            "int f(int k) { int x = k; int *a[3] = {&x, 0, &x}; struct P p[2] = {{1, &x, 2}, {k, 0, (char)k}};\n"
+                            "    return *a[2] + p[1].a; }\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(datarecords(r.out, "a"), "putreserve 2; putvalue 0x0000 2; putreserve 2");
+    EXPECT_EQ(datarecords(r.out, "p"),
+              "putvalue 0x00000001 4; putreserve 2; putvalue 0x02 1; putreserve 1; putreserve 4; putvalue 0x0000 2; "
+              "putreserve 1; putreserve 1");
+    std::string text = functiontext(r.out, "f");
+    EXPECT_NE(text.find("(, ptr(int) (, ptr(int) (= struct ? a:struct ? a:struct ?) (= ptr(int) a:ptr(int) &x:ptr(int))) "
+                        "(= ptr(int) a+4:ptr(int) &x:ptr(int)))"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("(= ptr(int) p+4:ptr(int) &x:ptr(int))) (= int p+8:int k:int)) (= char p+14:char (cast char k:int)))"),
+              std::string::npos)
+        << text;
 }
 
 // The data records turned into the bytes they stand for (big-endian).

@@ -41,6 +41,31 @@ const char* kChanging = "int *gp; short *sp; int g; int h(void);\n";
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoopRewrite,
     testing::Values(
+        LoopCase{"a counted loop inside keeps the loop around it uncounted, whatever later inner loops do",
+                 std::string(kArrays) +
+                     "int f(void) { int d, e, c; for (d = 0; d < 2; d++) { for (e = 0; e < 2; e++); "
+                     "for (c = 0; c < 1; c++) a[d] = a[9]; } return d + e + c; }",
+                 {},
+                 {"\n    for flags 0x100\n", "\n          counted\n", "\n          counted flags 0x400\n"},
+                 {}},
+        LoopCase{"a while body that a goto enters stays though the test is 0",
+                 "int f(int k) { int r = 1; if (k) goto l; while (0) { l: r = 5; break; } return r; }",
+                 {},
+                 {"while flags 0x041: 0:int", "label", ": (= int r:int 5:int)"},
+                 {}},
+        LoopCase{"a for body that a goto enters stays though the test is 0",
+                 "int f(int k) { int r = 1, i = 0; if (k) goto m; for (i = 7; 0; i++) { m: r += 10; if (i > 3) break; } "
+                 "return r * 100 + i; }",
+                 {},
+                 {"init: (= int i:int 7:int)", "test: 0:int", "incr: (+= int i:int 1:int)", "label",
+                  ": (+= int r:int 10:int)"},
+                 {}},
+        LoopCase{"a test false on entry stays when a goto enters the body",
+                 "int f(int k) { int r = 2, i = 0; if (k) goto n; for (i = 5; i < 3; i++) { n: r += 1; } "
+                 "return r * 100 + i; }",
+                 {},
+                 {"test: (< int i:int 3:int)", "label", ": (+= int r:int 1:int)"},
+                 {}},
         LoopCase{"a count below one leaves only the initialization",
                  "int f(void) { int i, s = 0; for (i = 5; i < 3; i++) s += i; return s + i; }",
                  {},

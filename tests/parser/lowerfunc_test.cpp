@@ -282,6 +282,29 @@ INSTANTIATE_TEST_SUITE_P(
         Prototype{"variadic", "(int a, ...)", {}, {I}, true}),
     [](const testing::TestParamInfo<Prototype>& i) { return std::string(i.param.name); });
 
+// Parameters on the stack are read where callers put the arguments: each
+// in a slot of its size rounded up to 4 bytes, a 1-byte structure too (a
+// char or short promoted to int is read at its low end, big-endian).
+class StackParameters : public testing::TestWithParam<Shape> {};
+
+TEST_P(StackParameters, AtTheCallersSlots) {
+    checkshape(GetParam(), "struct tiny { char c; }; struct three { char a, b, c; }; struct six { short s[3]; };\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StackParameters,
+    testing::Values(
+        Shape{"two_one_byte_structures", "int f(struct tiny x, struct tiny y, int l) { return x.c + y.c + l; }", {},
+              {"218 12\n", "(leaf char [0] 0 3 1)", "(leaf char [0] 4 3 1)", "(leaf int [0] 8 3 1)"}, {}},
+        Shape{"three_bytes_then_scalars",
+              "int f(struct three t, char c, struct tiny u, short s) { return t.b + c + u.c + s; }", {},
+              {"218 16\n", "(leaf char [0] 1 3 1)", "(leaf char [0] 7 3 1)", "(leaf char [0] 8 3 1)",
+               "(leaf short [0] 14 3 1)"},
+              {}},
+        Shape{"six_bytes_between_ints", "int f(int a, struct six s, int b) { return a + s.s[2] + b; }", {},
+              {"218 16\n", "(leaf short [0] 8 3 1)", "(leaf int [0] 12 3 1)"}, {}}),
+    [](const testing::TestParamInfo<Shape>& i) { return std::string(i.param.name); });
+
 TEST(DataFlowWarnings, UsedBeforeSetAtWarningLevelOne) {
     const char* source =
         "int g(int);\n"

@@ -273,6 +273,22 @@ TEST(Types, PointerCompatibility) {
     EXPECT_EQ(typecompat(sa.P, sa.pointer(sa.P.types.sint, attr::Const), sa.pointer(sa.P.types.sint, 0)), 1);
 }
 
+// Integers that differ only in signedness are pointed to alike, one level
+// down only, and not with -sa.
+TEST(Types, PointersToSignedAndUnsigned) {
+    Fresh f;
+    TypeNode* ip = f.pointer(f.P.types.sint, 0);
+    TypeNode* up = f.pointer(f.P.types.uint, 0);
+    EXPECT_EQ(typecompat(f.P, ip, up), 1);
+    EXPECT_EQ(typecompat(f.P, up, ip), 1);
+    EXPECT_EQ(typecompat(f.P, f.pointer(f.P.types.uchar, 0), f.pointer(f.P.types.chr, 0)), 1);
+    EXPECT_EQ(typecompat(f.P, f.pointer(f.P.types.ushrt, 0), f.pointer(f.P.types.shrt, 0)), 1);
+    EXPECT_EQ(typecompat(f.P, f.pointer(f.P.types.uint, 0), f.pointer(f.P.types.shrt, 0)), 0) << "other sizes";
+    EXPECT_EQ(typecompat(f.P, f.pointer(ip, 0), f.pointer(up, 0)), 0) << "pointers to those pointers";
+    Fresh sa([](Options& o) { o.sa = 1; });
+    EXPECT_EQ(typecompat(sa.P, sa.pointer(sa.P.types.sint, 0), sa.pointer(sa.P.types.uint, 0)), 0);
+}
+
 TEST(Types, Equality) {
     Fresh f;
     TypeNode* s1 = newtype(f.P, ty::Struct, nullptr);

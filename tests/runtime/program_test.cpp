@@ -172,7 +172,7 @@ TEST_F(Program, TwoFilesWithEqualStaticsRunAndVekrunPrintsTheResult) {
     ASSERT_EQ(build({{"one.s", kFirst}, {"two.s", kSecond}}), 0) << errors;
     EXPECT_EQ(vekrun({"-p", "result", path("prog.o")}), 0) << errors << host.boxes;
     EXPECT_TRUE(has(host.out, "\nstop: __stop at 0x")) << host.out;
-    EXPECT_TRUE(has(host.out, "\nmain returned: 0\nresult = 42\n")) << host.out;
+    EXPECT_TRUE(has(host.out, "\nprogram ended, main returned 0\nresult = 42\n")) << host.out;
     EXPECT_EQ(host.boxes, "");  // the stop is no illegal instruction
 
     // The data lie in their windows: small data below 0x8000, reached as
@@ -294,7 +294,7 @@ TEST_F(Program, CFilesAreCompiledWithTheDriver) {
     ASSERT_EQ(qvbuild({"-o", path("prog.o"), path("main.c")}), 0) << errors;
     EXPECT_FALSE(std::filesystem::exists(path("main.s")));
     EXPECT_EQ(vekrun({"-p", "result", path("prog.o")}), 0) << errors;
-    EXPECT_TRUE(has(host.out, "main returned: 0\nresult = 0\n")) << host.out;
+    EXPECT_TRUE(has(host.out, "program ended, main returned 0\nresult = 0\n")) << host.out;
     write("bad.c", "int main(void) { return 0 }\n");
     EXPECT_EQ(qvbuild({"-o", path("bad.o"), path("bad.c")}), 1);
 }
@@ -318,7 +318,7 @@ const char* const kWords =
 TEST_F(Program, VekrunStopsBeforeTheStopSymbolAndPrintsWords) {
     ASSERT_EQ(build({{"w.s", kWords}}), 0) << errors;
     EXPECT_EQ(vekrun({"-p", "words:3", "-p", "_words", path("prog.o")}), 0) << errors;
-    EXPECT_TRUE(has(host.out, "\nmain returned: -3\nwords = 1 -2 3\n_words = 1\n")) << host.out;
+    EXPECT_TRUE(has(host.out, "\nprogram ended, main returned -3\nwords = 1 -2 3\n_words = 1\n")) << host.out;
 
     // Another stop symbol: the run ends before its first instruction, which
     // is back in place afterwards.
@@ -388,7 +388,7 @@ TEST_F(Program, JumpTablesWorkHalfwordAlignedInsideACountedLoop) {
     ASSERT_TRUE(m.loaded());
     EXPECT_EQ(m.symbol("_tab") % 4, 2u) << "the table should be only halfword aligned";
     EXPECT_EQ(vekrun({"-p", "out:6", path("prog.o")}), 0) << errors;
-    EXPECT_TRUE(has(host.out, "\nmain returned: 0\nout = 99 10 20 30 40 99\n")) << host.out;
+    EXPECT_TRUE(has(host.out, "\nprogram ended, main returned 0\nout = 99 10 20 30 40 99\n")) << host.out;
 
     // The helper alone: r3 is the index, LR the table after the call; only
     // r0, r3 and LR (the jump) change, CTR keeps the loop's count.

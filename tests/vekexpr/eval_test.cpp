@@ -252,7 +252,7 @@ TEST_F(Eval, VariablesThroughTheCallFrames) {
               "    gi = -5\n");
     EXPECT_EQ(run("x nof():i"), "#error: nof(): function not found\n#error: incorrect variable: nof():i\n");
     EXPECT_EQ(run("x fx.c:gi, nofile.c:gi"), "    fx.c:gi = -5\n#error: nofile.c: file not found\n#error: incorrect variable: nofile.c:gi\n");
-    EXPECT_EQ(run("x &r"), "    &r = 33\n");   // a register variable: shown, not addressed
+    EXPECT_EQ(run("x &r"), "#error: not an addressable variable: &r\n");   // a register variable has no address
     frames.cur[0] = 1;   // f's frame is current: its i
     EXPECT_EQ(run("x i, a"), "    i = 10\n    a = 3\n");
     frames.list[0].clear();   // no frames: autos cannot be read

@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"x 1; return; x 2", "    1 = 1\n"},
         LineCase{"{ x 1; { x 2; } x 3; }", "    1 = 1\n    2 = 2\n    3 = 3\n"},
         LineCase{"{ x gi }", "    gi = -5\n#error: missing ';': }\n"},
-        LineCase{"x 1 2", "    1 = 1\n#error: missing ';': 2\n#error: unknown command: 2\n"},
+        LineCase{"x 1 2", "    1 = 1\n#error: missing ';': 2\n"},   // reported once, the rest not run
         LineCase{"{ x 1;", "    1 = 1\n#error: {}: syntax error\n"},
         LineCase{"if x 1", "#error: if: syntax error\n"},
         LineCase{"if (gi x 1", "#error: if: syntax error\n"},

@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Classes, VarAddr,
                       AddrCase{sc::Absolu, false, 0x20}, AddrCase{sc::EnumMem, true, 0x20},
                       AddrCase{sc::Reg, false, 0x20}, AddrCase{sc::RFArg, true, 0x20},
                       AddrCase{sc::RFArg, false, 0x30}, AddrCase{sc::RegArg, true, 0x30},
-                      AddrCase{sc::RegArg, false, 0x1020}, AddrCase{sc::FirstArg, true, 0x1020 - 16},
+                      AddrCase{sc::RegArg, false, 0x1020}, AddrCase{sc::FirstArg, true, 0x1020},  // stored at OFST + offset: frame base + offset
                       AddrCase{sc::FirstArg, false, 0x30}, AddrCase{sc::Arg, false, 0x1020},
                       AddrCase{sc::Aut, false, 0x1000 - 0x20}, AddrCase{sc::StatAut, false, 0x1000}));
 

@@ -351,6 +351,13 @@ const char* typecodename(uint8_t typecode);
 // floating values take fr registers at positions k and k + 2 (so at most
 // four); the first argument that finds no register, and every one after it,
 // goes on the stack, as do all of them for a variadic function.
+//
+// A stack argument takes a slot of its size rounded up to a multiple of 4
+// bytes (a structure of 1 to 3 bytes takes 4), the slots in argument order
+// from 0(r1) at the call; a function reads its parameters at the offsets of
+// the same slots.
+constexpr uint32_t argslot(uint32_t size) { return (size + 3) & ~3u; }
+
 struct ArgPlace {
     enum Kind : uint8_t { Stack, Gpr, GprPair, Fpr } kind = Stack;
     uint8_t index = 0;    // Gpr, GprPair: r(3 + index) (a pair: and the one after it); Fpr: fr(1 + index)

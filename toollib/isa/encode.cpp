@@ -375,8 +375,10 @@ EncodeResult encodeinsn(std::string_view name, const NameRows& nr, bool record, 
     }
     std::string why;
     EncodeResult found;
-    if (eachtry([&](const Insn* in, bool rec, bool named) {
+    auto choose = [&](bool wide) {
+        return eachtry([&](const Insn* in, bool rec, bool named) {
             if (!(in->flags & FVle)) return false;
+            if (wide && !(in->flags & (FBookE | FE32))) return false;
             if (!named && !maygeneric(*in, ops)) return false;
             EncodeResult r = encoderow(*in, rec, overflow, ops, ctx, &why);
             if (r.insn || !r.error.empty()) {
@@ -384,8 +386,13 @@ EncodeResult encodeinsn(std::string_view name, const NameRows& nr, bool record, 
                 return true;
             }
             return false;
-        }))
-        return found;
+        });
+    };
+    // A name with no 32-bit form that fits keeps its 16-bit one.
+    if (ctx.wide && choose(true) && found.insn) return found;
+    found = EncodeResult();
+    why.clear();
+    if (choose(false)) return found;
     res.error = why.empty() ? "bad addressing mode" : why;
     return res;
 }

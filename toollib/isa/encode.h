@@ -58,6 +58,7 @@ struct EncodeContext {
     uint32_t address = 0;          // location counter plus section origin
     int section = 0;               // current section
     bool absolute_section = false; // -a: absolute branch targets are allowed
+    bool wide = false;             // a 32-bit form where one fits
 };
 
 // A relocation record the assembler must write for a field.

@@ -77,7 +77,7 @@ bool disarmstop(vek::Session& s, StopPlan& plan) {
 std::string resulttext(vek::Session& s, const StopPlan& plan, bool atstop) {
     std::string text;
     if (atstop && plan.name == kDefaultStop)
-        text += "main returned: " + std::to_string(int32_t(s.target.regs.getreg(vek::RegR0 + 3))) + "\n";
+        text += s.programendtext() + "\n";
     for (const WordPrint& p : plan.prints) {
         text += p.name + " =";
         for (uint32_t k = 0; k < p.count; ++k)

@@ -41,7 +41,8 @@ void armstop(vek::Session& s, StopPlan& plan);
 // Removes the breakpoint; true when the run ended at the stop symbol.
 bool disarmstop(vek::Session& s, StopPlan& plan);
 
-// "main returned: N" (at __stop) and one line per printed symbol.
+// "program ended, main returned N" (at __stop, as vek says it) and one line
+// per printed symbol.
 std::string resulttext(vek::Session& s, const StopPlan& plan, bool atstop);
 
 }  // namespace vekrun

@@ -13,6 +13,15 @@ struct flags g;
 
 static unsigned sum(struct flags *f) { return f->a + f->b + f->c + f->d + f->e; }
 
+/* the value of a compound assignment is what the field holds afterwards */
+static unsigned added(unsigned x) { return g.d += x; }
+static unsigned pick(unsigned x) { return x; }
+
+/* a const structure's fields read from its initializer, in either order
+   of the fields in their units */
+struct units { unsigned char f4; unsigned f5 : 14; unsigned f6 : 25; unsigned f7 : 15; };
+static const struct units k = {0xA3, 58, 1301, -98};
+
 int main(void)
 {
     struct flags l;
@@ -37,5 +46,17 @@ int main(void)
     for (i = 0; i < 10; i++) l.a++;
     CHECK(l.a == 3);
     CHECK(sum(&l) == 3 + 2 + 0 + 240 + 125);
+    g.d = 4094;
+    CHECK(added(3) == 1 && g.d == 1);
+    l.b = 30;
+    i = l.b += 5;
+    CHECK(i == 3 && l.b == 3);
+    i = ++l.b;
+    CHECK(i == 4);
+    l.b = 0;
+    i = --l.b;
+    CHECK(i == 31 && l.b == 31);
+    CHECK(pick(l.a *= 5) == 7 && (l.b |= 64) == 31);
+    CHECK(k.f4 == 0xA3 && k.f5 == 58 && k.f6 == 1301 && k.f7 == 32670);
     return result;
 }

@@ -40,10 +40,41 @@ static int fold(int (*f)(int, int), int start, int n)
     return start;
 }
 
+/* structures of 1 to 3 and 6 bytes take stack slots of a multiple of 4,
+   and the parameters after them are read from their own slots */
+struct tiny { char c; };
+struct three { char a, b, c; };
+struct six { short s[3]; };
+static int tinies(struct tiny x, struct tiny y, int l) { return x.c * 10000 + y.c * 1000 + l; }
+static int threes(struct three t, char c, struct tiny u, short s)
+{
+    return t.a + t.b * 10 + t.c * 100 + c * 1000 + u.c * 10000 + s * 100000;
+}
+static int six(int a, struct six s, int b) { return a + s.s[0] * 10 + s.s[2] * 100 + b * 1000; }
+
+static void structures(void)
+{
+    struct tiny x, y;
+    struct three t;
+    struct six s;
+    x.c = 1;
+    y.c = 2;
+    t.a = 1;
+    t.b = 2;
+    t.c = 3;
+    s.s[0] = 4;
+    s.s[1] = 5;
+    s.s[2] = 6;
+    CHECK(tinies(x, y, 123) == 12123);
+    CHECK(threes(t, 4, x, 7) == 714321);
+    CHECK(six(1, s, 9) == 9641);
+}
+
 int main(void)
 {
     int i, s = 0;
     int (*f)(int, int) = sub;
+    structures();
     CHECK(twelve(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12) == -4 + 900 + 10000 + 110000 + 1200000);
     CHECK(mixed(1, 2.5, -3, 8.0, -300, 7) == 1 + 5 - 3 + 2 - 300 + 7);
     CHECK(sum9(1, 2, 3, 4, 5, 6, 7, 8.75, 9) == 45);

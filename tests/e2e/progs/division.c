@@ -33,5 +33,15 @@ int main(void)
     CHECK(v == -142);
     v %= 5;
     CHECK(v == -2);
+    /* an unsigned int operand divides unsigned, whatever the target */
+    v = -1;
+    v /= 4294967295u;
+    CHECK(v == 1);
+    v = 5;
+    v %= 4294967295u;
+    CHECK(v == 5);
+    v = -1;
+    v /= 2147483648u;
+    CHECK(v == 1);
     return result;
 }

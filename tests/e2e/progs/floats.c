@@ -8,6 +8,28 @@ float third = 1.0f / 3.0f;
 static double poly(double x) { return ((2.0 * x - 3.0) * x + 0.25) * x - 8.0; }
 static float avg(float a, float b) { return (a + b) / 2; }
 
+/* integers compound-assigned a floating value compute in floating point */
+static int pass(int x) { return x; }
+static int inplace(void)
+{
+    int i = 7, n = 0;
+    signed char c = -3;
+    unsigned char uc = 100;
+    short s[3];
+    s[0] = 2;
+    s[1] = 3;
+    i *= 1.5;
+    CHECK(i == 10);
+    CHECK(pass(c -= third) == -3 && c == -3);
+    uc /= half;
+    CHECK(uc == 200);
+    while ((s[n] *= -2.5) != 0 && n < 1) n++;
+    CHECK(n == 1 && s[0] == -5 && s[1] == -7);
+    n = 1;
+    if (s[n] *= half) n = 5;
+    return n * 100 + s[1];
+}
+
 int main(void)
 {
     double d = 1.0, e;
@@ -15,6 +37,7 @@ int main(void)
     int i;
     unsigned u;
     CHECK(poly(2.0) == -3.5);
+    CHECK(inplace() == 497);
     CHECK(poly(-1.5) == -21.875);
     CHECK(avg(1.5f, 2.25f) == 1.875f);
     for (i = 0; i < 10; i++) d *= 2.5;

@@ -112,10 +112,50 @@ static void indexed(void)
     CHECK(buf[4] == 7 && buf[5] == 0 && buf[18] == 1 && buf[17] == 0 && sum(0, 24) == 38);
 }
 
+/* a counted loop inside another leaves the count register to the inner
+   one, also when a later inner loop is unrolled */
+int nbuf[10];
+static int nested(int n)
+{
+    int d, e, c, k = 0;
+    for (d = 0; d < 2; d++) {
+        for (e = 0; e < 2; e++);
+        for (c = 0; c < 1; c++) nbuf[d] = nbuf[9] + n;
+        k++;
+    }
+    return k * 100 + d * 10 + e + nbuf[1];
+}
+
+/* a loop body that only a goto enters */
+static int entered(int k)
+{
+    int r = 1, i = 0;
+    if (k) goto l;
+    while (0) {
+    l:
+        r = 5;
+        break;
+    }
+    if (k) goto m;
+    for (i = 7; 0; i++) {
+    m:
+        r += 10;
+        if (i > 3) break;
+    }
+    if (k) goto n;
+    for (i = 5; i < 3; i++) {
+    n:
+        r += 100;
+    }
+    return r * 100 + i;
+}
+
 int main(void)
 {
     int i, j, s = 0;
     unsigned u;
+    CHECK(nested(3) == 225);
+    CHECK(entered(1) == 21503 && entered(0) == 105);
     CHECK(runs(0) == 0 && runs(-5) == 0 && runs(1) == 1 && runs(1000) == 1000);
     CHECK(down(0) == 0 && down(-1) == 0 && down(7) == 14);
     for (i = 0; i < 5; i++)

@@ -43,5 +43,14 @@ int main(void)
     CHECK(si - 1000000000 + 1000000000 == si);
     for (i = 0, c = 0; i < 300; i++) c++;
     CHECK(c == 44);
+    /* the value of a narrow and-assignment has the target's signedness */
+    ss = -1;
+    i = ss &= (short)-32768;
+    CHECK(i == -32768 && ss == -32768);
+    h = 65535;
+    i = h &= (short)-32768;
+    CHECK(i == 32768);
+    c = -3;
+    CHECK((c &= (signed char)-100) + 1 == -99);
     return result;
 }

@@ -21,7 +21,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <array>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "vek/command/expr/expr.h"
@@ -300,7 +302,9 @@ struct Debugger {
     EventRecord* chkevents(CallFrame* frame, LineRecord* line, bool afterstep = true);
     int rmevent(int number, int user);
     void setevents(char letter, int number);
-    void listevents(bool watch);
+    // The events of one watch flag; dataonly: the data breakpoints alone
+    // (what dbreak and dwatch list).
+    void listevents(bool watch, bool dataonly = false);
     std::string eventline(const EventRecord& e) const;
     void writeevents(std::FILE* file);
     // The command line that makes the event again (as `write` writes it).
@@ -434,6 +438,21 @@ struct Debugger {
     bool plainrun = false;           // a free run with no event: lines only move the frame
     bool runstop = false;            // the run loop must end after this pass
     bool illegal = false;            // the last instruction was illegal
+
+    // Where outer frames' register variables are: the prologue of each
+    // function stores the registers it will use (found in its code, from
+    // its start record to its entry record), so a caller's value of such a
+    // register is in the save slot of the first call inside the caller
+    // that has stored it.
+    struct RegSave {
+        uint8_t reg = 0;
+        int32_t offset = 0;   // from the stack pointer at the function's entry
+        uint32_t at = 0;      // the store's address
+    };
+    const std::vector<RegSave>& prologuesaves(const FunctionRecord* f);
+    std::array<uint32_t, 32> savedslots(size_t frame);   // index into frames
+    std::unordered_map<const FunctionRecord*, std::vector<RegSave>> saves;
+    uint64_t savesgeneration = 0;
 };
 
 // One whole line of any length, its line feed and a carriage return before

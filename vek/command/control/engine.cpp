@@ -1,6 +1,7 @@
 // The step engine: one executed instruction, source and instruction steps,
 // positions and call frames, and the run loop of the go and step commands.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/interrupt.h"
@@ -52,6 +53,7 @@ Debugger::Debugger(Session& session) : s(session) {
         v.curline = f.line;
         v.setup = f.setup;
         v.base = f.base;
+        v.saved = savedslots(frames.size() - 1 - size_t(index));
         return v;
     };
     env.frames.current = [this](int core) { return core == 0 && current >= 0 ? int(frames.size()) - 1 - current : -1; };
@@ -116,6 +118,63 @@ Debugger::~Debugger() {
     s.target.exec.clearpoints();
     if (journal) std::fclose(journal);
     if (src.file) std::fclose(src.file);
+}
+
+// ---- saved registers
+
+const std::vector<Debugger::RegSave>& Debugger::prologuesaves(const FunctionRecord* f) {
+    if (savesgeneration != di().generation) {
+        saves.clear();
+        savesgeneration = di().generation;
+    }
+    auto [it, fresh] = saves.try_emplace(f);
+    if (!fresh || !f->start || !f->frame) return it->second;
+    // "stmw rS,D(r1)" and "stw rS,D(r1)" of the registers a function must
+    // keep (r14 and up), "subi r1,N" before them.
+    int32_t delta = 0;
+    const uint32_t end = f->frame->address;
+    for (uint32_t a = f->start->address; a < end;) {
+        const Insn in = s.target.exec.decode(a);
+        if (!in.row || in.next <= a) break;
+        const std::string text = s.disassemble(a);
+        a = in.next;
+        char op[16] = {};
+        int r = 0, base = -1;
+        long d = 0;
+        const size_t blank = text.find("  ");
+        if (blank == std::string::npos) continue;
+        const char* t = text.c_str() + blank;
+        if (std::sscanf(t, " %15s r1,%ld", op, &d) == 2 && text.find("r1,") != std::string::npos &&
+            (std::strcmp(op, "subi") == 0 || std::strcmp(op, "addi") == 0)) {
+            delta += int32_t(op[0] == 's' ? -d : d);
+            continue;
+        }
+        if (std::sscanf(t, " %15s r%d,%ld(r%d)", op, &r, &d, &base) != 4 || base != 1 || r < 14 || r > 31) continue;
+        const bool multiple = std::strcmp(op, "stmw") == 0;
+        if (!multiple && std::strcmp(op, "stw") != 0) continue;
+        for (int k = r; k <= (multiple ? 31 : r); ++k)
+            it->second.push_back({uint8_t(k), int32_t(d) + delta + 4 * (k - r), in.next - in.len});
+    }
+    return it->second;
+}
+
+std::array<uint32_t, 32> Debugger::savedslots(size_t frame) {
+    std::array<uint32_t, 32> slots{};
+    const uint32_t at = pc();
+    for (size_t j = frame + 1; j < frames.size(); ++j) {
+        const CallFrame& callee = frames[j];
+        const FunctionRecord* f = callee.func;
+        if (!f || !f->frame) continue;
+        const bool innermost = j + 1 == frames.size();
+        // the frame base is the entry stack pointer less (B - A)
+        const uint32_t entrysp = callee.base + (uint32_t(f->frame->endline) - f->frame->line);
+        for (const RegSave& r : prologuesaves(f)) {
+            if (slots[r.reg]) continue;
+            if (!callee.setup && !(innermost && at > r.at && at <= f->frame->address)) continue;
+            slots[r.reg] = entrysp + uint32_t(r.offset);
+        }
+    }
+    return slots;
 }
 
 uint32_t Debugger::now() const { return countervalue(symtab().time); }
@@ -777,6 +836,9 @@ Cursor Debugger::runloop(Cursor text, int user) {
         }
     }
     settle();
+    // main returned into the start-up's stop: the program has ended
+    if ((illegal || s.target.exec.ended == RunEnd::Illegal) && s.atprogramend())
+        puttext({s.programendtext(), "\n"});
     current = int(frames.size()) - 1;
     platform::windowhost().setstatus(0, "Command");
     mode.over = false;

@@ -313,14 +313,16 @@ EventRecord* Debugger::chkevents(CallFrame* frame, LineRecord* line, bool afters
         case 's':
         case 'l': match = e->address == at; break;
         case 't':
-            if (frame && line) {
+            // Code outside any C function (an assembler source's lines)
+            // runs without a frame: its position alone decides.
+            if (line && (frame || line->kind != kind::Frame)) {
                 const uint32_t n = line->kind == kind::Frame ? frame->line : line->line;
                 match = e->first == 0 || (n >= e->first && n <= e->last);
                 if (match && line->owner) {
                     if (e->file && line->owner->file != e->file) match = false;
                     if (e->func && line->owner != e->func) match = false;
                 }
-                if (match && line->kind != kind::Frame) {
+                if (match && frame && line->kind != kind::Frame) {
                     frame->line = line->line;
                     frame->column = line->column;
                     frame->endcolumn = line->endcolumn;
@@ -460,16 +462,17 @@ std::string Debugger::eventline(const EventRecord& e) const {
     return t;
 }
 
-void Debugger::listevents(bool watch) {
+void Debugger::listevents(bool watch, bool dataonly) {
+    auto listed = [&](const EventRecord& e) { return !e.removed && (!dataonly || e.cls == 'D'); };
     bool any = false;
     for (auto& e : events)
-        if (!e->removed) any = true;
+        if (listed(*e)) any = true;
     if (!any) {
         puterror({msgtext(msgid::NoneSet), "\n"});
         return;
     }
     for (auto& e : events)
-        if (!e->removed && e->watch == watch) puttext({"(", std::to_string(e->number), ")   ", eventline(*e)});
+        if (listed(*e) && e->watch == watch) puttext({"(", std::to_string(e->number), ")   ", eventline(*e)});
 }
 
 std::string Debugger::eventcommand(const EventRecord& e) const {

@@ -280,7 +280,7 @@ Cursor databkptcmd(Debugger& d, Cursor text, bool watch) {
     }
     p = skipblanks(p);
     if (!*p || *p == '\r' || *p == '\n') {
-        d.listevents(watch);
+        d.listevents(watch, true);
         d.norefresh = true;
         return lineend(p);
     }

@@ -122,8 +122,9 @@ const char* evalcmd(const char* text, int /*user*/) {
         int error = 0;
         ExprPtr v(xexpr(p, error, 1));
         const ProgramSymbol* sym = rensym(v->text);
-        bool regvar = v->kind == 4 || v->kind == 5 || v->kind == 7 || v->kind == 23;
-        if (error && !(error == 53 && regvar) && !sym) {
+        // A variable held in a register has no address: "&r" is refused
+        // like any other unaddressable term, never shown as the register.
+        if (error && !sym) {
             const char* end = statementend(p);
             puterror({msgtext(error), ": ", trimmed(start, end), "\n"});
             return end;

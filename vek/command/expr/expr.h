@@ -12,6 +12,7 @@
 // reached only through ExprEnv, which a session binds and a test fills.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +38,7 @@ constexpr uint8_t Register = 13;  // a machine register ($r3)
 constexpr uint8_t Counter = 25;   // $time, $xtime
 constexpr uint8_t DotVar = 26;    // .name, a debugger variable
 constexpr uint8_t Symbol = 27;    // a program symbol of that exact name
+constexpr uint8_t Saved = 28;     // a register variable of an outer frame, in its callee's save slot
 constexpr uint8_t NoValue = 127;
 }  // namespace term
 
@@ -106,6 +108,7 @@ struct FrameView {
     uint32_t curline = 0;
     bool setup = false;                 // frame-set-up flag
     uint32_t base = 0;                  // frame base
+    std::array<uint32_t, 32> saved{};   // where callees saved its registers (FrameRef)
 };
 
 // Run control's call frames, innermost first, per core. Empty functions
@@ -245,8 +248,13 @@ const VarRecord* findlocvar(const LocationSpec& loc, FrameRefIx& frame);
 // function) and the include-frame-variables flag as the lookup left it.
 int lookuperror();
 bool framevarsflag();
-// The chain that varaddr searches for a variable found in that frame.
-uint32_t frameaddr(const VarRecord& var, FrameRefIx frame);
+// Where a variable found in that frame is now (varplace of that frame):
+// the one rule by which every value shown is read.
+VarPlace frameplace(const VarRecord& var, FrameRefIx frame);
+// The address and term kind of a variable by that place: a term in a
+// register has the variable's register class as its kind (so '&' refuses
+// it), one in memory a memory kind.
+void placevar(ExprValue& v, const VarRecord& var, FrameRefIx frame);
 void moveframe(char letter, const LocationSpec* loc);
 void listcallers();
 // Copies a command body ({...} or up to ';') and moves the cursor past it.

@@ -164,15 +164,47 @@ const VarRecord* findlocvar(const LocationSpec& loc, FrameRefIx& frame) {
 int lookuperror() { return g_look.error; }
 bool framevarsflag() { return g_look.framevars; }
 
-uint32_t frameaddr(const VarRecord& var, FrameRefIx frame) {
+VarPlace frameplace(const VarRecord& var, FrameRefIx frame) {
+    FrameView fv;
     FrameRef ref;
     size_t n = 0;
     if (frame.found() && frame.index < depth(frame.core)) {
-        FrameView fv = fa().at(frame.core, frame.index);
-        ref = {fv.func, fv.base, fv.setup};
+        fv = fa().at(frame.core, frame.index);
+        ref = {fv.func, fv.base, fv.setup, &fv.saved};
         n = 1;
     }
-    return varaddr(var, std::span<const FrameRef>(&ref, n));
+    return varplace(var, n && onvarlist(ref.func, var.name) ? &ref : nullptr);
+}
+
+void placevar(ExprValue& v, const VarRecord& var, FrameRefIx frame) {
+    switch (var.sclass) {
+    case sc::TLabel:
+    case sc::TGLabel:
+        v.address = var.value;
+        v.kind = var.sclass;
+        v.type = tc::ULong;
+        return;
+    case sc::EnumMem:
+        v.address = var.value;
+        v.kind = var.sclass;
+        return;
+    case sc::Reg:
+        if (!frame.found()) {
+            v.address = var.value;
+            v.kind = var.sclass;
+            return;
+        }
+        break;
+    default: break;
+    }
+    const VarPlace p = frameplace(var, frame);
+    v.address = p.where;
+    if (p.saved)
+        v.kind = term::Saved;
+    else if (p.inreg)
+        v.kind = var.sclass == sc::RegArg ? uint8_t(sc::Reg) : var.sclass;
+    else
+        v.kind = inregister(var.sclass) ? uint8_t(term::Mem) : var.sclass;
 }
 
 void moveframe(char letter, const LocationSpec* loc) {

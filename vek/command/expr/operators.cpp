@@ -352,7 +352,7 @@ void applyunary(int op, ExprValue& v) {
         // Plain values, registers, enumerators, counters, and the debugger's
         // own variables, which live in no target memory.
         case 0: case 4: case 5: case 7: case 12: case 13: case 15: case 22: case 23: case 24: case 25:
-        case term::DotVar:
+        case term::DotVar: case term::Saved:
             seterror(53);
             return;
         default: break;

@@ -359,44 +359,6 @@ void regterm(ExprValue& v) {
     seterror(54);
 }
 
-// The address and term kind of a variable by its storage class.
-void placevar(ExprValue& v, const VarRecord& var, FrameRefIx frame, bool flag) {
-    switch (var.sclass) {
-    case sc::TLabel:
-    case sc::TGLabel:
-        v.address = var.value;
-        v.kind = var.sclass;
-        v.type = tc::ULong;
-        break;
-    case sc::FirstArg:
-        v.address = frameaddr(var, frame);
-        v.kind = flag ? term::Mem : sc::FirstArg;
-        break;
-    case sc::StatFArg:
-        v.address = frameaddr(var, frame);
-        v.kind = term::Mem;
-        break;
-    case sc::Reg:
-    case sc::EnumMem:
-        v.address = var.value;
-        v.kind = var.sclass;
-        break;
-    case sc::RegArg:
-        if (flag) {
-            v.address = var.value2;
-            v.kind = sc::Reg;
-        } else {
-            v.address = frameaddr(var, frame);
-            v.kind = term::Mem;
-        }
-        break;
-    default:
-        v.address = frameaddr(var, frame);
-        v.kind = var.sclass;
-        break;
-    }
-}
-
 // Classes whose address does not depend on a frame.
 bool frameless(uint8_t cls) {
     return cls == sc::Fix || cls == sc::FixExt || cls == sc::Absolu || cls == sc::EnumMem ||
@@ -448,7 +410,7 @@ void nameterm(ExprValue& v) {
             seterror(54);
             return;
         }
-        placevar(v, *var, frame, framevarsflag());
+        placevar(v, *var, frame);
         if (s.mode) loadvalue(v);
         return;
     }

@@ -130,7 +130,10 @@ const char* command(const char* text, int user) {
     if (!*r) return r;
     if (*r == ';') return r + 1;
     puterror({msgtext(68), "';': ", r, "\n"});
-    return r;
+    // The text after the command is not a statement of its own (running
+    // it would report it a second time); only a block's '}' still closes
+    // the block.
+    return *r == '}' ? r : nullptr;
 }
 
 const char* statement(const char* text, int user) {

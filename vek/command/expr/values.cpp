@@ -626,11 +626,7 @@ void putvar(const VarRecord& var) {
     FrameRefIx frame;
     FrameAccess& fr = exprenv().frames;
     if (fr.current) frame = {var.core, fr.current(var.core)};
-    v.address = frameaddr(var, frame);
-    bool flag = framevarsflag();
-    v.kind = var.sclass;
-    if (((var.sclass == sc::FirstArg || var.sclass == sc::StatFArg) && flag) || (var.sclass == sc::RegArg && !flag))
-        v.kind = term::Mem;
+    placevar(v, var, frame);
     loadvalue(v);
     size_t room = MaxParts;
     writeout(var.name + "=" + vartext(v, 0, room));

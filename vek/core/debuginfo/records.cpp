@@ -25,7 +25,8 @@ bool readnum(std::string_view text, size_t& i, uint32_t& value) {
     return i > start;
 }
 
-// "[+]line[.col][-endline[.endcol]]" after the last ':'.
+// "[+]line[.col][-endline[.endcol]]" after the last ':'; older objects
+// wrote a statement on one line as "line.col.endcol".
 void parselines(LineRecord& rec, std::string_view rest) {
     size_t i = 0;
     if (i < rest.size() && rest[i] == '+') {
@@ -43,6 +44,12 @@ void parselines(LineRecord& rec, std::string_view rest) {
     }
     rec.endline = rec.line;
     rec.endcolumn = rec.column;
+    if (i < rest.size() && rest[i] == '.') {
+        ++i;
+        readnum(rest, i, n);
+        rec.endcolumn = uint16_t(n);
+        return;
+    }
     if (i < rest.size() && rest[i] == '-') {
         ++i;
         readnum(rest, i, n);

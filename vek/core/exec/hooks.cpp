@@ -79,31 +79,68 @@ uint32_t framesize(const FunctionRecord* func)
 
 }  // namespace
 
-uint32_t varaddr(const VarRecord& var, std::span<const FrameRef> chain)
+bool livesinreg(uint8_t sclass, bool setup)
 {
+    switch (sclass) {
+    case sc::Reg:
+    case sc::RFArg:
+    case sc::RMArg:
+    case sc::FirstReg:
+    case sc::IntrArg: return true;
+    case sc::RegArg: return setup;   // loaded from its slot by the prologue
+    case sc::FirstArg:
+    case sc::StatFArg: return !setup;  // stored into its slot by the prologue
+    default: return false;
+    }
+}
+
+VarPlace varplace(const VarRecord& var, const FrameRef* frame)
+{
+    VarPlace p;
     switch (var.sclass) {
     case sc::Fix:
     case sc::FixExt:
     case sc::Absolu:
-    case sc::EnumMem: return var.value;
+    case sc::EnumMem: p.where = var.value; return p;
     default: break;
     }
+    if (!frame) return p;
+    const bool setup = frame->midentry;
+    p.inreg = livesinreg(var.sclass, setup);
+    switch (var.sclass) {
+    case sc::Reg: p.where = var.value; break;
+    case sc::RFArg: p.where = setup ? var.value : var.value2; break;
+    case sc::RegArg: p.where = setup ? var.value2 : frame->base + var.value; break;
+    case sc::FirstArg: p.where = setup ? frame->base + var.value : var.value2; break;
+    case sc::StatFArg: p.where = setup ? frame->base : var.value2; break;
+    case sc::Arg: p.where = frame->base + var.value; break;
+    case sc::Aut: p.where = frame->base - var.value; break;
+    default: p.where = frame->base; break;
+    }
+    // An outer frame's register holds what the calls inside it put there:
+    // its own value is where the first of them saved it.
+    if (p.inreg && frame->saved) {
+        const uint32_t r = 36 - p.where;
+        if (r < 32 && (*frame->saved)[r]) {
+            p.inreg = false;
+            p.saved = true;
+            // a narrow value is the low end of the saved word
+            const uint32_t size = (var.type >> 8) ? 4 : basetypesize(uint8_t(var.type));
+            p.where = (*frame->saved)[r] + (size && size < 4 ? 4 - size : 0);
+        }
+    }
+    return p;
+}
+
+uint32_t varaddr(const VarRecord& var, std::span<const FrameRef> chain)
+{
     const FrameRef* frame = nullptr;
     for (const FrameRef& f : chain)
         if (onvarlist(f.func, var.name)) {
             frame = &f;
             break;
         }
-    if (!frame) return 0;
-    switch (var.sclass) {
-    case sc::Reg: return var.value;
-    case sc::RFArg: return frame->midentry ? var.value : var.value2;
-    case sc::RegArg: return frame->midentry ? var.value2 : frame->base + var.value;
-    case sc::FirstArg: return frame->midentry ? frame->base + var.value - framesize(frame->func) : var.value2;
-    case sc::Arg: return frame->base + var.value;
-    case sc::Aut: return frame->base - var.value;
-    default: return frame->base;
-    }
+    return varplace(var, frame).where;
 }
 
 uint32_t FrameHooks::framebase(RegisterFile& regs, const FunctionRecord* func)

@@ -5,6 +5,7 @@
 // list file, and the target symbols bound after a load.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -41,8 +42,29 @@ std::string ptrprefix(std::string_view text);  // "*" + text
 struct FrameRef {
     const FunctionRecord* func = nullptr;
     uint32_t base = 0;        // frame base
-    bool midentry = false;    // entered in the middle of the function
+    bool midentry = false;    // frame set up: the frame record was passed
+    // Per general register, the address where a function this frame called
+    // has saved the frame's value of it (0: the register itself holds it).
+    const std::array<uint32_t, 32>* saved = nullptr;
 };
+
+// Where a parameter lives, as the compiler's debug records describe it:
+// until the function's frame record (written where its prologue, the
+// parameters' moves into their own registers included, has ended) a
+// parameter passed in a register is in that register; from the record on
+// it is where the function keeps it: its own register, or its slot at
+// frame base + offset (the frame base is r1 + OFST once the prologue has
+// run). Locals are at frame base - offset or in their register.
+struct VarPlace {
+    bool inreg = false;   // where is a debug register number, else an address
+    bool saved = false;   // a register's value, kept where a callee saved it
+    uint32_t where = 0;
+};
+// Whether a variable of this storage class is in a register now.
+bool livesinreg(uint8_t sclass, bool setup);
+// The place of a variable in a frame (nullptr: none; frame variables are
+// then at 0).
+VarPlace varplace(const VarRecord& var, const FrameRef* frame);
 
 // Address (or register number) of a variable, searched through the chain
 // of call frames innermost first; 0 when no frame has it.

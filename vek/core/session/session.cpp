@@ -56,6 +56,7 @@ void Session::bind() {
     // A report of the target comes after the trace lines before it.
     target.report.errmsg = [this](int number, std::string_view tail) {
         flushtrace();
+        if (number == MsgIllegalInstruction && atprogramend()) return;
         puterror({msgtext(number), tail});
     };
     target.report.puttext = [this](std::string_view text) {
@@ -167,6 +168,15 @@ std::string Session::regdump() const {
     char text[512];
     size_t n = target.regs.regdump(text);
     return std::string(text, n);
+}
+
+bool Session::atprogramend() {
+    const auto stop = symbolport.findsym("__stop");
+    return stop && *stop == target.regs.getpc();
+}
+
+std::string Session::programendtext() {
+    return "program ended, main returned " + std::to_string(int32_t(target.regs.getreg(RegR0 + 3)));
 }
 
 std::unique_ptr<Session> freshsession() {

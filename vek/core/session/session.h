@@ -82,6 +82,13 @@ struct Session {
     // The register file's dump of core 0.
     std::string regdump() const;
 
+    // The start-up code's stop: main returns to "__stop", a halfword that
+    // no instruction decodes, so a run that reaches it ends there. That is
+    // the program's end, not an illegal instruction.
+    bool atprogramend();
+    // "program ended, main returned N" (N: r3 as a signed number).
+    std::string programendtext();
+
 private:
     void bind();
     void bindsymbols();

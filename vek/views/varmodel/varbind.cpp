@@ -29,7 +29,7 @@ VarAddrFn frameaddr(int core) {
         int cur = f.current(core), depth = f.depth(core);
         for (int i = cur < 0 ? depth : cur; i < depth; ++i) {
             FrameView v = f.at(core, i);
-            chain.push_back({v.func, v.base, false});
+            chain.push_back({v.func, v.base, v.setup});
         }
     }
     return [chain](const VarRecord& v) { return varaddr(v, chain); };

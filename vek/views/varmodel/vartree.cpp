@@ -160,11 +160,9 @@ uint8_t displaycode(const VarRecord& var) {
 std::string placetext(const VarRecord& var, uint32_t address, bool f, bool aggregate) {
     uint8_t cls = var.sclass;
     if (aggregate) f = true;
-    if (cls == sc::RegArg && f) return regvarname(sc::Reg, var.value2, var.value2, var.type);
-    if (cls == sc::Reg || cls == sc::RMArg || cls == sc::FirstReg || cls == sc::IntrArg ||
-        ((cls == sc::StatFArg || cls == sc::FirstArg) && !f))
-        return regvarname(cls, var.value, var.value2, var.type);
-    if (cls == sc::RFArg) return regvarname(f ? sc::RFArg : sc::FirstArg, var.value, var.value2, var.type);
+    // address is the variable's place (varplace): a register number while
+    // the variable is in a register
+    if (livesinreg(cls, f)) return regvarname(sc::Reg, address, address, var.type);
     if (uint8_t(var.type) == tc::Bool && var.type == tc::Bool)
         return hexdottext(address, int32_t(var.desc.bitword ? var.desc.bitword & 0x1F : var.value2 & 7));
     return hextext(address);
@@ -173,11 +171,8 @@ std::string placetext(const VarRecord& var, uint32_t address, bool f, bool aggre
 std::string varvaluetext(const VarRecord& var, uint32_t address, const std::string& format,
                          bool f, const VarSource& src, uint64_t* last, bool aggregate) {
     uint8_t code = displaycode(var);
-    uint8_t cls = var.sclass;
-    if ((cls == sc::FirstArg || cls == sc::StatFArg) && f) cls = sc::Fix;
-    else if (cls == sc::RegArg && !f) cls = sc::Arg;
-    bool inreg = cls == sc::Reg || cls == sc::RegArg || cls == sc::RMArg || cls == sc::FirstArg ||
-                 cls == sc::StatFArg || cls == sc::RFArg || cls == sc::FirstReg || cls == sc::IntrArg;
+    const uint8_t cls = var.sclass;
+    const bool inreg = livesinreg(cls, f);
     auto byte = [&](uint32_t a) -> uint32_t { return src.getbyte ? src.getbyte(a) : 0; };
     auto mem = [&](uint32_t a, int n) {
         uint32_t v = 0;

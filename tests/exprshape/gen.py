@@ -1,0 +1,502 @@
+# Expression shapes: one C program per operator that applies the operator
+# to every operand type and every kind of operand (constant, local, register
+# local, parameter, global, static, array element by constant and by
+# variable index, structure member, through a pointer, bit-field), in every
+# context (returned, assigned, condition of if and while, function argument,
+# operand of another expression), each shape in a small function that the
+# program calls with boundary values. Every value the functions compute
+# goes to `res` (nres words); `check.py` compares them with what a
+# reference compiler computes.
+#
+#   gen.py OP DIR   writes DIR/prog.c and DIR/cases.txt (one line per
+#                   function: the first result word, the words it fills, its
+#                   description and its body)
+#   gen.py --list   the operator names
+import os
+import sys
+
+# ---- types: C name, class, bits, signed
+TYPES = {
+    'c': ('char', 'int', 8, True),
+    'uc': ('unsigned char', 'int', 8, False),
+    's': ('short', 'int', 16, True),
+    'us': ('unsigned short', 'int', 16, False),
+    'i': ('int', 'int', 32, True),
+    'u': ('unsigned', 'int', 32, False),
+    'l': ('long', 'int', 32, True),
+    'ul': ('unsigned long', 'int', 32, False),
+    'p': ('int *', 'ptr', 32, False),
+    'f': ('float', 'float', 32, True),
+    'd': ('double', 'float', 64, True),
+    # an unsigned 9-bit field (only as the bit-field kind of 'u')
+    'bf': ('unsigned', 'int', 9, False),
+}
+ALLTYPES = ['c', 'uc', 's', 'us', 'i', 'u', 'l', 'ul', 'p', 'f', 'd']
+INTTYPES = [t for t in ALLTYPES if TYPES[t][1] == 'int']
+ARITH = INTTYPES + ['f', 'd']
+
+# boundary values as C literals
+INTMIN = '(-2147483647 - 1)'
+VALUES = {
+    'c': ['0', '1', '-1', '127', '-128', '5'],
+    'uc': ['0', '1', '255', '128', '7'],
+    's': ['0', '1', '-1', '32767', '-32768', '300'],
+    'us': ['0', '1', '65535', '32768', '300'],
+    'i': ['0', '1', '-1', '2147483647', INTMIN, '100000'],
+    'u': ['0u', '1u', '4294967295u', '2147483648u', '100000u'],
+    'l': ['0L', '1L', '-1L', '2147483647L', '(-2147483647L - 1)', '100000L'],
+    'ul': ['0uL', '1uL', '4294967295uL', '2147483648uL', '100000uL'],
+    'p': ['parr + 2', 'parr + 3', 'parr + 5'],
+    'f': ['0.0f', '1.5f', '-2.25f', '1048576.0f', '0.375f', '-7.0f'],
+    'd': ['0.0', '1.5', '-2.25', '1099511627776.0', '0.375', '-7.0'],
+}
+NULL = '0'
+SHIFTS = ['0', '1', '7', '31']
+SMALL = ['0', '1', '5']          # integers a float result is converted to
+SMALLF = ['1.5', '3.0', '-2.25']  # floats converted to small integers
+
+KINDS = ['const', 'local', 'reg', 'param', 'global', 'static', 'arrc', 'arrv', 'member', 'ptr', 'bitfield']
+LVALUE = [k for k in KINDS if k != 'const']
+CONTEXTS = ['ret', 'asg', 'if', 'while', 'arg', 'opd']
+
+UNARY = {'neg': '-', 'plus': '+', 'com': '~', 'not': '!'}
+BINARY = {'add': '+', 'sub': '-', 'mul': '*', 'div': '/', 'mod': '%', 'shl': '<<', 'shr': '>>',
+          'and': '&', 'or': '|', 'xor': '^'}
+COMPARE = {'lt': '<', 'gt': '>', 'le': '<=', 'ge': '>=', 'eq': '==', 'ne': '!='}
+LOGICAL = {'land': '&&', 'lor': '||'}
+COMPOUND = {'a' + k: v + '=' for k, v in BINARY.items()}
+INCDEC = {'preinc': '++%s', 'predec': '--%s', 'postinc': '%s++', 'postdec': '%s--'}
+OPS = {}
+for table in (UNARY, BINARY, COMPARE, LOGICAL, COMPOUND, INCDEC):
+    OPS.update(table)
+OPS['cond'] = '?:'
+
+
+def promote(t):
+    if t == 'bf':
+        return 'i'
+    return 'i' if TYPES[t][1] == 'int' and TYPES[t][2] < 32 else t
+
+
+def arith(a, b):
+    """The usual arithmetic conversions (long and int are both 32 bits)."""
+    if 'd' in (a, b):
+        return 'd'
+    if 'f' in (a, b):
+        return 'f'
+    a, b = promote(a), promote(b)
+    if a == b:
+        return a
+    if 'ul' in (a, b) or {a, b} == {'l', 'u'}:
+        return 'ul'
+    if 'l' in (a, b):
+        return 'l'
+    return 'u'
+
+
+def isint(t):
+    return TYPES[t][1] == 'int'
+
+
+def isptr(t):
+    return t == 'p'
+
+
+def isfloat(t):
+    return TYPES[t][1] == 'float'
+
+
+def valid(op, a, b):
+    """Whether operator op takes operands of types a (and b)."""
+    if op in UNARY:
+        if isptr(a):
+            return op == 'not'
+        return not (op == 'com' and isfloat(a))
+    if op in INCDEC:
+        return True
+    if op in ('add', 'aadd'):
+        return (isptr(a) and isint(b)) or (op == 'add' and isint(a) and isptr(b)) or (not isptr(a) and not isptr(b))
+    if op in ('sub', 'asub'):
+        return (isptr(a) and (isint(b) or (op == 'sub' and isptr(b)))) or (not isptr(a) and not isptr(b))
+    if op in ('mul', 'div', 'amul', 'adiv'):
+        return not isptr(a) and not isptr(b)
+    if op in ('mod', 'shl', 'shr', 'and', 'or', 'xor', 'amod', 'ashl', 'ashr', 'aand', 'aor', 'axor'):
+        return isint(a) and isint(b)
+    if op in COMPARE:
+        return isptr(a) == isptr(b)
+    if op in LOGICAL or op == 'cond':
+        return True
+    raise ValueError(op)
+
+
+def partner(op, t, first):
+    """The other operand's type when t is the one that varies."""
+    if op in ('shl', 'shr', 'ashl', 'ashr'):
+        return 'i' if first else ('i' if isint(t) else None)
+    if isptr(t):
+        if op in ('add', 'sub', 'aadd', 'asub'):
+            return 'i' if first else ('i' if op in ('add', 'sub') else None)
+        if op in COMPARE or op in LOGICAL or op == 'cond':
+            return 'p'
+    return t
+
+
+def compound_base(op):
+    return op[1:] if op in COMPOUND else None
+
+
+def resulttype(op, a, b):
+    if op in ('neg', 'plus', 'com'):
+        return promote(a)
+    if op == 'not' or op in COMPARE or op in LOGICAL:
+        return 'i'
+    if op in INCDEC or op in COMPOUND:
+        return a
+    if op in ('shl', 'shr'):
+        return promote(a)
+    if op in ('add', 'sub'):
+        if isptr(a) and isptr(b):
+            return 'i'
+        if isptr(a) or isptr(b):
+            return 'p'
+    return arith(a, b)
+
+
+def values(op, slot, t, other):
+    """The values slot a or b of type t takes (other: the other slot's type)."""
+    vals = list(VALUES['u' if t == 'bf' else t])
+    base = compound_base(op) or op
+    if isptr(t):
+        if slot == 'a' and op in ('eq', 'ne', 'not', 'land', 'lor', 'cond'):
+            vals.append(NULL)
+        if slot == 'b' and op in ('eq', 'ne', 'land', 'lor'):
+            vals.append(NULL)
+        return vals
+    if other and isptr(other) and isint(t):
+        # an offset that keeps the pointer inside parr
+        return ['0', '1', '2'] + (['-1'] if TYPES[t][3] else [])
+    if slot == 'b' and base in ('shl', 'shr'):
+        return list(SHIFTS)
+    if op in COMPOUND and other and isint(t if slot == 'a' else other) and isfloat(other if slot == 'a' else t):
+        # a float result goes back into an integer: keep it representable
+        if slot == 'a':
+            return list(SMALL)
+        unsignedlhs = not TYPES[other][3]
+        return [v for v in SMALLF if not (unsignedlhs and v.startswith('-'))]
+    if slot == 'b' and base in ('div', 'mod'):
+        vals = [v for v in vals if v not in ('0', '0u', '0L', '0uL', '0.0f', '0.0')]
+        if other and promote(other) in ('i', 'l') and not isfloat(t) and arith(other, t) in ('i', 'l'):
+            vals = [v for v in vals if v not in ('-1', '-1L')]
+    return vals
+
+
+def castconst(t, v):
+    if t in ('c', 'uc', 's', 'us'):
+        return '((%s)%s)' % (TYPES[t][0], v)
+    if t == 'p' and v == NULL:
+        return '((int *)0)'
+    return '(%s)' % v
+
+
+# ---- storage of the operand kinds
+
+def operand(slot, t, kind, const=None):
+    """(expression, store-before-call statement or '')."""
+    n = slot
+    if kind == 'const':
+        return castconst(t, const), ''
+    if kind in ('local', 'reg'):
+        return 'l' + n, ''
+    if kind == 'param':
+        return 'p' + n, ''
+    store = {
+        'global': 'g%s_%s' % (n, t),
+        'static': 's%s_%s' % (n, t),
+        'arrc': 'ga%s_%s[2]' % (n, t),
+        'arrv': 'ga%s_%s[i]' % (n, t),
+        'member': 'gs_%s.%s' % (t, n),
+        'ptr': '(*gp%s_%s)' % (n, t),
+        'bitfield': 'gb.%s' % n,
+    }[kind]
+    setter = {
+        'arrv': 'ga%s_%s[2]' % (n, t),
+        'ptr': 'gc%s_%s' % (n, t),
+    }.get(kind, store)
+    return store, setter
+
+
+def putexpr(t, x):
+    if t == 'd':
+        return 'putd(%s);' % x
+    if t == 'f':
+        return 'putf(%s);' % x
+    if t == 'p':
+        return 'putp(%s);' % x
+    return 'put((unsigned)(%s));' % x
+
+
+def words(t):
+    return 2 if t == 'd' else 1
+
+
+def cname(t):
+    return 'T_' + ('u' if t == 'bf' else t)
+
+
+class Program:
+    def __init__(self, op):
+        self.op = op
+        self.funcs = []     # C text
+        self.runners = []
+        self.cases = []     # (first word, count, description, body)
+        self.nwords = 0
+        self.tables = {}    # tuple of values -> (name, type)
+        self.types = set()
+
+    def table(self, t, vals):
+        key = (t, tuple(vals))
+        if key not in self.tables:
+            self.tables[key] = 'V%d' % len(self.tables)
+        return self.tables[key]
+
+    def add(self, a, b, context, form=0):
+        """a, b: (type, kind) or None; one function per constant value."""
+        op = self.op
+        ta = a[0]
+        tb = b[0] if b else None
+        if b and not valid(op, ta, tb):
+            return
+        if not b and not valid(op, ta, None):
+            return
+        if a[1] == 'bitfield' and ta != 'u' or (b and b[1] == 'bitfield' and tb != 'u'):
+            return
+        if (op in COMPOUND or op in INCDEC) and a[1] == 'const':
+            return
+        ea = 'bf' if a[1] == 'bitfield' else ta
+        eb = ('bf' if b[1] == 'bitfield' else tb) if b else None
+        va = values(op, 'a', ta, tb)
+        vb = values(op, 'b', tb, ta) if b else ['0']
+        if op == 'cond' and form == 1:
+            b = None   # a ? 0 : 1 has no second operand
+            vb = ['0']
+        consts_a = va if a[1] == 'const' else [None]
+        consts_b = vb if b and b[1] == 'const' else [None]
+        for ca in consts_a:
+            for cb in consts_b:
+                if known(op, a, b, ca, cb, form):
+                    continue
+                self.one(a, b, ea, eb, va if ca is None else [ca], vb if cb is None else [cb], context, form,
+                         ca, cb)
+
+    def one(self, a, b, ea, eb, va, vb, context, form, ca, cb):
+        op = self.op
+        ta, ka = a
+        tb, kb = b if b else ('i', 'param')
+        self.types.update([ta, tb])
+        xa, seta = operand('a', ta, ka, ca)
+        xb, setb = operand('b', tb, kb, cb) if b else ('0', '')
+        # the expression
+        if op in UNARY:
+            e = '%s%s' % (UNARY[op], xa)
+            rt = resulttype(op, ea, None)
+        elif op in INCDEC:
+            e = INCDEC[op] % xa
+            rt = ea
+        elif op == 'cond':
+            if b and form == 0:
+                alt = 'parr' if isptr(tb) else '1'
+                e = '%s ? %s : %s' % (xa, xb, alt)
+                rt = 'p' if isptr(tb) else resulttype('add', eb, 'i')
+            elif b:
+                alt = 'parr' if isptr(tb) else '0'
+                e = '%s ? %s : %s' % (xa, alt, xb)
+                rt = 'p' if isptr(tb) else resulttype('add', eb, 'i')
+            else:
+                e = '%s ? 0 : 1' % xa
+                rt = 'i'
+        else:
+            e = '%s %s %s' % (xa, OPS[op], xb)
+            rt = resulttype(op, ea, eb)
+        lvalue = op in COMPOUND or op in INCDEC
+        if rt == 'bf':
+            rt = 'u'
+        # what the function records about the operand it changed
+        puta = putexpr('u' if ea == 'bf' else ta, xa) if lvalue and context != 'ret' else ''
+        after = ''
+        if lvalue and context == 'ret' and ka not in ('local', 'reg', 'param'):
+            after = putexpr('u' if ea == 'bf' else ta, seta)
+        # the body
+        if context == 'ret':
+            ret, body = rt, 'return %s;' % e
+        elif context == 'asg':
+            ret, body = rt, '%s r; r = %s; %s return r;' % (cname(rt), e, puta)
+        elif context == 'if':
+            ret, body = 'i', 'int r = 2; if (%s) r = 1; %s return r;' % (e, puta)
+        elif context == 'while':
+            ret, body = 'i', 'int n = 0; while (%s) { if (++n == 3) break; } %s return n;' % (e, puta)
+        elif context == 'arg':
+            ret, body = rt, '%s r = pick_%s(7, %s); %s return r;' % (cname(rt), rt, e, puta)
+        else:
+            if isptr(rt):
+                ret, body = 'i', 'int r = (%s) - parr; %s return r;' % (e, puta)
+            else:
+                ret = arith(rt, 'i')
+                body = '%s r = (%s) - 3; %s return r;' % (cname(ret), e, puta)
+        decl = ''
+        if ka in ('local', 'reg'):
+            decl += '%s%s la = pa; ' % ('register ' if ka == 'reg' else '', cname(ta))
+        if b and kb in ('local', 'reg'):
+            decl += '%s%s lb = pb; ' % ('register ' if kb == 'reg' else '', cname(tb))
+        n = len(self.funcs)
+        self.types.add(rt)
+        self.types.add(ret)
+        text = 'static %s f%d(%s pa, %s pb, int i) { %s%s }' % (cname(ret), n, cname(ta), cname(tb), decl, body)
+        self.funcs.append(text)
+        # the runner
+        tva = self.table(ta, va)
+        tvb = self.table(tb, vb)
+        sets = ''
+        if seta:
+            sets += '%s = %s[x]; ' % (seta, tva)
+        if setb:
+            sets += '%s = %s[y]; ' % (setb, tvb)
+        call = 'f%d(%s[x], %s[y], 2)' % (n, tva, tvb)
+        self.runners.append('    for (x = 0; x < %d; x++) for (y = 0; y < %d; y++) { %s%s %s }'
+                            % (len(va), len(vb), sets, putexpr(ret, call), after))
+        per = words(ret) + (words('u' if ea == 'bf' else ta) if (puta or after) else 0)
+        count = per * len(va) * len(vb)
+        desc = '%s a=%s/%s%s' % (context, ta, ka, '' if ca is None else '=' + ca)
+        if b:
+            desc += ' b=%s/%s%s' % (tb, kb, '' if cb is None else '=' + cb)
+        self.cases.append((self.nwords, count, desc, text))
+        self.nwords += count
+
+    def write(self, d):
+        out = []
+        out.append('/* generated by tests/exprshape/gen.py: operator %s */' % self.op)
+        out.append('unsigned res[%d];\nunsigned nres;' % max(self.nwords, 1))
+        out.extend('typedef %s T_%s;' % (TYPES[t][0], t) for t in ALLTYPES)
+        out.append('int parr[8] = {10, 11, 12, 13, 14, 15, 16, 17};')
+        out.append('static void put(unsigned v) { if (nres < %d) res[nres] = v; nres++; }' % max(self.nwords, 1))
+        out.append('static void putf(float v) { union { float f; unsigned u; } x; x.f = v; put(x.u); }')
+        out.append('static void putd(double v) { union { double d; unsigned u[2]; } x; x.d = v; '
+                   'put(x.u[0]); put(x.u[1]); }')
+        out.append('static void putp(int *p) { put(p ? (unsigned)(p - parr) : 0xDEADu); }')
+        out.append('struct { unsigned pad : 3; unsigned a : 9; unsigned b : 20; } gb;')
+        for t in ALLTYPES:
+            if t not in self.types:
+                continue
+            c = cname(t)
+            out.append('%s ga_%s, gb_%s; static %s sa_%s, sb_%s; %s gaa_%s[4], gab_%s[4];'
+                       % (c, t, t, c, t, t, c, t, t))
+            out.append('struct { char c; %s a; %s b; } gs_%s; %s gca_%s, gcb_%s; %s *gpa_%s = &gca_%s, *gpb_%s = &gcb_%s;'
+                       % (c, c, t, c, t, t, c, t, t, t, t))
+            out.append('static %s pick_%s(int k, %s v) { return k == 7 ? v : v; }' % (c, t, c))
+        for (t, vals), name in self.tables.items():
+            out.append('static %s const %s[%d] = {%s};' % (cname(t), name, len(vals), ', '.join(vals)))
+        out.extend(self.funcs)
+        out.append('int main(void)\n{\n    int x, y;')
+        out.extend(self.runners)
+        out.append('    return 0;\n}')
+        text = '\n'.join(out) + '\n'
+        with open(os.path.join(d, 'prog.c'), 'w') as f:
+            f.write(text)
+        with open(os.path.join(d, 'cases.txt'), 'w') as f:
+            f.write('%d\n' % self.nwords)
+            for first, count, desc, body in self.cases:
+                f.write('%d %d %s | %s\n' % (first, count, desc, body))
+
+
+# Shapes that are left out until the fault they show is mended (each with
+# the fault): known(op, (type, kind), (type, kind) or None, constants, form)
+# gives the reason or None.
+NARROW_UNSIGNED = ('uc', 'us')
+
+
+def known(op, a, b, ca, cb, form):
+    ta, tb = a[0], b[0] if b else None
+    def number(c):
+        return None if c is None else c.replace('(', ' ').replace(')', ' ').split()[-1].rstrip('uUlL')
+
+    if op == 'cond' and (form == 1 or (form == 2 and b and number(cb) == '1')
+                         or (form == 0 and b and number(cb) == '0')):
+        return '`c ? 0 : 1` is compiled inverted'
+    if op in COMPARE and tb and (ta in NARROW_UNSIGNED) != (tb in NARROW_UNSIGNED):
+        return 'a comparison with an unsigned char or short operand takes that operand\'s type'
+    if op in ('postinc', 'postdec') and isfloat(ta):
+        return 'the value of a floating x++ or x--'
+    if op in ('amod', 'adiv', 'ashr') and ta in ('c', 's', 'uc', 'us'):
+        return 'a char or short divided or shifted in place is taken as its own type, not int'
+    if op in ('adiv', 'amod') and tb in ('c', 's'):
+        return 'a signed char or short divisor of a compound division is read unsigned'
+    if op == 'adiv' and isfloat(ta) and isfloat(tb):
+        return 'the value of a float divided in place by a double'
+    return None
+
+
+def rotate(seq, k):
+    return seq[k % len(seq)]
+
+
+def generate(op):
+    p = Program(op)
+    unary = op in UNARY or op in INCDEC
+    lvalue = op in COMPOUND or op in INCDEC
+    kinds_a = LVALUE if lvalue else KINDS
+    ctx_main = 'asg' if lvalue else 'ret'
+    # every type and kind of the first operand, then of the second, in one
+    # context; the other operand's kind goes round the kinds
+    j = 0
+    for t in ALLTYPES:
+        kinds = [k for k in kinds_a if k != 'bitfield' or t == 'u']
+        for k in kinds:
+            pb = partner(op, t, True)
+            other = None if unary else (pb, rotate(KINDS, j + 3))
+            p.add((t, k), other, ctx_main, j % 3)
+            j += 1
+        if unary:
+            continue
+        pa = partner(op, t, False)
+        if pa is None:
+            continue
+        for k in [k for k in KINDS if k != 'bitfield' or t == 'u']:
+            p.add((pa, rotate(kinds_a, j + 5)), (t, k), ctx_main, j % 3)
+            j += 1
+    # every pair of types, operands as parameter and another kind, in the
+    # contexts in turn
+    pairkinds = ['const', 'global', 'local', 'arrv', 'member', 'ptr']
+    for ta in ALLTYPES:
+        for tb in ([None] if unary else ALLTYPES):
+            if tb is None:
+                for c in CONTEXTS:
+                    p.add((ta, rotate(['param', 'global', 'reg', 'member'], j)), None, c)
+                    j += 1
+                continue
+            if ta == tb or not valid(op, ta, tb):
+                continue
+            p.add((ta, 'param' if not lvalue else rotate(kinds_a, j)), (tb, rotate(pairkinds, j)),
+                  rotate(CONTEXTS, j), j % 3)
+            j += 1
+    # every context with a few kinds and types
+    for c in CONTEXTS:
+        for k in ['param', 'reg', 'global', 'arrv', 'bitfield']:
+            for t in ['c', 'us', 'i', 'u', 'd', 'p']:
+                if k == 'bitfield' and t != 'u':
+                    continue
+                if unary:
+                    p.add((t, k), None, c)
+                else:
+                    pb = partner(op, t, True)
+                    p.add((t, k), (pb, rotate(['const', 'param', 'static', 'ptr'], j)), c, j % 3)
+                j += 1
+    return p
+
+
+def main():
+    if sys.argv[1] == '--list':
+        print(' '.join(OPS))
+        return
+    generate(sys.argv[1]).write(sys.argv[2])
+
+
+main()

@@ -1,0 +1,241 @@
+// Source-level debugging of programs built with qvbuild +debug, through vek
+// in batch mode as a user drives it: every value shown must be the
+// program's, every breakpoint that is set must stop, and the program's end
+// is no error.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "vekc.h"
+#include "vek/core/debuginfo/lookup.h"
+#include "vek/core/session/session.h"
+
+namespace {
+
+using vekc::DebugTest;
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// ---- arguments at every address of a function
+
+struct ArgCase {
+    const char* name;
+    const char* source;
+    const char* function;
+    const char* frame;                          // its stack line
+    std::vector<std::pair<const char*, const char*>> values;  // x name -> value
+};
+
+const char* const kRegisterArgs =
+    "int total;\n"
+    "int addsq(int a, int b){ int r = a*a + b*b; return r; }\n"
+    "int twice(int v){ return addsq(v, v+1) * 2; }\n"
+    "int main(void){ total = twice(3); return total; }\n";
+
+// a and b have their address taken: they live in the caller-made slots
+const char* const kFrameArgs =
+    "int total;\n"
+    "int get(int *p){ return *p; }\n"
+    "int addsq(int a, int b){ int r = get(&a)*a + get(&b)*b; return r; }\n"
+    "int twice(int v){ return addsq(v, v+1) * 2; }\n"
+    "int main(void){ total = twice(3); return total; }\n";
+
+// the ninth and tenth arguments come on the stack; j is used often enough
+// to be loaded into a register
+const char* const kStackArgs =
+    "int total;\n"
+    "int sum10(int a, int b, int c, int d, int e, int f, int g, int h, int i, int j)\n"
+    "{\n"
+    "    int s = a + b + c + d + e + f + g + h;\n"
+    "    s = s * j + j * j + i;\n"
+    "    return s + j;\n"
+    "}\n"
+    "int main(void){ total = sum10(1, 2, 3, 4, 5, 6, 7, 8, 9, 10); return total; }\n";
+
+const ArgCase kArgCases[] = {
+    {"register_args", kRegisterArgs, "addsq", "addsq(a=3,b=4)", {{"a", "3"}, {"b", "4"}}},
+    {"register_arg_of_caller", kRegisterArgs, "twice", "twice(v=3)", {{"v", "3"}}},
+    {"frame_args", kFrameArgs, "addsq", "addsq(a=3,b=4)", {{"a", "3"}, {"b", "4"}}},
+    {"stack_args", kStackArgs, "sum10", "sum10(a=1,b=2,c=3,d=4,e=5,f=6,g=7,h=8,i=9,j=10)",
+     {{"a", "1"}, {"h", "8"}, {"i", "9"}, {"j", "10"}}},
+};
+
+struct ArgParam {
+    const ArgCase* c;
+    bool optimized;
+};
+
+std::vector<ArgParam> argparams() {
+    std::vector<ArgParam> out;
+    for (const ArgCase& c : kArgCases)
+        for (bool o : {false, true}) out.push_back({&c, o});
+    return out;
+}
+
+class EveryAddress : public DebugTest, public ::testing::WithParamInterface<ArgParam> {};
+
+// From the function's entry, one instruction at a time until it has
+// returned: wherever the stack names the function, its arguments, and the
+// values of its parameters, are those of the call.
+TEST_P(EveryAddress, ArgumentsKeepTheirValues) {
+    const ArgCase& c = *GetParam().c;
+    std::vector<std::string> opts;
+    if (GetParam().optimized) opts.push_back("-O");
+    const std::string object = build("p", c.source, opts);
+    ASSERT_FALSE(object.empty());
+    std::string cmds = std::string("break ") + c.function + "()\ngo\n";
+    for (int i = 0; i < 60; ++i) {
+        cmds += "mess \"@@ %x\\n\" $pc\nstack\n";
+        for (const auto& [name, value] : c.values) cmds += std::string("x ") + name + "\n";
+        cmds += "istep\n";
+    }
+    cmds += "quit\n";
+    const vekc::Result r = vek(object, cmds);
+    std::vector<std::string> out = vekc::lines(r.out);
+    int inside = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out[i].rfind("@@ ", 0) != 0 || i + 1 >= out.size()) continue;
+        const std::string& top = out[i + 1];
+        if (top.rfind(std::string(c.function) + "(", 0) != 0) continue;
+        ++inside;
+        EXPECT_EQ(top, c.frame) << "at pc " << out[i].substr(3);
+        size_t k = i + 2;
+        while (k < out.size() && !out[k].empty() && out[k][0] != ' ') ++k;  // the callers' lines
+        for (const auto& [name, value] : c.values) {
+            const std::string want = std::string("    ") + name + " = " + value;
+            EXPECT_TRUE(k < out.size() && out[k] == want)
+                << "at pc " << out[i].substr(3) << ": want \"" << want << "\", got \""
+                << (k < out.size() ? out[k] : "") << "\"";
+            ++k;
+        }
+    }
+    EXPECT_GT(inside, 2) << r.out << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Functions, EveryAddress, ::testing::ValuesIn(argparams()),
+                         [](const ::testing::TestParamInfo<ArgParam>& i) {
+                             return std::string(i.param.c->name) + (i.param.optimized ? "_optimized" : "_plain");
+                         });
+
+// ---- what '&' may take
+
+const char* const kLines =
+    "int total;\n"
+    "int addsq(int a, int b)\n"
+    "{\n"
+    "    int r = a*a + b*b;\n"
+    "    return r;\n"
+    "}\n"
+    "int main(void){ total = addsq(3, 4); return total; }\n";
+
+TEST_F(DebugTest, AddressOfARegisterVariableIsRefused) {
+    const std::string object = build("p", kLines);
+    ASSERT_FALSE(object.empty());
+    const vekc::Result r = vek(object, "break p.c:5\ngo\nx r\nx &r\nx &a\nx &total\nquit\n");
+    EXPECT_TRUE(has(r.out, "    r = 25\n")) << r.out << r.err;
+    EXPECT_FALSE(has(r.out, "&r =")) << r.out;
+    EXPECT_TRUE(has(r.err, "not an addressable variable: &r\n")) << r.err;
+    EXPECT_TRUE(has(r.err, "not an addressable variable: &a\n")) << r.err;
+    EXPECT_TRUE(has(r.out, "    &total = 0x")) << r.out;
+}
+
+// ---- line breakpoints in an assembler source
+
+TEST_F(DebugTest, LineBreakpointInAnAssemblerSourceStops) {
+    write("s.s",
+          "        switch  .text\n"        // 1
+          "_start:\n"                      // 2
+          "        li      r3,0\n"         // 3
+          "        li      r4,10\n"        // 4
+          "loop:   add     r3,r4\n"        // 5
+          "        se_subi. r4,1\n"        // 6
+          "        bne     loop\n"         // 7
+          "        dc.w    0\n");          // 8
+    const std::string cmd = "cd '" + dir.string() + "' && " + BIN_DIR + "/cappc -x -o s.o s.s";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const vekc::Result r = vek(path("s.o"), "break s.s:5\ngo\nx $r4\ngo\nx $r4\nquit\n");
+    EXPECT_EQ(r.out.find("***** breakpoint s.s:5\n    $r4 = 0xa\n***** breakpoint s.s:5\n    $r4 = 0x9\n") !=
+                  std::string::npos,
+              true)
+        << r.out << r.err;
+}
+
+// ---- statements and data breakpoint lists
+
+TEST_F(DebugTest, TextAfterACommandIsReportedOnce) {
+    const std::string object = build("p", kRegisterArgs);
+    ASSERT_FALSE(object.empty());
+    const vekc::Result r = vek(object, "x 5 x\nquit\n");
+    EXPECT_EQ(r.err, "Error: missing ';': x\n") << r.out;
+}
+
+TEST_F(DebugTest, DataBreakpointListsHoldTheirOwnKind) {
+    const std::string object = build("p", kRegisterArgs);
+    ASSERT_FALSE(object.empty());
+    const vekc::Result r =
+        vek(object, "break addsq()\ndbreak total\ndwatch /T:W total\nmess \"--\\n\"\ndbreak\nmess \"--\\n\"\ndwatch\nquit\n");
+    const std::string lists = r.out.substr(r.out.find("--\n"));
+    EXPECT_EQ(lists,
+              "--\n(2)    total (access)   {} (user) (count = 1, left = 1) (on)\n--\n"
+              "(3)    total (write)   {} (user) (count = 1, left = 1) (on)\n")
+        << r.out << r.err;
+}
+
+// ---- the program's end
+
+TEST_F(DebugTest, ReachingTheStartUpStopEndsTheProgram) {
+    const std::string object = build("p", kRegisterArgs);
+    ASSERT_FALSE(object.empty());
+    const vekc::Result r = vek(object, "go\nx total\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(has(r.out, "program ended, main returned 50\n    total = 50\n")) << r.out;
+    // what vekrun says at the same place
+    ASSERT_EQ(vekrun({object}), 0) << errors;
+    EXPECT_TRUE(has(host.out, "program ended, main returned 50\n")) << host.out;
+}
+
+TEST_F(DebugTest, AnIllegalInstructionElsewhereStaysAnError) {
+    write("s.s", "        switch  .text\n_start: li r3,7\n        dc.w 0\n");
+    const std::string cmd = std::string(BIN_DIR) + "/cappc -x -o " + path("s.o") + " " + path("s.s");
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const vekc::Result r = vek(path("s.o"), "go\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error: illegal instruction\n") << r.out;
+    EXPECT_FALSE(has(r.out, "program ended")) << r.out;
+}
+
+// ---- statement columns
+
+// The line records of a +debug build hold each statement's end column:
+// "return r;" is highlighted whole, "int r = ..." has a line of its own.
+TEST_F(DebugTest, LineRecordsSpanTheirStatements) {
+    const std::string source = kLines;
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        const std::string object = build("p", source, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        ASSERT_FALSE(object.empty());
+        auto session = vek::freshsession();
+        ASSERT_TRUE(session->load({object}));
+        std::map<int, std::pair<int, int>> spans;
+        for (const vek::LineRecord* r : session->prog.debug.lines)
+            if (r->kind == vek::kind::Line && r->file == "p.c") spans[r->line] = {r->column, r->endcolumn};
+        EXPECT_EQ(spans[4], std::make_pair(8, 21));   // "r = a*a + b*b;"
+        EXPECT_EQ(spans[5], std::make_pair(4, 12));   // "return r;"
+    }
+}
+
+// ---- +debug alone
+
+TEST_F(DebugTest, DebugBuildOfASourceInAnotherDirectory) {
+    std::filesystem::create_directories(dir / "src");
+    write("src/m.c", kRegisterArgs);
+    ASSERT_EQ(qvbuild({"+debug", "-o", path("m.o"), path("src/m.c")}), 0) << errors;
+    // the debug information names the file as the user does
+    const vekc::Result r = vek(path("m.o"), "break m.c:2\ngo\nstack\nquit\n");
+    EXPECT_TRUE(has(r.out, "***** breakpoint m.c:2\naddsq(a=3,b=4)\ntwice(v=3)\nmain()\n")) << r.out << r.err;
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// vek in batch mode on a built program, as a user runs it: commands on
+// standard input, output and errors apart, the exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "rig.h"
+
+namespace vekc {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+// vek -c [extra] object < commands, in dir (the sources are found there).
+Result run(const std::string& dir, const std::string& object, const std::string& commands,
+        const std::string& extra = "");
+
+// The lines of a text.
+std::vector<std::string> lines(const std::string& text);
+
+class DebugTest : public rt::RuntimeTest {
+protected:
+    // qvbuild +debug [options] -o name.o name.c (the source written first);
+    // "" (with the errors in a failure) when the build fails.
+    std::string build(const std::string& name, const std::string& source, std::vector<std::string> options = {});
+    Result vek(const std::string& object, const std::string& commands) { return run(dir.string(), object, commands); }
+};
+
+}  // namespace vekc

@@ -1,0 +1,67 @@
+#!/bin/bash
+# compare.sh BUILD_BIN SEED KEEP_DIR: one random program of the program
+# generator (seed SEED), built by qvbuild without and with the optimizer and
+# run on the simulator, against the same program built by the PowerPC
+# cross compiler and run under the user-mode emulator. Prints one line:
+#   SEED plain=RESULT opt=RESULT     (RESULT: ok, wrong, build, run, timeout)
+#   SEED skip REASON                 (the reference could not build or run it)
+# and keeps the folder of a seed that did not pass under KEEP_DIR/SEED, with
+# the commands that show it in `commands`. Status 0 when both builds agree
+# with the reference or the seed was skipped.
+here=$(cd "$(dirname "$0")" && pwd)
+B=$(cd "$1" && pwd); s=$2; keep=$(mkdir -p "$3" && cd "$3" && pwd)
+: "${CSMITH_INCLUDE:=/usr/include/csmith}"
+: "${SIM_LIMIT:=4000000000}"      # instructions
+: "${SIM_SECONDS:=120}"           # wall time of one simulator run
+: "${REF_SECONDS:=10}"            # wall time of the reference run
+opts="--no-longlong --no-math64 --no-float --no-inline-function --no-argc --no-hash-value-printf --no-builtins --no-packed-struct"
+d=$(mktemp -d "${TMPDIR:-/tmp}/csmith.$s.XXXXXX")
+cd "$d" || exit 1
+csmith --seed "$s" $opts > gen.c 2>/dev/null || { echo "$s skip generator"; rm -rf "$d"; exit 0; }
+python3 "$here/prepare.py" < gen.c > prog.c
+rm gen.c
+# the generator's safe arithmetic without its float part
+sed '/^#ifdef __STDC__/,$d' "$CSMITH_INCLUDE/safe_math.h" > safe_math.h && echo '#endif' >> safe_math.h
+inc="-i$here/include -i$d"
+# A union that overlays bit-fields reads them in the reference's order.
+extra=""
+if grep -q '^union' prog.c && grep -qE '^ +(const +)?(volatile +)?unsigned +f[0-9]+ *: *[0-9]+ *;' prog.c; then extra="-p-rb"; fi
+ref="powerpc-linux-gnu-gcc -std=gnu89 -fsigned-char -O1 -w -I$here/include -I$d"
+{
+  echo "# reference"
+  echo "$ref -Dmain=csmain -c -o prog.ref.o prog.c && $ref -c -o harness.o harness.c && powerpc-linux-gnu-gcc -static -o ref prog.ref.o harness.o && qemu-ppc ./ref"
+  for o in plain opt; do
+    flag=""; [ $o = opt ] && flag=-O
+    echo "# $o"
+    echo "$B/qvbuild $flag $extra $inc -dRANDPROG_SIM -o $o.o prog.c && $B/vekrun -n $SIM_LIMIT -p checksum $o.o"
+  done
+} > commands
+printf '#include <stdio.h>\nextern unsigned checksum; int csmain(void);\nint main(void) { csmain(); printf("%%08X\\n", checksum); return 0; }\n' > harness.c
+if ! { $ref -Dmain=csmain -c -o prog.ref.o prog.c && $ref -c -o harness.o harness.c &&
+       powerpc-linux-gnu-gcc -static -o ref prog.ref.o harness.o; } >ref.err 2>&1; then
+  echo "$s skip reference-build"; rm -rf "$d"; exit 0
+fi
+want=$(timeout "$REF_SECONDS" qemu-ppc ./ref 2>/dev/null)
+if [ $? -ne 0 ] || [ -z "$want" ]; then echo "$s skip reference-run"; rm -rf "$d"; exit 0; fi
+line="$s"; bad=0
+for o in plain opt; do
+  flag=""; [ $o = opt ] && flag=-O
+  mkdir $o && cp prog.c $o/
+  if ! "$B/qvbuild" $flag $extra $inc -dRANDPROG_SIM -o $o.o $o/prog.c >$o.err 2>&1; then
+    r=build
+  else
+    timeout "$SIM_SECONDS" "$B/vekrun" -n "$SIM_LIMIT" -p checksum $o.o >$o.out 2>&1
+    st=$?
+    got=$(sed -n 's/^checksum = \(-\{0,1\}[0-9]*\)$/\1/p' $o.out | head -1)
+    [ -n "$got" ] && got=$(printf '%08X' $((got & 0xFFFFFFFF)))
+    if [ $st -eq 124 ] || grep -q '^stop: .*limit' $o.out; then r=timeout
+    elif [ $st -ne 0 ] || [ -z "$got" ]; then r=run
+    elif [ "$got" = "$want" ]; then r=ok
+    else r=wrong; echo "want $want got $got" >> $o.err; fi
+  fi
+  [ $r = ok ] || bad=1
+  line="$line $o=$r"
+done
+echo "$line"
+if [ $bad = 1 ]; then mkdir -p "$keep" && rm -rf "$keep/$s" && mv "$d" "$keep/$s"; exit 1; fi
+rm -rf "$d"
