@@ -1,5 +1,7 @@
 // The debugger at a desk: the windows a user sees at start and after each
 // arrangement are usable, and each keeps its menu state true.
+#include <QRadioButton>
+
 #include "tests/vekwindows/windowsfixture.h"
 
 using namespace vek::views;
@@ -197,6 +199,142 @@ TEST_F(Windows, MonitOpensTheMonitorsWindow) {
     ASSERT_NE(views->monitors, nullptr);
     EXPECT_EQ(views->monitors->view()->topLevelItemCount(), 2);
     EXPECT_TRUE(frame.toolaction(340)->isChecked());
+}
+
+}  // namespace
+
+namespace {
+
+QAction* stripaction(QWidget* host, const QString& text) {
+    for (QMenuBar* bar : host->findChildren<QMenuBar*>())
+        for (QAction* a : bar->actions())
+            if (a->text() == text) return a;
+    return nullptr;
+}
+
+// The Data Window Address dialog takes a number, or a symbol or a C
+// function picked with its buttons; a pick ends it at once and names the
+// window.
+TEST_F(Windows, TheDataWindowAddressDialogPicksASymbolOrAFunction) {
+    auto& frame = open();
+    vek::shell::sessionmemorywindows().open({false, 0x2000, 8, 0, 4, 3, 0, 260, 0, 120}, false);
+    vek::shell::HostWindow* host = hostnamed(frame, "data:0x2000");
+    ASSERT_NE(host, nullptr);
+    auto* view = host->findChild<MemoryView*>();
+    QAction* address = stripaction(host, "Address");
+    ASSERT_TRUE(view && address);
+    const vek::FunctionRecord* add = vek::findfunc(d->di(), "add", nullptr);
+    ASSERT_TRUE(add && add->start);
+    std::vector<QString> seen;
+    formanswer() = [&](FormDialog& f) {
+        seen.push_back(f.windowTitle());
+        if (f.windowTitle() == "Function Browser") {
+            EXPECT_TRUE(choosenamed(f, "add"));
+            f.ok();
+        } else {
+            f.press(1);   // &C Function
+        }
+    };
+    address->trigger();
+    EXPECT_EQ(seen, (std::vector<QString>{"Data Window Address", "Function Browser"}));
+    EXPECT_EQ(view->model().start, add->start->address);
+    EXPECT_EQ(host->windowTitle(), "data:add");
+    // a symbol the same way, with its own value
+    const vek::ProgramSymbol* sym = vek::symtab().head;
+    while (sym && (sym->name.empty() || sym->name[0] == '.')) sym = sym->next;
+    ASSERT_NE(sym, nullptr);
+    formanswer() = [&](FormDialog& f) {
+        if (f.windowTitle() == "Symbol Browser") {
+            EXPECT_TRUE(choosenamed(f, QString::fromStdString(sym->name)));
+            f.ok();
+        } else {
+            f.press(0);   // &Symbol
+        }
+    };
+    view->model().start = 0;
+    address->trigger();
+    EXPECT_EQ(view->model().start, sym->value);
+    EXPECT_EQ(host->windowTitle().toStdString(), "data:" + sym->name);
+}
+
+// The Update dialog of a monitor opens where the user clicked; its Format
+// button shows the value in another format.
+TEST_F(Windows, TheMonitorUpdateDialogHasFormatAndOpensAtTheClick) {
+    auto& frame = open();
+    ASSERT_NE(addstatic(), nullptr);
+    while (!d->innermost() || d->innermost()->line < 13) frame.dispatch(203);
+    session->target.mem.putlong(0x2000, 0x1234);
+    sendcmd(frame, "monit s");
+    ASSERT_NE(views->monitors, nullptr);
+    QTreeWidget* tree = views->monitors->view();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    views->monitors->clickpoint = QPoint(300, 200);
+    QPoint placed;
+    QString shown, formatted;
+    std::vector<QString> formats;
+    views->popupanswer = [&](QMenu& menu) {
+        for (QAction* a : menu.actions()) formats.push_back(a->text());
+        return 714;   // &Hexadecimal
+    };
+    formanswer() = [&](FormDialog& f) {
+        placed = f.pos();
+        shown = QString::fromStdString(f.field(0));
+        f.press(0);   // &Format
+        formatted = QString::fromStdString(f.field(0));
+        f.setfield(0, "0x55");
+        f.ok();
+    };
+    views->monitors->command(350, tree->topLevelItem(0));
+    EXPECT_EQ(placed, QPoint(300, 218));
+    EXPECT_EQ(shown, "4660");
+    EXPECT_EQ(formats, (std::vector<QString>{"&Character", "&Binary", "&Octal", "&Decimal", "&Unsigned",
+                                             "&Hexadecimal", "&String"}));
+    EXPECT_EQ(formatted, "0x00001234");
+    EXPECT_EQ(frame.journal.back(), "updat s=0x55");
+    EXPECT_EQ(session->target.mem.getlong(0x2000), 0x55u);
+}
+
+// The Code Event Editor chooses a file and a function from the program and
+// the lines of the whole function or only of its entry; the choice stays.
+TEST_F(Windows, TheCodeEventEditorChoosesFunctionsAndTheirLines) {
+    auto& frame = open();
+    const vek::FunctionRecord* add = vek::findfunc(d->di(), "add", nullptr);
+    ASSERT_TRUE(add && add->firstline && add->lastline > add->firstline);
+    QStringList files, functions;
+    QString start, entryend, wholeend;
+    bool wholechecked = true;
+    vek::shell::responder().dialog = [&](QDialog* dialog) {
+        auto* editor = dynamic_cast<CodeEventDialog*>(dialog);
+        ASSERT_NE(editor, nullptr);
+        wholechecked = editor->whole->isChecked();
+        for (int i = 0; i < editor->file->count(); ++i) files << editor->file->itemText(i);
+        editor->file->setCurrentText("main.c");
+        Q_EMIT editor->file->activated(editor->file->currentIndex());
+        for (int i = 0; i < editor->function->count(); ++i) functions << editor->function->itemText(i);
+        editor->function->setCurrentIndex(editor->function->findText("add"));
+        Q_EMIT editor->function->activated(editor->function->currentIndex());
+        start = editor->start->text();
+        entryend = editor->end->text();
+        editor->whole->setChecked(true);
+        wholeend = editor->end->text();
+        editor->ok();
+    };
+    frame.dispatch(805);
+    EXPECT_FALSE(wholechecked);   // On Entry at first
+    EXPECT_EQ(files, (QStringList{"main.c", "*.*"}));
+    EXPECT_TRUE(functions.contains("add") && functions.contains("main")) << functions.join(",").toStdString();
+    EXPECT_EQ(start, QString::number(add->firstline));
+    EXPECT_EQ(entryend, QString::number(add->firstline));
+    EXPECT_EQ(wholeend, QString::number(add->lastline));
+    EXPECT_EQ(frame.journal.back(), "break add():" + std::to_string(add->firstline) + ":" +
+                                        std::to_string(add->lastline) + " {}");
+    // the next editor starts with Whole
+    vek::shell::responder().dialog = [&](QDialog* dialog) {
+        wholechecked = static_cast<CodeEventDialog*>(dialog)->whole->isChecked();
+        dialog->reject();
+    };
+    frame.dispatch(805);
+    EXPECT_TRUE(wholechecked);
 }
 
 }  // namespace

@@ -671,7 +671,7 @@ TEST_F(Windows, TimeEventEditorHasTheCodeFieldsAndMakesNoEvent) {
         auto* editor = dynamic_cast<CodeEventDialog*>(dialog);
         ASSERT_NE(editor, nullptr);
         title = editor->windowTitle();
-        editor->file->setText("main.c");
+        editor->file->setCurrentText("main.c");
         editor->start->setText("16");
         editor->ok();
         result = editor->result();
@@ -701,11 +701,7 @@ TEST_F(Windows, RegisterUpdateDialogPicksSymbolsAndFunctions) {
         if (f.windowTitle() == "Symbol Browser") {
             f.ok();   // the first symbol listed
         } else if (f.windowTitle() == "Function Browser") {
-            for (int i = 0; i < 100; ++i) {
-                f.setchoice(0, i);
-                if (f.choice(0) != i) break;
-                if (static_cast<QComboBox*>(f.findChildren<QComboBox*>()[0])->currentText() == "add") break;
-            }
+            EXPECT_TRUE(choosenamed(f, "add"));
             f.ok();
         } else {
             f.press(0);   // &Symbol

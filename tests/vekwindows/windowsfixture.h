@@ -77,6 +77,13 @@ protected:
         frame.dispatch(102, QString::fromStdString(program()));
         return frame;
     }
+    // Chooses the item of that name in a form's first choice.
+    static bool choosenamed(FormDialog& f, const QString& name) {
+        const int at = f.findChildren<QComboBox*>().value(0) ? f.findChildren<QComboBox*>()[0]->findText(name) : -1;
+        if (at < 0) return false;
+        f.setchoice(0, at);
+        return true;
+    }
     void TearDown() override {
         views.reset();
         formanswer() = nullptr;

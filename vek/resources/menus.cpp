@@ -173,6 +173,12 @@ constexpr MenuRow kAsmPopup[] = {
     {0, I, 920, "Address &of"},
 };
 
+// "FMTPOPUP": the display formats of the update dialogs' Format button.
+constexpr MenuRow kFmtPopup[] = {
+    {0, I, 710, "&Character"}, {0, I, 717, "&Binary"},      {0, I, 711, "&Octal"},  {0, I, 712, "&Decimal"},
+    {0, I, 713, "&Unsigned"},  {0, I, 714, "&Hexadecimal"}, {0, I, 715, "&String"},
+};
+
 // id    bitmap        glyph  check
 constexpr ToolRow kToolBar[] = {
     {0, "", "", false},
@@ -437,6 +443,20 @@ std::span<const MenuRow> mainmenu() { return kMainMenu; }
 std::span<const MenuRow> cmdmenu() { return kCmdMenu; }
 std::span<const MenuRow> lblpopup() { return kLblPopup; }
 std::span<const MenuRow> asmpopup() { return kAsmPopup; }
+std::span<const MenuRow> fmtpopup() { return kFmtPopup; }
+
+char fmtletter(int32_t id) {
+    switch (id) {
+    case 710: return 'c';
+    case 717: return 'b';
+    case 711: return 'o';
+    case 712: return 'd';
+    case 713: return 'u';
+    case 714: return 'x';
+    case 715: return 'S';
+    default: return 0;
+    }
+}
 std::span<const ToolRow> toolbar() { return kToolBar; }
 std::span<const BindableRow> bindables() { return kBindables; }
 

@@ -30,6 +30,10 @@ std::span<const MenuRow> cmdmenu();
 // The symbol popups whose first entry is renamed after a symbol.
 std::span<const MenuRow> lblpopup();
 std::span<const MenuRow> asmpopup();
+// "FMTPOPUP": the display formats an update dialog's Format button offers,
+// and the display letter of each item (0 for another id).
+std::span<const MenuRow> fmtpopup();
+char fmtletter(int32_t id);
 
 // Main-menu positions.
 enum MainPosition { FileMenu, EventsMenu, BrowseMenu, DebugMenu, SetupMenu, TargetMenu, ShowMenu,

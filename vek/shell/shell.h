@@ -271,6 +271,7 @@ public:
     bool addresscolumn = false;
     int coverage = 10010;
     int varformat = 634;
+    bool eventwhole = false;       // the code event editor's Whole (else On Entry), kept between its uses
     int defintformat = 460;
     std::vector<std::string> journal;  // command lines sent, in order
     ProgramIndex programindex;         // files and functions for the dialogs

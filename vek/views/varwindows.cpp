@@ -101,6 +101,7 @@ MonitorsView::MonitorsView(MonitorTree& tree, QWidget* parent) : QWidget(parent)
     view_->setRootIsDecorated(true);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view_, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        clickpoint = view_->viewport()->mapToGlobal(p);
         QTreeWidgetItem* it = view_->itemAt(p);
         MonItem* m = itemof(it);
         if (!m) return;
@@ -109,7 +110,7 @@ MonitorsView::MonitorsView(MonitorTree& tree, QWidget* parent) : QWidget(parent)
             return;
         }
         if (QMenu* menu = popupfor(it))
-            if (QAction* a = menu->exec(view_->viewport()->mapToGlobal(p))) command(a->data().toInt(), it);
+            if (QAction* a = menu->exec(clickpoint)) command(a->data().toInt(), it);
     });
     connect(view_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* it) {
         MonItem* m = itemof(it);

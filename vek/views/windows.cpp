@@ -19,6 +19,7 @@
 #include "vek/core/support/messages.h"
 #include "vek/core/support/output.h"
 #include "vek/core/support/symbols.h"
+#include "vek/resources/menus.h"
 #include "vek/views/machinedialogs.h"
 #include "vek/views/machineexports.h"
 #include "vek/views/projectexports.h"
@@ -568,7 +569,7 @@ PopupHooks ViewSet::popuphooks() {
     h.addmemmonit = [this](const std::string& name, uint32_t address, char size) {
         d_.addmemmonit(name, address, size == 'b' ? 927 : size == 'w' ? 928 : 929);
     };
-    h.update = [this](const std::string& name) { updatevar(name); };
+    h.update = [this](const std::string& name) { updatevar(name, QCursor::pos()); };
     return h;
 }
 
@@ -814,7 +815,7 @@ void ViewSet::togglemonitors() {
     monitors->rmmonit = [this](int number) { d_.rmmonit(number); };
     monitors->outside = [this](int id, const MonItem& m) {
         if (id == 350) {
-            updatevar(m.expr);
+            updatevar(m.expr, monitors->clickpoint);
             return;
         }
         std::string text = capture("eval &" + m.expr);
@@ -845,7 +846,7 @@ void ViewSet::toggleproject(bool fill) {
         project = new ProjectPane(&frame_);
         project->docmd = [this](const std::string& line) { sendcmd(frame_, line); };
         project->box = [this](const std::string& title, const std::string& text) { errorbox(frame_, title, text); };
-        project->update = [this](const std::string& name) { updatevar(name); };
+        project->update = [this](const std::string& name) { updatevar(name, QCursor::pos()); };
         frame_.addDockWidget(Qt::LeftDockWidgetArea, project);
         bindprojectexports(*project);
         project->maketrees(&d_.di());
@@ -867,14 +868,29 @@ std::string ViewSet::capture(const std::string& line) {
     return out;
 }
 
-void ViewSet::updatevar(const std::string& name) {
-    // the field starts with the value shown after the first '='
-    std::string value = capture("eval " + name);
-    const size_t eq = value.find('=');
-    value = eq == std::string::npos ? std::string() : value.substr(eq + 1);
-    while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+void ViewSet::updatevar(const std::string& name, QPoint at) {
+    // the field shows the value as eval prints it (in a format: "eval /x"),
+    // the text after its first '='
+    auto shown = [this, &name](char letter) {
+        std::string value = capture(letter ? std::string("eval /") + letter + " " + name : "eval " + name);
+        const size_t eq = value.find('=');
+        value = eq == std::string::npos ? std::string() : value.substr(eq + 1);
+        while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+        return QString::fromStdString(value);
+    };
     FormDialog f(&frame_, QString::fromStdString("Update  " + name));
-    const int field = f.addfield(QString::fromStdString(name), QString::fromStdString(value));
+    const int field = f.addfield(QString::fromStdString(name), shown(0));
+    f.addbutton("&Format", [this, field, &shown](FormDialog& x) {
+        QMenu menu(&x);
+        for (const resources::MenuRow& row : resources::fmtpopup())
+            menu.addAction(QString::fromLatin1(row.text))->setData(row.id);
+        int id = 0;
+        if (popupanswer) id = popupanswer(menu);
+        else if (QAction* a = menu.exec(x.mapToGlobal(QPoint(60, 80)))) id = a->data().toInt();
+        if (const char letter = resources::fmtletter(id)) x.setfield(field, shown(letter));
+    });
+    // where the user clicked, a little lower
+    f.move(at + QPoint(0, 18));
     f.onok = [this, field](FormDialog& x) {
         if (x.field(field).empty()) {
             frame_.beep();

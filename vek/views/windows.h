@@ -117,8 +117,9 @@ private:
     // The data event editor (number: the event edited, 0 a new one).
     void dataevent(int number);
     void openaggregate(AggregateWindow& w);
-    // The update dialog of an expression: "updat name=value" on OK.
-    void updatevar(const std::string& name);
+    // The update dialog of an expression, placed at the point the user
+    // clicked: "updat name=value" on OK.
+    void updatevar(const std::string& name, QPoint at);
     // A command's output, captured.
     std::string capture(const std::string& line);
     shell::HostWindow* host(const QString& title, QWidget* view, uint32_t splitbit = 0);
