@@ -43,8 +43,7 @@ constexpr int RecentFilePosition = 15;  // recent files are appended to File fro
 // Tool-bar entries, left to right (id 0: separator).
 struct ToolRow {
     int32_t id;
-    const char* bitmap;  // resource name of the picture
-    const char* glyph;   // the short text drawn as its picture
+    const char* bitmap;  // name of the picture (vek/resources/pictures.h)
     bool check;          // stays pressed while its window is shown
 };
 std::span<const ToolRow> toolbar();

@@ -81,20 +81,6 @@ private:
     const Gauge& gauge_;
 };
 
-QIcon glyphicon(const char* glyph) {
-    QPixmap pm(20, 20);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPixelSize(9);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(Qt::black);
-    p.drawRect(1, 1, 17, 17);
-    p.drawText(QRect(1, 1, 18, 18), Qt::AlignCenter, QString::fromLatin1(glyph));
-    return QIcon(pm);
-}
-
 QColor qcolour(Colour c) { return QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
 Colour colourref(const QColor& q) {
     return static_cast<Colour>(q.red()) | static_cast<Colour>(q.green()) << 8 | static_cast<Colour>(q.blue()) << 16;
@@ -278,13 +264,13 @@ void MainWindow::buildtoolbar() {
     toolbar_ = new QToolBar("Tool Bar", this);
     toolbar_->setObjectName("toolbar");
     toolbar_->setMovable(false);
-    toolbar_->setIconSize(QSize(20, 20));
+    toolbar_->setIconSize(QSize(16, 16));
     for (const res::ToolRow& row : res::toolbar()) {
         if (row.id == 0) {
             toolbar_->addSeparator();
             continue;
         }
-        QIcon icon = row.id == 101 ? style()->standardIcon(QStyle::SP_DialogOpenButton) : glyphicon(row.glyph);
+        QIcon icon = row.id == 101 ? style()->standardIcon(QStyle::SP_DialogOpenButton) : picture(row.bitmap);
         const char* tip = res::tooltip(row.id);
         QAction* a = toolbar_->addAction(icon, tip ? QString::fromLatin1(tip) : QString());
         int32_t id = row.id;

@@ -361,6 +361,11 @@ QMenu* symbolpopup(QWidget* owner, bool asmvariable, const QString& name, std::f
 void sympopup(QWidget* window, QPoint at, const QString& name, std::function<void(int32_t)> handler);
 void nodepopup(QWidget* window, QPoint at, const QString& item, std::function<void(int32_t)> handler);
 
+// A picture of the debugger by its name (a tool-bar entry's bitmap name or
+// a window's icon name), drawn sharp at each size and scale; null for an
+// unknown name.
+QIcon picture(std::string_view name);
+
 // Whether a display can be opened (QT_QPA_PLATFORM, DISPLAY or
 // WAYLAND_DISPLAY is set); without one the debugger runs headless.
 bool displayavailable();

@@ -66,6 +66,7 @@ private:
 HostWindow::HostWindow(MainWindow& frame, const QString& title, uint32_t splitbit)
     : frame_(frame), splitbit_(splitbit) {
     setWindowTitle(title);
+    setWindowIcon(picture("VIEWIcon"));
     setAttribute(Qt::WA_DeleteOnClose);
     body_ = new HostBody(this);
     setWidget(body_);
@@ -435,6 +436,7 @@ void MainWindow::showcmdwin(bool on) {
     }
     if (cmdhost_) return;
     cmdhost_ = new HostWindow(*this, "Command", kSplitNone);
+    cmdhost_->setWindowIcon(picture("COMMANDmap"));
     auto* pane = new CmdPane;
     cmdhost_->newmenubar(pane, 0, [this](int32_t id) { cmdfiledlg(id == 139); });
     cmdhost_->setpane(0, pane);

@@ -39,8 +39,9 @@ public:
 
 // A host for a machine window; it goes into the main window once its
 // panes are in (addchild).
-HostWindow* makehost(MainWindow& frame, const QString& title, uint32_t bit) {
+HostWindow* makehost(MainWindow& frame, const QString& title, uint32_t bit, const char* icon) {
     auto* host = new HostWindow(frame, title, bit);
+    host->setWindowIcon(shell::picture(icon));
     host->defaultsize = QSize(420, 220);
     return host;
 }
@@ -122,7 +123,7 @@ void registermachineviews(MainWindow& frame, Debugger& d, MachineWindows& w) {
     frame.registerview(320, toggle(
                                 w.disasm,
                                 [&frame, &d, &w] {
-                                    w.disasm = makehost(frame, "Disassembly", SplitDisasm);
+                                    w.disasm = makehost(frame, "Disassembly", SplitDisasm, "DISAmap");
                                     for (int c = 0; c < cores(frame, SplitDisasm); ++c) {
                                         auto* v = new DisasmView(w.host, memenv(d), c);
                                         w.dviews[size_t(c)] = v;
@@ -136,7 +137,7 @@ void registermachineviews(MainWindow& frame, Debugger& d, MachineWindows& w) {
     frame.registerview(310, toggle(
                                 w.regs,
                                 [&frame, &d, &w] {
-                                    w.regs = makehost(frame, "Registers", SplitRegs);
+                                    w.regs = makehost(frame, "Registers", SplitRegs, "REGSmap");
                                     for (int c = 0; c < cores(frame, SplitRegs); ++c) {
                                         auto* v = new RegistersView(w.host, [&d, c] { return regsource(d, c); });
                                         v->running = [&d] { return d.flags.running.load() != 0; };
@@ -164,7 +165,7 @@ void registermachineviews(MainWindow& frame, Debugger& d, MachineWindows& w) {
     frame.registerview(330, toggle(
                                 w.stack,
                                 [&frame, &d, &w] {
-                                    w.stack = makehost(frame, "Stack", SplitStack);
+                                    w.stack = makehost(frame, "Stack", SplitStack, "STACKmap");
                                     auto* v = new StackView(w.host);
                                     w.sviews[0] = v;
                                     auto* pane = new ViewPane(v);
@@ -192,7 +193,7 @@ HostWindow* openmemwin(MainWindow& frame, Debugger& d, MachineWindows& w, Memory
                                         {367, "S-Records"}};
     static const std::vector<Item> rtdata{{361, "Address"}, {362, "Format"}};
     const bool iscode = window.kind == CodeWindow;
-    HostWindow* host = makehost(frame, title, 0);
+    HostWindow* host = makehost(frame, title, 0, "MEMORYmap");
     host->defaultsize = QSize(iscode ? 400 : window.ascii ? 350 : 250, 150);
     auto* view = new MemoryView(w.host, memenv(d), std::move(window));
     auto* pane = new ViewPane(view);

@@ -340,8 +340,9 @@ std::unique_ptr<shell::Views> attachviews(shell::MainWindow& frame, Debugger& d)
     return std::make_unique<ViewSet>(frame, d);
 }
 
-HostWindow* ViewSet::host(const QString& title, QWidget* view, uint32_t splitbit) {
+HostWindow* ViewSet::host(const QString& title, QWidget* view, uint32_t splitbit, const char* icon) {
     auto* h = new HostWindow(frame_, title, splitbit);
+    if (icon) h->setWindowIcon(shell::picture(icon));
     h->setpane(0, new HolderPane(view));
     h->defaultsize = QSize(360, 240);
     frame_.addchild(h);
@@ -743,7 +744,7 @@ void ViewSet::togglevars(int id) {
     win = new VarWindow(islocals ? TreeKind::Locals : TreeKind::Globals, split, exprsource(), &formats);
     for (int core = 0; core < 2; ++core)
         if (VarTreePane* p = win->pane(core)) bindpane(*p);
-    host(islocals ? "Locals" : "Globals", win);
+    host(islocals ? "Locals" : "Globals", win, 0, islocals ? "LOCSmap" : "GLOBSmap");
     for (int core = 0; core < 2; ++core) {
         if (islocals) win->refreshlocals(core, currentlocals(core), frameaddr(core));
         else win->fillglobals(core, d_.di(), frameaddr(core));
@@ -821,7 +822,7 @@ void ViewSet::togglemonitors() {
         std::string text = capture("eval &" + m.expr);
         if (!text.empty()) errorbox(frame_, "Address of", text);
     };
-    host("Monitors", monitors);
+    host("Monitors", monitors, 0, "MONITmap");
     monsignature_.clear();
     syncmonitors();
 }

@@ -122,7 +122,8 @@ private:
     void updatevar(const std::string& name, QPoint at);
     // A command's output, captured.
     std::string capture(const std::string& line);
-    shell::HostWindow* host(const QString& title, QWidget* view, uint32_t splitbit = 0);
+    // A host for a view (icon: its picture's name, else the page of text).
+    shell::HostWindow* host(const QString& title, QWidget* view, uint32_t splitbit = 0, const char* icon = nullptr);
     LineInfo lineinfo(const std::string& file, int line);
 
     shell::MainWindow& frame_;

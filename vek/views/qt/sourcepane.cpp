@@ -128,6 +128,13 @@ void SourcePane::showline(int line) {
     if (line < first + 3 || line > last - 3) makevisible(line > 3 ? line - 4 : 0);
 }
 
+void SourcePane::resizeEvent(QResizeEvent* event) {
+    TextPane::resizeEvent(event);
+    // a smaller window keeps the current line in view
+    if (curline_ > 0 && (curline_ <= scroll_.firstline || curline_ > scroll_.firstline + scroll_.visiblelines))
+        showline(curline_);
+}
+
 void SourcePane::gotoline(int line) {
     metrics();
     makevisible(std::max(0, line - scroll_.visiblelines / 2));

@@ -83,6 +83,7 @@ public:
 
 protected:
     void paintline(QPainter& p, int line, int y) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
