@@ -421,11 +421,17 @@ bool compile(DriverState& state, const std::string& file) {
 }
 
 int drvmain(DriverState& state, int argc, char** argv) {
-    platform::catchinterrupt();
+    platform::catchstops();
     platform::resetinterrupt();
     splitprog(state, argc > 0 ? argv[0] : nullptr);
     tl::setversion(kVersion, kDate);
     tl::parseopts(argc, argv, kTitle, "files", commandspecs(state.set));
+    // Options without a file compile nothing: a forgotten file name, not a
+    // successful run.
+    if (argc == 0) {
+        tl::putusage(kTitle, "files", commandspecs(state.set));
+        return 1;
+    }
     readconfig(state);
     applymacros(state);
     DriverSettings& s = state.set;

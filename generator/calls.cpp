@@ -91,7 +91,7 @@ RegSet passone(Gen& G, std::vector<Arg>& args, size_t i, RegSet s) {
             }
             calltext(G, text, 4 * words);
         } else {
-            uint16_t loop = genlabel(G);
+            LabelNo loop = genlabel(G);
             std::string text = " addi r1," + std::to_string(a.offset + a.slot) + "; addi " + base + "," +
                                std::to_string(v->loc.offset + a.slot) + "; li r0," + std::to_string(words) +
                                "; mtctr r0;" + labeltext(loop) + ":; lwzu r0,-4(" + base + "); stwu r0,-4(r1); bdnz " +
@@ -199,7 +199,7 @@ void stackadjust(Gen& G, int32_t n) {
 
 void asmcall(Gen& G, const std::string& text) {
     std::string t = " .sfile \"\x06" + G.rd.srcdir + G.rd.srcname + "\"," + std::to_string(G.rd.line) + "\n";
-    uint16_t cur = 0;
+    LabelNo cur = 0;
     size_t lines = 0;
     size_t start = 0;
     while (start < text.size()) {

@@ -36,12 +36,12 @@ InsertPoint blockend(LabelRecord* l) {
     return link;
 }
 
-uint16_t genlabel(Gen& G) {
-    G.code.nextlabel = static_cast<uint16_t>(G.code.nextlabel + 2);
+LabelNo genlabel(Gen& G) {
+    G.code.nextlabel += 2;
     return G.code.nextlabel;
 }
 
-LabelRecord* findlabel(Gen& G, uint16_t number) {
+LabelRecord* findlabel(Gen& G, LabelNo number) {
     CodeList& c = G.code;
     for (LabelRecord* l = c.labels; l; l = l->next)
         if (l->number == number) return l;

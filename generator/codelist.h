@@ -27,11 +27,16 @@ enum LabelFlag : uint8_t {
     LB_NEW = 0x20,       // made by a reference before its definition
 };
 
+// A label number: the parser's odd ones (16 bits in the intermediate file)
+// and the generator's own even ones, counted through the whole file, which
+// a large file takes past 16 bits.
+using LabelNo = uint32_t;
+
 struct LabelRecord {
     LabelRecord* next = nullptr;
     InsnNode* nodes = nullptr;
     int32_t offset = 0;        // in 16-bit units, from the layout
-    uint16_t number = 0;
+    LabelNo number = 0;
     int16_t refs = 0;
     uint8_t flags = 0;
     int32_t line = 0;
@@ -82,8 +87,8 @@ struct CodeList {
     InsnNode* freeinsns = nullptr;
     std::deque<LabelRecord> labelstore;
     std::deque<InsnNode> insnstore;
-    uint16_t nextlabel = 0;          // the last generator label number handed out
-    uint16_t labelfloor = 0;         // the highest generator number given to a label record
+    LabelNo nextlabel = 0;           // the last generator label number handed out
+    LabelNo labelfloor = 0;          // the highest generator number given to a label record
 
     LabelRecord* newlabelrecord();
     InsnNode* newnode();

@@ -164,7 +164,7 @@ RegSet sideeffects(Gen& G, GenNode* n, RegSet s) {
     }
 }
 
-RegSet gencond(Gen& G, InsertPoint* ip, int cond, uint16_t label, GenNode* l, GenNode* r, RegSet s) {
+RegSet gencond(Gen& G, InsertPoint* ip, int cond, LabelNo label, GenNode* l, GenNode* r, RegSet s) {
     if (!setvalid(s)) return s;
     GenNode* cmp = newnode(G);
     cond = prepcompare(G, cmp, l, r, cond);
@@ -208,7 +208,7 @@ void flushcode(Gen& G, InsertPoint* ip) {
     G.ex.size = 0;
 }
 
-InsertPoint genjump(Gen& G, InsertPoint ip, int code, uint16_t label, GenNode* left, GenNode* right) {
+InsertPoint genjump(Gen& G, InsertPoint ip, int code, LabelNo label, GenNode* left, GenNode* right) {
     G.ex.size = 0;
     RegSet s = G.regs.base;
     setor(s, G.regs.freeset);
@@ -220,7 +220,7 @@ InsertPoint genjump(Gen& G, InsertPoint ip, int code, uint16_t label, GenNode* l
 
 // Branch code that reaches f when the condition is false (jumpfalse) or t
 // when it is true (jumptrue); the text goes straight into the code text.
-RegSet jumpbranch(Gen& G, GenNode* c, uint16_t target, bool whentrue, RegSet s) {
+RegSet jumpbranch(Gen& G, GenNode* c, LabelNo target, bool whentrue, RegSet s) {
     if (!setvalid(s)) return s;
     switch (c->op) {
         case ir::O_COMMA:
@@ -232,7 +232,7 @@ RegSet jumpbranch(Gen& G, GenNode* c, uint16_t target, bool whentrue, RegSet s) 
                 s = jumpbranch(G, c->left, target, false, s);
                 return jumpbranch(G, c->right, target, false, s);
             } else {
-                uint16_t skip = genlabel(G);
+                LabelNo skip = genlabel(G);
                 s = jumpbranch(G, c->left, skip, false, s);
                 s = jumpbranch(G, c->right, target, true, s);
                 emittext(G, labeltext(skip) + ":;", 0);
@@ -243,7 +243,7 @@ RegSet jumpbranch(Gen& G, GenNode* c, uint16_t target, bool whentrue, RegSet s) 
                 s = jumpbranch(G, c->left, target, true, s);
                 return jumpbranch(G, c->right, target, true, s);
             } else {
-                uint16_t skip = genlabel(G);
+                LabelNo skip = genlabel(G);
                 s = jumpbranch(G, c->left, skip, true, s);
                 s = jumpbranch(G, c->right, target, false, s);
                 emittext(G, labeltext(skip) + ":;", 0);
@@ -368,7 +368,7 @@ RegSet gencondvalue(Gen& G, GenNode* n, GenNode* c, GenNode* x, GenNode* y, RegS
         restorestate(G, snap, &s);
     }
     // branches
-    uint16_t f = genlabel(G), end = genlabel(G);
+    LabelNo f = genlabel(G), end = genlabel(G);
     s = jumpbranch(G, c, f, false, s);
     if (!setvalid(s)) return s;
     GenNode dest;

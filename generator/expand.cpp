@@ -120,7 +120,7 @@ struct Expansion {
     int size = 0;
     int h = 0, p = 3;
     const GenNode* masked = nullptr;  // 'G': the operand whose constant is a shift count
-    uint16_t label = 0;
+    LabelNo label = 0;
     bool labeldefined = false;
     bool volatilemark = false;
     // the instruction being written: its stem and its register operands

@@ -607,7 +607,7 @@ InsnNode* genvoid(Gen& G, GenNode* e) {
     return textnode(G, line);
 }
 
-InsnNode* genloop(Gen& G, GenNode* count, uint16_t label) {
+InsnNode* genloop(Gen& G, GenNode* count, LabelNo label) {
     FuncState& f = G.fn;
     G.ex.size = 0;
     if (count) {

@@ -149,7 +149,7 @@ struct Reader {
     std::array<SpaceRow, 15> spaces{};
     uint16_t nextbit = 0x100;     // the attribute bit of the next space record
     bool mapping = false;         // writing the space-flags table: no messages
-    uint16_t spacemaplabel = 0;
+    LabelNo spacemaplabel = 0;
     bool farreported = false;
     bool headerdone = false;      // the header strings ended before the three fixed ones
     uint16_t swdispatch = 0, swdefault = 0;  // the switch header read last
@@ -204,9 +204,9 @@ struct FuncState {
 // An open counted loop: its label, a constant count (0 when variable) and
 // the label that skips the body (0 none).
 struct LoopState {
-    uint16_t label = 0;
+    LabelNo label = 0;
     int32_t count = 0;
-    uint16_t skip = 0;
+    LabelNo skip = 0;
     bool never = false;           // a constant count that is not positive
 };
 
@@ -251,7 +251,7 @@ struct ExprState {
     uint32_t stamp = 1;
     int savedregs = 0;           // saved registers the frame made available
     std::vector<TableEntry> table;
-    uint16_t tablelabel = 0;
+    LabelNo tablelabel = 0;
     int32_t epilogue = 1;        // the epilogue's size in 16-bit units
     int32_t highline = 0;        // the highest source line listed so far
     RegSet cseregs;              // registers of bound common subexpressions
@@ -259,7 +259,7 @@ struct ExprState {
 
 // What a failed attempt must give back.
 struct Snapshot {
-    uint16_t label = 0;
+    LabelNo label = 0;
     uint32_t writepos = 0;
     RegSet scratch;
     int32_t line = 0, size = 0, lowtemp = 0, tempptr = 0, framebase = 0;
@@ -413,8 +413,8 @@ int32_t newframetemp(Gen& G, int32_t size);
 GenNode* tempnode(Gen& G, GenNode* n, int32_t size);
 
 // ---- codelist.cpp ----
-uint16_t genlabel(Gen& G);
-LabelRecord* findlabel(Gen& G, uint16_t number);
+LabelNo genlabel(Gen& G);
+LabelRecord* findlabel(Gen& G, LabelNo number);
 InsnNode* newinsn(Gen& G, uint8_t kind, LabelRecord* label, uint16_t size);
 void setinsn(InsnNode* n, uint8_t kind, LabelRecord* label, uint16_t size);
 LabelRecord* freelabel(Gen& G, LabelRecord* l);
@@ -496,7 +496,7 @@ RegSet genbinop(Gen& G, GenNode* n, uint32_t w, RegSet s, const Row* row);
 RegSet genasgn(Gen& G, GenNode* n, uint32_t w, RegSet s, uint32_t d);
 RegSet genincdec(Gen& G, GenNode* n, uint32_t w, RegSet s);
 InsnNode* genvoid(Gen& G, GenNode* expr);
-InsnNode* genloop(Gen& G, GenNode* count, uint16_t label);
+InsnNode* genloop(Gen& G, GenNode* count, LabelNo label);
 InsnNode* genasm(Gen& G, const std::string& text);
 
 // ---- conds.cpp ----
@@ -509,10 +509,10 @@ RegSet sideeffects(Gen& G, GenNode* n, RegSet s);
 // a volatile object (leaf) or a read through a pointer to one
 bool isvolatile(const GenNode* n);
 // Compare and branch: into the code list at *ip, or (ip none) into the text.
-RegSet gencond(Gen& G, InsertPoint* ip, int cond, uint16_t label, GenNode* l, GenNode* r, RegSet s);
+RegSet gencond(Gen& G, InsertPoint* ip, int cond, LabelNo label, GenNode* l, GenNode* r, RegSet s);
 void flushcode(Gen& G, InsertPoint* ip);
-InsertPoint genjump(Gen& G, InsertPoint ip, int code, uint16_t label, GenNode* left, GenNode* right);
-RegSet jumpbranch(Gen& G, GenNode* c, uint16_t target, bool whentrue, RegSet s);
+InsertPoint genjump(Gen& G, InsertPoint ip, int code, LabelNo label, GenNode* left, GenNode* right);
+RegSet jumpbranch(Gen& G, GenNode* c, LabelNo target, bool whentrue, RegSet s);
 RegSet gencondvalue(Gen& G, GenNode* n, GenNode* c, GenNode* x, GenNode* y, RegSet s);
 
 // ---- calls.cpp ----
@@ -538,7 +538,7 @@ bool shortrange(int32_t target, int32_t here);
 const char* branchname(uint8_t kind);  // the mnemonic of a branch kind, long or short
 void chainblocks(Gen& G, LabelRecord* l, int limit);
 void layoutcode(Gen& G);
-InsertPoint genswitch(Gen& G, InsertPoint ip, uint16_t deflabel);
+InsertPoint genswitch(Gen& G, InsertPoint ip, LabelNo deflabel);
 void putcode(Gen& G, const std::string& epilogue);
 void putsource(Gen& G, int32_t first, int32_t last);
 

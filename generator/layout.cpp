@@ -250,7 +250,7 @@ InsnNode* codenode(Gen& G, const std::string& text, int units) {
 
 }  // namespace
 
-InsertPoint genswitch(Gen& G, InsertPoint ip, uint16_t deflabel) {
+InsertPoint genswitch(Gen& G, InsertPoint ip, LabelNo deflabel) {
     bool build = ip != nullptr && G.fn.unreachable == 0;
     int64_t base = 0;
     bool tables = false, singles = false;
@@ -267,7 +267,7 @@ InsertPoint genswitch(Gen& G, InsertPoint ip, uint16_t deflabel) {
             if (!build) continue;
             tables = true;
             tabletext += bringto(int64_t{first} - base, tableunits);
-            uint16_t after = genlabel(G);
+            LabelNo after = genlabel(G);
             tabletext += " cmpli r3," + std::to_string(span) + "; bge " + labeltext(after) + "; bl c_jrtab;";
             xrefhelper(G, "jrtab");
             G.fn.frameflags |= FF_CALLS | FF_NOMOVE;

@@ -177,7 +177,7 @@ void startfunction(Gen& G) {
     resetexpr(G);
 }
 
-void jumpto(Gen& G, uint16_t number) {
+void jumpto(Gen& G, LabelNo number) {
     if (!G.fn.ip) return;
     LabelRecord* l = findlabel(G, number);
     G.fn.ip = appendinsn(G.fn.ip, newinsn(G, IK_JUMP, l, 2));
@@ -428,7 +428,7 @@ int functionbody(Gen& G) {
 
 void genmain(Gen& G, int argc, char** argv) {
     Options& o = G.opt;
-    platform::catchinterrupt();
+    platform::catchstops();
     tl::setversion("V4.3.6", "02 Oct 2012");
     o.im = -1;
     tl::parseopts(argc, argv, kTitle, "file", optiontable(o));

@@ -165,8 +165,10 @@ GenNode* leafnode(Gen& G, const ir::Tree& t, IrType ty) {
 GenNode* foldcast(GenNode* n, const NodeType& nt) {
     GenNode* ch = n->left;
     uint8_t target = kClass[nt.t.type & 15];
+    // (not into an operation whose signedness matters, nor an assignment's)
     if (cls(ch) == target && ch->attr == nt.attr() && ch->op != ir::O_SHR && ch->op != ir::O_DIV &&
-        ch->op != ir::O_MOD && (!isregleaf(ch) || code(ch) > 5)) {
+        ch->op != ir::O_MOD && ch->op != ir::O_SHRASG && ch->op != ir::O_DIVASG && ch->op != ir::O_MODASG &&
+        (!isregleaf(ch) || code(ch) > 5)) {
         ch->type = nt.type();
         return ch;
     }

@@ -129,7 +129,7 @@ int run(int argc, char** argv, ChangeHook hook) {
     auto optimizer = std::make_unique<Optimizer>();
     Optimizer& o = *optimizer;
     o.onchange = std::move(hook);
-    platform::catchinterrupt();
+    platform::catchstops();
     tl::setversion(kVersion, kDate);
     tl::parseopts(argc, argv, kTitle, "file", optiontable(o.opt));
     if (argc <= 0 || !argv[0]) return 0;

@@ -287,14 +287,15 @@ ExprNode* pointertarget(Parser& P, ExprNode* e, uint8_t as) {
     return e;
 }
 
-// The value of a compound assignment to a bit-field is what the field
-// holds afterwards: the result cut to the field's width (a plain
-// assignment reads the field back; a postfix one gives the old value).
+// The value of an assignment to a bit-field is what the field holds
+// afterwards: the stored value cut to the field's width, of the field's
+// promoted type (a postfix one gives the old value).
 ExprNode* fieldvalue(Parser& P, ExprNode* e) {
     if (!e || !isassignop(e->op) || e->op == opc::PostInc || e->op == opc::PostDec || !e->left) return e;
     TypeNode* t = basetype(e->left->type);
     if (!t || !ty::isbitfield(t->code) || t->bitwidth() >= 32) return e;
-    ExprNode* v = mknode(P, 104, e->type, e, mkconst(P, (1u << t->bitwidth()) - 1, e->type));
+    TypeNode* vt = promotetype(P, t, 0);
+    ExprNode* v = mknode(P, 104, vt, e, mkconst(P, (1u << t->bitwidth()) - 1, vt));
     v->nflags |= nf::NotLvalue;
     return v;
 }
@@ -304,11 +305,9 @@ ExprNode* assignbody(Parser& P, ExprNode* e);
 }  // namespace
 
 ExprNode* assignop(Parser& P, ExprNode* e) {
-    // (a compound assignment may become a plain store of a constant)
-    bool compound = e && e->op != 95 && e->op != opc::PostInc && e->op != opc::PostDec;
+    bool postfix = e && (e->op == opc::PostInc || e->op == opc::PostDec);
     e = assignbody(P, e);
-    // (and a plain one may become compound: `b = b + 1` is `b += 1`)
-    return compound || (e && e->op >= 81 && e->op <= 90) ? fieldvalue(P, e) : e;
+    return postfix ? e : fieldvalue(P, e);
 }
 
 namespace {

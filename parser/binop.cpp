@@ -124,6 +124,15 @@ int rangedecision(Parser& P, uint8_t op, ExprNode* l, ExprNode* r) {
     }
 }
 
+// A field narrower than its int unit holds only int values and promotes to
+// int: where the signedness of an operation matters, the field is converted
+// in the tree, so that the operation does not take the unit's unsigned type.
+void fieldtoint(Parser& P, ExprNode** slot) {
+    TypeNode* t = basetype((*slot)->type);
+    if (t && (t->code == ty::IntField || t->code == ty::LongField) && t->bitwidth() < 32)
+        *slot = convertexpr(P, *slot, promotetype(P, t, 0));
+}
+
 ExprNode* compare(Parser& P, ExprNode* e) {
     ExprNode* l = e->left;
     ExprNode* r = e->right;
@@ -219,6 +228,11 @@ ExprNode* compare(Parser& P, ExprNode* e) {
         rc < 0x30 && !ty::isbitfield(lc) && !ty::isbitfield(rc) && (lc & 0x01) != (rc & 0x01)) {
         e->left = convertexpr(P, l, P.types.sint);
         e->right = convertexpr(P, r, P.types.sint);
+    }
+    if (op >= 75 && op <= 78 && ty::isinteger(lc) && ty::isinteger(rc) &&
+        !isunsignedcode(codeof(commontype(P, l->type, r->type)))) {
+        fieldtoint(P, &e->left);
+        fieldtoint(P, &e->right);
     }
     return e;
 }
@@ -535,6 +549,10 @@ ExprNode* arithmetic(Parser& P, ExprNode* e, bool rewrite) {
     r = e->right;
     if (ty::isfloating(tcode(l)) && isintconst(r)) e->right = convertexpr(P, r, l->type);
     if ((op == 68 || op == 69) && ty::isfloating(tc)) P.ex.floatdivide = true;
+    if ((op == 68 || op == 69) && ty::isinteger(tc) && !isunsignedcode(tc)) {
+        fieldtoint(P, &e->left);
+        fieldtoint(P, &e->right);
+    }
     return e;
 }
 

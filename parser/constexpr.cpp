@@ -142,7 +142,8 @@ private:
         bool take = isintconst(x);
         if (!take && (c & 0xF0) == (to & 0xF0)) {
             bool regleaf = isnamed(x) && isregister(x->sym);
-            take = x->op != opc::Ind && !regleaf && x->op != 71 && x->op != 68 && x->op != 69;
+            // (an assignment keeps its type: it is what it stores and computes in)
+            take = x->op != opc::Ind && !regleaf && x->op != 71 && x->op != 68 && x->op != 69 && !isassignop(x->op);
         }
         if (take) x->type = e->type;
     }

@@ -181,8 +181,9 @@ TypeNode* promotetype(Parser& P, TypeNode* t, int argument) {
     case ty::CharField:
     case ty::ShortField:
     case 0x01: return P.types.sint;
-    case ty::IntField: return P.types.uint;
-    case ty::LongField: return P.types.ulong;
+    // every value of a field narrower than its 32-bit unit is an int's
+    case ty::IntField: return b->bitwidth() < 32 ? P.types.sint : P.types.uint;
+    case ty::LongField: return b->bitwidth() < 32 ? P.types.slong : P.types.ulong;
     case ty::Float: return argument && !P.opt.f ? P.types.dbl : b;
     case ty::Pointer:
         if (argument && (b->pointerattr() & attr::Space) != attr::Far) return P.types.uint;

@@ -54,6 +54,12 @@ inline uint8_t binaryof(uint8_t as) {
 // type): its value is not what its operator and operands say, so rewrites
 // must not look into it.
 inline bool isretyped(const ExprNode* e) { return e && e->op != 0 && (e->nflags & nf::Typed); }
+// The value of an assignment to a bit-field, cut to the field (assign.cpp):
+// the assignment alone where the value is not used.
+inline bool isfieldvalue(const ExprNode* e) {
+    return e && e->op == 104 && (e->nflags & nf::NotLvalue) && e->left && isassignop(e->left->op) && e->right &&
+           e->right->op == 0 && !(e->right->leafbits & 7);
+}
 
 // The node's content made a copy of another node's; the pool link stays.
 inline void setnode(ExprNode* dst, const ExprNode* src) {

@@ -174,6 +174,11 @@ void putexpr(Parser& P, ExprNode* e, int discard) {
         putexpr(P, e->left, discard);
         return;
     }
+    // a bit-field's assignment whose value (cut to the field) nobody needs
+    if (discard && isfieldvalue(e)) {
+        putexpr(P, e->left, discard);
+        return;
+    }
     if (e->op == opc::Call) {
         putcall(P, e);
         return;

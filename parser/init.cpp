@@ -381,18 +381,8 @@ private:
                 at = m->value;
             }
             if (field) {
-                int32_t v = 0;
-                ExprNode* x = runtime ? assignexpr(P) : nullptr;
-                if (!runtime)
-                    evalconst(P, v, 1);
-                else if (x && isintconst(x))
-                    v = static_cast<int32_t>(x->value);
-                else if (x)
-                    runtime->push_back({base + m->value, m->type, x});
                 TypeNode* ft = basetype(m->type);
-                uint32_t width = ft->bitwidth();
-                uint32_t mask = width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
-                uint32_t value = static_cast<uint32_t>(v) & mask;
+                uint32_t value = fieldvalue(m->type, base + m->value);
                 bool opens = !inunit;
                 if (!inunit) {
                     inunit = true;
@@ -438,6 +428,21 @@ private:
         return r;
     }
 
+    // A bit-field's value masked to its width: a constant, or, in an
+    // automatic object, any value, stored at run time (0 in the data).
+    uint32_t fieldvalue(TypeNode* type, uint32_t offset) {
+        int32_t v = 0;
+        ExprNode* x = runtime ? assignexpr(P) : nullptr;
+        if (!runtime)
+            evalconst(P, v, 1);
+        else if (x && isintconst(x))
+            v = static_cast<int32_t>(x->value);
+        else if (x)
+            runtime->push_back({offset, type, x});
+        uint32_t width = basetype(type)->bitwidth();
+        return static_cast<uint32_t>(v) & (width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1);
+    }
+
     // The integer type of a bit-field's storage unit.
     TypeNode* unitof(TypeNode* ft) {
         switch (ft->code & 0xF0) {
@@ -454,6 +459,17 @@ private:
         if (!t->members) {
             putdiag(P, "unknown union");
             if (brace) skiptobrace();
+        } else if (ty::isbitfield(codeof(t->members->type))) {
+            // a bit-field at its place in its storage unit
+            TypeNode* ft = basetype(t->members->type);
+            uint32_t value = fieldvalue(t->members->type, base);
+            TypeNode* unit = unitof(ft);
+            putint(ft->bitpos() < 32 ? value << ft->bitpos() : 0, unit);
+            ExprNode* first = record(0, t->members->type, 1);
+            if (first) first->value = value;
+            if (r) r->left = first;
+            uint32_t size = typesize(P, unit);
+            reserve(t->size > size ? t->size - size : 0);
         } else {
             TypeNode* mt = t->members->type;
             ExprNode* first = object(&mt, false);

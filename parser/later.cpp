@@ -246,9 +246,8 @@ void putexprstmt(Parser& P, ExprNode* e) {
     if (!e) return;
     // the value of an expanded inline call that nobody uses
     if (isleaf(e) && !(e->sym && (e->sym->attributes & attr::Volatile))) return;
-    // a bit-field's compound assignment whose value (cut to the field) is unused
-    if (e->op == 104 && (e->nflags & nf::NotLvalue) && e->left && isassignop(e->left->op) && isintconst(e->right))
-        e = e->left;
+    // a bit-field's assignment whose value (cut to the field) is unused
+    if (isfieldvalue(e)) e = e->left;
     if (ir::Output* o = irsink(P)) o->u8(ir::R_EXPR);
     putexpr(P, e, 0);
 }

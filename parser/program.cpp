@@ -231,7 +231,7 @@ int runfront(int argc, char** argv, RunHooks& hooks) {
     Options& o = P.opt;
     P.writer = hooks.writer ? std::move(hooks.writer) : std::make_unique<IrWriter>();
     P.onfunction = hooks.onfunction;
-    platform::catchinterrupt();
+    platform::catchstops();
     tl::setversion(kVersion, kDate);
     tl::parseopts(argc, argv, kTitle, "file", optiontable(o));
     if (argc <= 0 || !argv[0]) return 0;

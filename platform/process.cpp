@@ -1,9 +1,12 @@
 // posix_spawn and waitpid behind runprocess; see process.h.
 #include "platform/process.h"
 
+#include "platform/interrupt.h"
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <initializer_list>
 #include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
@@ -69,16 +72,34 @@ ProcessResult runprocess(const std::string& program, const std::vector<std::stri
         ::sigaction(SIGCHLD, &chld, nullptr);
     }
 
+    // The signals that end a program wait until the child is known, so that
+    // the handler can pass them on (interrupt.h); the child starts with
+    // none blocked. After an interrupt nothing more is started.
+    sigset_t stops, before, none;
+    sigemptyset(&stops);
+    sigemptyset(&none);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&stops, signal);
+    posix_spawnattr_setsigmask(&setup.attr, &none);
+    short flags = 0;
+    posix_spawnattr_getflags(&setup.attr, &flags);
+    posix_spawnattr_setflags(&setup.attr, static_cast<short>(flags | POSIX_SPAWN_SETSIGMASK));
+
     std::fflush(stdout);
     std::fflush(stderr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), environ) != 0)
-        return result;
+    ::sigprocmask(SIG_BLOCK, &stops, &before);
+    const bool started = !interrupted() &&
+                         posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), environ) == 0;
+    if (started) setwaitedchild(pid);
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (!started) return result;
 
     int wstatus = 0;
-    while (::waitpid(pid, &wstatus, 0) < 0) {
-        if (errno != EINTR) return result;
+    int waited = 0;
+    while ((waited = ::waitpid(pid, &wstatus, 0)) < 0 && errno == EINTR) {
     }
+    setwaitedchild(0);
+    if (waited < 0) return result;
     if (WIFEXITED(wstatus)) {
         result.end = ProcessResult::End::Exited;
         result.status = WEXITSTATUS(wstatus);

@@ -29,7 +29,8 @@ struct ProcessResult {
 
 // Flushes the C streams, starts program with args (args[0] is what the child
 // sees as its name) and waits until it ends. An interrupt that arrives while
-// waiting does not stop the wait: the child is always reaped.
+// waiting does not stop the wait: the child is asked to end (interrupt.h)
+// and is always reaped. After an interrupt no child is started (NotStarted).
 ProcessResult runprocess(const std::string& program, const std::vector<std::string>& args,
                          const SpawnOptions& options = {});
 

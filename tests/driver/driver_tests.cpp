@@ -1,7 +1,7 @@
 // The compiler driver against stand-in pass programs: small shell scripts that
 // log their argument vectors, copy their input into their output with their
 // name in front, and act on a "name=action" word found in their input (an
-// exit status, "segv", "sigint" or "noout"), so one source file steers
+// exit status, "segv", "sigint", "hang" or "noout"), so one source file steers
 // every pass of the chain.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,10 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "driver/driver.h"
@@ -36,6 +40,7 @@ act=""
 [ -f "$in" ] && act=$(sed -n "s/.*$name=\([a-z0-9]*\).*/\1/p" "$in" | head -n 1)
 case "$act" in
   sigint) kill -INT 0; sleep 2; exit 0 ;;
+  hang) echo $$ > "$here/../child"; exec sleep 60 ;;
   segv) kill -SEGV $$ ;;
   noout) exit 0 ;;
   [0-9]*) exit "$act" ;;
@@ -172,7 +177,7 @@ TEST_F(DriverTest, VersionTextEndsWithStatusOne) {
     EXPECT_EQ(r.err, "ORBELT Software PPC C Cross Compiler V4.3.6 - 02 Oct 2012 - Linux\n");
 }
 
-TEST_F(DriverTest, UsageOnlyWithoutOptionAndFile) {
+TEST_F(DriverTest, UsageWithoutAFile) {
     std::vector<std::string> bare = {"qvppc"};
     std::vector<char*> argv = {bare[0].data(), nullptr};
     testing::internal::CaptureStderr();
@@ -187,9 +192,13 @@ TEST_F(DriverTest, UsageOnlyWithoutOptionAndFile) {
     EXPECT_NE(err.find("\nusage: qvppc [options] files\n    -a*>  assembler options\n"), std::string::npos) << err;
     EXPECT_EQ(err.find("wa##"), std::string::npos) << "hidden options stay hidden";
 
-    RunResult v = qvppc({"-v"});  // reads the configuration file, compiles nothing
-    EXPECT_EQ(v.status, 0);
-    EXPECT_EQ(v.out + v.err, "");
+    // options without a file: the usage text too, a forgotten file is no success
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-v"}, {"-o", "x.o"}}) {
+        RunResult v = qvppc(args);
+        EXPECT_EQ(v.status, 1);
+        EXPECT_NE(v.err.find("\nusage: qvppc [options] files\n"), std::string::npos) << v.err;
+        EXPECT_EQ(v.out, "");
+    }
 }
 
 TEST_F(DriverTest, NoExecutePrintsFourCommandsAndRunsNothing) {
@@ -629,6 +638,78 @@ TEST_F(DriverProgram, CompilesCThroughTheRealPasses) {
     EXPECT_TRUE(tempsgone());
 #endif
 }
+
+// ---- stopped from outside
+
+// What `timeout`, a cancelled job, a closed terminal or a closed pipe send to
+// the program alone: it ends the pass it waits for, removes what it made and
+// ends with 2, as after Ctrl-C.
+class Stopped : public DriverProgram, public ::testing::WithParamInterface<int> {
+protected:
+    // Starts program, waits until its pass stand-in hangs, sends the signal
+    // to the program only, and returns its exit status (-1: it did not exit).
+    int stopwhilehanging(const std::string& program, const std::vector<std::string>& args, pid_t& child) {
+        std::vector<char*> argv;
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (root / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (root / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) return -1;
+        child = 0;
+        for (int i = 0; i < 500 && child == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::istringstream(readfile(root / "child")) >> child;
+        }
+        ::kill(pid, GetParam());
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    static bool gone(pid_t pid) { return pid > 0 && ::kill(pid, 0) < 0 && errno == ESRCH; }
+};
+
+TEST_P(Stopped, DriverEndsItsPassAndRemovesItsTemporaries) {
+    std::string prog = install();
+    writefile(work / "a.c", "cgppc=hang");
+    pid_t child = 0;
+    EXPECT_EQ(stopwhilehanging(prog, words({"a.c", "c.c"}), child), 2) << readfile(root / "stderr");
+    EXPECT_TRUE(gone(child)) << "the pass still runs";
+    EXPECT_EQ(passnames(), (std::vector<std::string>{"cpppc", "cgppc"}));
+    EXPECT_TRUE(tempsgone());
+}
+
+TEST_P(Stopped, ProgramBuilderRemovesTheAssemblyTextAndItsFolder) {
+    // qvbuild beside a stand-in driver that writes the assembly text beside
+    // the source, then hangs
+    fs::copy_file(QVBUILD_PATH, bin / "qvbuild", fs::copy_options::overwrite_existing);
+    writefile(bin / "qvppc", std::string(kStandIn).replace(std::string(kStandIn).find("act=\"\""), 6,
+                                                            "printf 'x\\n' > \"${in%.c}.s\"; act=\"\""));
+    fs::permissions(bin / "qvppc", fs::perms::owner_all);
+    fs::create_directories(bin / "runtime");
+    writefile(bin / "runtime" / "startup.s", "");
+    writefile(work / "a.c", "qvppc=hang");
+    const char* was = std::getenv("TMPDIR");
+    const std::string saved = was ? was : "";
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    pid_t child = 0;
+    int status = stopwhilehanging((bin / "qvbuild").string(), {"qvbuild", (work / "a.c").string()}, child);
+    if (was) ::setenv("TMPDIR", saved.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    EXPECT_EQ(status, 2) << readfile(root / "stderr");
+    EXPECT_TRUE(gone(child)) << "the driver still runs";
+    EXPECT_FALSE(fs::exists(work / "a.s")) << "the assembly text is left in the way of the next build";
+    EXPECT_TRUE(tempsgone());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Stopped, ::testing::Values(SIGTERM, SIGHUP, SIGPIPE, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& i) { return std::string(sigabbrev_np(i.param)); });
 
 // ---- installing
 

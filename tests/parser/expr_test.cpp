@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"(cast char l:char)", "(cast char l+2:char)", "(cast short l:short)", "(cast char s:char)",
                   "(cast char (>> char l:short 4:int))"}},
         ExprCase{"volatile objects and bit-fields are read whole", "(char)(vl >> 8); (char)(bs.wide >> 8)",
-                 {"(cast char (>> long vl:long 8:int))", "(cast char (>> uint bs:bits(int,10,12) 8:int))"}}));
+                 {"(cast char (>> long vl:long 8:int))", "(cast char (>> int bs:bits(int,10,12) 8:int))"}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Assignments, Expressions,
@@ -237,10 +237,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {"(, int (= int y:int 0:int) (= int x:int 0:int))",
                   "(, int (, int (= int z:int 0:int) (= int y:int 0:int)) (= int x:int 0:int))"}},
         ExprCase{"a bit-field store keeps only the field's bits", "bs.bf = y & 0xFF; bs.bf = (char)(y & 0xFF); bs.bf = y & 7",
-                 {"(= bits(int,0,4) bs:bits(int,0,4) y:int)", "(= bits(int,0,4) bs:bits(int,0,4) y:int)",
-                  "(= bits(int,0,4) bs:bits(int,0,4) (& int y:int 7:int))"}},
+                 {"(& int (= bits(int,0,4) bs:bits(int,0,4) y:int) 15:int)",
+                  "(& int (= bits(int,0,4) bs:bits(int,0,4) y:int) 15:int)",
+                  "(& int (= bits(int,0,4) bs:bits(int,0,4) (& int y:int 7:int)) 15:int)"}},
+        ExprCase{"a field narrower than int computes as an int where the signedness matters",
+                 "bs.w5 / x; x % bs.w5; bs.w5 < x; bs.w5 == x; x = (bs.w5 += y)",
+                 {"(/ int (cast int bs:bits(int,4,5)) x:int)", "(% int x:int (cast int bs:bits(int,4,5)))",
+                  "(< int (cast int bs:bits(int,4,5)) x:int)", "(== int bs:bits(int,4,5) x:int)",
+                  "(= int x:int (& int (+= uint bs:bits(int,4,5) y:int) 31:int))"}},
+        ExprCase{"a cast keeps an assignment's own type", "(unsigned)(x /= y); (unsigned char)(x = y)",
+                 {"(cast uint (/= int x:int y:int))", "(cast uchar (= int x:int y:int))"}},
         ExprCase{"a char store of a wide mask is kept", "bs.w5 = (unsigned char)(y & 0x1FF)",
-                 {"(= bits(int,4,5) bs:bits(int,4,5) y:int)"}},
+                 {"(& int (= bits(int,4,5) bs:bits(int,4,5) y:int) 31:int)"}},
         ExprCase{"lvalues", "n = 2; (int)x = 1; fi() = 1; a = 0; 5 = x",
                  {"(= int n:int 2:int)", "(= int x:int 1:int)", "(= int (call int &fi:ptr(fn(int))) 1:int)",
                   "(= arr[10](int) a:arr[10](int) 0:int)", "(= int 5:int x:int)"},
@@ -311,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"masks of shifts", "(u >> 4) & 0x0FFFFFFF; (x >> 4) & 0x0FFFFFFF; (uc >> 2) & 0x100",
                  {"(>> uint u:uint 4:int)", "(cast int (>> uint (cast uint x:uint) 4:int))", "0:int"}},
         ExprCase{"bit-field masks", "bs.w5 & 3; bs.bf | 0x1F; bs.bf | 0x10; bs.bf & 0xF",
-                 {"bs:bits(int,4,2)", "31:uint", "(| uint bs:bits(int,0,4) 16:int)", "(cast uint bs:bits(int,0,4))"}},
+                 {"bs:bits(int,4,2)", "31:int", "(| int bs:bits(int,0,4) 16:int)", "(cast int bs:bits(int,0,4))"}},
         ExprCase{"shifts are distributed over operands of one type", "(x >> 4) | (y >> 4); (x >> 4) | (u >> 4)",
                  {"(>> int (| int x:int y:int) 4:int)", "(| uint (>> int x:int 4:int) (>> uint u:uint 4:int))"}},
         ExprCase{"identities keep side effects", "fi() * 0; fi() % 1; fi() | -1; fi() & 0",
@@ -322,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "(neg double d:double)", "(/ double d:double d:double)"}},
         ExprCase{"complements and negations", "~x & ~y; x & ~x; x | ~x; -x + -y; -x * -y; -x / -y; 1 - bs.one",
                  {"(~ int (| int x:int y:int))", "0:int", "-1:int", "(neg int (+ int x:int y:int))", "(* int x:int y:int)",
-                  "(/ int (neg int x:int) (neg int y:int))", "(^ uint bs:bits(int,9,1) 1:int)"}},
+                  "(/ int (neg int x:int) (neg int y:int))", "(^ int bs:bits(int,9,1) 1:int)"}},
         ExprCase{"constants move outward", "(x + 1) + y; 10 - (y + 3); 10 - (3 - y); 10 - (y - 3)",
                  {"(+ int (+ int x:int y:int) 1:int)", "(- int 7:int y:int)", "(+ int y:int 7:int)", "(- int 13:int y:int)"}}));
 

@@ -74,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                  ""},
         DataCase{"bit-fields from the top with -rb", "struct { int a:3; int b:5; } x = {5, 1};", {"-rb"}, "x",
                  "putvalue 0xa1000000 4", ""},
+        DataCase{"a union's bit-field at its place", "union { unsigned f : 15; char c; } u = {1};", {"-rb"}, "u",
+                 "putvalue 0x00020000 4", ""},
         DataCase{"bit-fields masked, then a plain member", "struct { int a:2; char c; } x = {7, 9};", {}, "x",
                  "putvalue 0x00000003 4; putvalue 0x09 1; putreserve 3", ""},
         DataCase{"brace elision in an array of structs", "struct p { int a, b; } x[2] = {1, 2, 3, 4};", {}, "x",

@@ -287,7 +287,7 @@ TEST(IrTrees, OperatorsCallsAndInPlaceForms) {
     const TreeCase cases[] = {
         {"x = -x", "(negself int (leaf int [0 0x81 \"x\"] 0 0 1))", 0},
         {"x = ~x", "(complself int (leaf int [0 0x81 \"x\"] 0 0 1))", 0},
-        {"s.b = (s.b == 0)", "(complself ibits:0:1 (leaf ibits:0:1 [0 0x81 \"s\"] 0 0 1))", 0},
+        {"s.b = (s.b == 0)", "(complself ibits:0:1 (leaf ibits:0:1 [0 0x81 \"s\"] 0 0 1))", 1},
         {"x < y", "(, int (leaf int [0 0x81 \"x\"] 0 0 1) (leaf int [0 0x81 \"y\"] 0 0 1))", 1},
         {"f()", "(call int (leaf ptr/0x800>0x800 [0 0x84 \"f\"] 0 0 0))", 0},
         {"h(1)", "(callargs int (leaf ptr/0x800>0x800 [0 0x84 \"h\"] 0 0 0) (leaf int [0] 1 0 0))", 0},

@@ -341,6 +341,52 @@ TEST_P(CPrograms, RunOnTheSimulatorAsTheHostCompilerRunsThem) {
 INSTANTIATE_TEST_SUITE_P(Table, CPrograms, ::testing::ValuesIn(kPrograms),
                          [](const ::testing::TestParamInfo<CProgram>& i) { return std::string(i.param.name); });
 
+// Programs too large to write out: generated, with their answers worked out
+// here. Thousands of small functions make one large unit for the
+// assembler; hundreds of conditions in value context use many thousands of
+// the code generator's own labels.
+struct LargeProgram {
+    const char* name;
+    std::string (*source)();
+    int32_t result;
+};
+
+std::string smallfunctions() {
+    std::string s = "int result;\n";
+    for (int i = 0; i < 12000; ++i) {
+        std::string n = std::to_string(i);
+        s += "int f" + n + "(int a) { int b = a * " + n + "; if (b > " + n + ") b -= a; return b; }\n";
+    }
+    return s + "int main(void) { result = f7(3) + f11999(2); return 0; }\n";
+}
+
+std::string manyconditions() {
+    std::string s = "int result;\n";
+    for (int f = 0; f < 200; ++f) {
+        s += "int t" + std::to_string(f) + "(int a, int b) { return 0";
+        for (int i = 0; i < 60; ++i) s += " + (a > " + std::to_string(i) + " || b < " + std::to_string(i) + ")";
+        s += "; }\n";
+    }
+    return s + "int main(void) { result = t0(30, 2) * 1000 + t199(2, 2); return 0; }\n";
+}
+
+const LargeProgram kLargePrograms[] = {
+    {"twelve_thousand_functions", smallfunctions, 18 + 23996},
+    {"thirty_six_thousand_labels", manyconditions, 60 * 1000 + 59},
+};
+
+class LargePrograms : public rt::RuntimeTest, public ::testing::WithParamInterface<LargeProgram> {};
+
+TEST_P(LargePrograms, BuildAndRun) {
+    write("main.c", GetParam().source());
+    ASSERT_EQ(qvbuild({"-o", path("prog.o"), path("main.c")}), 0) << errors.substr(0, 400);
+    ASSERT_EQ(vekrun({"-p", "result", path("prog.o")}), 0) << errors << host.out;
+    EXPECT_NE(host.out.find("\nresult = " + std::to_string(GetParam().result) + "\n"), std::string::npos) << host.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LargePrograms, ::testing::ValuesIn(kLargePrograms),
+                         [](const ::testing::TestParamInfo<LargeProgram>& i) { return std::string(i.param.name); });
+
 // The recorded results are the host compiler's.
 class HostCompiler : public rt::RuntimeTest {};
 

@@ -133,8 +133,10 @@ TEST(Program, AStartFileRunsAfterTheProgramLoads) {
     Result missing = runvek(dir, "-c -i t.in nosuch.o", "");
     EXPECT_NE(missing.out.find("#error: illegal breakpoint: main.c:15"), std::string::npos) << missing.out;
     EXPECT_EQ(missing.status, 1);
+    // a start file that cannot be read: nothing runs, the piped commands neither
     Result nofile = runvek(dir, "-c -i nosuch.in " + vektest::program(), "regs\n");
-    EXPECT_NE(nofile.out.find("pc:00001000"), std::string::npos);
+    EXPECT_EQ(nofile.out.find("pc:"), std::string::npos) << nofile.out;
+    EXPECT_EQ(nofile.err, "vek: can't open nosuch.in\n");
     EXPECT_EQ(nofile.status, 1);
     Result badoption = runvek(dir, "-c -z", "");
     EXPECT_EQ(badoption.status, 1);

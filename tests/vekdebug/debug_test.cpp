@@ -119,6 +119,30 @@ INSTANTIATE_TEST_SUITE_P(Functions, EveryAddress, ::testing::ValuesIn(argparams(
                              return std::string(i.param.c->name) + (i.param.optimized ? "_optimized" : "_plain");
                          });
 
+// ---- the callers' frames
+
+// Each call of a recursion keeps its argument in the same register: the
+// callers' values are where the calls inside them saved it.
+TEST_F(DebugTest, CallersShowTheirOwnArguments) {
+    const char* const source =
+        "int fact(int n)\n"
+        "{\n"
+        "    int r = 1;\n"
+        "    if (n > 1)\n"
+        "        r = n * fact(n - 1);\n"
+        "    return r;\n"
+        "}\n"
+        "int main(void){ return fact(4); }\n";
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        const std::string object = build("p", source, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        ASSERT_FALSE(object.empty());
+        const vekc::Result r = vek(object, "break /C:4 p.c:2\ngo\nstack\nmove /u\nx n, r\nquit\n");
+        EXPECT_TRUE(has(r.out, "fact(n=1)\nfact(n=2)\nfact(n=3)\nfact(n=4)\nmain()\n    n = 2\n    r = 1\n"))
+            << r.out << r.err;
+    }
+}
+
 // ---- what '&' may take
 
 const char* const kLines =

@@ -655,9 +655,11 @@ TEST(Exports, ExpressionsSourceLinesAndInterrupts) {
     EXPECT_EQ(rmevent(number, 1), 1);
     EXPECT_EQ(v.d->findnumber(number), nullptr);
 
-    const uint32_t pc = v.pc();
+    // animation steps on until something stops it: here a breakpoint
+    v.run("break main.c:16");
     AnimateTargetCode();
-    EXPECT_NE(v.pc(), pc);
+    EXPECT_EQ(v.d->innermost() ? v.d->innermost()->line : 0u, 16u);
+    EXPECT_EQ(v.host.status[0], "Command");
     EXPECT_EQ(CheckForStop(), 0);
 }
 

@@ -122,7 +122,7 @@ TEST(ObjectFile, NoSectionsIsAnEmptyProgramAndRawAndOldFormats) {
 
     Harness none;
     EXPECT_EQ(vek::loadfile(none.env, temppath("does-not-exist")), 0);
-    EXPECT_EQ(none.rep.err, "!PANIC can't open: " + temppath("does-not-exist") + "\n");
+    EXPECT_EQ(none.rep.err, "can't open: " + temppath("does-not-exist") + "\n");
 }
 
 // Damaged files: each fails (or loads what it can) with its message.

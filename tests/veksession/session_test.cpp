@@ -356,8 +356,10 @@ TEST_F(SessionTest, TraceIsTheDecoderTextOfEachInstructionAsItRuns) {
 }
 
 // vekrun's status: 1 when there is nothing it could run (a file that does
-// not load, an empty file, no entry point, a first instruction that is
-// already illegal) or a count that does not fit; 0 after a run.
+// not load, an empty file, a file that is no program unless -raw names it a
+// raw image, no entry point, a first instruction that is already illegal)
+// or a count that does not fit; 0 after a run. What it says names the
+// problem in the user's terms, without internal prefixes.
 TEST_F(SessionTest, VekrunFailsWhenNothingRuns) {
     std::string why;
     std::string dataonly = cappcobject(why, " switch .data\n dc.l 1\n");
@@ -367,6 +369,8 @@ TEST_F(SessionTest, VekrunFailsWhenNothingRuns) {
     std::string demo = (dir / "sum.o").string();
     write("empty.bin", "");
     write("zeros.bin", std::string(16, '\0'));
+    write("prog.c", "int main(void) { return 0; }\n");
+    write("junk.bin", std::string("\x7f\x01\x02\x03\x04\x05\x06\x07\x08", 9));
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -375,9 +379,12 @@ TEST_F(SessionTest, VekrunFailsWhenNothingRuns) {
     } cases[] = {
         {"demo", {demo}, 0, "stop: illegal instruction at 0x0000000a"},
         {"empty file", {(dir / "empty.bin").string()}, 1, "empty file: "},
-        {"missing file", {(dir / "none.o").string()}, 1, "can't open"},
+        {"missing file", {(dir / "none.o").string()}, 1, "can't open: "},
+        {"a C source", {(dir / "prog.c").string()}, 1, "prog.c is no object, S-record or hex file"},
+        {"nine bytes of junk", {(dir / "junk.bin").string()}, 1, "junk.bin is no object, S-record or hex file"},
         {"no entry point", {(dir / "data.o").string()}, 1, "Cannot Find entry Point"},
-        {"first instruction illegal", {(dir / "zeros.bin").string()}, 1, "stop: illegal instruction at 0x00000000"},
+        {"first instruction illegal", {"-raw", (dir / "zeros.bin").string()}, 1,
+         "stop: illegal instruction at 0x00000000"},
         {"count beyond 32 bits", {"-n", "99999999999", demo}, 1, "invalid number: 99999999999\n"},
         {"negative count", {"-n", "-5", demo}, 1, "negative instruction count"},
     };
@@ -390,6 +397,7 @@ TEST_F(SessionTest, VekrunFailsWhenNothingRuns) {
         EXPECT_EQ(status, c.status) << c.what;
         std::string all = host.boxes + host.out + err;
         EXPECT_NE(all.find(c.shown), std::string::npos) << c.what << ":\n" << all;
+        EXPECT_EQ(all.find("PANIC"), std::string::npos) << c.what << ":\n" << all;
     }
 }
 

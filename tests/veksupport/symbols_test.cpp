@@ -150,7 +150,9 @@ TEST_F(Symbols, ClrsymsKeepsDotSymbolsAndFreesymsEverything) {
 
 // The table against a plain list walked as the table's rules say: random
 // definitions and deletions (many equal values, dot symbols among them),
-// then the list order and every lookup compared.
+// some definitions in batches as the loader makes them (long enough to be
+// merged, names repeated in them), then the list order and every lookup
+// compared.
 TEST_F(Symbols, IndexesAgreeWithWalkingTheList) {
     struct Plain {
         std::string name;
@@ -169,10 +171,26 @@ TEST_F(Symbols, IndexesAgreeWithWalkingTheList) {
         model.insert(it, {n, v});
     };
     std::mt19937 rng(11);
+    auto randomname = [&] { return (rng() % 5 == 0 ? "." : rng() % 2 ? "_" : "") + std::to_string(rng() % 200); };
+    auto randomvalue = [&] { return uint32_t(rng() % 4 == 0 ? 0xFFFFFFFFu : rng() % 64 * 16); };
     for (int step = 0; step < 3000; ++step) {
-        std::string name = (rng() % 5 == 0 ? "." : rng() % 2 ? "_" : "") + std::to_string(rng() % 200);
-        uint32_t value = rng() % 4 == 0 ? 0xFFFFFFFFu : rng() % 64 * 16;
-        if (rng() % 4 == 0) {
+        std::string name = randomname();
+        uint32_t value = randomvalue();
+        if (rng() % 8 == 0) {
+            // Names of a range of their own (repeated in the batch only), or
+            // names that may replace older symbols.
+            std::vector<vek::SymbolDef> batch(rng() % 2 ? rng() % 10 : 60 + rng() % 200);
+            const int range = rng() % 2 ? 1000 * (step + 1) : 0;
+            for (vek::SymbolDef& d : batch) {
+                d = {rng() % 20 ? "_" + std::to_string(range + rng() % 300) : randomname(), randomvalue(), 0x05, 1, 5};
+                modeldef(d.name, d.value);
+            }
+            vek::defsyms(batch);
+            for (const vek::SymbolDef& d : batch) {
+                vek::ProgramSymbol* s = vek::rensym(d.name);
+                ASSERT_TRUE(s && s->kind == 5 && s->flags == 0x05) << d.name;
+            }
+        } else if (rng() % 4 == 0) {
             vek::delsym(name);
             modeldel(name);
         } else {

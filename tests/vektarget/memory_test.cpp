@@ -200,20 +200,33 @@ TEST(Memory, AccessChecks)
     EXPECT_EQ(seen, expect);
 }
 
+// Each write into a marked page is reported with its bytes while the
+// callback answers that code remains there; then the mark is gone.
 TEST(Memory, WritesIntoMarkedCodePagesAreReported)
 {
     Memory mem;
-    std::vector<uint32_t> written;
-    mem.codewrite = [&](uint32_t page) { written.push_back(page); };
+    std::vector<std::pair<uint32_t, uint32_t>> written;
+    bool remains = true;
+    mem.codewrite = [&](uint32_t address, uint32_t length) {
+        written.push_back({address, length});
+        return remains;
+    };
     mem.putlong(0x400, 1);
     mem.markcode(0x404);
     mem.getlong(0x400);
     mem.putbyte(0x5FF, 1);
-    mem.putbyte(0x5FF, 2);  // the mark is gone after the first write
-    EXPECT_EQ(written, std::vector<uint32_t>{0x400});
+    mem.putlong(0x410, 2);
+    remains = false;
+    mem.putword(0x420, 3);
+    mem.putbyte(0x5FF, 2);  // the mark is gone after that write
+    using Writes = std::vector<std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ(written, (Writes{{0x5FF, 1}, {0x410, 4}, {0x420, 1}}));
+    EXPECT_EQ(mem.getlong(0x410), 2u);
+    EXPECT_EQ(mem.getword(0x420), 3u);
+    written.clear();
     mem.markcode(0x800);
     mem.discard();
-    EXPECT_EQ(written, (std::vector<uint32_t>{0x400, 0x800}));
+    EXPECT_EQ(written, (Writes{{0x800, PageSize}}));
 }
 
 TEST(Memory, SwapFileThatCannotBeCreated)

@@ -35,7 +35,7 @@ TEST(Locals, ArgumentsUntilTheFrameIsSetUp) {
     f.vars = {winvar("n", 24, sc::Arg, 8), winvar("i", 24, sc::Aut, 12), winvar("T", 24, sc::TType)};
     f.firstlocal = 1;
     LocalsPane pane(zeros());
-    auto at = [](const VarRecord& v) { return 0x1000 + v.value; };
+    auto at = [](const VarRecord& v) { return VarPlace{false, false, 0x1000 + v.value}; };
     EXPECT_TRUE(pane.refresh({}, at));
     EXPECT_TRUE(pane.tree.roots.empty());   // no frame: empty
     EXPECT_TRUE(pane.refresh({&f, 0x1000, false}, at));
@@ -187,12 +187,38 @@ TEST(Binding, CurrentFrameAndAddressesFromTheEnvironment) {
     };
     EXPECT_EQ(currentlocals(0).func, &inner);
     EXPECT_EQ(currentlocals(1).func, nullptr);   // no frame
-    EXPECT_EQ(frameaddr(0)(inner.vars[0]), 0x1000u - 8);
+    EXPECT_EQ(frameaddr(0)(inner.vars[0]).where, 0x1000u - 8);
     current = 1;                                 // `move /u`: the caller
     LocalsPane pane(exprsource());
     pane.refresh(currentlocals(0), frameaddr(0));
     EXPECT_EQ(texts(pane.tree)[0], "outer()");
-    EXPECT_EQ(frameaddr(0)(inner.vars[0]), 0u);  // no longer in the chain
+    EXPECT_EQ(frameaddr(0)(inner.vars[0]).where, 0u);  // no longer in the chain
+    resetexpr();
+}
+
+// The caller's register variable: its register now holds what the call put
+// there, the caller's value is where the call's prologue saved it.
+TEST(Binding, CallersRegisterVariablesFromTheirSaveSlots) {
+    resetexpr();
+    FunctionRecord outer;
+    outer.name = "outer";
+    outer.vars = {winvar("k", 24, sc::Reg, 5)};   // r31
+    exprenv().frames.depth = [](int core) { return core == 0 ? 1 : 0; };
+    exprenv().frames.current = [](int core) { return core == 0 ? 0 : -1; };
+    exprenv().frames.at = [&](int, int) {
+        FrameView v;
+        v.func = &outer;
+        v.setup = true;
+        v.saved[31] = 0x3000;
+        return v;
+    };
+    const VarPlace p = frameaddr(0)(outer.vars[0]);
+    EXPECT_TRUE(p.saved);
+    EXPECT_EQ(p.where, 0x3000u);
+    VarSource src{[](uint32_t a) { return uint8_t(a == 0x3003 ? 42 : 0); }, [](uint32_t, uint8_t) { return 7u; }, 4};
+    LocalsPane pane(src);
+    pane.refresh(currentlocals(0), frameaddr(0));
+    EXPECT_EQ(texts(pane.tree)[1].rfind("\tk = 42", 0), 0u) << texts(pane.tree)[1];
     resetexpr();
 }
 

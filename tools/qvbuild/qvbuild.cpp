@@ -343,7 +343,7 @@ ObjectInfo readobject(const std::vector<uint8_t>& image) {
 
 int run(int argc, char** argv) {
     tl::resettoolcontext();
-    platform::catchinterrupt();
+    platform::catchstops();
     Build b;
     tl::setversion("V1.0", "");
     tl::parseopts(argc, argv, "Program Builder", "files",

@@ -5,12 +5,15 @@
 #include "tools/vekrun/vekrun.h"
 
 #include <cinttypes>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "toollib/options.h"
 #include "toollib/quit.h"
 #include "tools/vekrun/stop.h"
+#include "platform/files.h"
+#include "vek/core/loader/loader.h"
 #include "vek/core/session/session.h"
 #include "vek/core/support/output.h"
 
@@ -20,11 +23,24 @@ namespace {
 
 constexpr int32_t kDefaultCount = 10000000;
 
+// A file given by mistake (a source file, a listing) would load as a raw
+// image and run as whatever its bytes decode to: only a file that is an
+// object, S-record or hex file, or one named as a raw image with -raw, runs.
+bool runnable(const std::string& path) {
+    std::ifstream in(platform::hostpath(path), std::ios::binary);
+    char first = 0;
+    if (!in.get(first)) return true;  // the loader names what is wrong
+    if (vek::imagekind(static_cast<uint8_t>(first)) != vek::ImageKind::Raw) return true;
+    tl::puterr("vekrun: " + path + " is no object, S-record or hex file (-raw loads it as a raw image)\n");
+    return false;
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
     int32_t count = kDefaultCount;
     int32_t trace = 0;
+    int32_t raw = 0;
     const char* stopname = nullptr;
     tl::CountdownList prints;
     tl::setversion("V1.0", "");
@@ -32,6 +48,7 @@ int run(int argc, char** argv) {
                   {
                       {"n#  maximum number of instructions", &count},
                       {"p*> print words at a symbol: name[:count]", &prints},
+                      {"raw load the files as raw images", &raw},
                       {"s*  stop symbol (default __stop)", &stopname},
                       {"t   trace each instruction", &trace},
                   });
@@ -40,10 +57,13 @@ int run(int argc, char** argv) {
         return 1;
     }
     std::vector<std::string> files(argv, argv + argc);
+    if (!raw)
+        for (const std::string& path : files)
+            if (!runnable(path)) return 1;
     auto session = vek::freshsession();
     // a file that failed to load, or no entry point ("Cannot Find entry
     // Point" was reported): nothing to run
-    if (!session->load(files) || !session->entrychosen) return 1;
+    if (!session->load(files, nullptr, raw != 0) || !session->entrychosen) return 1;
     StopPlan plan;
     if (!planstop(*session, stopname, prints, plan)) return 1;
     armstop(*session, plan);

@@ -33,6 +33,10 @@ public:
     virtual void runcmdfile(const std::string& path);
     // Loads a program file (menu 102 and the recent files).
     virtual void loadprogram(const std::string& path) { docmd("load " + path); }
+    // Loads a program file again keeping the events and monitors (menu 189).
+    virtual void reloadprogram(const std::string& path) { loadprogram(path); }
+    // Steps until a stop, the windows shown between the steps (menu 210).
+    virtual void animate() { docmd("step"); }
     // Whether the loaded program has debug records.
     virtual bool hasdebug() { return true; }
     // The loaded object file's segments, one line each (name, address,

@@ -863,7 +863,7 @@ int MainWindow::dispatch(int32_t id, const QString& param) {
         std::string name = settings_.read("Files", "1", "");
         if (!name.empty() && commands_ && !refused()) {
             journal.push_back("load " + name);
-            commands_->loadprogram(name);
+            commands_->reloadprogram(name);
         }
         return 0;
     }
@@ -883,7 +883,9 @@ int MainWindow::dispatch(int32_t id, const QString& param) {
         command("go");
         return 1;
     case 209: command("zero /r"); return 1;
-    case 210: command("step"); return 0;
+    case 210:
+        if (commands_) commands_->animate();
+        return 0;
     case 211: command("mstep"); return 0;
     case 216: command("mcstep"); return 0;
     case 146:

@@ -45,6 +45,10 @@ void DebuggerCommands::reloadsegments(const std::vector<size_t>& which) {
     d_.s.target.exec.flushcache();
 }
 
+void DebuggerCommands::reloadprogram(const std::string& path) { d_.reload(path); }
+
+void DebuggerCommands::animate() { d_.animate(); }
+
 void DebuggerCommands::sessionfile(const std::string& path, int kind, bool load) {
     if (d_.sessionio) d_.sessionio(path, kind, load);
 }

@@ -77,6 +77,8 @@ public:
     bool hasdebug() override;
     std::vector<std::string> segmentlines() override;
     void reloadsegments(const std::vector<size_t>& which) override;
+    void reloadprogram(const std::string& path) override;
+    void animate() override;
 
 private:
     Debugger& d_;

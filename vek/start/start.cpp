@@ -9,6 +9,7 @@
 #include "platform/interrupt.h"
 #include "platform/profile.h"
 #include "platform/window.h"
+#include "toollib/options.h"
 #include "toollib/quit.h"
 #include "vek/command/control/sessionfile.h"
 #include "vek/command/data/data.h"
@@ -36,6 +37,37 @@ BatchHost& batchhost() {
 
 bool interruptedoutside = false;
 
+constexpr const char* kTitle = "Vek for PPC SIMULATION";
+
+// The options as the usage text shows them; parsecmdline reads them (an
+// option's argument is the next word, and the rest of the line names the
+// program file).
+const std::vector<tl::OptionSpec>& startoptions() {
+    static int32_t flag = 0;
+    static const char* text = nullptr;
+    static const std::vector<tl::OptionSpec> rows = {
+        {"b   no banner", &flag},
+        {"c   no screen: commands from standard input", &flag},
+        {"i*  start command file", &text},
+        {"m   start minimised, no banner", &flag},
+        {"p*  source directories (dir|dir)", &text},
+        {"r   remote", &flag},
+        {"s*  session file to load", &text},
+        {"v   quiet", &flag},
+    };
+    return rows;
+}
+
+// -help and -vers as every program of the tool chain reads them (the first
+// four letters after the dash; --help too).
+bool startsword(const std::string& arg, const char* word) {
+    std::string_view w(arg);
+    if (w.starts_with("--")) w.remove_prefix(2);
+    else if (w.starts_with("-")) w.remove_prefix(1);
+    else return false;
+    return w.substr(0, 4) == word;
+}
+
 // Whether a read of standard input would not block (data, its end, an
 // error, or an interrupt that ended the wait).
 bool inputready() {
@@ -62,6 +94,10 @@ StartOptions parsecmdline(const std::vector<std::string>& args) {
     };
     for (; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (startsword(a, "help") || startsword(a, "vers")) {
+            (startsword(a, "help") ? o.help : o.version) = true;
+            return o;
+        }
         if (a.size() != 2 || a[0] != '-') break;
         std::string value;
         switch (a[1]) {
@@ -91,6 +127,18 @@ StartOptions parsecmdline(const std::vector<std::string>& args) {
     }
     for (; i < args.size(); ++i) o.program += (o.program.empty() ? "" : " ") + args[i];
     return o;
+}
+
+void putstartusage() {
+    tl::initprogname("vek");
+    tl::setversion("V5.6.33", "26 JUN 2012");
+    tl::putusage(kTitle, "[program]", startoptions());
+}
+
+void putstartversion() {
+    tl::initprogname("vek");
+    tl::setversion("V5.6.33", "26 JUN 2012");
+    tl::putversion(kTitle);
 }
 
 void runstart(StartState& st) {
@@ -162,6 +210,16 @@ int vekmain(int argc, char** argv, ShellMain shell) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     StartState st;
     st.options = parsecmdline(args);
+    if (st.options.help || st.options.version) {
+        st.options.help ? putstartusage() : putstartversion();
+        return 1;
+    }
+    // A start file that cannot be read stops vek before anything runs:
+    // the commands piped to it were meant to follow that file.
+    if (!st.options.startfile.empty() && !cmdfilereadable(st.options.path, st.options.startfile)) {
+        tl::puterr("vek: can't open " + st.options.startfile + "\n");
+        return 1;
+    }
     resetoutput();
     platform::setwindowhost(&batchhost());
     st.session = freshsession();

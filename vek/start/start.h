@@ -23,6 +23,7 @@ struct StartOptions {
     bool banner = true, normalshow = true, quiet = false;
     bool nodisplay = false;          // -c: batch mode even with a display
     bool badoption = false;
+    bool help = false, version = false;  // -help, -vers (--help): the text, status 1
     std::string startfile;           // -i
     std::string path;                // -p
     std::vector<std::string> early;  // command lines of -r and -s, in order
@@ -31,6 +32,10 @@ struct StartOptions {
 
 // Reads the options; what follows the last one is the program file.
 StartOptions parsecmdline(const std::vector<std::string>& args);
+
+// The usage text (the options) and the version text on the error stream.
+void putstartusage();
+void putstartversion();
 
 struct StartState {
     std::unique_ptr<Session> session;

@@ -149,6 +149,12 @@ void RefreshingCommands::runcmdfile(const std::string& path) {
 void RefreshingCommands::loadprogram(const std::string& path) {
     around([&] { inner_->loadprogram(path); });
 }
+void RefreshingCommands::reloadprogram(const std::string& path) {
+    around([&] { inner_->reloadprogram(path); });
+}
+void RefreshingCommands::animate() {
+    around([&] { inner_->animate(); });
+}
 
 // ---- the views -----------------------------------------------------------
 

@@ -33,6 +33,8 @@ public:
     void doblock(const std::string& line) override;
     void runcmdfile(const std::string& path) override;
     void loadprogram(const std::string& path) override;
+    void reloadprogram(const std::string& path) override;
+    void animate() override;
     shell::CommandHost* inner() const { return inner_; }
 
 private:

@@ -72,6 +72,11 @@ static void narrowtargets(void)
     a2 = 47;
     a2 /= three;
     CHECK(a2 == 15);
+    /* a cast of an assignment does not change what it computes */
+    i = 6;
+    CHECK((unsigned)(i /= m5) == 4294967295u && i == -1);
+    i = 6;
+    CHECK((unsigned char)(i %= m5) == 1 && i == 1);
 }
 
 static void floatingvalues(void)

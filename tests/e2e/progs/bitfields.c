@@ -21,6 +21,7 @@ static unsigned pick(unsigned x) { return x; }
    of the fields in their units */
 struct units { unsigned char f4; unsigned f5 : 14; unsigned f6 : 25; unsigned f7 : 15; };
 static const struct units k = {0xA3, 58, 1301, -98};
+union fieldfirst { unsigned f : 15; unsigned char c; } uf = {1};
 
 int main(void)
 {
@@ -57,6 +58,11 @@ int main(void)
     i = --l.b;
     CHECK(i == 31 && l.b == 31);
     CHECK(pick(l.a *= 5) == 7 && (l.b |= 64) == 31);
-    CHECK(k.f4 == 0xA3 && k.f5 == 58 && k.f6 == 1301 && k.f7 == 32670);
+    CHECK(k.f4 == 0xA3 && k.f5 == 58 && k.f6 == 1301 && k.f7 == 32670 && uf.f == 1);
+    /* a field narrower than int promotes to int */
+    g.a = 6;
+    i = -2;
+    CHECK(g.a > i && g.a / i == -3 && g.a % i == 0 && i % g.a == -2 && (g.a - 10) >> 1 == -2);
+    CHECK((g.a += 3) > i && (g.a = 12) == 4);
     return result;
 }

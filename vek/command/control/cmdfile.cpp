@@ -45,6 +45,12 @@ std::FILE* openalong(const std::string& path, const std::string& name, const cha
 
 }  // namespace
 
+bool cmdfilereadable(const std::string& path, const std::string& name) {
+    std::FILE* f = openalong(path, name, "rb");
+    if (f) std::fclose(f);
+    return f != nullptr;
+}
+
 bool readwholeline(std::FILE* f, std::string& line) {
     line.clear();
     int c;

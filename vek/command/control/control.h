@@ -46,6 +46,7 @@ struct RunMode {
     bool over = false;          // steps inside calls do not count
     int16_t depth = 0;          // call depth while over is set
     bool tracelines = false, traceinsns = false;
+    bool animate = false;       // steps repeat until a stop: the count is not consumed
     uint32_t stepsleft = 0;
     int level = 0;              // 0 idle, 1 the outermost run, more: nested
     LineRecord* enteredpending = nullptr;  // a just-entered function's line
@@ -393,6 +394,11 @@ struct Debugger {
     // Reloads the program at path keeping events and monitors; only while
     // stopped. False when nothing was done or the load failed.
     bool reload(const std::string& path);
+    // Animation (the Animate menu, AnimateTargetCode): source steps one
+    // after another, the windows shown between them, until an event or
+    // the program's end stops them or a stop is requested. Nothing while a
+    // run is going on.
+    void animate();
     // Zero and reset: counters, position and (by the letters) events,
     // monitors and registers.
     void zero(bool events, bool monitors, bool reset);
@@ -458,5 +464,9 @@ struct Debugger {
 // One whole line of any length, its line feed and a carriage return before
 // it removed; false at the end of the file.
 bool readwholeline(std::FILE* f, std::string& line);
+
+// Whether a command file opens as input and the command files open it:
+// by its name, else in the directories of the path ("dir|dir").
+bool cmdfilereadable(const std::string& path, const std::string& name);
 
 }  // namespace vek

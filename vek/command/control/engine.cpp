@@ -144,9 +144,13 @@ const std::vector<Debugger::RegSave>& Debugger::prologuesaves(const FunctionReco
         const size_t blank = text.find("  ");
         if (blank == std::string::npos) continue;
         const char* t = text.c_str() + blank;
-        if (std::sscanf(t, " %15s r1,%ld", op, &d) == 2 && text.find("r1,") != std::string::npos &&
+        if (std::sscanf(t, " %15s r1,%ld", op, &d) == 2 &&
             (std::strcmp(op, "subi") == 0 || std::strcmp(op, "addi") == 0)) {
             delta += int32_t(op[0] == 's' ? -d : d);
+            continue;
+        }
+        if (std::sscanf(t, " %15s r1,%ld(r1)", op, &d) == 2 && std::strcmp(op, "stwu") == 0) {
+            delta += int32_t(d);
             continue;
         }
         if (std::sscanf(t, " %15s r%d,%ld(r%d)", op, &r, &d, &base) != 4 || base != 1 || r < 14 || r > 31) continue;
@@ -492,9 +496,19 @@ bool Debugger::stepend(LineRecord* pos) {
 // pending return. True when the run ends.
 bool Debugger::passstart() {
     if (flags.stop || runstop) return true;
-    if (!mode.countfree) {
+    if (!mode.countfree && !mode.animate) {
         if (mode.stepsleft == 0) return true;
         --mode.stepsleft;
+    }
+    if (mode.stepping && mode.stepnumber > 0 && viewrefresh) {
+        // the position between two steps, shown as at a stop
+        const int running = flags.running.load();
+        flags.running = 0;
+        viewrefresh();
+        refreshdata();
+        flags.running = running;
+        if (platform::windowhost().pumpmsgs()) flags.stop = 1;
+        if (flags.stop) return true;
     }
     if (!mode.stepping) {
         while (CallFrame* f = innermost()) {
@@ -505,8 +519,9 @@ bool Debugger::passstart() {
     }
     if (!mode.countfree) {
         ++mode.stepnumber;
-        std::string text = " Stepping: " + std::to_string(mode.stepnumber);
-        if (mode.initialcount != 32000 && !mode.over)
+        std::string text = mode.animate ? " Animate (" + std::to_string(mode.stepnumber) + ")"
+                                        : " Stepping: " + std::to_string(mode.stepnumber);
+        if (mode.initialcount != 32000 && !mode.over && !mode.animate)
             text += " out of " + std::to_string(mode.initialcount) + " ";
         platform::windowhost().setstatus(0, text);
     }

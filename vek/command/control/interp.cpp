@@ -174,7 +174,7 @@ Cursor cmdload(Debugger& d, Cursor text, int) {
     if (std::FILE* f = std::fopen(name.c_str(), "rb"))
         std::fclose(f);
     else {
-        puterror({"DBCOM: ", msgtext(5), name, "\n"});
+        puterror({msgtext(5), name, "\n"});
         return lineend(text);
     }
     const std::string entry = o.value['O' - 'A'];

@@ -217,6 +217,13 @@ void Debugger::restoremonits() {
     refreshdata();
 }
 
+void Debugger::animate() {
+    if (flags.running || mode.level > 0) return;
+    mode.animate = true;
+    docmd("step", 1);
+    mode.animate = false;
+}
+
 bool Debugger::reload(const std::string& path) {
     if (flags.running || mode.level > 0 || path.empty()) return false;
     saveevents();

@@ -159,7 +159,7 @@ int rmevent(int number, int user) {
 // ---- runs
 
 void AnimateTargetCode(void) {
-    ondebugger([] { run("step"); });
+    ondebugger([] { dbg().animate(); });
 }
 
 int CheckForStop(void) {

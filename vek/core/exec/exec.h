@@ -5,9 +5,10 @@
 // The one idea that keeps it fast: code is decoded once into blocks of
 // Insns (semantic function, fields, branch targets resolved) that run from
 // one address to the next branch; a block runs as threaded code (each
-// instruction's semantics jumps straight to the next one's) and remembers
-// the blocks its branch went to, so the next one is found without a lookup;
-// the counters are settled once a chain of blocks ends. A write into a
+// instruction's semantics jumps straight to the next one's; a compare and
+// the conditional branch after it run as one) and remembers the blocks its
+// branch went to, so its last instruction goes straight on into the next
+// block; the counters are settled once a chain of blocks ends. A write into a
 // page holding decoded code drops that page's blocks and ends the running
 // block after the writing instruction, so self-modifying code and reloads
 // stay exact. Anything that has to see single instructions (code points,
@@ -138,7 +139,11 @@ struct Executor {
     Insn decode(uint32_t address);
     static std::string_view mnemonic(const Insn& i);
 
-    // --- used by the semantic functions
+    // --- used by the semantic functions and the threaded code
+    // After a block's last instruction: the next block's threaded code, or
+    // end (block.h); along a known way out of the block, or the way to pc.
+    const Insn* followway(const Insn* end, unsigned way);
+    const Insn* follow(const Insn* end);
     uint32_t* r;            // core 0: r0..r31, lr, ctr, cr, xer, pc
     uint32_t cia = 0;       // the instruction being run one at a time (the
                             // careful path); decoded blocks leave it alone
@@ -161,6 +166,7 @@ struct Executor {
     }
     // CR0 from a result: LT/GT/EQ as signed, SO from xer.
     void record(uint32_t v) { setcrf(0, compare(int32_t(v), 0)); }
+    // (EQ 2 shifted by 2 for LT, 1 for GT: no branch for the host to miss.)
     uint32_t compare(int64_t a, int64_t b) const {
         return (a < b ? 8u : a > b ? 4u : 2u) | (xer() >> 31);
     }
@@ -179,9 +185,9 @@ private:
     Block* buildblock(uint32_t pc);
     uint64_t runblocks(Block* b, uint64_t budget, const volatile int* stop);
     enum class Careful { Ran, RanStop, Stop };
-    Careful carefulstep(bool first);
+    Careful carefulstep();
     bool careful() const;
-    void dropcode(uint32_t page);
+    bool dropcode(uint32_t address, uint32_t length);
     void freedead();
     void counters();
 
@@ -192,6 +198,19 @@ private:
     bool reference_ = false;
     bool running_ = false;
     bool pointstop_ = false;     // runblocks ended because atpoint said so
+    // The code point at pc was asked about on this visit and let the run go
+    // on (or the run starts there): it is not asked again before an
+    // instruction runs.
+    struct Passed {
+        bool set = false;
+        uint32_t pc = 0;
+        bool at(uint32_t address) const { return set && pc == address; }
+    };
+    Passed passed_;
+    // The chain of blocks being run: the one running and the instructions
+    // left in the slice after it.
+    Block* cur_ = nullptr;
+    uint64_t left_ = 0;
     // Decoded blocks by first address; a small direct-mapped table in front.
     std::unordered_map<uint32_t, std::unique_ptr<Block>> blocks_;
     struct JumpEntry {

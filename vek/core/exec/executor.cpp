@@ -13,23 +13,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vek/core/exec/exec.h"
+#include "vek/core/exec/block.h"
 #include "vek/core/exec/insntable.h"
 
 namespace vek {
-
-struct Block {
-    uint32_t pc = 0;          // first instruction
-    uint32_t end = 0;         // address after the last
-    bool valid = true;        // false once dropped
-    bool haspoint = false;    // a code point lies at its first instruction
-    // The blocks a run went to from here, by their first address: one for
-    // the branch taken, one for falling through.
-    uint32_t succpc[2] = {1, 1};
-    Block* succ[2] = {};
-    std::vector<Insn> insn;
-    const Insn* stop = nullptr;  // after the last instruction
-};
 
 namespace {
 
@@ -37,6 +24,10 @@ void undecodable(Executor&, const Insn&) {}
 
 constexpr size_t MaxBlock = 64;   // instructions in one block
 constexpr size_t DeadBatch = 64;  // dropped blocks freed together
+// Instructions handed to a chain of blocks at once: the stop flag is
+// looked at between slices, and where the host does not turn the threaded
+// code's calls into jumps, this bounds the depth of the host's stack.
+constexpr uint64_t MaxSlice = 4096;
 
 uint32_t pageof(uint32_t address) { return address & ~(PageSize - 1); }
 
@@ -47,7 +38,7 @@ Executor::Executor(RegisterFile& rf, Memory& m, TargetReport* rep)
 {
     time_ = &spare_time_;
     nbins_ = &spare_nbins_;
-    mem.codewrite = [this](uint32_t page) { dropcode(page); };
+    mem.codewrite = [this](uint32_t address, uint32_t length) { return dropcode(address, length); };
 }
 
 Executor::~Executor() { mem.codewrite = nullptr; }
@@ -105,6 +96,7 @@ void Executor::flushcache()
 {
     for (auto& [pc, block] : blocks_) {
         block->valid = false;
+        block->gate = Block::Closed;
         dead_.push_back(std::move(block));
     }
     blocks_.clear();
@@ -113,15 +105,30 @@ void Executor::flushcache()
     if (!running_) freedead();
 }
 
-void Executor::dropcode(uint32_t page)
+// Drops the blocks whose instructions lie in the bytes about to be written;
+// true while blocks remain on the page. A page also holding data is
+// written often: only what the write reaches is decoded again.
+bool Executor::dropcode(uint32_t address, uint32_t length)
 {
+    const uint32_t page = pageof(address);
     auto it = pageblocks_.find(page);
-    if (it == pageblocks_.end()) return;
-    std::vector<Block*> list = std::move(it->second);
-    pageblocks_.erase(it);
-    for (Block* b : list) {
+    if (it == pageblocks_.end()) return false;
+    const uint64_t from = address, to = uint64_t(address) + length;
+    std::vector<Block*>& list = it->second;
+    bool dropped = false;
+    for (size_t k = 0; k < list.size();) {
+        Block* b = list[k];
+        const uint64_t end = b->end > b->pc ? b->end : uint64_t(1) << 32;  // a block may end at 4 GiB
+        if (b->valid && !(b->pc < to && from < end)) {
+            k++;
+            continue;
+        }
+        list[k] = list.back();
+        list.pop_back();
         if (!b->valid) continue;
+        dropped = true;
         b->valid = false;
+        b->gate = Block::Closed;
         JumpEntry& j = jump_[(b->pc >> 1) & (JumpEntries - 1)];
         if (j.block == b) j = JumpEntry{};
         // A block reaching into the next page is on that page's list too.
@@ -136,7 +143,11 @@ void Executor::dropcode(uint32_t page)
         dead_.push_back(std::move(own->second));
         blocks_.erase(own);
     }
+    if (dropped) mem.notice |= NoticeCode;  // the running block ends after the writing instruction
     if (!running_) freedead();
+    if (!list.empty()) return true;
+    pageblocks_.erase(it);
+    return false;
 }
 
 // Cuts the chains into dropped blocks, then frees them.
@@ -145,7 +156,7 @@ void Executor::freedead()
     if (dead_.empty()) return;
     for (auto& [pc, block] : blocks_)
         for (int k = 0; k < 2; k++)
-            if (block->succ[k] && !block->succ[k]->valid) block->succ[k] = nullptr, block->succpc[k] = 1;
+            if (!block->succ[k]->valid) block->succ[k] = Block::none(), block->succpc[k] = 1;
     dead_.clear();
 }
 
@@ -189,6 +200,7 @@ Block* Executor::buildblock(uint32_t pc)
 {
     auto b = std::make_unique<Block>();
     b->pc = pc;
+    b->succ[Block::Taken] = b->succ[Block::Fall] = Block::none();
     const uint32_t page = pageof(pc);
     uint32_t at = pc;
     const bool pointpage = pointpages_.count(page) != 0;
@@ -205,14 +217,20 @@ Block* Executor::buildblock(uint32_t pc)
     } while (pageof(at) == page && b->insn.size() < MaxBlock);
     if (b->insn.empty()) return nullptr;
     b->end = at;
-    for (Insn& i : b->insn) i.tfn = threadfn(i.row, &i == &b->insn.back());
-    b->stop = b->insn.data() + b->insn.size();
+    for (Insn& i : b->insn) i.tfn = threadfn(i, &i == &b->insn.back());
+    if (b->insn.size() >= 2) {
+        Insn& cmp = b->insn[b->insn.size() - 2];
+        if (ThreadFn both = fusedfn(cmp, b->insn.back())) cmp.tfn = both;
+    }
+    b->first = b->insn.data();
+    b->stop = b->first + b->insn.size();
     for (uint32_t p : {page, pageof(b->end - 1)}) {
         std::vector<Block*>& list = pageblocks_[p];
         if (list.empty() || list.back() != b.get()) list.push_back(b.get());
         mem.markcode(p);  // the first write into the page drops its blocks
     }
     b->haspoint = pointpage && points_.count(pc) != 0;
+    b->gate = b->haspoint ? Block::Closed : uint32_t(b->insn.size());
     Block* raw = b.get();
     blocks_[pc] = std::move(b);
     return raw;
@@ -243,6 +261,10 @@ bool Executor::careful() const { return reference_ || afterstep || mem.checkflag
 // notice in memory (it wrote decoded code or touched a memory point), a
 // block with a code point, an address with no block, the stop flag. The
 // counters are settled once at the end: nothing reads them in between.
+//
+// Each turn hands a slice to the threaded code, which goes on from block
+// to block by itself (follow, block.h) as long as the successors are known;
+// this loop finds and links them when they are not.
 uint64_t Executor::runblocks(Block* b, uint64_t budget, const volatile int* stop)
 {
     counters();
@@ -252,28 +274,32 @@ uint64_t Executor::runblocks(Block* b, uint64_t budget, const volatile int* stop
     uint32_t* const pc = &r[RegPc - 1];
     const bool points = bool(atpoint);
     uint64_t done = 0, settled = 0;
+    passed_.set = false;  // the first block runs at least one instruction
     for (;;) {
-        const Insn* const first = b->insn.data();
+        const uint64_t slice = std::min(budget - done, MaxSlice);
         const size_t size = b->insn.size();
-        const Insn* ran;  // after the last instruction run
-        if (budget - done >= size) {
-            ran = first->tfn(*this, first);
-        } else {  // the count ends inside the block
-            const Insn* const end = first + (budget - done);
-            ran = first;
+        if (size > slice) {  // the count ends inside the block
+            const Insn* const end = b->first + slice;
+            const Insn* ran = b->first;
             do ran->fn(*this, *ran);
             while (++ran != end && !m.notice);
-        }
-        if (ran != b->stop) {  // the last one run did not set pc
-            done += size_t(ran - first);
+            done += size_t(ran - b->first);
             *pc = ran[-1].next;
             break;
         }
-        done += size;
+        cur_ = b;
+        left_ = slice - size;
+        const Insn* const ran = b->first->tfn(*this, b->first);
+        b = cur_;  // where the chain stopped; every block it entered was taken whole
+        done += slice - left_ - size_t(b->stop - ran);
+        if (ran != b->stop) {  // the last one run did not set pc
+            *pc = ran[-1].next;
+            break;
+        }
         if (m.notice || done >= budget || (stop && *stop)) break;
         const uint32_t next = *pc;
         Block* to = b->succpc[0] == next ? b->succ[0] : b->succpc[1] == next ? b->succ[1] : nullptr;
-        if (!to || !to->valid) {
+        if (!to || !to->valid) {  // (Block::none() is never valid)
             if (next & 1 || !(to = findblock(next))) break;
             const int way = next == b->end;  // 1 falling through, 0 branching
             b->succpc[way] = next;
@@ -288,7 +314,10 @@ uint64_t Executor::runblocks(Block* b, uint64_t budget, const volatile int* stop
                 pointstop_ = true;
                 break;
             }
-            if (*pc != next || !to->valid) break;  // the hook moved pc or dropped code
+            if (*pc != next || !to->valid) {  // the hook moved pc or dropped code
+                passed_ = {*pc == next, next};  // the run loop does not ask again
+                break;
+            }
         }
         b = to;
     }
@@ -300,17 +329,19 @@ uint64_t Executor::runblocks(Block* b, uint64_t budget, const volatile int* stop
 // One instruction decoded afresh from memory, with every check: the code
 // point before it, access checks on its fetch and its data, the hooks
 // after it.
-Executor::Careful Executor::carefulstep(bool first)
+Executor::Careful Executor::carefulstep()
 {
     uint32_t* const pcreg = &r[RegPc - 1];
     uint32_t pc = *pcreg;
-    if (!first && atpoint && points_.count(pc)) {
+    while (!passed_.at(pc) && atpoint && points_.count(pc)) {
         if (atpoint(pc)) {
             ended = RunEnd::Point;
             return Careful::Stop;
         }
-        pc = *pcreg;  // the hook may have moved it
+        passed_ = {true, pc};
+        pc = *pcreg;  // the hook may have moved it: then the new place is asked about
     }
+    passed_.set = false;
     counters();
     mem.notice = 0;
     // The fetch passes the access checks while they are on (the one-shot
@@ -350,8 +381,11 @@ uint64_t Executor::run(uint64_t count, const volatile int* stop)
     } running{running_, outer};
     ended = RunEnd::Count;
     uint64_t n = 0;
-    bool first = true;
     uint32_t* const pcreg = &r[RegPc - 1];
+    // The instruction a run starts at is not asked about; a nested run
+    // leaves the outer one's answer as it found it.
+    const Passed outerpassed = passed_;
+    passed_ = {true, *pcreg};
     while (n < count) {
         if (stop && *stop) {
             ended = RunEnd::Stopped;
@@ -360,17 +394,17 @@ uint64_t Executor::run(uint64_t count, const volatile int* stop)
         if (outer && dead_.size() >= DeadBatch) freedead();
         const uint32_t pc = *pcreg;
         Block* b = careful() || (pc & 1) ? nullptr : findblock(pc);
-        if (b && b->haspoint && atpoint && !first) {
+        if (b && b->haspoint && atpoint && !passed_.at(pc)) {
             if (atpoint(pc)) {
                 ended = RunEnd::Point;
                 break;
             }
+            passed_ = {true, pc};
             if (*pcreg != pc || !b->valid) continue;  // the hook moved pc or dropped code
         }
         if (b) {
             pointstop_ = false;
             n += runblocks(b, count - n, stop);
-            first = false;
             if (pointstop_) {
                 ended = RunEnd::Point;
                 break;
@@ -388,13 +422,13 @@ uint64_t Executor::run(uint64_t count, const volatile int* stop)
         const uint32_t lo = pc, hi = pc + 1;
         Careful step;
         do {
-            step = carefulstep(first);
+            step = carefulstep();
             if (step == Careful::Stop) break;
             n++;
-            first = false;
         } while (step == Careful::Ran && n < count && !(stop && *stop) && *pcreg - lo < hi - lo);
         if (step != Careful::Ran) break;
     }
+    if (!outer) passed_ = outerpassed;
     if (outer && dead_.size() >= DeadBatch) freedead();
     return n;
 }

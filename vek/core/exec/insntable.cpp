@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "toollib/isa/isa.h"
+#include "vek/core/exec/block.h"
 #include "vek/core/exec/spefloat.h"
 
 namespace vek {
@@ -538,7 +539,7 @@ constexpr InsnRow rows[] = {
   {"se_sth",     V16,    Form::Sd4H,    EXEC(x.mem.putword(x.r[i.a] + i.imm, uint16_t(x.r[i.d])))},
   {"se_lwz",     V16,    Form::Sd4W,    EXEC(x.r[i.d] = x.mem.getlong(x.r[i.a] + i.imm))},
   {"se_stw",     V16,    Form::Sd4W,    EXEC(x.mem.putlong(x.r[i.a] + i.imm, x.r[i.d]))},
-  {"se_bc",      V16,    Form::Bd8C,    EXEC(branch(x, i, i.imm, bcond(x, i.d, i.a)))},
+  {"se_bc",      V16,    Form::Bd8C,    branch_bc},
   {"se_b",       V16,    Form::Bd8,     branch_i},
   {"se_bl",      V16,    Form::Bd8,     branch_i},
 
@@ -621,33 +622,154 @@ constexpr InsnRow rows[] = {
 // the next instruction of the block, so every row has its own indirect
 // jump (which the host predicts far better than one shared call). A
 // wrapper returns where a block ended: after the block's last instruction,
-// or after an instruction that left a notice in memory.
-template <ExecFn F>
+// or after an instruction that left a notice in memory (only a row that
+// may reach memory looks: Memory is true).
+//
+// Plain: the instruction has neither its Rc nor its OE bit set, which the
+// host then knows (the instruction is copied with both cleared, and the
+// tests on them fold away).
+template <ExecFn F, bool Plain>
+[[gnu::always_inline]] inline void semantics(Executor& x, const Insn* i)
+{
+    if constexpr (Plain) {
+        Insn plain = *i;
+        plain.rc = plain.oe = 0;
+        F(x, plain);
+    } else {
+        F(x, *i);
+    }
+}
+
+template <ExecFn F, bool Memory, bool Plain>
 [[gnu::flatten]] const Insn* threadstep(Executor& x, const Insn* i)
 {
-    F(x, *i);
-    if (x.mem.notice) [[unlikely]]
+    semantics<F, Plain>(x, i);
+    if (Memory && x.mem.notice) [[unlikely]]
         return i + 1;
     return i[1].tfn(x, i + 1);
 }
 
 // A block's last instruction sets pc first: a branch reads it (the link)
-// and may replace it.
-template <ExecFn F>
+// and may replace it. Then on into the next block: a branch finds it by
+// the new pc, any other instruction falls through.
+enum class Last { Branch, Fall, FallMemory };
+template <ExecFn F, Last L, bool Plain>
 [[gnu::flatten]] const Insn* threadlast(Executor& x, const Insn* i)
 {
     x.pc() = i->next;
-    F(x, *i);
-    return i + 1;
+    semantics<F, Plain>(x, i);
+    if constexpr (L == Last::Branch)
+        return x.follow(i + 1);
+    else if (L == Last::FallMemory && x.mem.notice)
+        return i + 1;
+    else
+        return x.followway(i + 1, Block::Fall);
 }
 
-template <size_t... K>
-constexpr std::array<ThreadFn, sizeof...(K)> threadtable(bool last, std::index_sequence<K...>)
+// Conditional branches to a fixed target by their BO field, so that the
+// usual ones test one thing: a condition bit set or clear, or the count
+// not yet 0 (bdnz). Knowing whether it branched, the wrapper knows the way
+// to the next block.
+using Condition = bool (*)(Executor& x, const Insn& i);
+#define COND(test) []([[maybe_unused]] Executor& x, [[maybe_unused]] const Insn& i) -> bool { return test; }
+constexpr Condition conditions[] = {
+    COND(x.crbit(i.a)),          // BO 011zy
+    COND(!x.crbit(i.a)),         // BO 001zy
+    COND(--x.ctr() != 0),        // BO 1z00y
+    COND(bcond(x, i.d, i.a)),    // any other
+};
+#undef COND
+size_t condof(const Insn& i)
 {
-    return {(last ? &threadlast<rows[K].fn> : &threadstep<rows[K].fn>)...};
+    if ((i.d & 0x14) == 0x04) return i.d & 8 ? 0 : 1;
+    if ((i.d & 0x16) == 0x10) return 2;
+    return 3;
 }
-constexpr auto threadsteps = threadtable(false, std::make_index_sequence<std::size(rows)>());
-constexpr auto threadlasts = threadtable(true, std::make_index_sequence<std::size(rows)>());
+// A conditional branch whose target is fixed and not the next instruction
+// (which the fall-through way would be too).
+bool conditional(const Insn& i) { return rows[i.row].fn == branch_bc && i.imm != i.next; }
+
+template <Condition C>
+[[gnu::flatten]] const Insn* threadcond(Executor& x, const Insn* i)
+{
+    x.pc() = i->next;
+    const bool taken = C(x, *i);
+    branch(x, *i, i->imm, taken);
+    return x.followway(i + 1, taken ? Block::Taken : Block::Fall);
+}
+
+// A compare and the conditional branch that ends the block after it, as
+// one: the pair costs one dispatch, and the host sees the condition
+// register written and read in one place.
+template <ExecFn Compare, Condition C>
+[[gnu::flatten]] const Insn* threadfused(Executor& x, const Insn* i)
+{
+    Compare(x, i[0]);
+    x.pc() = i[1].next;
+    const bool taken = C(x, i[1]);
+    branch(x, i[1], i[1].imm, taken);
+    return x.followway(i + 2, taken ? Block::Taken : Block::Fall);
+}
+
+// The wrappers of every row, by [step][memory][plain] and [last][plain] (a
+// row that may reach memory has no plain wrappers: those are for the
+// arithmetic).
+using ThreadTable = std::array<ThreadFn, std::size(rows)>;
+template <bool Memory, bool Plain, size_t... K>
+constexpr ThreadTable steptable(std::index_sequence<K...>)
+{
+    return {&threadstep<rows[K].fn, Memory, Plain>...};
+}
+template <Last L, bool Plain, size_t... K>
+constexpr ThreadTable lasttable(std::index_sequence<K...>)
+{
+    return {&threadlast<rows[K].fn, L, Plain>...};
+}
+constexpr auto rowindices = std::make_index_sequence<std::size(rows)>();
+constexpr ThreadTable steptables[2][2] = {
+    {steptable<false, false>(rowindices), steptable<false, true>(rowindices)},
+    {steptable<true, false>(rowindices), steptable<true, false>(rowindices)},
+};
+constexpr ThreadTable lasttables[3][2] = {
+    {lasttable<Last::Branch, false>(rowindices), lasttable<Last::Branch, true>(rowindices)},
+    {lasttable<Last::Fall, false>(rowindices), lasttable<Last::Fall, true>(rowindices)},
+    {lasttable<Last::FallMemory, false>(rowindices), lasttable<Last::FallMemory, false>(rowindices)},
+};
+template <size_t... K>
+constexpr std::array<ThreadFn, sizeof...(K)> condtable(std::index_sequence<K...>)
+{
+    return {&threadcond<conditions[K]>...};
+}
+constexpr auto condlasts = condtable(std::make_index_sequence<std::size(conditions)>());
+
+// The compares that run as one with a conditional branch after them.
+constexpr std::string_view fusedcompares[] = {
+    "cmp", "cmpl", "cmpi", "cmpli", "e_cmpi", "e_cmpli", "e_cmp16i", "e_cmpl16i", "e_cmph16i", "e_cmphl16i",
+    "e_cmph", "e_cmphl", "se_cmp", "se_cmpl", "se_cmph", "se_cmphl", "se_cmpi", "se_cmpli",
+};
+
+constexpr size_t rowindex(std::string_view name)
+{
+    for (size_t k = 0; k < std::size(rows); k++)
+        if (rows[k].name == name) return k;
+    throw "no such row";  // a compile-time error
+}
+
+// fusedfns[c * std::size(conditions) + b]: compare c, then branch b.
+using FusedTable = std::array<ThreadFn, std::size(fusedcompares) * std::size(conditions)>;
+template <size_t C, size_t... B>
+constexpr void fusedrow(FusedTable& table, std::index_sequence<B...>)
+{
+    ((table[C * sizeof...(B) + B] = &threadfused<rows[rowindex(fusedcompares[C])].fn, conditions[B]>), ...);
+}
+template <size_t... C>
+constexpr FusedTable fusedtable(std::index_sequence<C...>)
+{
+    FusedTable table{};
+    (fusedrow<C>(table, std::make_index_sequence<std::size(conditions)>()), ...);
+    return table;
+}
+constexpr FusedTable fusedfns = fusedtable(std::make_index_sequence<std::size(fusedcompares)>());
 
 inline uint32_t sext(uint32_t v, unsigned bits) { return uint32_t(int32_t(v << (32 - bits)) >> (32 - bits)); }
 // VLE 16-bit register field: 0-7 are r0-r7, 8-15 are r24-r31.
@@ -662,6 +784,14 @@ bool readsoe(Form f) { return f == Form::X; }
 // and size, or the Rc variant of the name without its '.'. Where the name
 // has a short form besides the full one (dcbtls rA,rB with CT 0 beside
 // dcbtls CT,rA,rB), the most general entry is taken, so every form runs.
+// Kinds of instruction whose semantics never reach memory.
+bool pure(isa::Exec e)
+{
+    using enum isa::Exec;
+    return e == Add || e == Sub || e == Logic || e == Bit || e == Cmp || e == Branch || e == Move || e == Neg ||
+           e == Ext || e == MulDiv || e == Shift;
+}
+
 RowEncoding resolve(const InsnRow& r)
 {
     std::string_view name = r.name, base = name;
@@ -681,6 +811,7 @@ RowEncoding resolve(const InsnRow& r)
         if ((in.flags & isa::FOe) && readsoe(r.form)) mask &= ~isa::formoebit(in.form);
         if (!best.resolved || ((mask & best.mask) == mask && mask != best.mask)) best = {mask, match & mask, true, best.branch};
         if (in.exec == isa::Exec::Branch) best.branch = true;
+        if (!pure(in.exec)) best.memory = true;
     }
     return best;
 }
@@ -724,7 +855,22 @@ const RowEncoding& rowencoding(uint16_t row) { return buckets().enc.at(row); }
 
 std::span<const InsnRow> insnrows() { return rows; }
 
-ThreadFn threadfn(uint16_t row, bool last) { return (last ? threadlasts : threadsteps).at(row); }
+ThreadFn threadfn(const Insn& i, bool last)
+{
+    const RowEncoding& e = rowencoding(i.row);
+    const bool plain = !i.rc && !i.oe;
+    if (!last) return steptables[e.memory][plain].at(i.row);
+    if (conditional(i)) return condlasts[condof(i)];
+    const Last l = e.branch ? Last::Branch : e.memory ? Last::FallMemory : Last::Fall;
+    return lasttables[size_t(l)][plain].at(i.row);
+}
+
+ThreadFn fusedfn(const Insn& compare, const Insn& branch)
+{
+    const auto c = std::find(std::begin(fusedcompares), std::end(fusedcompares), rows[compare.row].name);
+    if (c == std::end(fusedcompares) || !conditional(branch)) return nullptr;
+    return fusedfns[size_t(c - std::begin(fusedcompares)) * std::size(conditions) + condof(branch)];
+}
 
 uint16_t findrow(InsnSet set, uint32_t word)
 {

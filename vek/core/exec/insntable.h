@@ -67,11 +67,16 @@ struct RowEncoding {
     uint32_t mask = 0, match = 1;
     bool resolved = false;
     bool branch = false;  // may change pc: a decoded block ends with it
+    bool memory = false;  // may reach memory (leave a notice there)
 };
 const RowEncoding& rowencoding(uint16_t row);
-// The threaded form of a row's semantics (see insntable.cpp); last for the
-// final instruction of a block.
-ThreadFn threadfn(uint16_t row, bool last);
+// The threaded form of a decoded instruction's semantics (see
+// insntable.cpp); last for the final instruction of a block.
+ThreadFn threadfn(const Insn& i, bool last);
+// The threaded form of a compare followed by a conditional branch ending a
+// block, run as one (in the slot of the compare); nullptr for any other
+// pair.
+ThreadFn fusedfn(const Insn& compare, const Insn& branch);
 // Index of the first row of set that matches word, 0 when none does. For
 // Vle16, word holds the half-word.
 uint16_t findrow(InsnSet set, uint32_t word);

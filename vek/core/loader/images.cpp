@@ -136,7 +136,7 @@ int loadtextimage(LoadEnv& env, const std::vector<uint8_t>& bytes) {
         }
         if (step == Step::End) break;
         if (step == Step::Bad) {
-            env.report.error(msgstr(msg::ReadError) + "S-record/Hex: line " + std::to_string(lineno) + ": " +
+            env.report.error(msgstr(msg::ReadError) + ": S-record/Hex: line " + std::to_string(lineno) + ": " +
                              img.why);
             return 0;
         }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "vek/core/debuginfo/debuginfo.h"
+#include "vek/core/support/symbols.h"
 
 namespace vek {
 
@@ -34,6 +35,10 @@ struct SymbolPort {
     virtual ~SymbolPort() = default;
     virtual void defsym(const std::string& name, uint32_t value, uint8_t flags = 0, uint8_t section = 0,
                         uint8_t kind = 0) = 0;
+    // Each in order, as defsym one after the other.
+    virtual void defsyms(const std::vector<SymbolDef>& defs) {
+        for (const SymbolDef& d : defs) defsym(d.name, d.value, d.flags, d.section, d.kind);
+    }
     virtual std::optional<uint32_t> findsym(const std::string& name) = 0;
     // A symbol whose name begins with prefix lying exactly at value.
     virtual std::optional<std::string> symat(uint32_t value, const std::string& prefix) = 0;
@@ -97,6 +102,12 @@ struct LoadEnv {
     SymbolPort& syms;
     LoadReport& report;
 };
+
+// What a program file holds, by its first byte: an object file (0xCC,
+// 0xCD), an object of the old unsupported family, S-record or Intel hex
+// text, or anything else, which loads only as a raw image.
+enum class ImageKind { Object, OldObject, Text, Raw };
+ImageKind imagekind(uint8_t first);
 
 // Reads a program file; 1 on success, 0 on failure (reported). Never ends
 // the debugger.

@@ -43,17 +43,43 @@ void dropprogram(Program& prog) {
     prog = std::move(fresh);
 }
 
+// The whole of a stream, read in large pieces.
+std::vector<uint8_t> readall(std::istream& in) {
+    std::vector<uint8_t> bytes;
+    constexpr size_t Piece = size_t(1) << 20;
+    for (;;) {
+        const size_t have = bytes.size();
+        bytes.resize(have + Piece);
+        in.read(reinterpret_cast<char*>(bytes.data() + have), std::streamsize(Piece));
+        bytes.resize(have + size_t(in.gcount()));
+        if (size_t(in.gcount()) < Piece) return bytes;
+    }
+}
+
 }  // namespace
+
+ImageKind imagekind(uint8_t first) {
+    switch (first) {
+    case ':':
+    case 'S': return ImageKind::Text;
+    case 0x9D:
+    case 0xC2:
+    case 0xC3: return ImageKind::OldObject;
+    case 0xCC:
+    case 0xCD: return ImageKind::Object;
+    default: return ImageKind::Raw;
+    }
+}
 
 int loadfile(LoadEnv& env, const std::string& path, bool forceraw, bool symbolsonly) {
     std::ifstream in(platform::hostpath(path), std::ios::binary);
     if (!in || platform::pathkind(platform::hostpath(path)) != platform::PathKind::File) {
         dropprogram(env.prog);
         env.syms.dropprogramsyms();
-        env.report.error(std::string("!PANIC ") + msgstr(msg::CantOpen) + path);
+        env.report.error(msgstr(msg::CantOpen) + path);
         return 0;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes = readall(in);
     if (in.bad()) {
         dropprogram(env.prog);
         env.syms.dropprogramsyms();
@@ -75,22 +101,16 @@ int loadimage(LoadEnv& env, const std::string& path, std::vector<uint8_t> bytes,
         return 0;
     }
     if (!forceraw) {
-        switch (bytes[0]) {
-        case ':':
-        case 'S':
-            return loadtextimage(env, bytes);
-        case 0x9D:
-        case 0xC2:
-        case 0xC3:
+        switch (imagekind(bytes[0])) {
+        case ImageKind::Text: return loadtextimage(env, bytes);
+        case ImageKind::OldObject:
             env.report.error("Unsupported Old V3 format ");
             return 0;
-        case 0xCC:
-        case 0xCD:
+        case ImageKind::Object:
             prog.loadstate = loadstate::Object;
             prog.image = std::move(bytes);
             return loadobject(env, symbolsonly);
-        default:
-            break;
+        case ImageKind::Raw: break;
         }
     }
     return loadrawimage(env, bytes);
@@ -107,7 +127,7 @@ int reloadsegments(LoadEnv& env, const std::vector<size_t>& which) {
         env.report.error("Can't Open: " + prog.path);
         return 0;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes = readall(in);
     // The file may have been built again since it was loaded.
     const auto now = objsections(bytes);
     if (!now) {

@@ -229,11 +229,14 @@ int loadobject(LoadEnv& env, bool symbolsonly) {
     if (!prog.quiet) report.print(summary + "\n");
 
     // Symbols.
+    // They are read first and defined together, in their order.
     bool badsection = false;
+    std::vector<SymbolDef> defs;
     for (uint32_t used = 0; used < symsize;) {
         if (report.stopped()) break;
         SymbolHead s;
         if (!readsymbol(f, symoff + used, s) || s.size > symsize - used) {
+            env.syms.defsyms(defs);
             report.error(msgstr(msg::ReadError) + "symbole");
             return 0;
         }
@@ -242,11 +245,12 @@ int loadobject(LoadEnv& env, bool symbolsonly) {
             uint32_t value = s.value;
             if (s.section > nsec) badsection = true;
             else if (s.section != 0) value += uint32_t(prog.sections[s.section - 1].delta);
-            env.syms.defsym(s.name, value, s.flags, s.section, (s.flags & 0x01) ? 5 : 0);
+            defs.push_back({std::move(s.name), value, s.flags, s.section, uint8_t((s.flags & 0x01) ? 5 : 0)});
         } else if (!s.name.empty()) {
             prog.markertables.push_back({s.value, s.section, s.name});
         }
     }
+    env.syms.defsyms(defs);
     if (badsection) report.error("symbols with a section number beyond the section table");
     if (failed) return 0;
 

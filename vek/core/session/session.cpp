@@ -68,10 +68,10 @@ void Session::bind() {
     loadreport.stopflag = &stop;
 }
 
-bool Session::load(const std::vector<std::string>& paths, const char* entryoption) {
+bool Session::load(const std::vector<std::string>& paths, const char* entryoption, bool raw) {
     entrychosen = false;
     for (const std::string& path : paths)
-        if (!loadfile(loadenv, path)) return false;
+        if (!loadfile(loadenv, path, raw)) return false;
     bindloaded();
     for (const char* counter : {".time", ".xtime", ".nbins"})
         if (rensym(counter)) defsym(counter, 0);

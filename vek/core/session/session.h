@@ -57,8 +57,8 @@ struct Session {
     // symbols, restarts the counters and chooses the entry point as the
     // load command does (entryoption as for selectentrypoint, nullptr for
     // the default; entrychosen tells whether one was found). Returns false
-    // when a file failed to load.
-    bool load(const std::vector<std::string>& paths, const char* entryoption = nullptr);
+    // when a file failed to load. With raw every file is a raw image.
+    bool load(const std::vector<std::string>& paths, const char* entryoption = nullptr, bool raw = false);
 
     // After a program file was read: binds the target symbols (VLE
     // boundary, dual-core split mask) and the counters.

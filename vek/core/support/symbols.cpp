@@ -15,6 +15,7 @@
 #include "vek/core/support/symbols.h"
 
 #include <algorithm>
+#include <array>
 #include <tuple>
 #include <unordered_set>
 #include <vector>
@@ -27,18 +28,27 @@ namespace {
 // kept beside the symbols. No allocation per symbol.
 class NameIndex {
 public:
-    ProgramSymbol* find(std::string_view name) const {
+    static uint64_t hash(std::string_view name) { return std::hash<std::string_view>()(name); }
+    ProgramSymbol* find(std::string_view name) const { return find(name, hash(name)); }
+    ProgramSymbol* find(std::string_view name, uint64_t h) const {
         if (slots_.empty()) return nullptr;
-        const uint64_t h = hash(name);
         for (size_t k = h & mask();; k = (k + 1) & mask()) {
             const Slot& s = slots_[k];
             if (!s.symbol) return nullptr;
             if (s.symbol != Gone && s.hash == h && s.symbol->name == name) return s.symbol;
         }
     }
-    void insert(ProgramSymbol* symbol) {
+    // Room for count more symbols without growing on the way.
+    void reserve(size_t count) {
+        if (2 * (used_ + count) > slots_.size()) grow(used_ + count);
+    }
+    // Brings the slot of a name's hash into the cache ahead of its use.
+    void prefetch(uint64_t h) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[h & mask()]);
+    }
+    void insert(ProgramSymbol* symbol) { insert(symbol, hash(symbol->name)); }
+    void insert(ProgramSymbol* symbol, uint64_t h) {
         if (2 * (used_ + 1) > slots_.size()) grow();
-        const uint64_t h = hash(symbol->name);
         size_t k = h & mask();
         while (slots_[k].symbol && slots_[k].symbol != Gone) k = (k + 1) & mask();
         if (!slots_[k].symbol) used_++;
@@ -59,16 +69,15 @@ private:
         ProgramSymbol* symbol = nullptr;  // nullptr: never used; Gone: erased
     };
     static inline ProgramSymbol* const Gone = reinterpret_cast<ProgramSymbol*>(alignof(ProgramSymbol));
-    static uint64_t hash(std::string_view name) { return std::hash<std::string_view>()(name); }
     size_t mask() const { return slots_.size() - 1; }
     // Doubles the table (or keeps its size when erased slots fill it) and
     // puts the live symbols back.
-    void grow() {
+    void grow(size_t atleast = 0) {
         std::vector<Slot> old = std::move(slots_);
         size_t live = 0;
         for (const Slot& s : old) live += s.symbol && s.symbol != Gone;
         size_t size = 64;
-        while (size < 2 * (live + 1)) size *= 2;
+        while (size < 2 * (std::max(live, atleast) + 1)) size *= 2;
         slots_.assign(size, Slot{});
         used_ = 0;
         for (const Slot& s : old)
@@ -151,6 +160,22 @@ public:
         } else {
             lasts_[p.run] = r.back().key;
         }
+    }
+    // Every entry in order, the index left empty.
+    std::vector<Entry> take() {
+        std::vector<Entry> all;
+        for (auto& r : runs_) all.insert(all.end(), r.begin(), r.end());
+        clear();
+        return all;
+    }
+    // Adds an entry after every other (its key the highest so far).
+    void append(const Entry& e) {
+        if (runs_.empty() || runs_.back().size() >= Run) {
+            runs_.emplace_back().reserve(Run);
+            lasts_.push_back(e.key);
+        }
+        runs_.back().push_back(e);
+        lasts_.back() = e.key;
     }
     template <class F>
     void each(F f) const {
@@ -267,6 +292,121 @@ ProgramSymbol* defsym(std::string_view text, uint32_t value) {
     if (name == ".vle") t.vle = value;
     if (slot || name == ".vle") notify(t);
     return symbol;
+}
+
+namespace {
+
+void defineone(const SymbolDef& d) {
+    ProgramSymbol* s = defsym(d.name, d.value);
+    s->flags = d.flags;
+    s->section = d.section;
+    s->kind = d.kind;
+}
+
+// Fewer symbols than this go one by one.
+constexpr size_t MergeFrom = 64;
+
+// The positions 0..n-1 of values, ordered by value and, among equal
+// values, by position: a stable radix sort, a byte at a time.
+std::vector<uint32_t> byvalue(std::span<const SymbolDef> defs) {
+    const size_t n = defs.size();
+    std::vector<uint64_t> keys(n), spare(n);  // value << 32 | position
+    for (size_t k = 0; k < n; k++) keys[k] = uint64_t(defs[k].value) << 32 | k;
+    for (unsigned shift = 32; shift < 64; shift += 8) {
+        std::array<size_t, 257> start{};
+        for (uint64_t key : keys) start[((key >> shift) & 0xFF) + 1]++;
+        if (start[((keys[0] >> shift) & 0xFF) + 1] == n) continue;  // one digit throughout
+        for (size_t d = 1; d < start.size(); d++) start[d] += start[d - 1];
+        for (uint64_t key : keys) spare[start[(key >> shift) & 0xFF]++] = key;
+        keys.swap(spare);
+    }
+    std::vector<uint32_t> order(n);
+    for (size_t k = 0; k < n; k++) order[k] = uint32_t(keys[k]);
+    return order;
+}
+
+// Ordinary names only. Each symbol goes where defsym would put it: before
+// the first older ordinary symbol of a higher value (after the dot symbols
+// in front of it), and among the new ones by (value, definition order),
+// which one sort gives. A name defined twice keeps its later definition,
+// as the second defsym would; the earlier one never moved another. A name
+// that replaces an older symbol changes where the ones after it go, so
+// from there on they go one by one (a load starts from an empty list).
+//
+// The symbols are made in value order, so that linking them walks memory
+// in order; only the name index is reached at random, its slots fetched
+// well ahead.
+void defineordinary(std::span<const SymbolDef> defs) {
+    if (defs.size() < MergeFrom) {
+        for (const SymbolDef& d : defs) defineone(d);
+        return;
+    }
+    SymbolTable& t = *table;
+    SymbolIndex& ix = *t.index;
+    t.generation = ++changes;
+    const std::vector<uint32_t> order = byvalue(defs);
+    const uint64_t first = ix.serial + 1;
+    std::vector<ProgramSymbol*> fresh(defs.size());
+    constexpr size_t Ahead = 16;
+    for (size_t n = 0; n < order.size(); n++) {
+        if (n + Ahead < order.size()) __builtin_prefetch(&defs[order[n + Ahead]]);
+        const uint32_t k = order[n];
+        const SymbolDef& d = defs[k];
+        auto* symbol = new ProgramSymbol;
+        symbol->name = d.name;
+        symbol->value = symbol->placed = d.value;
+        symbol->flags = d.flags;
+        symbol->section = d.section;
+        symbol->kind = d.kind;
+        symbol->serial = first + k;
+        fresh[k] = symbol;
+    }
+    std::vector<uint64_t> hashes(defs.size());
+    for (size_t k = 0; k < defs.size(); k++) hashes[k] = NameIndex::hash(defs[k].name);
+    std::vector<bool> replaced(defs.size());
+    ix.byname.reserve(defs.size());
+    size_t count = 0;  // defined here; the rest go one by one
+    for (; count < defs.size(); count++) {
+        if (count + Ahead < defs.size()) ix.byname.prefetch(hashes[count + Ahead]);
+        if (ProgramSymbol* old = ix.byname.find(defs[count].name, hashes[count])) {
+            if (old->serial < first) break;
+            ix.byname.erase(old);
+            replaced[size_t(old->serial - first)] = true;
+        }
+        ix.byname.insert(fresh[count], hashes[count]);
+    }
+    ix.serial += count;
+    const std::vector<AddressIndex::Entry> older = ix.byvalue.take();
+    size_t o = 0;
+    for (uint32_t k : order) {
+        ProgramSymbol* symbol = fresh[k];
+        if (k >= count || replaced[k]) {
+            delete symbol;
+            continue;
+        }
+        while (o < older.size() && older[o].key.value <= symbol->value) ix.byvalue.append(older[o++]);
+        ProgramSymbol* before = o < older.size() ? older[o].symbol : nullptr;
+        symbol->next = before;
+        symbol->prev = before ? before->prev : ix.tail;
+        (symbol->prev ? symbol->prev->next : t.head) = symbol;
+        (before ? before->prev : ix.tail) = symbol;
+        ix.byvalue.append({{symbol->value, symbol->serial}, symbol});
+    }
+    for (; o < older.size(); o++) ix.byvalue.append(older[o]);
+    for (const SymbolDef& d : defs.subspan(count)) defineone(d);
+}
+
+}  // namespace
+
+void defsyms(std::span<const SymbolDef> defs) {
+    // Dot names bind counters and stand outside the order: each goes on its own, in its turn.
+    size_t from = 0;
+    for (size_t k = 0; k <= defs.size(); k++) {
+        if (k < defs.size() && !isdot(defs[k].name)) continue;
+        defineordinary(defs.subspan(from, k - from));
+        if (k < defs.size()) defineone(defs[k]);
+        from = k + 1;
+    }
 }
 
 int delsym(std::string_view name) {

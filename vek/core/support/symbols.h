@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,13 @@ struct ProgramSymbol {
 };
 
 struct SymbolIndex;
+
+// One symbol to define, with the loader's fields.
+struct SymbolDef {
+    std::string name;
+    uint32_t value = 0;
+    uint8_t flags = 0, section = 0, kind = 0;
+};
 
 struct SymbolTable {
     ProgramSymbol* head = nullptr;
@@ -69,6 +77,10 @@ void resetsymbols();
 // Replaces any symbol of that name by a new one placed after every symbol of
 // equal or lower value; binds the special names. Returns the new symbol.
 ProgramSymbol* defsym(std::string_view name, uint32_t value);
+// Defines each symbol as defsym would, one after the other, and gives it the
+// loader's fields; a program's worth of symbols is placed by one sort and
+// one merge with the list instead of a search each.
+void defsyms(std::span<const SymbolDef> defs);
 // Removes the first symbol of that name; non-zero when a binding went with it.
 int delsym(std::string_view name);
 ProgramSymbol* rensym(std::string_view name);

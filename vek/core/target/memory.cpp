@@ -100,7 +100,9 @@ void Memory::densify(size_t offset)
 void Memory::setframelimit(size_t frames)
 {
     limit_ = std::max<size_t>(frames, 1);
-    exactlru_ = limit_ <= ExactLruFrames;
+    const bool exact = limit_ <= ExactLruFrames;
+    if (exact != exactlru_) clearhost();  // the entries' HostDirect bits change
+    exactlru_ = exact;
     // The frames' places are fixed once made.
     if (!nframes_) byaddress_ = !exactlru_;
 }
@@ -242,21 +244,23 @@ uint8_t* Memory::readable(uint32_t address)
 // The bytes of a page for writing: the page is dirty from now on, and a
 // page of decoded code is reported once (its mark goes). It enters both
 // caches unless a memory point lies on it.
-uint8_t* Memory::writable(uint32_t address)
+// The bytes of a page about to be written (length bytes from address, all
+// on the page).
+uint8_t* Memory::writable(uint32_t address, uint32_t length)
 {
     PageIndex* ix = lookup(address);
     if (ix && ix->code) {
-        ix->code = 0;
-        notice |= NoticeCode;
-        if (codewrite) codewrite(pageof(address));
+        const bool remains = codewrite && codewrite(address, length);
         ix = lookup(address);  // whatever the callback did to memory
+        if (ix) ix->code = remains;
     }
     if (!ix) return nullptr;
     if (!ix->dirty) {
         ix->dirty = 1;
         ix->frame->state |= PageDirty;
     }
-    if (hostcache_ && !ix->watch) sethost(pageof(address), *ix, HostValid | HostWritable);
+    // Writes into a page with decoded code keep coming here.
+    if (hostcache_ && !ix->watch && !ix->code) sethost(pageof(address), *ix, HostValid | HostWritable);
     return ix->frame->data;
 }
 
@@ -274,6 +278,8 @@ bool Memory::watched(uint32_t address) const
 
 uint8_t Memory::getbyteslow(uint32_t address)
 {
+    if (!checkflag && !fetchflag)
+        if (const uint8_t* d = hosthit(address, HostValid)) return d[address % PageSize];
     const bool watch = watched(address);
     if (fetchflag)
         fetchflag = false;
@@ -286,8 +292,13 @@ uint8_t Memory::getbyteslow(uint32_t address)
 
 uint32_t Memory::putbyteslow(uint32_t address, uint8_t value)
 {
+    if (!checkflag)
+        if (uint8_t* d = hosthit(address, HostValid | HostWritable)) {
+            d[address % PageSize] = value;
+            return value;
+        }
     const bool watch = watched(address);
-    if (uint8_t* d = writable(address)) d[address % PageSize] = value;
+    if (uint8_t* d = writable(address, 1)) d[address % PageSize] = value;
     if (watch) notice |= NoticeWatch;
     if ((checkflag || watch) && chkpoints) return chkpoints(address, AccessWrite);
     return value;
@@ -296,6 +307,8 @@ uint32_t Memory::putbyteslow(uint32_t address, uint8_t value)
 uint32_t Memory::getlongslow(uint32_t address)
 {
     // Unchecked and within one page: one lookup for the four bytes.
+    if (!checkflag && !fetchflag && address % PageSize <= PageSize - 4)
+        if (const uint8_t* d = hosthit(address, HostValid)) return load32(d + address % PageSize);
     if (!checkflag && address % PageSize <= PageSize - 4 && !watched(address)) {
         fetchflag = false;
         const uint8_t* d = readable(address);
@@ -307,9 +320,15 @@ uint32_t Memory::getlongslow(uint32_t address)
 
 void Memory::putlongslow(uint32_t address, uint32_t value)
 {
-    if (!checkflag && address % PageSize <= PageSize - 4 && !watched(address)) {
-        if (uint8_t* d = writable(address)) store32(d + address % PageSize, value);
-        return;
+    if (!checkflag && address % PageSize <= PageSize - 4) {
+        if (uint8_t* d = hosthit(address, HostValid | HostWritable)) {
+            store32(d + address % PageSize, value);
+            return;
+        }
+        if (!watched(address)) {
+            if (uint8_t* d = writable(address, 4)) store32(d + address % PageSize, value);
+            return;
+        }
     }
     putword(address, uint16_t(value >> 16));
     putword(address + 2, uint16_t(value));
@@ -362,7 +381,7 @@ void Memory::putmem(uint32_t address, const void* source, size_t count)
         size_t n = std::min<size_t>(count, PageSize - off);
         if (checkflag || watched(address)) {
             for (size_t i = 0; i < n; i++) putbyte(address + uint32_t(i), in[i]);
-        } else if (uint8_t* d = writable(address)) {
+        } else if (uint8_t* d = writable(address, uint32_t(n))) {
             std::memcpy(d + off, in, n);
         }
         in += n;
@@ -377,7 +396,7 @@ void Memory::discard()
     for (auto& block : index_) {
         if (!block) continue;
         for (PageIndex& ix : *block)
-            if (ix.code && codewrite) codewrite(uint32_t((&block - index_.data()) << 20 | (&ix - block->data()) << 9));
+            if (ix.code && codewrite) codewrite(uint32_t((&block - index_.data()) << 20 | (&ix - block->data()) << 9), PageSize);
     }
     for (auto& block : index_) block.reset();
     directory_.clear();

@@ -19,9 +19,11 @@
 // straight to its bytes, consulted inline before anything else. An entry
 // goes when its frame is evicted; writes go straight only to pages that are
 // dirty already, hold no decoded code and carry no memory point, so such a
-// write has nothing to report. Behind it, an index from page address to
-// frame and swap slot (two levels, built as pages are touched) means a
-// lookup never scans.
+// write has nothing to report. In a large pool (the usual case) an entry
+// also says the bytes sit at the page's own address in the store, so the
+// inline test is one word and one bit pattern. Behind it, an index from
+// page address to frame and swap slot (two levels, built as pages are
+// touched) means a lookup never scans.
 #pragma once
 
 #include <array>
@@ -76,7 +78,7 @@ enum AccessKind : int { AccessRead = 1, AccessWrite = 2 };
 
 // Bits of Memory::notice: what happened since the executor last looked.
 enum MemoryNotice : uint8_t {
-    NoticeCode = 1,   // a page holding decoded code was written
+    NoticeCode = 1,   // decoded code was written (set by the decoder's owner)
     NoticeWatch = 2,  // a page with a memory point was accessed
 };
 
@@ -121,9 +123,10 @@ public:
     void closeswap();
 
     // Access checks: the one-shot fetch flag lets the next byte read pass
-    // unchecked; with the check flag on, every byte goes to chkpoints.
-    bool fetchflag = false;
-    bool checkflag = false;
+    // unchecked; with the check flag on, every byte goes to chkpoints. (Bits
+    // of one byte, so the fast paths test both at once.)
+    bool fetchflag : 1 = false;
+    bool checkflag : 1 = false;
     std::function<uint32_t(uint32_t address, int kind)> chkpoints;
 
     // Memory points: every byte accessed on a page that holds one goes to
@@ -133,11 +136,12 @@ public:
     void removewatch(uint32_t address, uint32_t length);
     bool watched(uint32_t address) const;
 
-    // Decoded-code cache support: mark a page as holding cached code; the
-    // first write into a marked page calls codewrite with its address,
-    // sets NoticeCode and clears the mark.
+    // Decoded-code cache support: mark a page as holding cached code; a
+    // write into a marked page first calls codewrite with the bytes about
+    // to be written (within the page), and the page stays marked while
+    // codewrite answers that decoded code remains on it.
     void markcode(uint32_t address);
-    std::function<void(uint32_t page)> codewrite;
+    std::function<bool(uint32_t address, uint32_t length)> codewrite;
     // Set by memory, cleared by whoever acts on it (MemoryNotice bits).
     uint8_t notice = 0;
 
@@ -160,9 +164,21 @@ public:
 
 private:
     // The host table: one word per target page, the page's frame number
-    // shifted left by 2, with HostValid when reads may use the frame's
-    // bytes directly and HostWritable when writes may too; 0 otherwise.
-    static constexpr uint32_t HostValid = 1, HostWritable = 2;
+    // shifted left by 3, with HostValid when reads may use the frame's
+    // bytes directly and HostWritable when writes may too, and HostDirect
+    // when the bytes sit at store_ + address and no access is stamped (a
+    // large pool); 0 otherwise.
+    static constexpr uint32_t HostValid = 1, HostWritable = 2, HostDirect = 4;
+    // Whether the table lets an access to a large pool's page through (want
+    // as for hosthit): then its bytes are at store_ + address. The inline
+    // fast paths.
+    [[gnu::always_inline]] bool direct(uint32_t address, uint32_t want) const
+    {
+        want |= HostDirect;
+        return (host_[address / PageSize] & want) == want;
+    }
+    // Neither check flag is set.
+    [[gnu::always_inline]] bool unchecked() const { return !checkflag && !fetchflag; }
     static constexpr size_t PageCount = (size_t(1) << 32) / PageSize;
     static uint32_t pageof(uint32_t address) { return address & ~(PageSize - 1); }
     // The bytes of a page when the host table lets the access through, or
@@ -180,12 +196,12 @@ private:
         if (byaddress_) [[likely]] {
             if ((e & want) != want) return nullptr;
             if (exactlru_) [[unlikely]]  // a limit lowered once frames were made
-                stamps_[e >> 2] = ++counter_;
+                stamps_[e >> 3] = ++counter_;
             return store_ + pageof(address);
         }
         if ((e & want) != want) return nullptr;
-        if (exactlru_) stamps_[e >> 2] = ++counter_;
-        return store_ + size_t(e >> 2) * PageSize;
+        if (exactlru_) stamps_[e >> 3] = ++counter_;
+        return store_ + size_t(e >> 3) * PageSize;
     }
     // Big-endian words in a page's bytes.
     static uint32_t load32(const uint8_t* b)
@@ -202,7 +218,8 @@ private:
     void drophost(uint32_t page) { host_[page / PageSize] = 0; }
     void sethost(uint32_t page, const PageIndex& ix, uint32_t flags)
     {
-        host_[page / PageSize] = uint32_t(ix.number) << 2 | flags;
+        if (byaddress_ && !exactlru_) flags |= HostDirect;
+        host_[page / PageSize] = uint32_t(ix.number) << 3 | flags;
     }
     // The frame store: reserved whole, committed a region at a time.
     static constexpr size_t StoreRegion = size_t(2) << 20;
@@ -219,7 +236,7 @@ private:
     void putlongslow(uint32_t address, uint32_t value);
     PageIndex* lookup(uint32_t address);
     uint8_t* readable(uint32_t address);
-    uint8_t* writable(uint32_t address);
+    uint8_t* writable(uint32_t address, uint32_t length);
     PageIndex& indexof(uint32_t page);
     const PageIndex* findindex(uint32_t page) const;
     MemoryPage* victim();
@@ -259,63 +276,55 @@ private:
     std::array<std::unique_ptr<std::array<PageIndex, 2048>>, 4096> index_;
 };
 
-// ---- the inline fast paths: a host-cache hit with no check to make
+// ---- the inline fast paths: a large pool's page in the host table and no
+// check to make (the rest, hosthit included, is the slow path's)
 
 [[gnu::always_inline]] inline uint8_t Memory::getbyte(uint32_t address)
 {
-    if (!checkflag && !fetchflag)
-        if (uint8_t* d = hosthit(address, HostValid)) return d[address % PageSize];
+    if (unchecked() && direct(address, HostValid)) return store_[address];
     return getbyteslow(address);
 }
 
 [[gnu::always_inline]] inline uint32_t Memory::putbyte(uint32_t address, uint8_t value)
 {
-    if (!checkflag)
-        if (uint8_t* d = hosthit(address, HostValid | HostWritable)) {
-            d[address % PageSize] = value;
-            return value;
-        }
+    if (!checkflag && direct(address, HostValid | HostWritable)) {
+        store_[address] = value;
+        return value;
+    }
     return putbyteslow(address, value);
 }
 
 [[gnu::always_inline]] inline uint16_t Memory::getword(uint32_t address)
 {
-    if (!checkflag && !fetchflag && address % PageSize <= PageSize - 2)
-        if (const uint8_t* d = hosthit(address, HostValid)) {
-            const uint8_t* b = d + address % PageSize;
-            return uint16_t(b[0] << 8 | b[1]);
-        }
+    if (unchecked() && address % PageSize <= PageSize - 2 && direct(address, HostValid))
+        return uint16_t(store_[address] << 8 | store_[address + size_t(1)]);
     uint32_t hi = getbyte(address);
     return uint16_t(hi << 8 | getbyte(address + 1));
 }
 
 [[gnu::always_inline]] inline void Memory::putword(uint32_t address, uint16_t value)
 {
-    if (!checkflag && address % PageSize <= PageSize - 2)
-        if (uint8_t* d = hosthit(address, HostValid | HostWritable)) {
-            uint8_t* b = d + address % PageSize;
-            b[0] = uint8_t(value >> 8);
-            b[1] = uint8_t(value);
-            return;
-        }
+    if (!checkflag && address % PageSize <= PageSize - 2 && direct(address, HostValid | HostWritable)) {
+        store_[address] = uint8_t(value >> 8);
+        store_[address + size_t(1)] = uint8_t(value);
+        return;
+    }
     putbyte(address, uint8_t(value >> 8));
     putbyte(address + 1, uint8_t(value));
 }
 
 [[gnu::always_inline]] inline uint32_t Memory::getlong(uint32_t address)
 {
-    if (!checkflag && !fetchflag && address % PageSize <= PageSize - 4)
-        if (const uint8_t* d = hosthit(address, HostValid)) return load32(d + address % PageSize);
+    if (unchecked() && address % PageSize <= PageSize - 4 && direct(address, HostValid)) return load32(store_ + address);
     return getlongslow(address);
 }
 
 [[gnu::always_inline]] inline void Memory::putlong(uint32_t address, uint32_t value)
 {
-    if (!checkflag && address % PageSize <= PageSize - 4)
-        if (uint8_t* d = hosthit(address, HostValid | HostWritable)) {
-            store32(d + address % PageSize, value);
-            return;
-        }
+    if (!checkflag && address % PageSize <= PageSize - 4 && direct(address, HostValid | HostWritable)) {
+        store32(store_ + address, value);
+        return;
+    }
     putlongslow(address, value);
 }
 

@@ -1,6 +1,8 @@
 // Binding of the variable windows to the expression environment.
 #include "vek/views/varmodel/varbind.h"
 
+#include <memory>
+
 #include "vek/command/expr/expr.h"
 #include "vek/core/exec/hooks.h"
 
@@ -23,16 +25,21 @@ LocalsFrame currentlocals(int core) {
 }
 
 VarAddrFn frameaddr(int core) {
-    std::vector<FrameRef> chain;
+    auto views = std::make_shared<std::vector<FrameView>>();
     const FrameAccess& f = exprenv().frames;
     if (f.current && f.at && f.depth) {
         int cur = f.current(core), depth = f.depth(core);
-        for (int i = cur < 0 ? depth : cur; i < depth; ++i) {
-            FrameView v = f.at(core, i);
-            chain.push_back({v.func, v.base, v.setup});
-        }
+        for (int i = cur < 0 ? depth : cur; i < depth; ++i) views->push_back(f.at(core, i));
     }
-    return [chain](const VarRecord& v) { return varaddr(v, chain); };
+    return [views](const VarRecord& v) {
+        // the first frame of the chain whose function has the variable
+        for (const FrameView& fv : *views)
+            if (onvarlist(fv.func, v.name)) {
+                const FrameRef ref{fv.func, fv.base, fv.setup, &fv.saved};
+                return varplace(v, &ref);
+            }
+        return varplace(v, nullptr);
+    };
 }
 
 }  // namespace vek

@@ -313,6 +313,12 @@ VarTree::Node* VarTree::add(const VarRecord& var, uint32_t address, Node* parent
     return attach(std::move(n), parent);
 }
 
+VarTree::Node* VarTree::add(const VarRecord& var, const VarPlace& place, Node* parent) {
+    Node* n = add(var, place.where, parent);
+    n->saved = place.saved;
+    return n;
+}
+
 VarTree::Node* VarTree::addheading(const std::string& text, Node* parent) {
     auto n = std::make_unique<Node>();
     n->text = text;
@@ -438,7 +444,14 @@ void VarTree::update(Node* node, uint32_t address) {
 }
 
 std::string VarTree::itemtext(Node* node) {
-    const VarRecord& v = node->var();
+    // a register variable of an outer frame is read as the memory where a
+    // callee saved it
+    VarRecord inmemory;
+    if (node->saved) {
+        inmemory = node->var();
+        inmemory.sclass = sc::Fix;
+    }
+    const VarRecord& v = node->saved ? inmemory : node->var();
     bool agg = kind_ == TreeKind::Aggregate;
     bool values = showvalues || agg, locations = showlocations || agg;
     bool namefirst = kind_ == TreeKind::Locals || kind_ == TreeKind::Globals;

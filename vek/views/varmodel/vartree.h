@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <string>
+
+#include "vek/core/exec/hooks.h"
 #include <vector>
 
 #include "vek/core/debuginfo/debuginfo.h"
@@ -73,6 +75,7 @@ public:
         uint64_t last = 0;
         bool expanded = false;
         bool stale = true;
+        bool saved = false;   // a register variable read where a callee saved it
         std::string text;
         // count rows while expanded; a row's node is made when asked for
         // (element rows are indexes until then)
@@ -91,6 +94,7 @@ public:
     // Appends a variable at the root (or below parent, when given, for a
     // heading item without a record such as a file or function).
     Node* add(const VarRecord& var, uint32_t address, Node* parent = nullptr);
+    Node* add(const VarRecord& var, const VarPlace& place, Node* parent = nullptr);
     Node* addheading(const std::string& text, Node* parent = nullptr);
 
     int rowcount(const Node* parent) const;   // nullptr: the roots

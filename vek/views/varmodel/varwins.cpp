@@ -25,7 +25,7 @@ void filllocals(VarTree& tree, const LocalsFrame& frame, const VarAddrFn& addr) 
         const VarRecord& v = f->vars[i];
         if (v.sclass == sc::TType) continue;
         if (!head) head = tree.addheading(f->name + "()");
-        tree.add(v, addr ? addr(v) : v.value, head);
+        tree.add(v, addr ? addr(v) : VarPlace{false, false, v.value}, head);
     }
 }
 
@@ -50,7 +50,7 @@ void fillglobals(VarTree& tree, const DebugInfo& di, int core, const VarAddrFn& 
         for (const auto& v : scope->vars) {
             if (v.sclass != sc::FixExt && (externsonly || v.sclass != sc::Fix)) continue;
             if (!head) head = tree.addheading(file->name);
-            tree.add(v, addr ? addr(v) : v.value, head);
+            tree.add(v, addr ? addr(v) : VarPlace{false, false, v.value}, head);
         }
     }
 }
@@ -80,7 +80,7 @@ void VarBrowsers::fill(BrowserPane& p, const BrowseState& st) {
         for (const auto& v : f->funcs.back()->vars) {
             if (v.sclass == sc::TType || v.sclass == sc::TLabel || v.sclass == sc::TGLabel) continue;
             if (!head) head = p.tree.addheading(f->name);
-            p.tree.add(v, st.addr ? st.addr(v) : v.value, head);
+            p.tree.add(v, st.addr ? st.addr(v) : VarPlace{false, false, v.value}, head);
         }
         break;
     }

@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "vek/core/exec/hooks.h"
 #include "vek/views/varmodel/vartree.h"
 
 namespace vek {
 
 // Address (or register number) of a variable in the current frame.
-using VarAddrFn = std::function<uint32_t(const VarRecord&)>;
+// Where a variable of the frame shown is (varplace: a register, an
+// address, or where a callee saved the frame's register).
+using VarAddrFn = std::function<VarPlace(const VarRecord&)>;
 
 // The frame a Locals pane shows: its function, base and frame-set-up flag.
 struct LocalsFrame {
