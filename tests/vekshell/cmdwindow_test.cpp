@@ -16,14 +16,25 @@ using vek::shell::MainWindow;
 
 std::string lastline(vek::shell::CmdEdit* edit) { return edit->document()->lastBlock().text().toStdString(); }
 
-TEST_F(ShellTest, ATypedCommandRunsAndTheHistoryRecallsIt) {
-    auto session = vek::freshsession();
-    vek::Debugger debugger(*session);
-    vek::shell::DebuggerCommands commands(debugger);
-    MainWindow& frame = start(&commands);
-    frame.dispatch(300);
-    vek::shell::CmdEdit* edit = frame.cmdedit();
+// The Command window over a real debugger.
+struct CommandWindow : ShellTest {
+    std::unique_ptr<vek::Session> session = vek::freshsession();
+    std::unique_ptr<vek::Debugger> debugger = std::make_unique<vek::Debugger>(*session);
+    vek::shell::DebuggerCommands commands{*debugger};
+    vek::shell::CmdEdit* open() {
+        start(&commands).dispatch(300);
+        return shell->frame().cmdedit();
+    }
+    void TearDown() override {
+        ShellTest::TearDown();
+        debugger.reset();
+    }
+};
+
+TEST_F(CommandWindow, ATypedCommandRunsAndTheHistoryRecallsIt) {
+    vek::shell::CmdEdit* edit = open();
     ASSERT_NE(edit, nullptr);
+    MainWindow& frame = shell->frame();
     EXPECT_TRUE(frame.toolaction(300)->isChecked());
     EXPECT_EQ(edit->toPlainText().toStdString(), "Vek>");
 
@@ -57,13 +68,9 @@ TEST_F(ShellTest, ATypedCommandRunsAndTheHistoryRecallsIt) {
 // Output of a command that no typed line ran (a menu item, a tool-bar
 // button) goes above the prompt line, which keeps what was typed after it;
 // a piece of output without its line end goes on with the next piece.
-TEST_F(ShellTest, OutputOfAMenuCommandGoesAboveThePrompt) {
-    auto session = vek::freshsession();
-    vek::Debugger debugger(*session);
-    vek::shell::DebuggerCommands commands(debugger);
-    MainWindow& frame = start(&commands);
-    frame.dispatch(300);
-    vek::shell::CmdEdit* edit = frame.cmdedit();
+TEST_F(CommandWindow, OutputOfAMenuCommandGoesAboveThePrompt) {
+    vek::shell::CmdEdit* edit = open();
+    ASSERT_NE(edit, nullptr);
     QTest::keyClicks(edit, "reg");
     vek::puttext({"abc"});
     vek::puttext({"def\n"});

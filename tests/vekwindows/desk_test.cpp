@@ -338,3 +338,19 @@ TEST_F(Windows, TheCodeEventEditorChoosesFunctionsAndTheirLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// The views pass every request of the frame on to the debugger: what it
+// knows of the program (Load asks whether it has debug records, Reload
+// Segment lists the segments) comes from the debugger, not from defaults.
+TEST_F(Windows, TheViewsAskTheDebuggerWhatItKnows) {
+    auto& frame = open();
+    vek::shell::CommandHost* host = frame.commands();
+    ASSERT_NE(host, commands.get());   // the views' own, around the debugger's
+    EXPECT_EQ(host->segmentlines(), commands->segmentlines());
+    EXPECT_FALSE(host->segmentlines().empty());
+    EXPECT_EQ(host->hasdebug(), commands->hasdebug());
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 
 #include <fstream>
 
+#include "tests/vekcontrol/loopprogram.h"
 #include "tests/vekshell/shelltest.h"
 #include "vek/command/control/control.h"
 #include "vek/command/data/data.h"
@@ -36,15 +37,7 @@ namespace vekwindowstest {
 
 using namespace vek::views;
 
-// The object file of the loop program, assembled once per process.
-inline const std::string& program() {
-    static std::string path = [] {
-        std::string obj = scratch::processdir().file("loop.o");
-        std::string cmd = std::string(CAPPC_PATH) + " -a -o " + obj + " " + LOOP_SOURCE + " >/dev/null";
-        return std::system(cmd.c_str()) == 0 ? obj : std::string();
-    }();
-    return path;
-}
+using vektest::program;
 
 class Windows : public vekshelltest::ShellTest {
 protected:

@@ -155,6 +155,12 @@ void RefreshingCommands::reloadprogram(const std::string& path) {
 void RefreshingCommands::animate() {
     around([&] { inner_->animate(); });
 }
+void RefreshingCommands::reloadsegments(const std::vector<size_t>& which) {
+    around([&] { inner_->reloadsegments(which); });
+}
+void RefreshingCommands::sessionfile(const std::string& path, int kind, bool load) {
+    around([&] { inner_->sessionfile(path, kind, load); });
+}
 
 // ---- the views -----------------------------------------------------------
 
@@ -257,11 +263,13 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
                                  std::move(show)};
     };
     auto hostof = [](QWidget* view) -> QWidget* { return view ? views::hostof(view) : nullptr; };
-    frame_.registerview(335, toggle([this] { return locals && shell::isopen(views::hostof(locals)); }, [this, hostof] { return hostof(locals); },
+    // a window closed by its close box is no longer open while it goes
+    auto open = [](QWidget* view) { return view && shell::isopen(views::hostof(view)); };
+    frame_.registerview(335, toggle([this, open] { return open(locals); }, [this, hostof] { return hostof(locals); },
                                     [this](bool) { togglevars(335); }));
-    frame_.registerview(336, toggle([this] { return globals && shell::isopen(views::hostof(globals)); }, [this, hostof] { return hostof(globals); },
+    frame_.registerview(336, toggle([this, open] { return open(globals); }, [this, hostof] { return hostof(globals); },
                                     [this](bool) { togglevars(336); }));
-    frame_.registerview(340, toggle([this] { return monitors && shell::isopen(views::hostof(monitors)); }, [this, hostof] { return hostof(monitors); },
+    frame_.registerview(340, toggle([this, open] { return open(monitors); }, [this, hostof] { return hostof(monitors); },
                                     [this](bool) { togglemonitors(); }));
     frame_.registerview(301, toggle([this] { return project && project->isVisible(); },
                                     [this] { return static_cast<QWidget*>(project.data()); },

@@ -35,6 +35,11 @@ public:
     void loadprogram(const std::string& path) override;
     void reloadprogram(const std::string& path) override;
     void animate() override;
+    void reloadsegments(const std::vector<size_t>& which) override;
+    void sessionfile(const std::string& path, int kind, bool load) override;
+    // what the debugger knows, asked through
+    bool hasdebug() override { return inner_->hasdebug(); }
+    std::vector<std::string> segmentlines() override { return inner_->segmentlines(); }
     shell::CommandHost* inner() const { return inner_; }
 
 private:
