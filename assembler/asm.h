@@ -325,6 +325,7 @@ struct Diagnostic {
 };
 
 struct Listing;  // listing.cpp
+struct EncodingCache;  // insn.cpp
 
 
 struct Assembler {
@@ -343,6 +344,7 @@ struct Assembler {
     // pass (kWide: it grew after the first passes and keeps its 32-bit form,
     // so that the layout only grows from then on and the passes end).
     std::vector<uint8_t> insnsizes;
+    std::shared_ptr<EncodingCache> encodings;  // of the first pass (insn.cpp)
     uint32_t insnno = 0;
     // symbols and opcodes
     SymbolTable syms;

@@ -6,6 +6,8 @@
 // value, base register, suffix, section facts), emits the chosen bytes in the
 // section's byte order and writes the relocation record the encoder asks
 // for, before the halfword that holds the field.
+#include <cstring>
+#include <memory>
 #include <new>
 #include <type_traits>
 
@@ -50,11 +52,20 @@ isa::Operand regoperand(int code) {
     return op;
 }
 
-void setsection(ParsedOperand& p) {
+void setsection(const Assembler& a, ParsedOperand& p) {
     const AsmValue& v = p.value;
-    p.op.section = (v.sym && !(v.sym->flags & SYM_DEFINED)) ? -1 : v.section;
+    const bool undefined = v.sym && !(v.sym->flags & SYM_DEFINED);
+    p.op.section = undefined ? -1 : v.section;
     p.op.longsection = (v.kind & 0x0F) == 3;
     p.op.value = static_cast<int32_t>(v.value);
+    // In the first pass a name not defined yet, and not public (so not
+    // another file's), is mostly a label further on: it is taken to lie
+    // here, so that a branch to it takes the short form the next pass
+    // gives a near label, and the labels after it need not move then.
+    if (undefined && a.pass == 0 && !(v.sym->flags & SYM_PUBLIC) && p.op.cls == isa::ClsReloc) {
+        p.op.section = a.cur->index;
+        p.op.value = static_cast<int32_t>(here(a) + v.value);
+    }
 }
 
 // operand: register | ["."] expression ["@" (h|ha|l)] ["(" register ")"]
@@ -85,7 +96,7 @@ bool getoperand(Assembler& a, ParsedOperand& p) {
         else asmerr(a, "invalid @ suffix");
         t = gettoken(a);
     }
-    setsection(p);
+    setsection(a, p);
     if (t == T_LPAREN) {
         int r = gettoken(a);
         if (r != T_REG) {
@@ -108,6 +119,7 @@ bool getoperand(Assembler& a, ParsedOperand& p) {
 
 void registerinsns(Assembler& a) {
     const auto& names = isa::mnemonics();
+    a.ops.names.reserve(a.ops.names.size() + names.size());
     for (size_t i = 0; i < names.size(); i++) {
         std::string n = names[i];
         if (!n.empty() && n.back() == '.') continue;  // reached through the record mark
@@ -134,6 +146,39 @@ static void rememberinsn(Assembler& a, LineMemo* m, uint8_t marks, uint8_t mode,
     m->insnlast = static_cast<uint8_t>(a.backtokens.back());
     m->insnmode = mode;
     m->insnmarks = marks;
+}
+
+// Instructions whose operands are constants encode the same wherever they
+// stand, and compiled code repeats them (the same moves, loads of the frame,
+// returns): the first pass keeps the encodings of recent ones by the text
+// after their opcode, with all else that decides the encoding, so that a
+// line repeating another is not scanned and encoded again. A small table of
+// fixed size: a line too long for it, or one that lost its slot, takes the
+// usual way.
+struct EncodingCache {
+    struct Slot {
+        uint64_t hash = 0;      // 0: empty
+        uint32_t entry = 0;     // OpcodeEntry::id + 1
+        uint32_t bits = 0;
+        uint8_t marks = 0, mode = 0, size = 0, last = 0;
+        uint8_t len = 0;        // of the text
+        uint8_t tokstart = 0, insnend = 0;  // after the opcode's end, as the line memo has them
+        char text[41] = {};
+    };
+    static constexpr size_t Slots = 4096;
+    std::unique_ptr<Slot[]> slots = std::make_unique<Slot[]>(Slots);
+
+    static uint64_t hash(std::string_view text, uint32_t entry, uint8_t marks, uint8_t mode) {
+        uint64_t h = tl::NameHash::hash(text);
+        h ^= (uint64_t(entry) << 16 | uint64_t(marks) << 8 | mode) * 0x9E3779B97F4A7C15ull;
+        return h | 1;
+    }
+    Slot& slot(uint64_t h) { return slots[(h >> 20) % Slots]; }
+};
+
+static EncodingCache& encodings(Assembler& a) {
+    if (!a.encodings) a.encodings = std::make_shared<EncodingCache>();
+    return *a.encodings;
 }
 
 // Forms are chosen from estimated label values, so an instruction can
@@ -172,6 +217,39 @@ void asminsn(Assembler& a, const OpcodeEntry& e) {
     // a line read straight from its file, its operands not scanned yet
     bool fresh = m && !absolute && (a.tokreplay ? a.toknext == m->tokfirst : m->tokcount == 0) &&
                  a.backtokens.empty();
+    // the first pass: a line repeating a recent one takes its encoding
+    const size_t after = a.pos;
+    const std::string_view rest = std::string_view(a.line).substr(after);
+    const bool cacheable = fresh && a.pass == 0 && !a.tokreplay && a.tokline == m && a.litstack.empty() &&
+                           !keepwide(a, no) && rest.size() < sizeof(EncodingCache::Slot::text);
+    uint64_t key = 0;
+    if (cacheable) {
+        const uint8_t mode = tokenmode(a);
+        key = EncodingCache::hash(rest, e.id + 1, marks, mode);
+        const EncodingCache::Slot& c = encodings(a).slot(key);
+        if (c.hash == key && c.entry == e.id + 1 && c.marks == marks && c.mode == mode && c.len == rest.size() &&
+            std::memcmp(c.text, rest.data(), rest.size()) == 0) {
+            m->tokcount = 0;
+            m->tokstart = static_cast<uint16_t>(after + c.tokstart);
+            m->bits = c.bits;
+            m->insnsize = c.size;
+            m->insnend = static_cast<uint16_t>(after + c.insnend);
+            m->insnlast = c.last;
+            m->insnmode = mode;
+            m->insnmarks = marks;
+            a.tokline = nullptr;
+            a.pos = m->insnend;
+            a.backtokens.push_back(c.last);
+            a.dotnames = true;
+            if (c.size == 2) {
+                emitword(a, c.bits & 0xFFFF);
+            } else {
+                emitword(a, c.bits >> 16);
+                emitword(a, c.bits & 0xFFFF);
+            }
+            return;
+        }
+    }
     a.tokvolatile = false;
     uint32_t errs = a.errcalls;
     uint8_t mode = tokenmode(a);
@@ -230,6 +308,20 @@ void asminsn(Assembler& a, const OpcodeEntry& e) {
     }
     if (rv) a.cur->relend = a.cur->loc;
     if (fresh && !res.reloc && res.error.empty() && a.errcalls == errs) rememberinsn(a, m, marks, mode, res);
+    if (cacheable && m->insnsize && m->tokcount == 0 && m->insnend >= after && m->tokstart >= after) {
+        EncodingCache::Slot& c = encodings(a).slot(key);
+        c.hash = key;
+        c.entry = e.id + 1;
+        c.marks = marks;
+        c.mode = mode;
+        c.bits = m->bits;
+        c.size = m->insnsize;
+        c.last = m->insnlast;
+        c.tokstart = static_cast<uint8_t>(m->tokstart - after);
+        c.insnend = static_cast<uint8_t>(m->insnend - after);
+        c.len = static_cast<uint8_t>(rest.size());
+        std::memcpy(c.text, rest.data(), rest.size());
+    }
 }
 
 }  // namespace as

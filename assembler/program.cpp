@@ -195,6 +195,7 @@ int asmfile(Assembler& a, const std::string& src) {
     a.errors = 0;
     a.dbg.clear();
     a.insnsizes.clear();
+    a.encodings.reset();
     initsects(a);
     a.pass = 0;
     a.newgroup = 1;

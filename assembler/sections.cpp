@@ -26,7 +26,12 @@ SectWalk& walk(Assembler& a) { return a.sectwalk; }
 void putbytes(Assembler& a, uint32_t v, int n) {
     bool hilo = a.cur->attr & SA_HILO;
     AsmSection* s = a.cur;
-    if (emitting(a) && !a.listing && !(s->attr & SA_BSS) && s != a.offsetsect.get()) {
+    if (!emitting(a) || s == a.offsetsect.get()) {  // as emitbyte n times: only the place moves
+        s->loc += static_cast<uint32_t>(n);
+        s->iflags |= SCI_CONTENT;
+        return;
+    }
+    if (!a.listing && !(s->attr & SA_BSS)) {
         // emitbyte n times, unlisted
         for (int i = 0; i < n; i++) s->data.push_back(static_cast<uint8_t>(v >> (hilo ? 8 * (n - 1 - i) : 8 * i)));
         s->loc += static_cast<uint32_t>(n);

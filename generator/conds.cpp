@@ -97,6 +97,20 @@ uint8_t cmptype(const GenNode* l, const GenNode* r) {
     uint8_t lt = l->typecode(), rt = r->typecode();
     if (lt == ir::T_POINTER) lt = ir::T_UINT;
     if (rt == ir::T_POINTER) rt = ir::T_UINT;
+    auto narrowunsigned = [](uint8_t t) { return t == ir::T_UCHAR || t == ir::T_USHORT; };
+    auto signedint = [](uint8_t t) { return t == ir::T_CHAR || t == ir::T_SHORT || t == ir::T_INT; };
+    // Integer operands compare in the type C converts them to: unsigned int
+    // when one of them is, else int. Where both have one signedness the
+    // narrower type serves as well (its rows compare bytes and halfwords);
+    // a signed operand beside an unsigned char or short is compared as int,
+    // or the signed value would be read or compared as unsigned.
+    if ((narrowunsigned(lt) || signedint(lt) || lt == ir::T_UINT) &&
+        (narrowunsigned(rt) || signedint(rt) || rt == ir::T_UINT)) {
+        if (lt == ir::T_UINT || rt == ir::T_UINT) return ir::T_UINT;
+        if (narrowunsigned(lt) && narrowunsigned(rt)) return rt;
+        if (signedint(lt) && signedint(rt)) return lt > rt ? lt : rt;
+        return ir::T_INT;
+    }
     if (rt == ir::T_UCHAR || rt == ir::T_USHORT) return rt;
     if (lt == ir::T_CHARBITS && ((isplainconst(r) && rt == ir::T_UCHAR) || rt == ir::T_CHAR)) return ir::T_CHARBITS;
     return lt > rt ? lt : rt;
@@ -213,7 +227,16 @@ InsertPoint genjump(Gen& G, InsertPoint ip, int code, LabelNo label, GenNode* le
     RegSet s = G.regs.base;
     setor(s, G.regs.freeset);
     InsertPoint p = ip;
-    if (!setvalid(gencond(G, &p, code, label, left, right, s))) genpanic(G, "X ? Y");
+    GenNode both;  // the work is in proportion to both trees
+    both.op = ir::O_ADD;
+    both.left = left;
+    both.right = right;
+    if (!bounded(G, &both, [&] {
+            if (!setvalid(gencond(G, &p, code, label, left, right, s))) genpanic(G, "X ? Y");
+        })) {
+        generror(G, "expression too complex");
+        return ip;
+    }
     flushcode(G, &p);
     return p;
 }
@@ -298,9 +321,8 @@ RegSet gencondvalue(Gen& G, GenNode* n, GenNode* c, GenNode* x, GenNode* y, RegS
             uint8_t rr = plainreg(d->loc.reg);
             std::string rn = genregname(rr);
             if (d->loc.indir == 0 && rr >= 1 && rr <= 32 && (d->flags & NF_OWNSREG)) {
-                std::string text = " cntlzw " + rn + "," + rn + "; srwi " + rn + "," + rn + ",5;";
-                if (cond == IK_BNE) text += " xori " + rn + "," + rn + ",1;";
-                emittext(G, text, cond == IK_BNE ? 6 : 4);
+                // 1 exactly when the operands are equal: a == b ? 1 : 0 and a != b ? 0 : 1 alike
+                emittext(G, " cntlzw " + rn + "," + rn + "; srwi " + rn + "," + rn + ",5;", 4);
                 cacheforget(G, rr);
                 n->loc = d->loc;
                 n->loc.type = type;
@@ -371,7 +393,6 @@ RegSet gencondvalue(Gen& G, GenNode* n, GenNode* c, GenNode* x, GenNode* y, RegS
     LabelNo f = genlabel(G), end = genlabel(G);
     s = jumpbranch(G, c, f, false, s);
     if (!setvalid(s)) return s;
-    GenNode dest;
     uint32_t k = LK_REG;
     uint8_t want = n->typecode() ? n->typecode() : uint8_t{ir::T_INT};
     if (!isplainconst(x) || true) {
@@ -379,20 +400,13 @@ RegSet gencondvalue(Gen& G, GenNode* n, GenNode* c, GenNode* x, GenNode* y, RegS
         if (!setvalid(t)) return failset();
         uint8_t xr = plainreg(x->loc.reg);
         if (!(x->flags & NF_OWNSREG) || x->loc.indir) {
-            t = forceloc(G, x, LK_REG, t, want);
+            // y is computed into the same register: one of x's own, not one
+            // it only borrows
+            t = forceloc(G, x, LK_REG | W_WRITE, t, want);
             if (!setvalid(t)) return t;
             xr = plainreg(x->loc.reg);
         }
-        if (!(x->flags & NF_OWNSREG)) {
-            // a register the value only borrows: copy it into one of its own
-            if (!allocreg(G, &dest, LK_REG, t, want, nullptr)) return failset();
-            setdel(t, dest.loc.reg);
-            emittext(G, " mr " + genregname(dest.loc.reg) + "," + genregname(xr) + ";", 1);
-            if (ispair(dest.loc.reg)) genpanic(G, "? X");
-            xr = dest.loc.reg;
-            x->loc.reg = xr;
-            x->flags |= NF_OWNSREG;
-        }
+        if (!(x->flags & NF_OWNSREG)) genpanic(G, "? X");
         emittext(G, " b " + labeltext(end) + ";" + labeltext(f) + ":;", 2);
         // y into the same register
         RegSet u = t;

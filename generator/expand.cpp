@@ -206,6 +206,15 @@ struct Expansion {
         uint8_t own = R->typecode();
         bool uns = own == ir::T_UINT || own == ir::T_USHORT || own == ir::T_UCHAR;
         double v = uns ? double(uint32_t(c)) : double(c);
+        if (own == ir::T_FLOAT) {
+            // a floating constant carries its bits
+            float f;
+            uint32_t bits = uint32_t(R->fbits);
+            std::memcpy(&f, &bits, sizeof f);
+            v = f;
+        } else if (own == ir::T_DOUBLE) {
+            std::memcpy(&v, &R->fbits, sizeof v);
+        }
         if (type == ir::T_DOUBLE) {
             uint64_t bits;
             std::memcpy(&bits, &v, sizeof bits);
@@ -270,7 +279,7 @@ struct Expansion {
         writemoves(moves);
         if (rconst) {
             uint32_t w[2] = {};
-            constwords(dbl ? ir::T_DOUBLE : L->loc.type & 15, w);
+            constwords(dbl ? uint32_t{ir::T_DOUBLE} : L->loc.type & 15, w);
             for (int i = 0; i < nw; ++i) loadword(rt[i], w[i]);
         }
         for (int i = 0; i < nw; ++i) {

@@ -23,6 +23,33 @@ uint8_t fieldcontainer(uint32_t type) {
 
 uint8_t ownertype(uint32_t type) { return isbitfield(type) ? fieldcontainer(type) : static_cast<uint8_t>(type & 15); }
 
+// An object in memory at a register plus an offset that a load or store
+// cannot carry (16 bits): the offset's high half is added to a register of
+// the node's own with addis.
+RegSet farmemory(Gen& G, GenNode* n, RegSet s) {
+    Location& l = n->loc;
+    if (l.indir == 0 || l.index || !(l.reg >= 1 && l.reg <= 32) || (l.offset >= -32768 && l.offset <= 32767)) return s;
+    int32_t low = static_cast<int16_t>(static_cast<uint32_t>(l.offset) & 0xFFFF);
+    int32_t high = static_cast<int16_t>((static_cast<uint32_t>(l.offset) - static_cast<uint32_t>(low)) >> 16);
+    uint8_t r = l.reg;
+    std::string text;
+    if (!(n->flags & NF_OWNSREG)) {
+        GenNode blank;
+        if (!allocreg(G, &blank, LK_REG, s, ir::T_UINT, nullptr)) return failset();
+        r = blank.loc.reg;
+        setdel(s, r);
+        text = " mr " + genregname(r) + "," + genregname(l.reg) + ";";
+        countsize(G, 1);
+    }
+    G.store.addchars(text + " addis " + genregname(r) + "," + std::to_string(high) + ";");
+    countsize(G, 2);
+    cacheforget(G, r);
+    l.reg = r;
+    l.offset = low;
+    n->flags |= NF_OWNSREG;
+    return s;
+}
+
 RegSet genleaf(Gen& G, GenNode* n, uint32_t& w, RegSet s, uint8_t t) {
     if ((w & W_NOVALUE) && (n->leafflags & LF_VOLATILE) && n->indir) {
         treeloc(n);
@@ -51,7 +78,7 @@ RegSet genleaf(Gen& G, GenNode* n, uint32_t& w, RegSet s, uint8_t t) {
         n->loc.reg = kFrameSlot;
         n->flags |= NF_OWNSREG;
     }
-    return s;
+    return farmemory(G, n, s);
 }
 
 RegSet gencast(Gen& G, GenNode* n, uint32_t w, RegSet s) {
@@ -73,6 +100,12 @@ RegSet gencast(Gen& G, GenNode* n, uint32_t w, RegSet s) {
         unsignedtype(n->typecode()) == unsignedtype(c->loc.type & 15) && n->typecode() < 6 && !ispair(r) && r &&
         r <= 32) {
         const char* kind = extkind(n->typecode());
+        if (*kind && borrowsreg(c)) {
+            // the extension writes the register: not one the value only borrows
+            s = forceloc(G, c, LK_REG | W_WRITE, s, static_cast<uint8_t>(c->loc.type & 15));
+            if (!setvalid(s)) return s;
+            r = c->loc.reg;
+        }
         if (*kind) {
             G.store.addchars(exttext(kind, r) + ";");
             countsize(G, 1);
@@ -103,6 +136,11 @@ RegSet genind(Gen& G, GenNode* n, uint32_t w, RegSet s) {
     n->loc.attr = n->attr;
     n->loc.access = (p->loc.access & LF_BASEOFF) | p->loc.attr;
     if (p->loc.access & LF_PARAMREG) n->loc.access |= LF_PARAMREG;
+    s = farmemory(G, n, s);
+    if (!setvalid(s)) {
+        G.ex.hint = hint;
+        return s;
+    }
     if (w & W_NOVALUE) {
         s = forceloc(G, n, LK_REG | LK_FLOATREG, s, ownertype(n->type));
         if (setvalid(s)) n->flags |= NF_OWNSREG;
@@ -161,7 +199,8 @@ RegSet genaddr(Gen& G, GenNode* n, uint32_t w, RegSet s) {
         if (off < -32768 || off > 32767) {
             int32_t old = n->loc.offset;
             n->loc.offset = 0;
-            s = forceloc(G, n, LK_REG, s, 0);
+            // the addis writes the register: not one the base only borrows
+            s = forceloc(G, n, LK_REG | W_WRITE, s, 0);
             if (!setvalid(s)) return s;
             uint32_t u = static_cast<uint32_t>(old);
             int32_t high = static_cast<int16_t>((u >> 16) + ((u & 0x8000) ? 1 : 0));
@@ -186,8 +225,51 @@ RegSet genaddr(Gen& G, GenNode* n, uint32_t w, RegSet s) {
 
 }  // namespace
 
+namespace {
+
+FailRecord failrecord(const Gen& G, uint32_t w, const RegSet& s, uint8_t t) {
+    const ExprState& x = G.ex;
+    FailRecord f;
+    f.w = w;
+    f.t = t;
+    f.limit = x.limit;
+    f.hint = x.hint;
+    f.movedepth = x.movedepth;
+    f.s = s;
+    f.scratch = G.regs.scratch;
+    f.cseregs = x.cseregs;
+    f.spent = x.spent;
+    return f;
+}
+
+bool samefailure(const FailRecord& a, const FailRecord& b) {
+    return a.w == b.w && a.t == b.t && a.limit == b.limit && a.hint == b.hint && a.movedepth == b.movedepth &&
+           setequal(a.s, b.s) && setequal(a.scratch, b.scratch) && setequal(a.cseregs, b.cseregs) &&
+           setequal(a.spent, b.spent);
+}
+
+RegSet genexpr1(Gen& G, GenNode* n, uint32_t w, RegSet s, uint8_t t);
+
+}  // namespace
+
 RegSet genexpr(Gen& G, GenNode* n, uint32_t w, RegSet s, uint8_t t) {
     if (!setvalid(s)) return s;
+    ExprState& x = G.ex;
+    if (x.workleft < 0) return genexpr1(G, n, w, s, t);
+    if (x.workleft-- == 0) throw TooComplex{};
+    FailRecord here = failrecord(G, w, s, t);
+    auto it = x.failed.find(n);
+    if (it != x.failed.end())
+        for (const FailRecord& f : it->second)
+            if (samefailure(f, here)) return failset();
+    RegSet r = genexpr1(G, n, w, s, t);
+    if (!setvalid(r)) x.failed[n].push_back(here);
+    return r;
+}
+
+namespace {
+
+RegSet genexpr1(Gen& G, GenNode* n, uint32_t w, RegSet s, uint8_t t) {
     bool own = true;
     switch (n->op) {
         case ir::O_LEAF: s = genleaf(G, n, w, s, t); break;
@@ -227,6 +309,7 @@ RegSet genexpr(Gen& G, GenNode* n, uint32_t w, RegSet s, uint8_t t) {
         case G_CSEREF:
             n->loc = n->left->loc;
             n->flags = n->left->flags & ~uint32_t{NF_OWNSREG | NF_OWNSINDEX};
+            if (n == G.ex.lastref) n->flags |= n->left->flags & NF_OWNSREG;
             break;
         case ir::O_OR: s = genor(G, n, w, s); break;
         case ir::O_POSTDEC: case ir::O_POSTINC: s = genincdec(G, n, w, s); break;
@@ -265,6 +348,8 @@ RegSet genexpr(Gen& G, GenNode* n, uint32_t w, RegSet s, uint8_t t) {
     return forceloc(G, n, w, s, t);
 }
 
+}  // namespace
+
 RegSet genbinop(Gen& G, GenNode* n, uint32_t w, RegSet s, const Row* R) {
     Snapshot snap;
     savestate(G, snap, &s);
@@ -283,8 +368,16 @@ RegSet genbinop(Gen& G, GenNode* n, uint32_t w, RegSet s, const Row* R) {
     } else {
         lk = classmask(R->left);
     }
-    lk = combine(w & ~uint32_t{W_NOVALUE | W_OWN}, lk);
+    lk = combine(w & ~uint32_t{W_NOVALUE | W_OWN | W_WRITE}, lk);
     if (n->op == ir::O_ASSIGN) lk |= W_DEST;
+    // the row computes its value into the left operand's register: that
+    // register must be one the left owns (an assignment's left is the place
+    // it writes, a compare and a copy keep it, address arithmetic writes
+    // nothing)
+    if (!asg && n->op != ir::O_POSTINC && n->op != ir::O_POSTDEC && n->op != ir::O_NEGSELF &&
+        n->op != ir::O_COMPLSELF && n->op != G_COMPARE && n->op != G_COPY && !(R->flags & RF_NOVALUE) &&
+        R != &kRowAddrArith)
+        lk |= W_WRITE;
     uint32_t rk = classmask(R->right) | W_RELEASE | (w & W_OWN);
     if (w & W_NOVALUE) lk |= W_RELEASE;
     uint8_t ltype = static_cast<uint8_t>(R->left & 15);
@@ -495,19 +588,42 @@ RegSet genincdec(Gen& G, GenNode* n, uint32_t w, RegSet s) {
     s = genexpr(G, A, LK_CONST, s, A->typecode());
     if (!setvalid(s)) return s;
     uint8_t xt = X->typecode();
-    auto moveout = [&](uint8_t& reg) {
-        if (reg != gpr(3) && reg != gpr(4)) return true;
-        uint8_t nr = firstfree(G, s, gpr(5), gpr(12));
+    // A floating step calls a helper, which takes its operands in r3 and r4
+    // (r3 to r6 for doubles) and writes them: the operand's registers and the
+    // old value stay above those.
+    bool floating = xt == ir::T_FLOAT || xt == ir::T_DOUBLE;
+    uint8_t high = xt == ir::T_DOUBLE ? gpr(6) : gpr(4);
+    auto inhelper = [&](uint8_t r) { return r >= gpr(3) && r <= high; };
+    auto moveout = [&](uint8_t& reg, bool owned) {
+        if (ispair(reg)) {
+            uint8_t first = static_cast<uint8_t>(reg - 61);
+            if (!inhelper(first) && !inhelper(static_cast<uint8_t>(first + 1))) return true;
+            for (uint8_t c = static_cast<uint8_t>(high + 1); c < gpr(12); ++c) {
+                if (!setin(s, c) || !setin(s, static_cast<uint8_t>(c + 1))) continue;
+                G.store.addchars(" mr " + genregname(c) + "," + genregname(first) + "; mr " +
+                                 genregname(static_cast<uint8_t>(c + 1)) + "," +
+                                 genregname(static_cast<uint8_t>(first + 1)) + ";");
+                countsize(G, 2);
+                if (owned) setadd(s, reg);
+                reg = pairof(c);
+                setdel(s, reg);
+                setdel(G.regs.scratch, reg);
+                return true;
+            }
+            return false;
+        }
+        if (!inhelper(reg)) return true;
+        uint8_t nr = firstfree(G, s, static_cast<uint8_t>(high + 1), gpr(12));
         if (!nr) return false;
         G.store.addchars(" mr " + genregname(nr) + "," + genregname(reg) + ";");
         countsize(G, 1);
-        setadd(s, reg);
+        if (owned) setadd(s, reg);
         setdel(s, nr);
         reg = nr;
         return true;
     };
-    if ((xt == ir::T_FLOAT || xt == ir::T_DOUBLE) && X->loc.indir == 0 && !moveout(X->loc.reg)) return failset();
-    if (X->loc.index && !moveout(X->loc.index)) return failset();
+    if (floating && !moveout(X->loc.reg, (X->flags & NF_OWNSREG) != 0)) return failset();
+    if (floating && X->loc.index && !moveout(X->loc.index, (X->flags & NF_OWNSINDEX) != 0)) return failset();
     n->loc = X->loc;
     n->flags = 0;
     bool inmem = X->loc.indir == 1 && X->loc.reg >= 1 && X->loc.reg <= 32 && xt >= 1 && xt <= 8;
@@ -544,12 +660,19 @@ RegSet genincdec(Gen& G, GenNode* n, uint32_t w, RegSet s) {
         }
         restorestate(G, snap, &s);
     }
+    uint8_t limit = G.ex.limit, hint = G.ex.hint;
+    if (floating) {
+        if (G.ex.limit < high) G.ex.limit = high;
+        if (G.ex.hint >= gpr(3) && (G.ex.hint <= high || ispair(G.ex.hint))) G.ex.hint = 0;
+    }
     RegSet t = forceloc(G, n, LK_REG | LK_FLOATREG, s, ownertype(X->type) == ir::T_UCHAR || ownertype(X->type) == ir::T_USHORT || ownertype(X->type) == ir::T_UINT ? ownertype(X->type) : 0);
     if (!setvalid(t)) {
         t = pushvalue(G, X, LK_MEMREG, s);
         if (setvalid(t)) t = forceloc(G, n, LK_REG | LK_FLOATREG, t, 0);
-        if (!setvalid(t)) return t;
     }
+    G.ex.limit = limit;
+    G.ex.hint = hint;
+    if (!setvalid(t)) return t;
     GenNode* c = newnode(G);
     // the operand where it lies now: its registers stay X's
     GenNode* place = locleaf(G, X->loc, 0);
@@ -592,17 +715,58 @@ RegSet statementset(Gen& G) {
 
 }  // namespace
 
+bool bounded(Gen& G, const GenNode* tree, const std::function<void()>& body) {
+    ExprState& x = G.ex;
+    Snapshot snap;
+    savestate(G, snap);
+    uint8_t limit = x.limit, hint = x.hint;
+    RegSet cseregs = x.cseregs, spent = x.spent, readinplace = x.readinplace;
+    const GenNode* lastref = x.lastref;
+    x.workleft = kWorkBase + kWorkPerNode * static_cast<int64_t>(treesize(tree));
+    x.failed.clear();
+    try {
+        body();
+        x.workleft = -1;
+        x.failed.clear();
+        return true;
+    } catch (const TooComplex&) {
+        restorestate(G, snap);
+        x.workleft = -1;
+        x.failed.clear();
+        x.limit = limit;
+        x.hint = hint;
+        x.cseregs = cseregs;
+        x.spent = spent;
+        x.readinplace = readinplace;
+        x.movedepth = 10;
+        x.lastref = lastref;
+        return false;
+    }
+}
+
 InsnNode* genvoid(Gen& G, GenNode* e) {
     int32_t line = G.rd.line;
     G.ex.size = 0;
     RegSet s = statementset(G);
-    if (!G.opt.nc) cse(G, e);
-    RegSet r = genexpr(G, e, W_NOVALUE, s, e->typecode());
-    if (!setvalid(r)) genpanic(G, "VOID");
-    RegSet a = r, b = s;
-    setand(a, G.regs.base);
-    setand(b, G.regs.base);
-    if (!setequal(a, b)) genpanic(G, "VOID");
+    // bound subexpressions hold registers that the rest may lack: a statement
+    // whose code takes too long to find with them is made without
+    GenNode* plain = G.opt.nc ? nullptr : copytree(G, e);
+    bool bound = !G.opt.nc && cse(G, e);
+    auto attempt = [&](GenNode* tree) {
+        return bounded(G, tree, [&] {
+            RegSet r = genexpr(G, tree, W_NOVALUE, s, tree->typecode());
+            if (!setvalid(r)) genpanic(G, "VOID");
+            RegSet a = r, b = s;
+            setand(a, G.regs.base);
+            setand(b, G.regs.base);
+            if (!setequal(a, b)) genpanic(G, "VOID");
+        });
+    };
+    if (!attempt(e) && !(bound && attempt(plain))) {
+        G.rd.line = line;
+        generror(G, "expression too complex");
+        return nullptr;
+    }
     G.rd.line = line;
     return textnode(G, line);
 }
@@ -632,7 +796,11 @@ InsnNode* genloop(Gen& G, GenNode* count, LabelNo label) {
             ls.skip = genlabel(G);
         }
         RegSet s = statementset(G);
-        s = genexpr(G, count, LK_REUSABLE | LK_REG, s, count->typecode());
+        if (!bounded(G, count, [&] { s = genexpr(G, count, LK_REUSABLE | LK_REG, s, count->typecode()); })) {
+            generror(G, "expression too complex");
+            f.loops.push_back(ls);
+            return nullptr;
+        }
         if (!setvalid(s)) genpanic(G, "LOOP");
         std::string r = genregname(plainreg(count->loc.reg));
         if (ls.skip) {

@@ -41,10 +41,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "generator/codelist.h"
@@ -238,6 +240,17 @@ struct TableEntry {              // the per-function address table
     int32_t offset = 0;
 };
 
+// A code selection that failed, with everything its outcome depends on: the
+// same selection fails again (code for an operator is searched in four
+// orders, and without this record a subtree that cannot be placed would be
+// tried again at every level above it).
+struct FailRecord {
+    uint32_t w = 0;
+    uint8_t t = 0, limit = 0, hint = 0;
+    int movedepth = 0;
+    RegSet s, scratch, cseregs, spent;
+};
+
 struct ExprState {
     uint8_t limit = 0;           // scratch limit: new registers are taken above it
     uint8_t hint = 0;            // the register the next allocation prefers
@@ -255,6 +268,9 @@ struct ExprState {
     int32_t epilogue = 1;        // the epilogue's size in 16-bit units
     int32_t highline = 0;        // the highest source line listed so far
     RegSet cseregs;              // registers of bound common subexpressions
+    const GenNode* lastref = nullptr;  // the reference that may take its binding's register
+    int64_t workleft = -1;       // code selections the statement may still try; -1 no limit
+    std::unordered_map<const GenNode*, std::vector<FailRecord>> failed;  // within a budget
 };
 
 // What a failed attempt must give back.
@@ -403,6 +419,9 @@ bool usesstorage(const GenNode* n, uint8_t code);
 bool hascall(const GenNode* n);
 bool hastype(const GenNode* n, uint32_t type);
 void narrowbytes(GenNode* n, int flag);
+size_t treesize(const GenNode* n);
+// A copy of a tree from the node pool (shared nodes stay shared).
+GenNode* copytree(Gen& G, const GenNode* n);
 GenNode* newnode(Gen& G);
 void clearnode(GenNode* n);
 void setloc(GenNode* n, uint32_t type, uint32_t attr, uint8_t reg, uint8_t indir);
@@ -475,6 +494,10 @@ void cacheforget(Gen& G, uint8_t reg);          // the register was written
 // pointer), and reg (when not 0) holds the cell's value read as srctype.
 void cachestore(Gen& G, const GenNode* dest, uint8_t reg, uint8_t srctype);
 RegSet forceloc(Gen& G, GenNode* n, uint32_t k, RegSet s, uint8_t t);
+// The node's value lies in a register that it does not own, so that no code
+// may write that register for it (a reference to a bound common
+// subexpression, a register variable read as a value).
+bool borrowsreg(const GenNode* n);
 RegSet movevalue(Gen& G, GenNode* dest, GenNode* src, RegSet s);
 RegSet pushvalue(Gen& G, GenNode* n, uint32_t k, RegSet s);
 RegSet popvalue(Gen& G, GenNode* n, RegSet s, uint32_t request, GenNode* consumer);
@@ -491,6 +514,13 @@ RegSet failset();
 inline void countsize(Gen& G, int n) { G.ex.size += n; }
 
 // ---- exprgen.cpp ----
+// Code for a statement is looked for within a number of code selections
+// (genexpr calls) in proportion to its size, since every evaluation order
+// that fails is tried again another way; bounded runs body within that
+// budget and, when it runs out, puts the state back and answers false.
+constexpr int64_t kWorkBase = 4096, kWorkPerNode = 8;
+struct TooComplex {};
+bool bounded(Gen& G, const GenNode* tree, const std::function<void()>& body);
 RegSet genexpr(Gen& G, GenNode* n, uint32_t w, RegSet s, uint8_t t);
 RegSet genbinop(Gen& G, GenNode* n, uint32_t w, RegSet s, const Row* row);
 RegSet genasgn(Gen& G, GenNode* n, uint32_t w, RegSet s, uint32_t d);
@@ -521,7 +551,8 @@ void asmcall(Gen& G, const std::string& text);
 void stackadjust(Gen& G, int32_t n);
 
 // ---- cse.cpp ----
-void cse(Gen& G, GenNode*& slot);
+// Binds the repeated subexpressions of a statement; true when it bound any.
+bool cse(Gen& G, GenNode*& slot);
 bool sametree(const GenNode* a, const GenNode* b);
 RegSet genbind(Gen& G, GenNode* n, uint32_t w, RegSet s, uint8_t t);
 

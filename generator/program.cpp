@@ -301,6 +301,10 @@ void paramarea(Gen& G) {
 void endfunction(Gen& G) {
     FuncState& f = G.fn;
     f.ip = nullptr;
+    // a jump to a label that the body never placed would leave out the code
+    // that was meant to follow it
+    for (LabelRecord* l = G.code.labels; l; l = l->next)
+        if ((l->flags & LB_NEW) && l->refs > 0) generror(G, "jump to an undefined label ", "L" + labeltext(l->number).substr(1));
     for (LabelRecord* l = G.code.labels; l; l = l->next) {
         if ((l->flags & (LB_KEPT | LB_VISITED)) == LB_KEPT) {
             l->flags |= LB_VISITED | LB_BLOCK;

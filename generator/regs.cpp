@@ -399,6 +399,13 @@ bool floatconst(Gen& G, GenNode* n, uint32_t k, RegSet& s) {
 
 }  // namespace
 
+bool borrowsreg(const GenNode* n) {
+    uint8_t r = n->loc.reg;
+    if (n->loc.indir != 0 || (r & kPushedBit) || n->loc.index) return false;
+    if (!((r >= 1 && r <= 64) || ispair(r))) return false;
+    return !(n->flags & NF_OWNSREG);
+}
+
 RegSet forceloc(Gen& G, GenNode* n, uint32_t k, RegSet s, uint8_t t) {
     for (int round = 0; round < 16; ++round) {
         if (!setvalid(s)) return s;
@@ -417,8 +424,9 @@ RegSet forceloc(Gen& G, GenNode* n, uint32_t k, RegSet s, uint8_t t) {
         uint32_t kinds = curkinds(G, n);
         uint8_t lt = l.type & 15;
         bool agree = t == 0 || unsignedtype(t) == unsignedtype(lt);
-        if (agree && (kinds & k)) break;
-        if ((k & ~W_RELEASE) == 0) return failset();
+        bool borrowed = (k & W_WRITE) && borrowsreg(n);
+        if (agree && (kinds & k) && !borrowed) break;
+        if ((k & ~uint32_t{W_RELEASE | W_WRITE}) == 0) return failset();
         if (agree && (kinds & LK_MEMNAME)) {
             uint32_t type = l.type;
             // the object read through the loaded address stays volatile
@@ -524,6 +532,8 @@ RegSet pushvalue(Gen& G, GenNode* n, uint32_t k, RegSet s) {
     }
     if (inreg && !(k & LK_MEMREG)) {
         if (!ownregs(n, nullptr, 0)) return failset();
+        // a bound value's register stays taken while references to it remain
+        if (setin(G.ex.cseregs, reg)) return failset();
         if (ispair(reg)) {
             emit(G, " stwu " + genregname(static_cast<uint8_t>(reg - 60)) + ",-4(r1); stwu " +
                         genregname(static_cast<uint8_t>(reg - 61)) + ",-4(r1);", 8);
@@ -648,10 +658,24 @@ RegSet loadaddr(Gen& G, GenNode* dest, GenNode* src, uint32_t k, RegSet s) {
     } else {
         bool indexed = l.index != 0;
         l.indir = static_cast<uint8_t>(l.indir + 1);
+        // la takes a 16-bit offset from a register, and a short-addressed
+        // object's address with its offset in 20 bits: a larger offset is
+        // split, its high half added with addis
+        int32_t high = 0;
+        bool base = l.reg >= 1 && l.reg <= 32;
+        if (!indexed && (base || (l.reg == 0 && !l.name.empty())) && (l.offset < -32768 || l.offset > 32767)) {
+            int32_t low = static_cast<int16_t>(static_cast<uint32_t>(l.offset) & 0xFFFF);
+            high = static_cast<int16_t>((static_cast<uint32_t>(l.offset) - static_cast<uint32_t>(low)) >> 16);
+            l.offset = low;
+        }
         text = indexed ? " add " : " la ";
         if (!(indexed && r == l.reg)) text += rn + ",";
         text += opertext(G, src) + ";";
         units = 2;
+        if (high) {
+            text += " addis " + rn + "," + std::to_string(high) + ";";
+            units += 2;
+        }
     }
     if (dest->loc.reg == kPushSlot) {
         text += " stwu " + rn + ",-4(r1);";

@@ -70,6 +70,9 @@ constexpr uint32_t W_NOVALUE = 0x1000;    // the value is not needed
 constexpr uint32_t W_DEST = 0x2000;       // the destination of an assignment
 constexpr uint32_t W_RELEASE = 0x8000;    // registers released right after the consumer
 constexpr uint32_t W_OWN = 0x40000;       // the node shall own the register it ends in
+constexpr uint32_t W_WRITE = 0x80000;     // the consumer writes the register in place: a value in a
+                                          // register the node only borrows (a bound common
+                                          // subexpression, a register variable) is copied first
 uint32_t classmask(uint8_t operandclass);
 uint32_t combine(uint32_t wanted, uint32_t allowed);
 

@@ -180,6 +180,10 @@ bool matchclass(Gen& G, const GenNode* o, uint8_t cls, uint32_t kinds, uint8_t t
     G.ex.lasttype = type;
     if (!isplainconst(o)) {
         if (rank(ct) < rank(type)) return false;
+        // a compare reads its operands as the class says: a signed char or
+        // short read as unsigned would lose its sign
+        if (op == G_COMPARE && (ct == ir::T_UCHAR || ct == ir::T_USHORT) && (type == ir::T_CHAR || type == ir::T_SHORT))
+            return false;
         if (kinds && rank(type) < rank(ct)) return false;
         if (!kinds && rank(ct) == 1 && op != G_COMPARE && op != ir::O_ASSIGN && op != ir::O_DIV && op != ir::O_MOD)
             return false;

@@ -3,6 +3,7 @@
 // queries and operator tables, the narrowing of byte reads, node setup and
 // frame temporaries.
 #include <cstring>
+#include <unordered_map>
 #include <unistd.h>
 
 #include "generator/gen.h"
@@ -240,6 +241,34 @@ bool hastype(const GenNode* n, uint32_t type) {
     if (hastype(n->left, type)) return true;
     if (n->op == ir::O_COND && hastype(n->middle, type)) return true;
     return hasrightchild(n) && hastype(n->right, type);
+}
+
+size_t treesize(const GenNode* n) {
+    if (!n) return 0;
+    if (n->isleaf()) return 1;
+    return 1 + treesize(n->left) + (n->op == ir::O_COND ? treesize(n->middle) : 0) +
+           (hasrightchild(n) ? treesize(n->right) : 0);
+}
+
+namespace {
+GenNode* copynode(Gen& G, const GenNode* n, std::unordered_map<const GenNode*, GenNode*>& done) {
+    if (!n) return nullptr;
+    auto it = done.find(n);
+    if (it != done.end()) return it->second;
+    GenNode* c = newnode(G);
+    *c = *n;
+    done[n] = c;
+    c->left = copynode(G, n->left, done);
+    c->right = copynode(G, n->right, done);
+    c->middle = copynode(G, n->middle, done);
+    c->place = copynode(G, n->place, done);
+    return c;
+}
+}  // namespace
+
+GenNode* copytree(Gen& G, const GenNode* n) {
+    std::unordered_map<const GenNode*, GenNode*> done;
+    return copynode(G, n, done);
 }
 
 void narrowbytes(GenNode* n, int f) {

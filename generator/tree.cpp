@@ -252,16 +252,17 @@ GenNode* foldregassign(Gen& G, GenNode* n) {
             break;
         }
         if (usesstorage(e->right, r)) break;
+        // the compound assignment computes in the register's type: division,
+        // remainder and right shift must not change their signedness
+        if ((c == ir::O_DIVASG || c == ir::O_MODASG || c == ir::O_SHRASG) &&
+            kSignedClass[code(reg)] != kSignedClass[code(e)])
+            break;
         if (isreg(e->left, r)) {
             // R op= y computes in R's own type: not for an operation that a
             // cast narrowed or that computes in another floating or integer
-            // kind, nor for a division, remainder or right shift whose
-            // signedness differs from R's
+            // kind
             if (width(e) < width(reg) || (isfloatcode(code(e)) != isfloatcode(code(reg))) ||
                 (isfloatcode(code(e)) && code(e) != code(reg)))
-                break;
-            if ((c == ir::O_DIVASG || c == ir::O_MODASG || c == ir::O_SHRASG) &&
-                kSignedClass[code(reg)] != kSignedClass[code(e)])
                 break;
             cur->op = static_cast<int16_t>(c);
             cur->right = e->right;

@@ -18,11 +18,28 @@
 // before every call, counts the change and reports it to the test hook.
 // A volatile instruction of a load row is examined by the handler with the
 // code I1 alone.
-#include "optimizer/opt.h"
+#include "optimizer/handlers.h"
 
 namespace opt {
 
-// handlerdefs() is in handlers.cpp, next to the handlers.
+// The handlers by code (handlers.h lists them by family).
+const std::vector<HandlerDef>& handlerdefs() {
+    static const std::vector<HandlerDef> rows = {
+        {"M0", deaddef},     {"M2", forward},     {"M4", movemr},      {"S3", deadstore},
+        {"A1", addchain},    {"P1", adddisp},     {"T0", unusedresult}, {"A0", andhandler},
+        {"O0", orhandler},   {"X0", xorhandler},  {"E0", zeroext},     {"E1", signext},
+        {"E5", unneededext}, {"C0", comparedone}, {"B1", unreachable}, {"B0", branchchain},
+        {"C1", recordform},  {"B4", branchovermove}, {"M5", propagate}, {"M7", lafold},
+        {"N0", notfold},     {"E2", extcopy},     {"I0", liisel},      {"S0", shiftfield},
+        {"B5", bitsets},     {"E4", extand},      {"P4", storepass},   {"L0", pointerload},
+        {"L5", constagain},   {"L7", indexedadd},  {"E7", exchange},    {"I2", insertagain},
+        {"C2", unsignedzero}, {"L4", unchangedsave}, {"B3", bittestext},
+        {"C3", bitcompare},   {"A3", andext},       {"M6", tailcall},
+        {"E6", extsource},    {"M1", valuethere},    {"A4", andconstants},    {"M3", laterload},    {"S2", computedagain},
+        {"A5", laagain},     {"I1", inr0},        {"P0", addlater},
+    };
+    return rows;
+}
 
 const std::vector<HandlerList>& handlerlists() {
     static const std::vector<HandlerList> rows = {

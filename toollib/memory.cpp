@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 
 namespace tl {
 
@@ -21,9 +20,6 @@ void* largealloc(std::size_t bytes) {
     std::size_t n = rounded(bytes);
     void* p = std::aligned_alloc(kLargePage, n);
     if (!p) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    madvise(p, n, MADV_HUGEPAGE);
-#endif
     return p;
 }
 

@@ -1,6 +1,6 @@
 // Memory for the large tables of one run (a source's text, its lines, its
-// symbols): pages that are touched once and kept to the end are cheaper in
-// large units, and text read from a file needs no zero fill first.
+// symbols): blocks that are touched once and kept to the end, and text read
+// from a file needs no zero fill first.
 #pragma once
 
 #include <cstddef>
@@ -10,8 +10,9 @@
 namespace tl {
 
 // Storage of at least `bytes` bytes, aligned for any object. From a size on,
-// it is whole large pages, aligned to them, and the system is asked to back
-// it with large pages (a hint: it has no effect where unsupported).
+// it is whole large pages, aligned to them. The system is not asked to back
+// them with huge pages: the run touches only part of its last blocks, and
+// on a busy host finding huge pages costs more than the faults they save.
 void* largealloc(std::size_t bytes);
 void largefree(void* p, std::size_t bytes);  // bytes as given to largealloc
 

@@ -9,7 +9,8 @@
 //       writes the .text bytes of one of our objects to FILE.
 //   pass_speed time COMMAND [ARGUMENTS...]
 //       runs the command (its output thrown away) and prints
-//       "<status> <seconds> <peak resident KiB>".
+//       "<status> <seconds> <peak resident KiB> <CPU seconds>" (wall
+//       time, then user and system time together).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -121,7 +122,8 @@ int timed(int argc, char** argv) {
     struct rusage ru{};
     if (wait4(pid, &status, 0, &ru) != pid) return 1;
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%d %.4f %ld\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128, seconds, ru.ru_maxrss);
+    const double cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+    std::printf("%d %.4f %ld %.4f\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128, seconds, ru.ru_maxrss, cpu);
     return 0;
 }
 

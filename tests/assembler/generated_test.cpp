@@ -63,3 +63,15 @@ TEST_F(AsmTest, FileReadTwiceInAnotherStateIsScannedAnew) {
     EXPECT_EQ(hex(sectionbytes(readbytes("t.o"), ".text")),
               "48 A3 48 64 04 43 00 04 49 03 48 E4 04 43 00 04 48 55 1C 64 00 0A");
 }
+
+// A line repeating an earlier one encodes in its own state: the radix, the
+// meaning of its mnemonic (a macro of that name) and the labels it names.
+TEST_F(AsmTest, RepeatedLinesEncodeInTheirOwnState) {
+    write("t.s", " li r3,10\n mr r6,r7\n beq L1\n base 16\n li r3,10\n base 10\n"
+                 "mr: macro\n se_add r6,r7\n endm\n mr r6,r7\nL1: beq L1\n li r3,10\n");
+    Result r = run({"-si", "t.s"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // se_li 10, the macro (known to the pass that writes from its start),
+    // se_beq +6, se_li 16, the macro, se_beq 0, se_li 10
+    EXPECT_EQ(hex(sectionbytes(readbytes("t.o"), ".text")), "48 A3 04 76 E6 03 49 03 04 76 E6 00 48 A3");
+}

@@ -34,7 +34,9 @@ TEST(Records, LongStrings) {
         EXPECT_EQ(l[2], "\tdc.b\t\"" + std::string(18, 'a') + "\"");
         std::string last = "\tdc.b\t\"" + std::string(n - 18 * (runs - 1), 'a') + "\"";
         EXPECT_EQ(l[1 + runs], n == 255 ? last : last + ",0");
-        if (n == 255) EXPECT_EQ(l[2 + runs], "\tdc.b\t0");
+        if (n == 255) {
+            EXPECT_EQ(l[2 + runs], "\tdc.b\t0");
+        }
     }
 }
 

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <unordered_map>
 
 namespace isa {
@@ -423,13 +422,16 @@ std::span<const RegisterName> registernames() {
 
 const std::vector<std::string>& mnemonics() {
     static const std::vector<std::string> names = [] {
-        std::set<std::string> names;
+        std::vector<std::string> names;
+        names.reserve(2 * nameindex().rows.size());
         for (auto& [n, rows] : nameindex().rows) {
-            names.insert(n);
+            names.push_back(n);
             // e_add2i. is written as e_add2i with the record mark
-            if (n.size() > 1 && n.back() == '.') names.insert(n.substr(0, n.size() - 1));
+            if (n.size() > 1 && n.back() == '.') names.push_back(n.substr(0, n.size() - 1));
         }
-        return std::vector<std::string>(names.begin(), names.end());
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        return names;
     }();
     return names;
 }

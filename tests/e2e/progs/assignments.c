@@ -29,6 +29,13 @@ static void narrowtargets(void)
     int i = 1;
     a %= m5;
     CHECK(a == 2);
+    a = (unsigned char)p7 * 7 - 2;
+    a %= -5;
+    CHECK(a == 2);
+    b = (unsigned short)p7 * 7 - 2;
+    b /= -5;
+    CHECK(b == 65527);
+    b = 47;
     b /= m5;
     CHECK(b == 65527);
     a = 47;

@@ -133,6 +133,14 @@ inline bool crB(Executor& x, const Insn& i) { return x.crbit(i.b); }
 
 inline uint32_t crfield(Executor& x, unsigned f) { return (x.cr() >> (28 - 4 * (f & 7))) & 0xF; }
 
+// A compare's CR field, and a conditional branch's condition bit, by the
+// shift its form keeps in e.
+inline void setcrfield(Executor& x, const Insn& i, uint32_t bits)
+{
+    x.cr() = (x.cr() & ~(0xFu << i.e)) | (bits & 0xF) << i.e;
+}
+inline bool crtest(Executor& x, const Insn& i) { return (x.cr() >> i.e) & 1; }
+
 inline uint32_t bswap32(uint32_t v)
 {
     return v >> 24 | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | v << 24;
@@ -282,8 +290,8 @@ constexpr InsnRow rows[] = {
   {"addic.",     C,      Form::D,       EXEC(addop(x, i, x.r[i.a], i.imm, 0, true); x.record(x.r[i.d]))},
   {"subfic",     C,      Form::D,       EXEC(addop(x, i, ~x.r[i.a], i.imm, 1, true))},
   {"mulli",      C,      Form::D,       EXEC(x.r[i.d] = x.r[i.a] * i.imm)},
-  {"cmpi",       C,      Form::DCmp,    EXEC(x.setcrf(i.d, x.compare(int32_t(x.r[i.a]), int32_t(i.imm))))},
-  {"cmpli",      C,      Form::DCmpU,   EXEC(x.setcrf(i.d, x.compareu(x.r[i.a], i.imm)))},
+  {"cmpi",       C,      Form::DCmp,    EXEC(setcrfield(x, i, x.compare(int32_t(x.r[i.a]), int32_t(i.imm))))},
+  {"cmpli",      C,      Form::DCmpU,   EXEC(setcrfield(x, i, x.compareu(x.r[i.a], i.imm)))},
   {"ori",        C,      Form::DU,      EXEC(x.r[i.a] = x.r[i.d] | i.imm)},
   {"oris",       C,      Form::DU,      EXEC(x.r[i.a] = x.r[i.d] | i.imm << 16)},
   {"xori",       C,      Form::DU,      EXEC(x.r[i.a] = x.r[i.d] ^ i.imm)},
@@ -364,8 +372,8 @@ constexpr InsnRow rows[] = {
 
   // ---- opcode 31: compare, logic, shifts
   {"isel",       SHARED, Form::A,       EXEC(x.r[i.d] = x.crbit(i.c) ? ra0(x, i) : x.r[i.b])},
-  {"cmp",        SHARED, Form::XCmp,    EXEC(x.setcrf(i.d, x.compare(int32_t(x.r[i.a]), int32_t(x.r[i.b]))))},
-  {"cmpl",       SHARED, Form::XCmp,    EXEC(x.setcrf(i.d, x.compareu(x.r[i.a], x.r[i.b])))},
+  {"cmp",        SHARED, Form::XCmp,    EXEC(setcrfield(x, i, x.compare(int32_t(x.r[i.a]), int32_t(x.r[i.b]))))},
+  {"cmpl",       SHARED, Form::XCmp,    EXEC(setcrfield(x, i, x.compareu(x.r[i.a], x.r[i.b])))},
   {"and",        SHARED, Form::X,       EXEC(setra(x, i, x.r[i.d] & x.r[i.b]))},
   {"andc",       SHARED, Form::X,       EXEC(setra(x, i, x.r[i.d] & ~x.r[i.b]))},
   {"or",         SHARED, Form::X,       EXEC(setra(x, i, x.r[i.d] | x.r[i.b]))},
@@ -575,8 +583,8 @@ constexpr InsnRow rows[] = {
   {"e_addi",     V32,    Form::Sci8,    EXEC(setrd(x, i, x.r[i.a] + i.imm))},
   {"e_addic",    V32,    Form::Sci8,    EXEC(addop(x, i, x.r[i.a], i.imm, 0, true))},
   {"e_mulli",    V32,    Form::Sci8,    EXEC(x.r[i.d] = x.r[i.a] * i.imm)},
-  {"e_cmpi",     V32,    Form::Sci8Cmp, EXEC(x.setcrf(i.d, x.compare(int32_t(x.r[i.a]), int32_t(i.imm))))},
-  {"e_cmpli",    V32,    Form::Sci8Cmp, EXEC(x.setcrf(i.d, x.compareu(x.r[i.a], i.imm)))},
+  {"e_cmpi",     V32,    Form::Sci8Cmp, EXEC(setcrfield(x, i, x.compare(int32_t(x.r[i.a]), int32_t(i.imm))))},
+  {"e_cmpli",    V32,    Form::Sci8Cmp, EXEC(setcrfield(x, i, x.compareu(x.r[i.a], i.imm)))},
   {"e_subfic",   V32,    Form::Sci8,    EXEC(addop(x, i, ~x.r[i.a], i.imm, 1, true))},
   {"e_andi",     V32,    Form::Sci8,    EXEC(setra(x, i, x.r[i.d] & i.imm))},
   {"e_ori",      V32,    Form::Sci8,    EXEC(setra(x, i, x.r[i.d] | i.imm))},
@@ -600,8 +608,8 @@ constexpr InsnRow rows[] = {
   {"e_bl",       V32,    Form::Bd24,    branch_i},
   {"e_bc",       V32,    Form::Bd15,    branch_bc},
   {"e_bcl",      V32,    Form::Bd15,    branch_bc},
-  {"e_cmph",     V32,    Form::XCmp,    EXEC(x.setcrf(i.d, x.compare(int16_t(x.r[i.a]), int16_t(x.r[i.b]))))},
-  {"e_cmphl",    V32,    Form::XCmp,    EXEC(x.setcrf(i.d, x.compareu(uint16_t(x.r[i.a]), uint16_t(x.r[i.b]))))},
+  {"e_cmph",     V32,    Form::XCmp,    EXEC(setcrfield(x, i, x.compare(int16_t(x.r[i.a]), int16_t(x.r[i.b]))))},
+  {"e_cmphl",    V32,    Form::XCmp,    EXEC(setcrfield(x, i, x.compareu(uint16_t(x.r[i.a]), uint16_t(x.r[i.b]))))},
   {"e_mcrf",     V32,    Form::XCrf,    mcrf},
   {"e_crnor",    V32,    Form::XL,      cr_nor},
   {"e_crandc",   V32,    Form::XL,      cr_andc},
@@ -673,8 +681,8 @@ template <ExecFn F, Last L, bool Plain>
 using Condition = bool (*)(Executor& x, const Insn& i);
 #define COND(test) []([[maybe_unused]] Executor& x, [[maybe_unused]] const Insn& i) -> bool { return test; }
 constexpr Condition conditions[] = {
-    COND(x.crbit(i.a)),          // BO 011zy
-    COND(!x.crbit(i.a)),         // BO 001zy
+    COND(crtest(x, i)),          // BO 011zy
+    COND(!crtest(x, i)),         // BO 001zy
     COND(--x.ctr() != 0),        // BO 1z00y
     COND(bcond(x, i.d, i.a)),    // any other
 };
@@ -686,8 +694,8 @@ size_t condof(const Insn& i)
     return 3;
 }
 // A conditional branch whose target is fixed and not the next instruction
-// (which the fall-through way would be too).
-bool conditional(const Insn& i) { return rows[i.row].fn == branch_bc && i.imm != i.next; }
+// (which the fall-through way would be too), and which does not link.
+bool conditional(const Insn& i) { return rows[i.row].fn == branch_bc && i.imm != i.next && !i.c; }
 
 template <Condition C>
 [[gnu::flatten]] const Insn* threadcond(Executor& x, const Insn* i)
@@ -771,6 +779,8 @@ constexpr FusedTable fusedtable(std::index_sequence<C...>)
 }
 constexpr FusedTable fusedfns = fusedtable(std::make_index_sequence<std::size(fusedcompares)>());
 
+// The shift of CR field f's four bits in the condition register.
+inline uint8_t crshift(unsigned f) { return uint8_t(28 - 4 * (f & 7)); }
 inline uint32_t sext(uint32_t v, unsigned bits) { return uint32_t(int32_t(v << (32 - bits)) >> (32 - bits)); }
 // VLE 16-bit register field: 0-7 are r0-r7, 8-15 are r24-r31.
 inline uint8_t vlereg(uint32_t f) { return uint8_t((f & 15) < 8 ? (f & 15) : (f & 15) + 16); }
@@ -891,10 +901,10 @@ void readfields(const InsnRow& row, uint32_t w, uint32_t pc, Insn& i)
     case Form::None: break;
     case Form::D: i.d = f5(21), i.a = f5(16), i.imm = sext(w & 0xFFFF, 16); break;
     case Form::DU: i.d = f5(21), i.a = f5(16), i.imm = w & 0xFFFF; break;
-    case Form::DCmp: i.d = crf(23), i.a = f5(16), i.imm = sext(w & 0xFFFF, 16); break;
-    case Form::DCmpU: i.d = crf(23), i.a = f5(16), i.imm = w & 0xFFFF; break;
+    case Form::DCmp: i.d = crf(23), i.e = crshift(i.d), i.a = f5(16), i.imm = sext(w & 0xFFFF, 16); break;
+    case Form::DCmpU: i.d = crf(23), i.e = crshift(i.d), i.a = f5(16), i.imm = w & 0xFFFF; break;
     case Form::X: i.d = f5(21), i.a = f5(16), i.b = f5(11), i.rc = w & 1, i.oe = (w >> 10) & 1; break;
-    case Form::XCmp: i.d = crf(23), i.a = f5(16), i.b = f5(11); break;
+    case Form::XCmp: i.d = crf(23), i.e = crshift(i.d), i.a = f5(16), i.b = f5(11); break;
     case Form::XCrf: i.d = crf(23), i.a = crf(18); break;
     case Form::M:
     case Form::M32:
@@ -912,7 +922,7 @@ void readfields(const InsnRow& row, uint32_t w, uint32_t pc, Insn& i)
     }
     case Form::B: {
         uint32_t off = sext(w & 0xFFFC, 16);
-        i.d = f5(21), i.a = f5(16), i.imm = (w & 2) ? off : pc + off, i.c = w & 1;
+        i.d = f5(21), i.a = f5(16), i.e = uint8_t(31 - i.a), i.imm = (w & 2) ? off : pc + off, i.c = w & 1;
         break;
     }
     case Form::XL: i.d = f5(21), i.a = f5(16), i.b = f5(11), i.c = w & 1; break;
@@ -928,7 +938,7 @@ void readfields(const InsnRow& row, uint32_t w, uint32_t pc, Insn& i)
     case Form::Sd4W: i.d = vlereg(w >> 4), i.a = vlereg(w), i.imm = ((w >> 8) & 15) * 4; break;
     case Form::Bd8: i.imm = pc + sext(w & 0xFF, 8) * 2, i.c = (w >> 8) & 1; break;
     case Form::Bd8C:
-        i.d = (w & 0x400) ? 12 : 4, i.a = (w >> 8) & 3, i.imm = pc + sext(w & 0xFF, 8) * 2;
+        i.d = (w & 0x400) ? 12 : 4, i.a = (w >> 8) & 3, i.e = uint8_t(31 - i.a), i.imm = pc + sext(w & 0xFF, 8) * 2;
         break;
     case Form::Lk16: i.c = w & 1; break;
     case Form::D8: i.d = f5(21), i.a = f5(16), i.imm = sext(w & 0xFF, 8); break;
@@ -941,7 +951,7 @@ void readfields(const InsnRow& row, uint32_t w, uint32_t pc, Insn& i)
         if (row.form == Form::Sci8)
             i.d = f5(21), i.rc = (w >> 11) & 1;
         else
-            i.d = (w >> 21) & 3;
+            i.d = (w >> 21) & 3, i.e = crshift(i.d);
         break;
     }
     case Form::I16A: i.a = f5(16), i.imm = sext(uint32_t(f5(21)) << 11 | (w & 0x7FF), 16); break;
@@ -955,7 +965,7 @@ void readfields(const InsnRow& row, uint32_t w, uint32_t pc, Insn& i)
     case Form::Bd15: {
         unsigned bo32 = (w >> 20) & 3;
         i.d = bo32 == 0 ? 4 : bo32 == 1 ? 12 : bo32 == 2 ? 16 : 18;
-        i.a = (w >> 16) & 15, i.imm = pc + sext(w & 0xFFFE, 16), i.c = w & 1;
+        i.a = (w >> 16) & 15, i.e = uint8_t(31 - i.a), i.imm = pc + sext(w & 0xFFFE, 16), i.c = w & 1;
         break;
     }
     }

@@ -15,10 +15,10 @@ enum class Form : uint8_t {
     None,
     D,        // d=21 a=16 imm=signed 16
     DU,       // d=21 a=16 imm=unsigned 16
-    DCmp,     // d=crf(23) a=16 imm=signed 16
-    DCmpU,    // d=crf(23) a=16 imm=unsigned 16
+    DCmp,     // d=crf(23) a=16 imm=signed 16 (e: the field's shift)
+    DCmpU,    // d=crf(23) a=16 imm=unsigned 16 (e: the field's shift)
     X,        // d=21 a=16 b=11 rc=0 oe=10
-    XCmp,     // d=crf(23) a=16 b=11
+    XCmp,     // d=crf(23) a=16 b=11 (e: the field's shift)
     XCrf,     // d=crf(23) a=crf(18)
     M,        // d=21 a=16 b=11 c=MB(6) e=ME(1) imm=mask rc=0
     M32,      // as M without Rc
@@ -26,7 +26,7 @@ enum class Form : uint8_t {
     XFXM,     // d=21 imm=field mask (12)
     A,        // d=21 a=16 b=11 c=6
     I,        // imm=target c=LK
-    B,        // d=BO a=BI imm=target c=LK
+    B,        // d=BO a=BI imm=target c=LK (e: 31 - BI, the bit's shift)
     XL,       // d=21 a=16 b=11 c=LK
     R16,      // d=rx
     RR16,     // d=rx a=ry
@@ -39,17 +39,17 @@ enum class Form : uint8_t {
     Sd4H,     //                              scaled 2
     Sd4W,     //                              scaled 4
     Bd8,      // imm=target c=LK(8)
-    Bd8C,     // d=BO a=BI(8) imm=target
+    Bd8C,     // d=BO a=BI(8) imm=target (e: 31 - BI)
     Lk16,     // c=LK(0)
     D8,       // d=21 a=16 imm=signed 8
     Sci8,     // d=21 a=16 imm=scaled 8 bits rc=11
-    Sci8Cmp,  // d=crf(21, 2 bits) a=16 imm=scaled 8 bits
+    Sci8Cmp,  // d=crf(21, 2 bits) a=16 imm=scaled 8 bits (e: the field's shift)
     I16A,     // a=16 imm=signed 16 (5 bits from 21, 11 from 0)
     I16AU,    // a=16 imm=unsigned, split as I16A
     I16L,     // d=21 imm=unsigned 16 (5 bits from 16, 11 from 0)
     Li20,     // d=21 imm=signed 20
     Bd24,     // imm=target c=LK
-    Bd15,     // d=BO a=BI(16) imm=target c=LK
+    Bd15,     // d=BO a=BI(16) imm=target c=LK (e: 31 - BI)
 };
 
 struct InsnRow {

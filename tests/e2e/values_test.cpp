@@ -1,0 +1,341 @@
+// Small C programs, each with the values that C gives for it: every program
+// stores its results in `int r[]`; our chain builds it without and with the
+// optimizer and without common subexpressions (-g-nc), the simulator runs
+// it, and the words of r must be the table's. The table's values are the
+// reference compiler's (powerpc-linux-gnu-gcc -std=gnu89 -fsigned-char, run
+// under qemu-ppc): the last test checks them against it when it is
+// installed.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "rig.h"
+
+namespace {
+
+struct Program {
+    std::string name;
+    std::string source;             // defines int r[] and main
+    std::vector<int32_t> expect;    // r[0], r[1], ...
+};
+
+// A deep expression of ?:, /, % and >> over array elements and parameters,
+// the same for a seed on every host.
+std::string mixed(uint32_t& seed, int depth) {
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    static const char* const kLeaves[] = {"c[i]", "c[j]", "x", "c[i + 1]", "s[j]", "u[i]", "y", "s[i]"};
+    if (depth == 0 || next() % 8 == 0) return kLeaves[next() % 8];
+    uint32_t kind = next() % 6;
+    std::string a = mixed(seed, depth - 1);
+    std::string b = mixed(seed, depth - 1);
+    switch (kind) {
+        case 0:
+        case 1: {
+            std::string c = mixed(seed, depth - 1);
+            return "(" + a + "\n ? " + b + "\n : " + c + ")";
+        }
+        case 2: return "(" + a + " / (" + b + " | 1))";
+        case 3: return "(" + a + " % (" + b + " | 1))";
+        case 4: return "(" + a + " >> (" + b + " & 7))";
+        default: return "(" + a + "\n - " + b + ")";
+    }
+}
+
+std::string deepmixed(uint32_t seed, int depth) {
+    return "int r[4];\n"
+           "int c[12]; short s[12]; unsigned u[12];\n"
+           "int f(int i, int j, int x, unsigned y) {\n"
+           "    int r;\n"
+           "    r = " + mixed(seed, depth) + ";\n"
+           "    return r;\n"
+           "}\n"
+           "int main(void) {\n"
+           "    int k;\n"
+           "    for (k = 0; k < 12; k++) { c[k] = k * 7 - 30; s[k] = 1000 - k * 377; u[k] = 0xF0000000u + k * 12345; }\n"
+           "    r[0] = f(0, 3, -40, 0); r[1] = f(2, 7, 12, 0x1234567);\n"
+           "    r[2] = f(5, 1, 1000, 77); r[3] = f(10, 11, -3, 0xFFFFFFF0u);\n"
+           "    return 0;\n"
+           "}\n";
+}
+
+// c[0] / (c[1] / (c[2] / ... | 1) | 1), nested to the right
+std::string divisions(int depth) {
+    std::string e = "c[0]";
+    for (int k = 0; k < depth; ++k) e = "(c[" + std::to_string(k % 12) + "] / (" + e + " | 1))";
+    return "int r[2];\n"
+           "int c[12];\n"
+           "int f(void) { int r; r = " + e + "; return r; }\n"
+           "int main(void) {\n"
+           "    int k;\n"
+           "    for (k = 0; k < 12; k++) c[k] = 1000 - k * 170;\n"
+           "    r[0] = f(); c[3] = 5; r[1] = f();\n"
+           "    return 0;\n"
+           "}\n";
+}
+
+// clang-format off
+const std::vector<Program>& programs() {
+    static const std::vector<Program> table = {
+    // a condition turned into 0 or 1 by a conditional: also as a
+    // function's result and in an assignment
+    {"ConditionalOfZeroAndOne",
+     "int r[8];\n"
+     "int f1(int a) { return a ? 0 : 1; }\n"
+     "int f2(int a, int b) { return a != b ? 0 : 1; }\n"
+     "int f3(int a, int b) { return a == b ? 1 : 0; }\n"
+     "int main(void) {\n"
+     "    int a = 3, b = 3;\n"
+     "    r[0] = f1(0); r[1] = f1(5); r[2] = f2(1, 1); r[3] = f2(1, 2);\n"
+     "    r[4] = f3(4, 4); r[5] = f3(4, 5);\n"
+     "    r[6] = a != b ? 0 : 1; b = 4; r[7] = a != b ? 0 : 1;\n"
+     "    return 0;\n"
+     "}\n",
+     {1, 0, 1, 0, 1, 0, 1, 0}},
+    // the same value used again after an operator that computes in place
+    {"RepeatedArrayElements",
+     "int r[6];\n"
+     "int a[10], b[10];\n"
+     "short sa[10];\n"
+     "struct S { int a[10]; } s;\n"
+     "int f1(int i) { return a[i] + a[i] + a[i]; }\n"
+     "int f2(int i) { return a[i] * a[i] + a[i]; }\n"
+     "int f3(int i) { return (a[i] - b[i]) + a[i]; }\n"
+     "int f4(int i) { return s.a[i] * s.a[i] + s.a[i]; }\n"
+     "int f5(int i) { return sa[i] + sa[i] + sa[i]; }\n"
+     "int f6(int i) { return sa[i] * sa[i] + sa[i]; }\n"
+     "int main(void) {\n"
+     "    int i;\n"
+     "    for (i = 0; i < 10; i++) { a[i] = i; b[i] = 2 * i + 1; s.a[i] = i; sa[i] = i; }\n"
+     "    r[0] = f1(7); r[1] = f2(7); r[2] = f3(7); r[3] = f4(7); r[4] = f5(7); r[5] = f6(7);\n"
+     "    return 0;\n"
+     "}\n",
+     {21, 56, -1, 56, 21, 56}},
+    {"RepeatedGlobals",
+     "int r[2];\n"
+     "int a = 5, b = 5;\n"
+     "int main(void) {\n"
+     "    r[0] = ((a ^ b) & (a ^ ((a ^ b) & 8)));\n"
+     "    b = 3;\n"
+     "    r[1] = ((a ^ b) & (a ^ ((a ^ b) & 8)));\n"
+     "    return 0;\n"
+     "}\n",
+     {0, 4}},
+    // a narrowing cast and a far offset of a repeated value
+    {"RepeatedValueCastAndOffset",
+     "int r[3];\n"
+     "unsigned char uc[10];\n"
+     "int big[100010];\n"
+     "int *p;\n"
+     "int f1(int i) { return (signed char)uc[i] + uc[i] * uc[i]; }\n"
+     "int f2(int i) { return *(p + i + 100000) + *(p + i) * 3; }\n"
+     "int main(void) {\n"
+     "    uc[3] = 203; p = big; big[3] = 7; big[100003] = 5;\n"
+     "    r[0] = f1(3); r[1] = f2(3); r[2] = uc[3];\n"
+     "    return 0;\n"
+     "}\n",
+     {41156, 26, 203}},
+    // a signed operand beside an unsigned char or short compares as int;
+    // beside an unsigned int, as unsigned int
+    {"SignedAgainstNarrowUnsigned",
+     "#define CMP(a, b) (((a) < (b)) | ((a) <= (b)) << 1 | ((a) > (b)) << 2 | ((a) >= (b)) << 3 | \\\n"
+     "                   ((a) == (b)) << 4 | ((a) != (b)) << 5)\n"
+     "int r[10];\n"
+     "int g = -5; signed char sc = -5; short sh = -5; unsigned short us = 5; unsigned u = 0xFFFFFFF0;\n"
+     "int main(void) {\n"
+     "    r[0] = CMP(g, (unsigned short)0); r[1] = CMP(g, (unsigned char)0);\n"
+     "    r[2] = CMP(sc, (unsigned char)5); r[3] = CMP(sh, (unsigned short)5);\n"
+     "    r[4] = CMP(sh, us); r[5] = CMP(us, sc); r[6] = CMP(u, sc); r[7] = CMP(u, sh);\n"
+     "    r[8] = g <= (unsigned short)0;\n"
+     "    if (g <= (unsigned short)0) r[9] = 1;\n"
+     "    return 0;\n"
+     "}\n",
+     {35, 35, 35, 35, 35, 44, 35, 35, 1, 1}},
+    // the same element in both branches of a conditional inside another
+    {"ConditionalOfTheSameElement",
+     "int r[4];\n"
+     "int c[12];\n"
+     "int f(int i, int x, int u) { return u ? (x ? c[i] : c[i]) : 0; }\n"
+     "int main(void) {\n"
+     "    int i;\n"
+     "    for (i = 0; i < 12; i++) c[i] = i * 3;\n"
+     "    r[0] = f(2, 1, 1); r[1] = f(3, 0, 1); r[2] = f(4, 1, 0); r[3] = f(5, 0, 0);\n"
+     "    return 0;\n"
+     "}\n",
+     {6, 9, 0, 0}},
+    // a register variable given an unsigned quotient whose dividend reads
+    // the parameter that shares its register
+    {"UnsignedQuotientIntoARegister",
+     "int r[2];\n"
+     "int c[12]; short s[12];\n"
+     "int f(int i, int j, int x, unsigned y) { int r; r = ((s[i] ? c[i] : x) - y) / (c[i] | 1); return r; }\n"
+     "int main(void) { c[0] = -30; s[0] = 1000; r[0] = f(0, 3, -40, 0); r[1] = f(0, 3, -40, 5); return 0; }\n",
+     {0, 0}},
+    // operators that compute in their operand's own place
+    {"NegateAndComplementInPlace",
+     "int r[6];\n"
+     "int f(int pa) { int q; q = pa *= (-1); r[4] = pa; return q; }\n"
+     "int g(int pa) { pa *= -1; return pa; }\n"
+     "int h(int pa) { pa = ~pa; return pa; }\n"
+     "int main(void) {\n"
+     "    register int x = 9;\n"
+     "    r[0] = f(1); r[1] = f(7); r[2] = g(5); r[3] = h(5); x = -x; r[5] = x;\n"
+     "    return 0;\n"
+     "}\n",
+     {-1, -7, -5, -6, -7, -9}},
+    // floating post-increments and decrements whose old value is used
+    {"FloatingPostIncrementValues",
+     "int r[12];\n"
+     "float x = 1.5f; double d = 2.25;\n"
+     "float fa[3] = {1.0f, 2.0f, 3.0f};\n"
+     "int main(void) {\n"
+     "    float z; double w; int i = 1;\n"
+     "    z = x--; r[0] = (int)(z * 4); r[1] = (int)(x * 4);\n"
+     "    z = x++; r[2] = (int)(z * 4); r[3] = (int)(x * 4);\n"
+     "    w = d++; r[4] = (int)(w * 4); r[5] = (int)(d * 4);\n"
+     "    w = d--; r[6] = (int)(w * 4); r[7] = (int)(d * 4);\n"
+     "    if (x--) r[8] = 1;\n"
+     "    r[9] = (int)(fa[i]++ * 2); r[10] = (int)(fa[i] * 2);\n"
+     "    r[11] = (int)(x * 4);\n"
+     "    return 0;\n"
+     "}\n",
+     {6, 2, 2, 6, 9, 13, 13, 9, 1, 4, 6, 2}},
+    {"FloatingPostIncrementOperands",
+     "int r[16];\n"
+     "float fx = 1.5f; double dx = 2.25;\n"
+     "struct S { float f; double d; } st = {0.5f, 4.5}, *sp = &st;\n"
+     "float fa[4] = {1.0f, 2.0f, 3.0f, 4.0f}; double da[4] = {1.5, 2.5, 3.5, 4.5};\n"
+     "int fi(float a) { float b = a++; return (int)(b * 4 + a * 16); }\n"
+     "int di(double a) { double b = a--; return (int)(b * 4 + a * 16); }\n"
+     "int gp(float *p) { float b = (*p)++; return (int)(b * 4 + *p * 16); }\n"
+     "int gd(double *p, int i) { double b = p[i]--; return (int)(b * 4 + p[i] * 16); }\n"
+     "int h(double v, float w) { return (int)(v * 8 + w * 2); }\n"
+     "int main(void) {\n"
+     "    int k = 0, i = 2;\n"
+     "    r[0] = fi(1.25f); r[1] = di(3.5); r[2] = gp(&fx); r[3] = gd(da, 1);\n"
+     "    r[4] = (int)(sp->f++ * 8); r[5] = (int)(sp->d-- * 8); r[6] = (int)(st.f * 8); r[7] = (int)(st.d * 8);\n"
+     "    while (dx-- > 0) k++;\n"
+     "    r[8] = k; r[9] = (int)(dx * 4);\n"
+     "    r[10] = h(da[i]++, fa[i]--); r[11] = (int)(da[i] * 4 + fa[i] * 64);\n"
+     "    r[12] = (int)(++fx * 4); r[13] = (int)(--dx * 4);\n"
+     "    r[14] = (fa[0]++ > 0.5f) + (fa[0]-- < 3.0f) * 2; r[15] = (int)(fa[0] * 4);\n"
+     "    return 0;\n"
+     "}\n",
+     {41, 54, 46, 34, 4, 36, 12, 28, 3, -7, 34, 146, 14, -11, 3, 4}},
+    // addresses and accesses at an offset beyond 16 bits from a literal, a
+    // register and an address kept in a register
+    {"FarOffsets",
+     "int r[6];\n"
+     "int big[30000];\n"
+     "char *x; int y = 0x80001;\n"
+     "int g(int v) { return v + 1; }\n"
+     "int f(int x) {\n"
+     "    int s = 0, i;\n"
+     "    for (i = 0; i < 2; i++) {\n"
+     "        s += g(big[x - 9999]); s += g(big[x - 9998]);\n"
+     "        s += big[x - 9999] * 2 + g(big[1]); s += big[x] + big[2] + big[3];\n"
+     "    }\n"
+     "    return s;\n"
+     "}\n"
+     "int h(int *p) { return *(p + 20000) + p[-20000 + 40001]; }\n"
+     "int k(int x) { register int *p = big; int s; s = *(p - 9999 + x) + *(p + 20001); return s; }\n"
+     "int main(void) {\n"
+     "    big[6] = 3; big[7] = 5; big[1] = 9; big[2] = 1; big[3] = 1; big[10005] = 100;\n"
+     "    big[20001] = 5; big[20002] = 4;\n"
+     "    r[0] = f(10005); r[1] = big[-9999 + 10005]; r[2] = h(big + 1); r[3] = k(10005);\n"
+     "    x = \"a\" + (y - 0x80000) * 2;\n"
+     "    r[4] = x[-2];\n"
+     "    r[5] = big[20001];\n"
+     "    return 0;\n"
+     "}\n",
+     {256, 3, 9, 8, 97, 5}},
+    // expressions whose evaluation orders have to be searched at every level
+    {"RightNestedDivisions", divisions(40), {490, 0}},
+    {"DeepMixedExpression", deepmixed(31, 9), {33554431, 535679196, 77, 268435259}},
+    };
+    return table;
+}
+// clang-format on
+
+struct Variant {
+    const char* name;
+    std::vector<std::string> options;
+};
+
+const Variant kVariants[] = {{"plain", {}}, {"optimized", {"-O"}}, {"no_cse", {"-g-nc"}}};
+
+struct Case {
+    const Program* program;
+    const Variant* variant;
+};
+
+std::vector<Case> cases() {
+    std::vector<Case> all;
+    for (const Program& p : programs())
+        for (const Variant& v : kVariants) all.push_back({&p, &v});
+    return all;
+}
+
+std::string words(const std::vector<int32_t>& v) {
+    std::string t;
+    for (int32_t x : v) t += (t.empty() ? "" : " ") + std::to_string(x);
+    return t;
+}
+
+class Values : public rt::RuntimeTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(Values, AreWhatCGives) {
+    const Case& c = GetParam();
+    write("p.c", c.program->source);
+    std::vector<std::string> args = c.variant->options;
+    args.insert(args.end(), {"-o", path("p.o"), path("p.c")});
+    ASSERT_EQ(qvbuild(args), 0) << errors;
+    std::string count = std::to_string(c.program->expect.size());
+    ASSERT_EQ(vekrun({"-p", "r:" + count, path("p.o")}), 0) << errors << host.out;
+    size_t at = host.out.find("\nr = ");
+    ASSERT_NE(at, std::string::npos) << host.out;
+    std::string line = host.out.substr(at + 5, host.out.find('\n', at + 5) - at - 5);
+    EXPECT_EQ(line, words(c.program->expect)) << c.program->source;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Values, ::testing::ValuesIn(cases()), [](const ::testing::TestParamInfo<Case>& i) {
+    return i.param.program->name + "_" + i.param.variant->name;
+});
+
+// The table's values are the reference compiler's.
+class ValuesReference : public rt::RuntimeTest {};
+
+TEST_F(ValuesReference, CrossCompilerGivesTheTablesValues) {
+    if (std::system("powerpc-linux-gnu-gcc --version >/dev/null 2>&1 && qemu-ppc -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "powerpc-linux-gnu-gcc or qemu-ppc is not installed";
+    std::string cmd = "(";
+    for (const Program& p : programs()) {
+        const std::string& n = p.name;
+        write(n + ".c", p.source);
+        write(n + "_main.c", "#include <stdio.h>\nextern int r[];\nint progmain(void);\nint main(void) {\n"
+                             "    int i;\n    progmain();\n    for (i = 0; i < " +
+                                 std::to_string(p.expect.size()) +
+                                 "; i++) printf(i ? \" %d\" : \"%d\", r[i]);\n    printf(\"\\n\");\n"
+                                 "    return 0;\n}\n");
+        cmd += "(powerpc-linux-gnu-gcc -std=gnu89 -fsigned-char -w -Dmain=progmain -c -o " + path(n + ".o") + " " +
+               path(n + ".c") + " && powerpc-linux-gnu-gcc -static -o " + path(n) + " " + path(n + ".o") + " " +
+               path(n + "_main.c") + ") & ";
+    }
+    cmd += "wait) >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    for (const Program& p : programs()) {
+        SCOPED_TRACE(p.name);
+        std::string out;
+        if (FILE* f = popen(("qemu-ppc " + path(p.name) + " 2>&1").c_str(), "r")) {
+            char buf[256];
+            while (std::fgets(buf, sizeof buf, f)) out += buf;
+            pclose(f);
+        }
+        EXPECT_EQ(out, words(p.expect) + "\n") << p.source;
+    }
+}
+
+}  // namespace
