@@ -185,7 +185,8 @@ bool matchclass(Gen& G, const GenNode* o, uint8_t cls, uint32_t kinds, uint8_t t
         if (op == G_COMPARE && (ct == ir::T_UCHAR || ct == ir::T_USHORT) && (type == ir::T_CHAR || type == ir::T_SHORT))
             return false;
         if (kinds && rank(type) < rank(ct)) return false;
-        if (!kinds && rank(ct) == 1 && op != G_COMPARE && op != ir::O_ASSIGN && op != ir::O_DIV && op != ir::O_MOD)
+        if (!kinds && rank(ct) == 1 && op != G_COMPARE && op != ir::O_ASSIGN && op != ir::O_DIV && op != ir::O_MOD &&
+            op != ir::O_DIVASG && op != ir::O_MODASG)
             return false;
     } else if (ct < type) {
         return false;

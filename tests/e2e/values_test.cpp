@@ -12,7 +12,7 @@
 
 #include "rig.h"
 
-namespace {
+namespace values {
 
 struct Program {
     std::string name;
@@ -338,4 +338,4 @@ TEST_F(ValuesReference, CrossCompilerGivesTheTablesValues) {
     }
 }
 
-}  // namespace
+}  // namespace values

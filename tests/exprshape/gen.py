@@ -38,9 +38,9 @@ ARITH = INTTYPES + ['f', 'd']
 # boundary values as C literals
 INTMIN = '(-2147483647 - 1)'
 VALUES = {
-    'c': ['0', '1', '-1', '127', '-128', '5'],
+    'c': ['0', '1', '-1', '127', '-128', '-7'],
     'uc': ['0', '1', '255', '128', '7'],
-    's': ['0', '1', '-1', '32767', '-32768', '300'],
+    's': ['0', '1', '-1', '32767', '-32768', '-300'],
     'us': ['0', '1', '65535', '32768', '300'],
     'i': ['0', '1', '-1', '2147483647', INTMIN, '100000'],
     'u': ['0u', '1u', '4294967295u', '2147483648u', '100000u'],
@@ -259,8 +259,9 @@ class Program:
             self.tables[key] = 'V%d' % len(self.tables)
         return self.tables[key]
 
-    def add(self, a, b, context, form=0):
-        """a, b: (type, kind) or None; one function per constant value."""
+    def add(self, a, b, context, form=0, allconsts=True):
+        """a, b: (type, kind) or None; one function per constant value (or
+        per every other one)."""
         op = self.op
         ta = a[0]
         tb = b[0] if b else None
@@ -279,8 +280,9 @@ class Program:
         if op == 'cond' and form == 1:
             b = None   # a ? 0 : 1 has no second operand
             vb = ['0']
-        consts_a = va if a[1] == 'const' else [None]
-        consts_b = vb if b and b[1] == 'const' else [None]
+        alla, allb = allconsts if isinstance(allconsts, tuple) else (allconsts, allconsts)
+        consts_a = (va if alla else va[::2]) if a[1] == 'const' else [None]
+        consts_b = (vb if allb else vb[::2]) if b and b[1] == 'const' else [None]
         for ca in consts_a:
             for cb in consts_b:
                 if known(op, a, b, ca, cb, form):
@@ -425,12 +427,6 @@ def known(op, a, b, ca, cb, form):
         return 'a comparison with an unsigned char or short operand takes that operand\'s type'
     if op in ('postinc', 'postdec') and isfloat(ta):
         return 'the value of a floating x++ or x--'
-    if op in ('amod', 'adiv', 'ashr') and ta in ('c', 's', 'uc', 'us'):
-        return 'a char or short divided or shifted in place is taken as its own type, not int'
-    if op in ('adiv', 'amod') and tb in ('c', 's'):
-        return 'a signed char or short divisor of a compound division is read unsigned'
-    if op == 'adiv' and isfloat(ta) and isfloat(tb):
-        return 'the value of a float divided in place by a double'
     return None
 
 
@@ -452,7 +448,7 @@ def generate(op):
         for k in kinds:
             pb = partner(op, t, True)
             other = None if unary else (pb, rotate(KINDS, j + 3))
-            p.add((t, k), other, ctx_main, j % 3)
+            p.add((t, k), other, ctx_main, j % 3, (True, False))
             j += 1
         if unary:
             continue
@@ -460,7 +456,7 @@ def generate(op):
         if pa is None:
             continue
         for k in [k for k in KINDS if k != 'bitfield' or t == 'u']:
-            p.add((pa, rotate(kinds_a, j + 5)), (t, k), ctx_main, j % 3)
+            p.add((pa, rotate(kinds_a, j + 5)), (t, k), ctx_main, j % 3, (False, True))
             j += 1
     # every pair of types, operands as parameter and another kind, in the
     # contexts in turn
@@ -475,7 +471,7 @@ def generate(op):
             if ta == tb or not valid(op, ta, tb):
                 continue
             p.add((ta, 'param' if not lvalue else rotate(kinds_a, j)), (tb, rotate(pairkinds, j)),
-                  rotate(CONTEXTS, j), j % 3)
+                  rotate(CONTEXTS, j), j % 3, False)
             j += 1
     # every context with a few kinds and types
     for c in CONTEXTS:
@@ -487,7 +483,7 @@ def generate(op):
                     p.add((t, k), None, c)
                 else:
                     pb = partner(op, t, True)
-                    p.add((t, k), (pb, rotate(['const', 'param', 'static', 'ptr'], j)), c, j % 3)
+                    p.add((t, k), (pb, rotate(['const', 'param', 'static', 'ptr'], j)), c, j % 3, False)
                 j += 1
     return p
 

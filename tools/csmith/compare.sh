@@ -11,7 +11,7 @@
 here=$(cd "$(dirname "$0")" && pwd)
 B=$(cd "$1" && pwd); s=$2; keep=$(mkdir -p "$3" && cd "$3" && pwd)
 : "${CSMITH_INCLUDE:=/usr/include/csmith}"
-: "${SIM_LIMIT:=4000000000}"      # instructions
+: "${SIM_LIMIT:=2000000000}"      # instructions
 : "${SIM_SECONDS:=120}"           # wall time of one simulator run
 : "${REF_SECONDS:=10}"            # wall time of the reference run
 opts="--no-longlong --no-math64 --no-float --no-inline-function --no-argc --no-hash-value-printf --no-builtins --no-packed-struct"

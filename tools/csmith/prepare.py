@@ -3,14 +3,15 @@
 # - Bit-fields of this dialect are unsigned: a `signed` bit-field becomes
 #   `unsigned` on both sides of the comparison, so that the reference
 #   computes what we do.
-# - Lines longer than LIMIT characters are split at blanks outside string
-#   and character constants and comments (the generator writes lines of
-#   tens of thousands of characters; the parser takes 16,384).
+# - Lines longer than LIMIT characters are split at blanks, or after commas
+#   and braces, outside string and character constants and comments (the
+#   generator writes lines of tens of thousands of characters; the parser
+#   takes 16,384).
 import re
 import sys
 
 LIMIT = 2000
-SIGNED_FIELD = re.compile(r'\bsigned(\s+\w+\s*:\s*\d+\s*;)')
+SIGNED_FIELD = re.compile(r'\bsigned(\s*\w*\s*:\s*\d+\s*;)')
 
 
 def split(line):
@@ -34,9 +35,11 @@ def split(line):
             i += 1
         elif c == ' ':
             last = i
+        elif c in ',{}':
+            last = i + 1
         if i - start >= LIMIT and last > start:
             out.append(line[start:last])
-            start = last + 1
+            start = last + 1 if line[last:last + 1] == ' ' else last
             last = -1
         i += 1
     out.append(line[start:])

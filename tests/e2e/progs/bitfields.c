@@ -13,6 +13,10 @@ struct flags g;
 
 static unsigned sum(struct flags *f) { return f->a + f->b + f->c + f->d + f->e; }
 
+/* a union initialized through its bit-field holds the field's bits only,
+   at the field's place (low bits first, or high bits first) */
+union overlay { unsigned f0 : 14; unsigned f1; } overlaid = {-8};
+
 /* the value of a compound assignment is what the field holds afterwards */
 static unsigned added(unsigned x) { return g.d += x; }
 static unsigned pick(unsigned x) { return x; }
@@ -47,6 +51,7 @@ int main(void)
     for (i = 0; i < 10; i++) l.a++;
     CHECK(l.a == 3);
     CHECK(sum(&l) == 3 + 2 + 0 + 240 + 125);
+    CHECK(overlaid.f0 == 16376 && (overlaid.f1 == 16376 || overlaid.f1 == 16376u << 18));
     g.d = 4094;
     CHECK(added(3) == 1 && g.d == 1);
     l.b = 30;

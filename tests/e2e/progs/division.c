@@ -6,6 +6,8 @@ static int r(int a, int b) { return a % b; }
 static unsigned uq(unsigned a, unsigned b) { return a / b; }
 static unsigned ur(unsigned a, unsigned b) { return a % b; }
 
+signed char divisor = -7;
+
 int main(void)
 {
     int a[4] = {17, -17, 17, -17}, b[4] = {5, 5, -5, -5};
@@ -43,5 +45,12 @@ int main(void)
     v = -1;
     v /= 2147483648u;
     CHECK(v == 1);
+    /* a signed char divisor in place is read with its sign */
+    v = 100;
+    v /= divisor;
+    CHECK(v == -14);
+    v = 100;
+    v %= divisor;
+    CHECK(v == 2);
     return result;
 }

@@ -8,6 +8,17 @@ float third = 1.0f / 3.0f;
 static double poly(double x) { return ((2.0 * x - 3.0) * x + 0.25) * x - 8.0; }
 static float avg(float a, float b) { return (a + b) / 2; }
 
+/* a float divided in place by a double is tested as the float it holds */
+double big = 1099511627776.0;
+static int shrink(float x)
+{
+    int n = 0;
+    while (x /= big) {
+        if (++n == 3) break;
+    }
+    return n;
+}
+
 /* integers compound-assigned a floating value compute in floating point */
 static int pass(int x) { return x; }
 static int inplace(void)
@@ -38,6 +49,7 @@ int main(void)
     unsigned u;
     CHECK(poly(2.0) == -3.5);
     CHECK(inplace() == 497);
+    CHECK(shrink(1.5f) == 3);
     CHECK(poly(-1.5) == -21.875);
     CHECK(avg(1.5f, 2.25f) == 1.875f);
     for (i = 0; i < 10; i++) d *= 2.5;

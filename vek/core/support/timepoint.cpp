@@ -11,22 +11,22 @@ namespace vek {
 
 namespace {
 
-std::unique_ptr<PointState> state = std::make_unique<PointState>();
+std::unique_ptr<PointState> points = std::make_unique<PointState>();
 
 constexpr int kExecBit = 4;
 
 }  // namespace
 
-PointState& pointstate() { return *state; }
-void resetpoints() { state = std::make_unique<PointState>(); }
+PointState& pointstate() { return *points; }
+void resetpoints() { points = std::make_unique<PointState>(); }
 
 void clearhit() {
-    state->hitnum = 0;
-    state->hitaddr = 0;
+    points->hitnum = 0;
+    points->hitaddr = 0;
 }
 
 uint32_t chkpoints(uint32_t address, int kind) {
-    PointState& st = *state;
+    PointState& st = *points;
     if (st.hitnum != 0 || st.busy) return st.hitnum;
     st.busy = true;
     SymbolTable& t = symtab();
