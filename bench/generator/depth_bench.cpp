@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/generator/runpass.h"
 #include "generator/gen.h"
 #include "toollib/ir/ir.h"
 #include "toollib/options.h"
@@ -48,13 +49,8 @@ void BM_ExpressionDepth(benchmark::State& state) {
     int depth = static_cast<int>(state.range(0));
     GenScratch s(depth);
     std::string in = (s.dir / "t.ir").string(), out = (s.dir / "t.s").string();
-    for (auto _ : state) {
-        std::string a0 = "cgppc", a1 = "-o", a2 = out, a3 = in;
-        char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
-        tl::resettoolcontext();
-        int status = tl::runmain([&] { return cg::run(4, argv); });
-        if (status != 0) state.SkipWithError("cgppc failed");
-    }
+    for (auto _ : state)
+        if (genbench::runpass(cg::run, {"cgppc", "-o", out, in}) != 0) state.SkipWithError("cgppc failed");
     state.counters["leaves"] = static_cast<double>(1 << depth);
     state.counters["per_leaf_us"] = benchmark::Counter(
         static_cast<double>(1 << depth) * static_cast<double>(state.iterations()),

@@ -12,9 +12,9 @@
 #include <fstream>
 #include <string>
 
+#include "bench/generator/runpass.h"
 #include "generator/gen.h"
 #include "parser/parser.h"
-#include "toollib/quit.h"
 
 namespace {
 
@@ -52,11 +52,8 @@ struct MixedScratch {
                            mixedexpr(seed, depth) + ";\n    return r;\n}\n";
         bytes = text.size();
         std::ofstream(dir / "t.c", std::ios::binary) << text;
-        std::string a0 = "cpppc", a1 = "-o", a2 = (dir / "t.ir").string(), a3 = "-m0x3030",
-                    a4 = (dir / "t.c").string();
-        char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
-        tl::resettoolcontext();
-        parsed = tl::runmain([&] { return cpppc::run(5, argv); }) == 0;
+        parsed = genbench::runpass(cpppc::run, {"cpppc", "-o", (dir / "t.ir").string(), "-m0x3030",
+                                                (dir / "t.c").string()}) == 0;
     }
     ~MixedScratch() {
         std::error_code ec;
@@ -71,13 +68,8 @@ void BM_MixedConditionals(benchmark::State& state) {
         return;
     }
     std::string in = (s.dir / "t.ir").string(), out = (s.dir / "t.s").string();
-    for (auto _ : state) {
-        std::string a0 = "cgppc", a1 = "-o", a2 = out, a3 = in;
-        char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
-        tl::resettoolcontext();
-        int status = tl::runmain([&] { return cg::run(4, argv); });
-        if (status != 0) state.SkipWithError("cgppc failed");
-    }
+    for (auto _ : state)
+        if (genbench::runpass(cg::run, {"cgppc", "-o", out, in}) != 0) state.SkipWithError("cgppc failed");
     state.counters["bytes"] = static_cast<double>(s.bytes);
     state.counters["per_kbyte_us"] = benchmark::Counter(
         static_cast<double>(s.bytes) / 1024.0 * static_cast<double>(state.iterations()),
