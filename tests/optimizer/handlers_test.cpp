@@ -267,6 +267,9 @@ const Case kCases[] = {
     {"address register of an access copied", "mr r5,r4|lwz r3,0(r5)|use (r3)|blr", "lwz r3,0(r4)|blr"},
     {"stored register copied", "mr r5,r4|stw r5,_x(r13)|blr", "stw r4,_x(r13)|blr"},
     {"number added to a register", "la r3,100|add r4,r3,r5|use (r4)|blr", "la r4,100(r5)|blr"},
+    {"address loaded again after its register took the value",
+     "lwz r3,0(r2)|lwz r3,0(r3)|lwz r5,0(r2)|lwz r5,0(r5)|srwi r3,8|xor r4,r6,r5|use (r3,r4)|blr",
+     "lwz r3,0(r2)|mr r5,r3|lwz r3,0(r3)|lwz r5,0(r5)|srwi r3,8|xor r4,r6,r5|blr"},
 };
 
 TEST_F(Rewrites, BeforeAndAfter) {
@@ -335,8 +338,12 @@ const Case kKept[] = {
     // x = p->a; p->a = 5; y = p->a through a pointer loaded twice
     {"pointer reload after a store", "lwz r3,_p(r13)|lwz r3,0(r3)|mr r6,r3|lwz r4,_p(r13)|li r5,5|stw r5,0(r4)|"
      "lwz r3,_p(r13)|lwz r3,0(r3)|add r3,r6|use (r3)|blr",
-     "lwz r3,_p(r13)|lwz r3,0(r3)|mr r6,r3|lwz r4,_p(r13)|li r5,5|stw r5,0(r4)|lwz r3,_p(r13)|lwz r3,0(r3)|add r3,r6|"
+     "lwz r3,_p(r13)|mr r4,r3|lwz r3,0(r3)|mr r6,r3|li r5,5|stw r5,0(r4)|lwz r3,_p(r13)|lwz r3,0(r3)|add r3,r6|"
      "blr"},
+    // the copy cannot go back where the old value of its register is read
+    {"address loaded again, its register read before",
+     "lwz r3,0(r2)|lwz r3,0(r3)|add r6,r5|lwz r5,0(r2)|lwz r5,0(r5)|add r3,r5|use (r3,r6)|blr",
+     "lwz r3,0(r2)|add r6,r5|lwz r5,0(r2)|lwz r3,0(r3)|lwz r5,0(r5)|add r3,r5|blr"},
     // the one-operand extension takes short registers only
     {"extension of a long register", "extzb r8,r8|mr r3,r8|use (r3)|blr", "extzb r8,r8|mr r3,r8|blr"},
     // the add's target is stored between the load and the add
