@@ -184,22 +184,179 @@ int adddisp(Optimizer& o, InsnNode*& place, const InsnRow&) {
 
 namespace {
 
-// ---- T0: unused results, and mr X,S before a two-operand form ----
-bool threeformok(const InsnNode* n, int32_t& imm, bool& numeric) {
+// ---- T0: unused results, and the two- and three-operand forms ----
+// Whether the two-operand N (op X,v) has a three-operand form op Y,S,v that
+// the assembler takes: an immediate only where the form encodes it (the
+// eight-bit scaled immediates of the arithmetic and logical rows, any count
+// of the shifts and rotates); oris, xoris, addis, andis and subis have no
+// such form.
+// The copy rule (step 2) leaves add alone: mr and add are two short lines
+// where add X,S,Y is one long one.
+bool threeformok(const InsnNode* n, int32_t& imm, bool& numeric, bool copyrule) {
     const RowIds& id = rowids();
     int r = genrow(n);
     if (insnrow(n->kind).attr & NoT0) return false;
-    if (r == id.andis || r == id.subis || r == id.addis || r == id.add) return false;
+    if (r == id.andis || r == id.subis || r == id.addis || r == id.oris || (copyrule && r == id.add)) return false;
     if (r == id.subi && hasrec(n)) return false;
     numeric = numvalue(lastoperand(n->text), imm);
-    if (r == id.mulli || r == id.ori || r == id.andi || r == id.addi || r == id.subi) {
-        if (!numeric || !issci8(static_cast<uint32_t>(imm))) return false;
-        if (r == id.subi && !issci8(0u - static_cast<uint32_t>(imm))) return false;
-        if (r == id.ori && imm < 0) return false;
-    } else if (numeric) {
-        return false;   // other immediate rows keep their own form
+    if (!numeric) return !isnumber(lastoperand(n->text)) && parsereg(restops(n));
+    std::string_view m = genname(n);
+    if (m == "slwi" || m == "srwi" || m == "srawi" || m == "rotlwi" || m == "rotrwi") return true;
+    if (r == id.mulli || r == id.ori || r == id.andi || r == id.addi || r == id.subi || m == "xori" ||
+        m == "addic" || m == "subic" || m == "subfic") {
+        if (!issci8(static_cast<uint32_t>(imm))) return false;
+        if ((r == id.subi || m == "subic") && !issci8(0u - static_cast<uint32_t>(imm))) return false;
+        return !(r == id.ori && imm < 0);
     }
-    return true;
+    return false;   // other immediate rows keep their own form
+}
+
+// The new text of n written to register y instead of its own: op Y,<n's
+// whole operands> for a two-operand short form (op X,v is op X,X,v), else
+// op Y,<n's operands after the first>.
+std::string writeinto(const InsnNode* n, uint32_t y) {
+    std::string line(mnemonicof(n));
+    line += suffixes(n);
+    bool shortform = (insnrow(n->kind).attr & Two) && operandcount(n->text) == 2;
+    line += " " + reg(y) + "," + std::string(shortform ? std::string_view(n->text) : restops(n));
+    return line;
+}
+
+// Step 2: mr X,S before op X,v (each way back to it passing no reader of X,
+// no writer of S and only branches at whose targets X is dead) makes
+// op X,S,v. The walk follows the one way into a label that only its one
+// branch enters.
+int threeform(Optimizer& o, InsnNode*& place, InsnNode* n) {
+    uint32_t x = firstreg(n);
+    if (!x || n->gprwrite != x || (o.opt.x && (o.unit.keepmask & x))) return 0;
+    int32_t imm = 0;
+    bool numeric = false;
+    if (!threeformok(n, imm, numeric, true)) return 0;
+    if (!numeric && (parsereg(restops(n)) & x)) return 0;   // op X,X reads X twice
+    uint32_t written = 0;
+    std::unordered_set<const InsnNode*> entered;
+    InsnNode* p = n->prev;
+    while (p) {
+        if ((p->kind & KLabelText) == KLabelText) return 0;
+        if (p->islabel()) {
+            if (!p->rec || !entered.insert(p).second) return 0;
+            InsnNode* before = p->prev;
+            while (before && before->istext() && (before->kind & KLabelText) != KLabelText) before = before->prev;
+            bool fallsin = !before || !before->isinsn() || fallsthrough(before);
+            if (p->rec->refs.empty()) {
+                p = p->prev;
+                continue;
+            }
+            if (fallsin || p->rec->refs.size() != 1 || !islabelbranch(p->rec->refs[0])) return 0;
+            InsnNode* r = p->rec->refs[0];
+            // the branch's other way goes on after it
+            if (fallsthrough(r) && !deadregs(o, r->next, x)) return 0;
+            if ((r->gprread & x) || (r->gprwrite & (x | written))) return 0;
+            p = r->prev;
+            continue;
+        }
+        if (!p->isinsn()) {
+            p = p->prev;
+            continue;
+        }
+        if (p == n || (p->gprread & x)) return 0;
+        if (p->gprwrite & x) break;
+        if (islabelbranch(p)) {
+            if (!fallsthrough(p) || !p->link || !deadregs(o, p->link, x)) return 0;
+        } else if (barrier(p)) {
+            return 0;
+        }
+        written |= p->gprwrite;
+        p = p->prev;
+    }
+    if (!p || !isrow(p, rowids().mr) || hasrec(p) || p->isvolatile() || p->gprwrite != x) return 0;
+    if (operandcount(p->text) != 2) return 0;
+    uint32_t s = parsereg(restops(p));
+    if (!s || s == x || (written & s)) return 0;
+    std::string line(mnemonicof(n));
+    line += suffixes(n);
+    line += " " + reg(x) + "," + reg(s) + "," + std::string(restops(n));
+    place = replaceinsn(o, n, line);
+    delinsn(o, p);
+    ++o.destructions;
+    return 1;
+}
+
+// Step 3: op X,X,Y is op X,Y; with commutative sources op X,Y,X too.
+int twoform(Optimizer& o, InsnNode*& place, InsnNode* n, const InsnRow& row) {
+    if (!(row.attr & Two) || operandcount(n->text) != 3) return 0;
+    uint32_t x = firstreg(n);
+    if (!x || !(n->gprread & x) || n->gprwrite != x) return 0;
+    std::string_view second = nextoperand(n->text, 1);
+    std::string_view a = firstoperand(second), b = nextoperand(second, 1);
+    std::string_view keep;
+    if (parsereg(a) == x && !isnumber(a) && a.find('(') == std::string_view::npos) keep = b;
+    else if ((row.attr & Comm) && parsereg(b) == x && !isnumber(b)) keep = a;
+    else return 0;
+    std::string line(mnemonicof(n));
+    line += suffixes(n);
+    line += " " + reg(x) + "," + std::string(keep);
+    place = replaceinsn(o, n, line);
+    return 1;
+}
+
+// Step 4: op X,A,B right after the same line, with nothing between that
+// writes A, B, X or what the line sets besides, computes nothing new.
+int sameagain(Optimizer& o, InsnNode*& place, InsnNode* n) {
+    if (operandcount(n->text) != 3 || hasrec(n) || n->isvolatile() || (n->crread & Cr0)) return 0;
+    uint32_t x = n->gprwrite;
+    if (!x || (n->gprread & x) || n->fprwrite || !removable(o, n)) return 0;
+    uint32_t cr = n->crwrite & (CrAll | Ca | Lr | Ctr);
+    uint32_t crin = n->crread & (CrAll | Ca | Lr | Ctr);
+    for (InsnNode* p = previnblock(n); p; p = previnblock(p)) {
+        if (barrier(p)) return 0;
+        if (p->gprwrite & x) {
+            if (genrow(p) != genrow(n) || p->text != n->text || p->isvolatile() || hasrec(p)) return 0;
+            if (p->gprwrite != x || (p->crwrite & (CrAll | Ca | Lr | Ctr)) != cr) return 0;
+            return dropped(o, place, n);
+        }
+        if ((p->gprwrite & n->gprread) || (p->crwrite & (cr | crin))) return 0;
+    }
+    return 0;
+}
+
+// Step 5: op X,... whose one reader is mr Y,X, after which X is dead,
+// writes Y itself.
+int intomove(Optimizer& o, InsnNode*& place, InsnNode* n) {
+    uint32_t x = firstreg(n);
+    if (!x || n->gprwrite != x || n->isvolatile() || (o.opt.x && (o.unit.keepmask & x))) return 0;
+    if (insnrow(n->kind).attr & (Upd | Eff)) return 0;
+    bool shortform = (insnrow(n->kind).attr & Two) && operandcount(n->text) == 2;
+    if (shortform) {
+        int32_t imm = 0;
+        bool numeric = false;
+        if (!threeformok(n, imm, numeric, false)) return 0;
+    } else if (operandcount(n->text) < 2) {
+        return 0;
+    }
+    uint32_t between = 0;   // what the lines between N and the move read or write
+    for (InsnNode* m = nextinblock(n); m; m = nextinblock(m)) {
+        if (islabelbranch(m) || (m->crwrite & Call)) return 0;
+        if (m->gprread & x) {
+            uint32_t y = 0, src = 0;
+            if (!moveregs(m, y, src) || src != x || y == x || hasrec(m) || m->isvolatile()) return 0;
+            if ((between & y) || (y & (regbit(1) | regbit(2) | regbit(13)))) return 0;
+            if (!deadregs(o, m->next, x)) return 0;
+            if (o.opt.x && (o.unit.keepmask & x)) return 0;
+            InsnNode* trial = parseinsn(o, writeinto(n, y));
+            bool ok = trial->isinsn() && trial->gprwrite == y && trial->crwrite == n->crwrite &&
+                      (trial->gprread & ~x) == (n->gprread & ~x);
+            delete trial;
+            if (!ok) return 0;
+            place = replaceinsn(o, n, writeinto(n, y));
+            delinsn(o, m);
+            ++o.destructions;
+            return 1;
+        }
+        if (m->gprwrite & x) return 0;
+        between |= m->gprread | m->gprwrite;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -211,25 +368,11 @@ int unusedresult(Optimizer& o, InsnNode*& place, const InsnRow& row) {
         if (!armed(o)) return 0;
         return dropped(o, place, n);
     }
-    if (!(row.attr & Two) || operandcount(n->text) != 2) return 0;
-    uint32_t x = firstreg(n);
-    if (!x || n->gprwrite != x || (o.opt.x && (o.unit.keepmask & x))) return 0;
-    int32_t imm = 0;
-    bool numeric = false;
-    if (!threeformok(n, imm, numeric)) return 0;
-    if (!numeric && (parsereg(restops(n)) & x)) return 0;
-    InsnNode* p = previnblock(n);
-    if (!p || !isrow(p, rowids().mr) || hasrec(p) || p->isvolatile() || firstreg(p) != x) return 0;
-    if (operandcount(p->text) != 2) return 0;
-    uint32_t s = parsereg(restops(p));
-    if (!s || s == x) return 0;
-    std::string line(mnemonicof(n));
-    line += suffixes(n);
-    line += " " + reg(x) + "," + reg(s) + "," + std::string(restops(n));
-    place = replaceinsn(o, n, line);
-    delinsn(o, p);
-    ++o.destructions;
-    return 1;
+    if (n->isvolatile()) return 0;
+    if ((row.attr & Two) && operandcount(n->text) == 2 && threeform(o, place, n)) return 1;
+    if (twoform(o, place, n, row)) return 1;
+    if (sameagain(o, place, n)) return 1;
+    return intomove(o, place, n);
 }
 
 namespace {

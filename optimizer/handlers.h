@@ -118,6 +118,7 @@ QV_HANDLER(liisel);       // I0
 // loads.cpp
 QV_HANDLER(pointerload);  // L0
 QV_HANDLER(constagain);   // L5
+QV_HANDLER(addressadd);   // L6
 QV_HANDLER(indexedadd);   // L7
 QV_HANDLER(computedagain); // S2
 // frame.cpp

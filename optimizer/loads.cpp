@@ -90,6 +90,42 @@ int constagain(Optimizer& o, InsnNode*& place, const InsnRow&) {
     return dropped(o, place, n);
 }
 
+// ---- L6: an address added to a register ----
+//     la X,n; add Y,X,Z    becomes    la Y,n(Z)
+// when the add writes X or X is dead after it. Only a number that fits the
+// sixteen-bit displacement of la with a base: a symbol's address has no
+// displacement form with a base other than the small-data ones, which an
+// la of its own names.
+int addressadd(Optimizer& o, InsnNode*& place, const InsnRow&) {
+    if (!enterpass(o, "L6")) return 0;
+    InsnNode* n = place;
+    uint32_t x = firstreg(n);
+    if (!isrow(n, rowids().la) || n->isvolatile() || !x || n->gprwrite != x || n->gprread) return 0;
+    std::string_view address = restops(n);
+    int32_t v = 0;
+    if (!numvalue(address, v) || v < -0x8000 || v > 0x7FFF) return 0;
+    InsnNode* y = nextinblock(n);
+    if (!y || !isrow(y, rowids().add) || hasrec(y) || y->isvolatile() || !(y->gprread & x)) return 0;
+    if (std::string_view(suffixes(y)).find('o') != std::string_view::npos) return 0;
+    uint32_t target = firstreg(y);
+    uint32_t other = 0;
+    if (operandcount(y->text) == 2) {
+        other = parsereg(restops(y));   // add X,Z: X is both a source and the target
+        if (target != x) return 0;
+    } else if (operandcount(y->text) == 3) {
+        std::string_view srcs = restops(y);
+        uint32_t a = parsereg(firstoperand(srcs)), b = parsereg(nextoperand(srcs, 1));
+        if (a == x && b != x) other = b;
+        else if (b == x && a != x) other = a;
+    }
+    if (!target || !other || other == x || other == regbit(0)) return 0;
+    if (!(y->gprwrite & x) && !deadregs(o, y->next, x)) return 0;
+    if (o.opt.x && (o.unit.keepmask & x) && target != x) return 0;
+    replaceinsn(o, y, "la " + reg(target) + "," + num(v) + "(" + reg(other) + ")");
+    ++o.modifications;
+    return dropped(o, place, n);
+}
+
 // ---- L7: an indexed load whose address registers are added next ----
 // lwzx X,A,B ... add A,B becomes add A,B; lwz X,0(A): the add moves up to
 // the load, so nothing between them may see A.

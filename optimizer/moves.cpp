@@ -175,6 +175,74 @@ bool moveregs(const InsnNode* n, uint32_t& t, uint32_t& s) {
     return t && s;
 }
 
+namespace {
+
+// n's line with every operand t (or, with firstonly, the first operand
+// alone) written s, when the new line reads s in place of t and writes
+// what n writes; empty otherwise.
+std::string readingsource(Optimizer& o, const InsnNode* n, uint32_t t, uint32_t s, bool firstonly) {
+    std::string line;
+    if (firstonly) {
+        line.assign(mnemonicof(n));
+        line += suffixes(n);
+        line += " " + reg(s);
+        if (operandcount(n->text) > 1) line += "," + std::string(restops(n));
+    } else {
+        if (!replaceop(o, n, reg(t), reg(s))) return {};
+        line = o.line;
+    }
+    InsnNode* trial = parseinsn(o, line);
+    bool ok = trial->isinsn() && !(trial->gprread & t) && (trial->gprread & s) && trial->gprwrite == n->gprwrite &&
+              trial->crwrite == n->crwrite && genrow(trial) == genrow(n);
+    delete trial;
+    return ok ? line : std::string();
+}
+
+// The readers of mr T,S that can read S instead (while neither changes):
+// a memory access that uses T for its address, a line whose first operand
+// is T that only reads it (a store of T, a compare), and a move of T. The
+// walk passes a conditional branch only where T is dead at its target. 1
+// after a change (N goes when T is then dead), 0 when the walk found a
+// reader it could not change, -1 when it found none.
+int readsource(Optimizer& o, InsnNode*& place, InsnNode* n, uint32_t t, uint32_t s) {
+    for (InsnNode* u = nextinblock(n); u; u = nextinblock(u)) {
+        if (islabelbranch(u) && fallsthrough(u)) {
+            if (!u->link || !deadregs(o, u->link, t)) return -1;
+            continue;
+        }
+        if (barrier(u) || (u->crwrite & Call)) return -1;
+        if (u->gprwrite & s) return -1;
+        if (!(u->gprread & t)) {
+            if (u->gprwrite & t) return -1;
+            continue;
+        }
+        if (u->isvolatile()) return 0;
+        std::string line;
+        bool memory = (u->crread & Mem) || (u->crwrite & Mem);
+        uint32_t m = 0, ms = 0;
+        if (moveregs(u, m, ms) && ms == t && !hasrec(u)) {
+            line = "mr " + reg(m) + "," + reg(s);
+        } else if (memory && !(insnrow(u->kind).attr & Upd) && !(isstore(u) && firstreg(u) == t)) {
+            line = readingsource(o, u, t, s, false);
+        } else if (firstreg(u) == t && !(u->gprwrite & t) && !memory) {
+            if ((insnrow(u->kind).attr & ShortRegs) && !shortreg(s)) return 0;
+            line = readingsource(o, u, t, s, true);
+        } else if (isstore(u) && firstreg(u) == t && !(addressregs(u) & t)) {
+            line = readingsource(o, u, t, s, true);
+        }
+        if (line.empty()) return 0;
+        if (!armed(o)) return 0;
+        InsnNode* after = replaceinsn(o, u, line);
+        ++o.modifications;
+        if (!(o.opt.x && (o.unit.keepmask & t)) && deadregs(o, n->next, t)) dropinsn(o, place, n);
+        (void)after;
+        return 1;
+    }
+    return -1;
+}
+
+}  // namespace
+
 int movemr(Optimizer& o, InsnNode*& place, const InsnRow&) {
     if (!enterpass(o, "M4")) return 0;
     InsnNode* n = place;
@@ -198,6 +266,7 @@ int movemr(Optimizer& o, InsnNode*& place, const InsnRow&) {
     }
     if (s == regbit(0) || (o.opt.x && (o.unit.keepmask & s))) return 0;
     if (s & (regbit(1) | regbit(2) | regbit(13))) return 0;
+    if (int r = readsource(o, place, n, t, s); r >= 0) return r;
     // The writer of S, just before, can write T instead when S dies here.
     for (InsnNode* p = previnblock(n); p; p = previnblock(p)) {
         if (barrier(p) || isstore(p)) return 0;
@@ -389,9 +458,10 @@ int laagain(Optimizer& o, InsnNode*& place, const InsnRow&) {
     return 0;
 }
 
-// ---- I1: a value read once, by a store, can live in r0 ----
-//     li R,5; ... stw R,x    becomes    li r0,5; ... stw r0,x
-// when R is dead after the store and nothing between uses r0 or writes R.
+// ---- I1: a value read once can live in r0 ----
+//     lwz R,x; ... stw R,y    becomes    lwz r0,x; ... stw r0,y
+// (or any other reader that names R first: cmpwi R,0, mtctr R) when R and
+// r0 are dead after the reader and nothing between uses r0 or writes R.
 // Only for volatile loads, which no other handler touches: on other lines
 // r0 would hide the value from the handlers that reuse it, for no gain.
 // Volatile lines keep their marks.
@@ -408,12 +478,14 @@ int inr0(Optimizer& o, InsnNode*& place, const InsnRow& row) {
         if (barrier(u) && !(u->isvolatile() && isstore(u))) return 0;
         if ((u->gprread | u->gprwrite) & r0) return 0;
         if (u->gprread & x) {
-            if (!isstore(u) || firstreg(u) != x || (insnrow(u->kind).attr & (Upd | Eff)) || (u->gprwrite & x)) return 0;
-            std::string line = std::string(mnemonicof(u)) + " r0," + std::string(restops(u));
+            if (firstreg(u) != x || (insnrow(u->kind).attr & (Upd | Eff)) || (u->crwrite & (Call | Exit))) return 0;
+            std::string line = std::string(mnemonicof(u)) + suffixes(u) + " r0";
+            if (operandcount(u->text) > 1) line += "," + std::string(restops(u));
             InsnNode* trial = parseinsn(o, line);
-            bool ok = trial->isinsn() && !(trial->gprread & x);
+            bool ok = trial->isinsn() && !(trial->gprread & x) && (trial->gprread & r0) &&
+                      trial->gprwrite == ((u->gprwrite & ~x) | ((u->gprwrite & x) ? r0 : 0));
             delete trial;
-            if (!ok || !deadregs(o, u->next, x)) return 0;
+            if (!ok || !deadregs(o, u->next, x | r0)) return 0;
             if (!armed(o)) return 0;
             replaceinsn(o, u, line);
             place = replaceinsn(o, n, std::string(mnemonicof(n)) + suffixes(n) + " r0," + std::string(restops(n)));

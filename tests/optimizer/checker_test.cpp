@@ -227,7 +227,8 @@ TEST_F(Tools, OptcheckCompares) {
 
     r = opttest::runprogram(optcheck::run, {"optcheck", "-n", "4", "before.s"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "unit 1: 1 changes checked\n");   // mr r6,r5 is dead
+    // mr r6,r5 is dead, the add writes r3 and then names it once
+    EXPECT_EQ(r.out, "unit 1: 3 changes checked\n");
 }
 
 }  // namespace

@@ -74,8 +74,8 @@ const Case kCases[] = {
     {"dead li", "li r3,5|li r3,6|use (r3)|blr", "li r3,6|blr"},
     {"mr to itself", "mr r3,r3|use (r3)|blr", "blr"},
     {"writer of the source writes the target",
-     "add r5,r3,r4|mr r3,r5|use (r3)|blr", "add r3,r3,r4|blr"},
-    {"constants added up", "addi r3,r3,4|addi r3,8|use (r3)|blr", "addi r3,r3,12|blr"},
+     "add r5,r3,r4|mr r3,r5|use (r3)|blr", "add r3,r4|blr"},
+    {"constants added up", "addi r3,r3,4|addi r3,8|use (r3)|blr", "addi r3,12|blr"},
     {"addition of zero", "addi r3,0|use (r3)|blr", "blr"},
     {"three-operand addition of zero", "addi r3,r4,0|use (r3)|blr", "mr r3,r4|blr"},
     {"negative addition", "addi r3,-4|use (r3)|blr", "subi r3,4|blr"},
@@ -98,7 +98,7 @@ const Case kCases[] = {
     {"small constant is extended", "li r3,100|extsb r3|use (r3)|blr", "li r3,100|blr"},
     {"extension before a byte store", "extsb r3|stb r3,0(r4)|blr", "stb r3,0(r4)|blr"},
     {"load after a store of the value", "stw r3,0(r4)|lwz r5,0(r4)|add r3,r5,r6|use (r3)|blr",
-     "stw r3,0(r4)|add r3,r3,r6|blr"},
+     "stw r3,0(r4)|add r3,r6|blr"},
     {"reader of a move reads its source", "mr r5,r4|add r3,r5,r6|use (r3)|blr", "add r3,r4,r6|blr"},
     {"a move and its way back", "mr r5,r3|mr r3,r5|use (r3)|blr", "blr"},
     {"repeated load", "lwz r5,8(r4)|stw r5,_x(r13)|lwz r5,8(r4)|mr r3,r5|use (r3)|blr",
@@ -125,7 +125,7 @@ const Case kCases[] = {
     {"branch over one move, inverted", "cmpwi r4,0|bge L1|mr r3,r5|L1:|use (r3)|blr",
      "cmpwi r4,0|isellt r3,r5,r3|blr"},
     {"la folded into the load", "la r3,_x(r13)|lwz r4,0(r3)|mr r3,r4|use (r3)|blr", "lwz r3,_x(r13)|blr"},
-    {"not and and make andc", "not r5,r4|and r3,r5|use (r3)|blr", "andc r3,r3,r4|blr"},
+    {"not and and make andc", "not r5,r4|and r3,r5|use (r3)|blr", "andc r3,r4|blr"},
     {"not and three-operand or make orc", "not r5,r4|or r3,r6,r5|use (r3)|blr", "orc r3,r6,r4|blr"},
     {"extension of a copy", "mr r5,r3|extsb r3,r5|use (r3)|blr", "extsb r3|blr"},
     {"two constants in a diamond", "cmpwi r4,0|beq L2|li r3,7|b L3|L2:|li r3,0|L3:|use (r3)|blr",
@@ -144,7 +144,7 @@ const Case kCases[] = {
     {"zero extension and an and", "extzb r3,r4|andi r3,0x1F|use (r3)|blr", "andi r3,r4,31|blr"},
     {"run of accesses rebased",
      "la r3,_s(r13)|lwz r4,64(r3)|lwz r5,68(r3)|lwz r6,72(r3)|add r4,r5|add r4,r6|mr r3,r4|use (r3)|blr",
-     "la r3,_s+64(r13)|lwz r4,0(r3)|lwz r5,4(r3)|lwz r6,8(r3)|add r4,r5|add r4,r6|mr r3,r4|blr"},
+     "la r3,_s+64(r13)|lwz r4,0(r3)|lwz r5,4(r3)|lwz r6,8(r3)|add r4,r5|add r3,r4,r6|blr"},
     {"pointer and value loaded again",
      "lwz r3,_p(r13)|lwz r3,0(r3)|add r4,r3,r5|lwz r3,_p(r13)|lwz r3,0(r3)|add r3,r4|use (r3)|blr",
      "lwz r3,_p(r13)|lwz r3,0(r3)|add r4,r3,r5|add r3,r4|blr"},
@@ -154,10 +154,10 @@ const Case kCases[] = {
     {"addition and access make the update form", "addi r3,64|lwz r4,0(r3)|add r3,r4|use (r3)|blr",
      "lwzu r4,64(r3)|add r3,r4|blr"},
     {"constant built twice", "lis r3,1|ori r3,r3,2|stw r3,_x(r13)|lis r3,1|ori r3,r3,2|stw r3,_y(r13)|use (r3)|blr",
-     "lis r3,1|ori r3,r3,2|stw r3,_x(r13)|stw r3,_y(r13)|blr"},
+     "lis r3,1|ori r3,2|stw r3,_x(r13)|stw r3,_y(r13)|blr"},
     {"load and its use pulled apart",
      "lwz r3,0(r4)|lwz r5,0(r3)|addi r6,r6,1|stw r6,_y(r13)|stw r5,_x(r13)|blr",
-     "lwz r3,0(r4)|addi r6,r6,1|lwz r5,0(r3)|stw r6,_y(r13)|stw r5,_x(r13)|blr"},
+     "lwz r3,0(r4)|addi r6,1|lwz r5,0(r3)|stw r6,_y(r13)|stw r5,_x(r13)|blr"},
     {"indexed load and the add of its registers", "lwzx r3,r4,r5|add r4,r5|use (r3,r4)|blr",
      "add r4,r5|lwz r3,0(r4)|blr"},
     {"exchange through r0", "li r5,7|mr r0,r5|mr r5,r3|mr r3,r0|use (r3,r5)|blr", "mr r5,r3|li r3,7|blr"},
@@ -201,8 +201,10 @@ const Case kCases[] = {
      "lwz r3,0(r4)|stw r3,12(r1)|cmpwi r5,0|beq L1|li r6,1|stw r6,8(r1)|L1:|lwz r3,0(r4)|use (r3)|blr",
      "lwz r3,0(r4)|stw r3,12(r1)|cmpwi r5,0|beq L1|li r6,1|stw r6,8(r1)|L1:|blr"},
     {"address built twice", "la r3,_x(r13)|lwz r5,4(r3)|stw r5,_y(r13)|la r4,_x(r13)|stw r6,8(r4)|use (r3,r4)|blr",
-     "la r4,_x(r13)|mr r3,r4|lwz r5,4(r3)|stw r5,_y(r13)|stw r6,8(r4)|blr"},
+     "la r4,_x(r13)|mr r3,r4|lwz r5,4(r4)|stw r5,_y(r13)|stw r6,8(r4)|blr"},
     {"volatile load read once by a store", "lwz r5,0(r4)|VL:|stw r5,_x(r13)|blr", "lwz r0,0(r4)|stw r0,_x(r13)|blr"},
+    {"volatile load read once by a compare", "lwz r5,0(r4)|VL:|cmpwi r5,0|beq L1|li r3,1|L1:|use (r3)|blr",
+     "lwz r0,0(r4)|cmpwi r0,0|beq L1|li r3,1|L1:|blr"},
     {"invariant load out of a counted loop, and its store after it",
      "li r11,3|mtctr r11|L2:|lwz r5,_k(r13)|add r6,r5|stw r6,_y(r13)|bdnz L2|mr r3,r6|use (r3)|blr",
      "li r11,3|mtctr r11|lwz r5,_k(r13)|L2:|add r6,r5|bdnz L2|stw r6,_y(r13)|mr r3,r6|blr"},
@@ -217,7 +219,7 @@ const Case kCases[] = {
      "lwz r4,8(r8)|slwi r4,3|add r5,r4,r6|add r3,r4,r5|blr"},
     {"address used only to load one word",
      "la r3,_x(r13)|cmpwi r5,0|beq L1|lwz r4,0(r3)|stw r4,_y(r13)|L1:|lwz r6,0(r3)|stw r6,_z(r13)|blr",
-     "lwz r3,_x(r13)|cmpwi r5,0|beq L1|mr r4,r3|stw r4,_y(r13)|L1:|mr r6,r3|stw r6,_z(r13)|blr"},
+     "lwz r3,_x(r13)|cmpwi r5,0|beq L1|stw r3,_y(r13)|L1:|stw r3,_z(r13)|blr"},
     {"load at a label reached by one jump",
      "cmpwi r5,0|beq L2|stw r3,8(r4)|b L1|L2:|li r3,0|stw r3,8(r4)|blr|L1:|lwz r3,8(r4)|add r3,r6|use (r3)|blr",
      "cmpwi r5,0|beq L2|stw r3,8(r4)|b L1|L2:|li r3,0|stw r3,8(r4)|blr|L1:|add r3,r6|blr"},
@@ -243,6 +245,22 @@ const Case kCases[] = {
      "sthx r5,r3,r4|cmpwi r6,0|beq L1|extsh r6,r5|L1:|blr"},
     {"compare after a one-operand not", "not r3|cmpwi r3,0|beq L1|li r3,5|L1:|use (r3)|blr",
      "not. r3,r3|beq L1|li r3,5|L1:|blr"},
+    // the short forms of three-operand lines, a repeated computation, a
+    // copy folded into the three-operand form of its reader or writer
+    {"three-operand form with the target first", "add r3,r3,r4|use (r3)|blr", "add r3,r4|blr"},
+    {"commutative three-operand form with the target last", "and r3,r4,r3|use (r3)|blr", "and r3,r4|blr"},
+    {"shift with the target as source", "srwi r3,r3,2|use (r3)|blr", "srwi r3,2|blr"},
+    {"same computation again", "add r5,r3,r4|stw r5,_x(r13)|add r5,r3,r4|use (r5)|blr",
+     "add r5,r3,r4|stw r5,_x(r13)|blr"},
+    {"shift of a copy", "mr r4,r31|srwi r4,1|use (r4)|blr", "srwi r4,r31,1|blr"},
+    {"copy before a branch the shift's register is dead behind",
+     "mr r4,r31|cmpwi r5,0|beq L1|srwi r4,1|stw r4,_x(r13)|L1:|blr",
+     "cmpwi r5,0|beq L1|srwi r4,r31,1|stw r4,_x(r13)|L1:|blr"},
+    {"result copied into another register", "srwi r4,1|mr r31,r4|use (r31)|blr", "srwi r31,r4,1|blr"},
+    {"copy of a copy", "mr r3,r4|mr r31,r3|use (r31)|blr", "mr r31,r4|blr"},
+    {"address register of an access copied", "mr r5,r4|lwz r3,0(r5)|use (r3)|blr", "lwz r3,0(r4)|blr"},
+    {"stored register copied", "mr r5,r4|stw r5,_x(r13)|blr", "stw r4,_x(r13)|blr"},
+    {"number added to a register", "la r3,100|add r4,r3,r5|use (r4)|blr", "la r4,100(r5)|blr"},
 };
 
 TEST_F(Rewrites, BeforeAndAfter) {
@@ -263,7 +281,7 @@ const Case kKept[] = {
     {"addi source rewritten", "addi r3,r4,4|li r4,0|addi r3,8|use (r3,r4)|blr",
      "addi r3,r4,4|li r4,0|addi r3,8|blr"},
     // the sum does not fit the immediate
-    {"sum too large", "addi r3,r3,0x7000|addi r3,0x1123|use (r3)|blr", "addi r3,r3,0x7000|addi r3,0x1123|blr"},
+    {"sum too large", "addi r3,r3,0x7000|addi r3,0x1123|use (r3)|blr", "addi r3,0x7000|addi r3,0x1123|blr"},
     // the source is stored between the add and the move
     {"target of the move read on the way", "add r5,r3,r4|stw r6,0(r7)|mr r6,r5|use (r6)|blr",
      "add r5,r3,r4|stw r6,0(r7)|mr r6,r5|blr"},
@@ -318,9 +336,10 @@ const Case kKept[] = {
     // the add's target is stored between the load and the add
     {"indexed load, add target read on the way", "lwzx r3,r4,r5|stw r4,_q(r13)|add r4,r5|use (r3,r4)|blr",
      "lwzx r3,r4,r5|stw r4,_q(r13)|add r4,r5|blr"},
-    // the last writer of the exchanged register reads the other one
+    // the last writer of the exchanged register reads the other one: no
+    // exchange, but the sum goes straight into r0
     {"exchange after a writer that reads", "add r5,r3,r5|mr r0,r5|mr r5,r3|mr r3,r0|use (r3,r5)|blr",
-     "add r5,r3,r5|mr r0,r5|mr r5,r3|mr r3,r0|blr"},
+     "add r0,r5,r3|mr r5,r3|mr r3,r0|blr"},
     // one reader of an unsigned compare asks for more than equality
     {"unsigned compare with a later ordered test", "lwz r3,0(r4)|cmplwi r3,0|beq L1|bgt L2|li r3,1|L1:|li r3,2|L2:|use (r3)|blr",
      "lwz r3,0(r4)|cmplwi r3,0|beq L1|bgt L2|L1:|li r3,2|L2:|blr"},
@@ -411,6 +430,20 @@ const Case kKept[] = {
     // the extracted bit is added, not moved: a two-operand add is no move
     {"extracted bit added", "extrwi r3,r0,3,29|extrwi r4,r0,1,23|add r3,r4|use (r3)|blr",
      "extrwi r3,r0,3,29|extrwi r4,r0,1,23|add r3,r4|blr"},
+    // a symbol's address added to a register has no one-line form
+    {"symbol added to a register", "la r3,_x|add r4,r3,r5|use (r4)|blr", "la r3,_x|add r4,r3,r5|blr"},
+    // the copy's target is read on a way out of the block
+    {"copy live behind a branch", "mr r4,r31|cmpwi r5,0|beq L1|srwi r4,1|L1:|use (r4)|blr",
+     "mr r4,r31|cmpwi r5,0|beq L1|srwi r4,1|L1:|blr"},
+    // the sources change between the two computations
+    {"computation over a changed source", "add r5,r3,r4|stw r5,_x(r13)|addi r3,1|add r5,r3,r4|use (r3,r5)|blr",
+     "add r5,r3,r4|stw r5,_x(r13)|addi r3,1|add r5,r3,r4|blr"},
+    // r0 is read after the only reader of the volatile load
+    {"volatile load, r0 live after its reader", "lwz r5,0(r4)|VL:|stw r5,_x(r13)|use (r0)|blr",
+     "lwz r5,0(r4)|stw r5,_x(r13)|blr"},
+    // the copy's source changes before the reader
+    {"source written before the reader", "mr r5,r4|li r4,0|lwz r3,0(r5)|use (r3,r4)|blr",
+     "mr r5,r4|li r4,0|lwz r3,0(r5)|blr"},
 };
 
 TEST_F(Rewrites, FaultCasesStayRight) {
@@ -435,7 +468,7 @@ TEST_F(Rewrites, CommentsStatisticsAndSwitches) {
     // without the pairing pass an addition waits behind the load that
     // uses the load before it
     r = optimize(unit(lines("lwz r5,0(r3)|addi r3,r3,4|lwz r6,0(r5)|add r3,r6|use (r3)|blr")), {"-dp2"});
-    EXPECT_EQ(r.out, lines("lwz r5,0(r3)|lwz r6,0(r5)|addi r3,r3,4|add r3,r6|blr"));
+    EXPECT_EQ(r.out, lines("lwz r5,0(r3)|lwz r6,0(r5)|addi r3,4|add r3,r6|blr"));
     EXPECT_TRUE(r.verdict.ok) << r.verdict.message;
 
     // -x keeps moves into the variable registers of the function

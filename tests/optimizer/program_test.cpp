@@ -139,7 +139,7 @@ TEST_F(Program, FunctionsLoseTheirMarkersAndUnusedLabels) {
                       "\tdc.l\tL5\n"
                       "L7:\n"
                       "LL9:\n"
-                      "L11:\taddi\tr3,r3,1\n"
+                      "L11:\taddi\tr3,1\n"
                       "\tuse\t(r3)\n"
                       "\tblr\n"
                       "FL:\n"
@@ -158,7 +158,7 @@ TEST_F(Program, FunctionsLoseTheirMarkersAndUnusedLabels) {
                                  "\tdc.l\tL3\n"
                                  "LL9:\n"
                                  "L11:\n"
-                                 "\taddi\tr3,r3,1\n"
+                                 "\taddi\tr3,1\n"
                                  "\tblr\n"
                                  "\t.dendfn\t\"a.c:9-9\"\n");
 }

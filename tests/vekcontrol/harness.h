@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/window.h"
+#include "loopprogram.h"
 #include "scratch.h"
 #include "vek/command/control/control.h"
 #include "vek/core/support/output.h"
@@ -25,16 +26,6 @@ struct Capture : platform::WindowHost {
         return platform::BoxAnswer::Ok;
     }
 };
-
-// The object file of loop.s ("" when the assembler failed).
-inline const std::string& program() {
-    static std::string path = [] {
-        std::string obj = scratch::processdir().file("loop.o");
-        std::string cmd = std::string(CAPPC_PATH) + " -a -o " + obj + " " + LOOP_SOURCE + " >/dev/null";
-        return std::system(cmd.c_str()) == 0 ? obj : std::string();
-    }();
-    return path;
-}
 
 struct Vek {
     Capture host;

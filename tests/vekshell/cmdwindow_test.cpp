@@ -16,14 +16,25 @@ using vek::shell::MainWindow;
 
 std::string lastline(vek::shell::CmdEdit* edit) { return edit->document()->lastBlock().text().toStdString(); }
 
-TEST_F(ShellTest, ATypedCommandRunsAndTheHistoryRecallsIt) {
-    auto session = vek::freshsession();
-    vek::Debugger debugger(*session);
-    vek::shell::DebuggerCommands commands(debugger);
-    MainWindow& frame = start(&commands);
-    frame.dispatch(300);
-    vek::shell::CmdEdit* edit = frame.cmdedit();
+// The Command window over a real debugger.
+struct CommandWindow : ShellTest {
+    std::unique_ptr<vek::Session> session = vek::freshsession();
+    std::unique_ptr<vek::Debugger> debugger = std::make_unique<vek::Debugger>(*session);
+    vek::shell::DebuggerCommands commands{*debugger};
+    vek::shell::CmdEdit* open() {
+        start(&commands).dispatch(300);
+        return shell->frame().cmdedit();
+    }
+    void TearDown() override {
+        ShellTest::TearDown();
+        debugger.reset();
+    }
+};
+
+TEST_F(CommandWindow, ATypedCommandRunsAndTheHistoryRecallsIt) {
+    vek::shell::CmdEdit* edit = open();
     ASSERT_NE(edit, nullptr);
+    MainWindow& frame = shell->frame();
     EXPECT_TRUE(frame.toolaction(300)->isChecked());
     EXPECT_EQ(edit->toPlainText().toStdString(), "Vek>");
 
@@ -52,6 +63,26 @@ TEST_F(ShellTest, ATypedCommandRunsAndTheHistoryRecallsIt) {
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(edit->history.size(), 2u);
     EXPECT_EQ(lastline(edit), "Vek>");
+}
+
+// Output of a command that no typed line ran (a menu item, a tool-bar
+// button) goes above the prompt line, which keeps what was typed after it;
+// a piece of output without its line end goes on with the next piece.
+TEST_F(CommandWindow, OutputOfAMenuCommandGoesAboveThePrompt) {
+    vek::shell::CmdEdit* edit = open();
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClicks(edit, "reg");
+    vek::puttext({"abc"});
+    vek::puttext({"def\n"});
+    vek::puttext({"ghi\n"});
+    EXPECT_EQ(edit->toPlainText(), "abcdef\nghi\nVek>reg");
+    // the line typed on runs whole, and its own output follows it
+    QTest::keyClicks(edit, "s");
+    QTest::keyClick(edit, Qt::Key_Return);
+    const QString text = edit->toPlainText();
+    EXPECT_TRUE(text.startsWith("abcdef\nghi\nVek>regs\n")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("\nVek>")) << text.toStdString();
+    EXPECT_EQ(text.count("Vek>"), 2);
 }
 
 TEST_F(ShellTest, ALongTypedLineRunsWholeAndTheHistoryKeepsTwenty) {
@@ -86,7 +117,7 @@ TEST_F(ShellTest, ClosingTheCommandWindowDropsOutputAndRecordsWhereItWas) {
     ASSERT_NE(frame.cmdhost(), nullptr);
     frame.cmdhost()->setGeometry(30, 40, 300, 200);
     vek::puttext({"hello\n"});
-    EXPECT_NE(frame.cmdedit()->toPlainText().indexOf("Vek>hello"), -1);
+    EXPECT_EQ(frame.cmdedit()->toPlainText(), "hello\nVek>");
     frame.dispatch(300);
     QApplication::processEvents();
     EXPECT_EQ(frame.cmdhost(), nullptr);

@@ -1,6 +1,9 @@
 // The dialogs' controls and the go-till dialogs.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QListWidget>
 #include <QPainter>
 
@@ -12,6 +15,34 @@ namespace vekshelltest {
 namespace {
 
 using vek::shell::GoTillAnswer;
+
+// The Load dialog shows each column whole: a long file name, its size,
+// type and date are not cut.
+TEST_F(ShellTest, TheLoadDialogShowsItsColumnsWhole) {
+    const std::string name = "a_program_with_a_rather_long_name_to_show_in_the_load_dialog.o";
+    scratch.write("programs/" + name, std::string(123456, 'x'));
+    writeini("[Load]\nDirectory=" + (scratch.dir() / "programs").string() + "\n");
+    vek::shell::MainWindow& frame = start();
+    bool seen = false;
+    vek::shell::responder().dialog = [&](QDialog* dialog) {
+        auto* view = dialog->findChild<QTreeView*>("treeView");
+        ASSERT_NE(view, nullptr);
+        // the folder is read in the background
+        for (int i = 0; i < 300 && view->model()->rowCount(view->rootIndex()) == 0; ++i) QTest::qWait(10);
+        QApplication::processEvents();
+        ASSERT_EQ(view->model()->rowCount(view->rootIndex()), 1);
+        EXPECT_EQ(view->model()->index(0, 0, view->rootIndex()).data().toString().toStdString(), name);
+        for (int c = 0; c < view->header()->count(); ++c)
+            if (!view->isColumnHidden(c)) {
+                EXPECT_GE(view->columnWidth(c), static_cast<QAbstractItemView*>(view)->sizeHintForColumn(c)) << c;
+                EXPECT_GE(view->columnWidth(c), view->header()->sectionSizeHint(c)) << c;
+            }
+        seen = true;
+        dialog->reject();
+    };
+    frame.dispatch(101);
+    EXPECT_TRUE(seen);
+}
 
 TEST_F(ShellTest, EditFieldsTakeOnlyTheirCharacters) {
     vek::shell::MainWindow& frame = start();

@@ -10,6 +10,7 @@
 #include "tests/vekshell/shelltest.h"
 #include "vek/core/session/session.h"
 #include "vek/command/control/control.h"
+#include "vek/resources/menus.h"
 #include "vek/shell/shellmain.h"
 
 namespace vekshelltest {
@@ -333,6 +334,61 @@ TEST_F(ShellTest, SymbolPopupsNameTheirFirstEntryAfterTheSymbol) {
     menu->actions()[0]->trigger();
     EXPECT_EQ(chosen, (std::vector<int32_t>{960}));
     delete menu;
+}
+
+// A menu closed with Escape leaves no help text behind: after the first
+// Escape the menu bar keeps its item (and part 0 that item's help), after
+// the second the menu is left and part 0 reads " Command " again.
+TEST_F(ShellTest, EscapeFromAMenuLeavesNoHelpText) {
+    MainWindow& frame = start();
+    frame.activateWindow();
+    QMenuBar* bar = frame.menuBar();
+    QMenu* browse = frame.menuat(2);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(browse->menuAction()).center());
+    QApplication::processEvents();
+    ASSERT_TRUE(browse->isVisible());
+    QTest::keyClick(browse, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_NE(frame.statustext(0), " Command ");
+    QTest::keyClick(browse, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(browse->isVisible());
+    EXPECT_EQ(frame.statustext(0), " Browse Various Objects ");
+    QTest::keyClick(bar, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(frame.statustext(0), " Command ");
+}
+
+// Each tool-bar entry shows a picture of its own (Load the style's file-open
+// picture), drawn for 1x and for 2x rather than enlarged, with the tooltip
+// of its command.
+TEST_F(ShellTest, ToolBarEntriesShowTheirOwnSharpPictures) {
+    MainWindow& frame = start();
+    std::vector<QImage> pictures;
+    for (const vek::resources::ToolRow& row : vek::resources::toolbar()) {
+        if (row.id == 0) continue;
+        QAction* a = frame.toolaction(row.id);
+        ASSERT_NE(a, nullptr) << row.id;
+        EXPECT_EQ(a->toolTip().toStdString(), vek::resources::tooltip(row.id)) << row.id;
+        const QIcon icon = a->icon();
+        ASSERT_FALSE(icon.isNull()) << row.id;
+        const QPixmap one = icon.pixmap(QSize(16, 16), 1.0), two = icon.pixmap(QSize(16, 16), 2.0);
+        EXPECT_EQ(one.size(), QSize(16, 16)) << row.id;
+        EXPECT_EQ(two.size(), QSize(32, 32)) << row.id;
+        EXPECT_EQ(two.devicePixelRatio(), 2.0) << row.id;
+        if (row.id == 101) continue;
+        const QImage small = one.toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage large = two.toImage().convertToFormat(QImage::Format_ARGB32);
+        // drawn at 2x: not the 1x picture with each pixel doubled
+        EXPECT_NE(large, small.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::FastTransformation)) << row.id;
+        int inked = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) inked += qAlpha(small.pixel(x, y)) > 0;
+        EXPECT_GT(inked, 20) << row.id;
+        for (const QImage& other : pictures) EXPECT_NE(small, other) << row.id;
+        pictures.push_back(small);
+    }
+    EXPECT_EQ(pictures.size(), 16u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTest>
 
@@ -16,6 +17,29 @@
 #include "vek/shell/shell.h"
 
 namespace vekshelltest {
+
+// What is wrong with the windows in the MDI area, one line per fault: each
+// child shown and not minimised has a client area at least as large as it
+// needs and lies inside the area. Empty when all is well.
+inline std::string misplaced(vek::shell::MainWindow& frame) {
+    std::string faults;
+    const QRect area(QPoint(0, 0), frame.mdi()->viewport()->size());
+    for (QMdiSubWindow* sub : frame.mdi()->subWindowList()) {
+        auto* host = dynamic_cast<vek::shell::HostWindow*>(sub);
+        if (!host || host->isHidden() || host->isMinimized() || host->closed()) continue;
+        const std::string name = host->windowTitle().toStdString();
+        const QSize client = host->body()->size(), least = host->panesize(true);
+        if (client.width() < least.width() || client.height() < least.height() || client.isEmpty())
+            faults += name + ": client " + std::to_string(client.width()) + "x" + std::to_string(client.height()) +
+                      " below " + std::to_string(least.width()) + "x" + std::to_string(least.height()) + "\n";
+        const QRect g = host->geometry();
+        if (!area.contains(g))
+            faults += name + ": " + std::to_string(g.x()) + "," + std::to_string(g.y()) + " " +
+                      std::to_string(g.width()) + "x" + std::to_string(g.height()) + " outside " +
+                      std::to_string(area.width()) + "x" + std::to_string(area.height()) + "\n";
+    }
+    return faults;
+}
 
 struct Recorder : vek::shell::CommandHost {
     std::vector<std::string> lines;

@@ -38,7 +38,7 @@ TEST_F(Dialogs, CodeEventEditorChecksAndRuns) {
     EXPECT_EQ(boxes[0].text, "Incorrect Address Specification");
     EXPECT_TRUE(frame.journal.empty());
     dlg.address->clear();
-    dlg.function->setText("main");
+    dlg.function->setCurrentText("main");
     dlg.start->setText("10");
     dlg.end->setText("20");
     dlg.ok();

@@ -17,7 +17,7 @@ protected:
     vek::shell::MainWindow& open() {
         auto& frame = start();
         std::string text;
-        for (int i = 1; i <= 40; ++i) text += i == 12 ? "    a = 1; b = 2;\n" : "int v" + std::to_string(i) + ";\n";
+        for (int i = 1; i <= 99; ++i) text += i == 12 ? "    a = 1; b = 2;\n" : "int v" + std::to_string(i) + ";\n";
         std::ofstream(src.file("main.c")) << text;
         std::ofstream(src.file("other.c")) << "int x;\n";
         frame.config.path = src.path().string();

@@ -164,6 +164,7 @@ TEST_F(Fixture, ArraysExpandByIndexAndCollapseFreesChildren) {
 TEST_F(Fixture, FormatsReachElementsAndStrings) {
     FormatStore formats;
     VarTree tree(TreeKind::Locals, t.source(), &formats);
+    tree.showlocations = false;   // names and values only here
     auto* n = tree.add(a, 0x600);
     tree.expand(n);
     tree.expand(tree.child(n, 1));
@@ -180,11 +181,13 @@ TEST_F(Fixture, FormatsReachElementsAndStrings) {
     EXPECT_FALSE(tree.expandable(sn));
     // a variable shown again keeps its format
     VarTree again(TreeKind::Locals, t.source(), &formats);
+    again.showlocations = false;
     EXPECT_EQ(again.text(again.add(str, 0x500)), "name = \"abc\"");
 }
 
 TEST_F(Fixture, SaveFileSkipsPlaceholders) {
     VarTree tree(TreeKind::Globals, t.source());
+    tree.showlocations = false;   // names and values only here
     auto* sn = tree.add(s, 0x700);
     tree.add(a, 0x600);
     tree.expand(sn);

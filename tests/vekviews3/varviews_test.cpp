@@ -54,9 +54,9 @@ TEST(VarTreePane, ExpandsFormatsAndUpdates) {
     EXPECT_TRUE(pane.model()->hasChildren(ai));
     pane.view()->expand(ai);
     ASSERT_EQ(pane.model()->rowCount(ai), 3);
-    EXPECT_EQ(pane.model()->index(0, 0, ai).data().toString(), QStringLiteral("a[0] = 7"));
+    EXPECT_EQ(pane.model()->index(0, 0, ai).data().toString(), QStringLiteral("a[0] = 7     at 0x100       "));
     pane.command(varcmd::Hex, ai);
-    EXPECT_EQ(pane.model()->index(0, 0, ai).data().toString(), QStringLiteral("a[0] = 0x7"));
+    EXPECT_EQ(pane.model()->index(0, 0, ai).data().toString(), QStringLiteral("a[0] = 0x7     at 0x100       "));
     pane.view()->collapse(ai);
     EXPECT_TRUE(pane.tree.roots[0]->children.empty());
 
@@ -83,7 +83,7 @@ TEST(VarTreePane, ExpandsFormatsAndUpdates) {
     EXPECT_TRUE(pane.applyupdate(wi, "0x1234"));
     EXPECT_EQ(m.bytes[0x200], 0x12);
     EXPECT_EQ(m.bytes[0x201], 0x34);
-    EXPECT_EQ(wi.data().toString(), QStringLiteral("w = 4660"));
+    EXPECT_EQ(wi.data().toString(), QStringLiteral("w = 4660     at 0x200       "));
     std::string infotext;
     pane.info = [&](const std::string& title, const std::string& text) { infotext = title + "|" + text; };
     pane.command(varcmd::Info, wi);
@@ -97,7 +97,7 @@ TEST(VarTreePane, ExpandsFormatsAndUpdates) {
     m.bytes[0x301] = 'k';
     pane.view()->expand(ni);
     pane.command(varcmd::String, ni);
-    EXPECT_EQ(ni.data().toString(), QStringLiteral("n = \"ok\""));
+    EXPECT_EQ(ni.data().toString(), QStringLiteral("n = \"ok\"     at 0x300       "));
     EXPECT_FALSE(pane.model()->hasChildren(ni));
 }
 
@@ -144,7 +144,7 @@ TEST(VarWindows, LocalsSplitAndRebuild) {
     two.refreshlocals(1, {&f, 0x100, true}, [](const VarRecord&) { return VarPlace{false, false, 0x200u}; });
     QModelIndex head = two.pane(1)->model()->index(0, 0);
     EXPECT_EQ(head.data().toString(), QStringLiteral("f()"));
-    EXPECT_EQ(two.pane(1)->model()->index(0, 0, head).data().toString(), QStringLiteral("n = 0"));
+    EXPECT_EQ(two.pane(1)->model()->index(0, 0, head).data().toString(), QStringLiteral("n = 0     at 0x200       "));
     EXPECT_EQ(two.pane(0)->model()->rowCount(), 0);
     two.refreshlocals(1, {}, {});      // no frame: empty
     EXPECT_EQ(two.pane(1)->model()->rowCount(), 0);

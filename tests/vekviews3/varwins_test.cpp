@@ -39,9 +39,11 @@ TEST(Locals, ArgumentsUntilTheFrameIsSetUp) {
     EXPECT_TRUE(pane.refresh({}, at));
     EXPECT_TRUE(pane.tree.roots.empty());   // no frame: empty
     EXPECT_TRUE(pane.refresh({&f, 0x1000, false}, at));
-    EXPECT_EQ(texts(pane.tree), (std::vector<std::string>{"step()", "\tn = 0"}));
+    // name, value, then where the variable lives
+    EXPECT_EQ(texts(pane.tree), (std::vector<std::string>{"step()", "\tn = 0     at 0x1008      "}));
     EXPECT_TRUE(pane.refresh({&f, 0x1000, true}, at));
-    EXPECT_EQ(texts(pane.tree), (std::vector<std::string>{"step()", "\tn = 0", "\ti = 0"}));
+    EXPECT_EQ(texts(pane.tree),
+              (std::vector<std::string>{"step()", "\tn = 0     at 0x1008      ", "\ti = 0     at 0x100c      "}));
     uint64_t before = pane.tree.formatted;
     EXPECT_FALSE(pane.refresh({&f, 0x1000, true}, at));   // same frame: texts only
     EXPECT_EQ(pane.tree.roots.size(), 1u);
@@ -70,7 +72,8 @@ TEST(Globals, StaticsAndExternsByFileOfTheCore) {
     }
     VarTree tree(TreeKind::Globals, zeros());
     fillglobals(tree, di, 0, {});
-    EXPECT_EQ(texts(tree), (std::vector<std::string>{"a.c", "\tg = 0", "\te = 0"}));
+    EXPECT_EQ(texts(tree),
+              (std::vector<std::string>{"a.c", "\tg = 0     at 0x40        ", "\te = 0     at 0x44        "}));
 }
 
 TEST(Aggregates, OpenFreezeAndClose) {

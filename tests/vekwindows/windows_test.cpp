@@ -1,138 +1,12 @@
 // The views in the main window over a real debugger: a program loaded and
 // stepped through the menu ids, the windows checked after each stop.
-#include <QComboBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QSignalSpy>
-#include <QLineEdit>
-#include <QMdiArea>
-#include <QMenu>
-#include <QMdiSubWindow>
-#include <QTreeView>
-
-#include <fstream>
-
-#include "tests/vekshell/shelltest.h"
-#include "vek/command/control/control.h"
-#include "vek/command/data/data.h"
-#include "vek/core/session/session.h"
-#include "vek/core/support/symbols.h"
-#include "vek/shell/exporthost.h"
-#include "vek/shell/sessions.h"
-#include "vek/command/ext/vekext.h"
-#include "vek/shell/shellmain.h"
-#include "vek/views/machinedialogs.h"
-#include "vek/views/qt/eventdialogs.h"
-#include "vek/views/qt/pickdialogs.h"
-#include "vek/views/qt/listprint.h"
-#include "vek/views/model/eventview.h"
-#include <QComboBox>
-#include "vek/views/windows.h"
+#include "tests/vekwindows/windowsfixture.h"
 
 using namespace vek::views;
+using vekwindowstest::Windows;
+using vekwindowstest::program;
 
 namespace {
-
-// The object file of the loop program, assembled once per process.
-const std::string& program() {
-    static std::string path = [] {
-        std::string obj = scratch::processdir().file("loop.o");
-        std::string cmd = std::string(CAPPC_PATH) + " -a -o " + obj + " " + LOOP_SOURCE + " >/dev/null";
-        return std::system(cmd.c_str()) == 0 ? obj : std::string();
-    }();
-    return path;
-}
-
-class Windows : public vekshelltest::ShellTest {
-protected:
-    scratch::Dir src;
-    std::unique_ptr<vek::Session> session;
-    std::unique_ptr<vek::Debugger> d;
-    std::unique_ptr<vek::shell::DebuggerCommands> commands;
-    std::unique_ptr<ViewSet> views;
-
-    // A frame with the views over a debugger that loaded the program.
-    vek::shell::MainWindow& open() {
-        session = vek::freshsession();
-        d = std::make_unique<vek::Debugger>(*session);
-        vek::adddatacommands();
-        d->quiet = true;
-        commands = std::make_unique<vek::shell::DebuggerCommands>(*d);
-        auto& frame = start(commands.get());
-        std::ofstream c(src.file("main.c"));
-        for (int i = 1; i <= 18; ++i) c << (i == 13 ? "    s = 0;" : "/* line */") << "\n";
-        c.close();
-        frame.config.path = src.path().string();
-        views = std::make_unique<ViewSet>(frame, *d);
-        EXPECT_FALSE(program().empty());
-        frame.dispatch(102, QString::fromStdString(program()));
-        return frame;
-    }
-    void TearDown() override {
-        views.reset();
-        formanswer() = nullptr;
-        vekshelltest::ShellTest::TearDown();
-        d.reset();
-        session.reset();
-    }
-    std::vector<QString> titles() {
-        std::vector<QString> t;
-        for (auto* sub : shell->frame().mdi()->subWindowList()) t.push_back(sub->windowTitle());
-        return t;
-    }
-    bool hastitle(const QString& title) {
-        auto t = titles();
-        return std::find(t.begin(), t.end(), title) != t.end();
-    }
-    static void settle() { QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-    // A static variable s of main at 0x2000 (null without main).
-    const vek::VarRecord* addstatic() {
-        vek::FunctionRecord* main = vek::findfunc(d->di(), "main", nullptr);
-        if (!main) return nullptr;
-        vek::VarRecord s;
-        s.name = "s";
-        s.type = 24;
-        s.sclass = vek::sc::Fix;
-        s.value = 0x2000;
-        main->vars.push_back(s);
-        return &main->vars.back();
-    }
-    // A control of a dialog by its number.
-    static QPushButton* button(QDialog* dialog, int number) {
-        auto* b = dialog->findChild<QPushButton*>(QString::number(number));
-        EXPECT_NE(b, nullptr) << number;
-        return b;
-    }
-    static QComboBox* combo(QDialog* dialog, int number) {
-        auto* c = dialog->findChild<QComboBox*>(QString::number(number));
-        EXPECT_NE(c, nullptr) << number;
-        return c;
-    }
-    static QStringList items(QComboBox* c) {
-        QStringList l;
-        for (int i = 0; i < c->count(); ++i) l << c->itemText(i);
-        return l;
-    }
-    // The centre of a cell of a source pane (column 0: the line number's
-    // first digit).
-    static QPoint cell(SourcePane* p, int line, int column) {
-        return QPoint((column - p->scroll().firstcol) * p->charwidth() + p->charwidth() / 2,
-                      (line - 1 - p->scroll().firstline) * p->lineheight() + p->lineheight() / 2);
-    }
-    // A long variable of a function, kept at 0x2000; first puts it before
-    // the others (where arguments are).
-    vek::FunctionRecord* staticvar(const char* func, const char* name, bool first) {
-        vek::FunctionRecord* f = vek::findfunc(d->di(), func, nullptr);
-        if (!f) return nullptr;
-        vek::VarRecord v;
-        v.name = name;
-        v.type = 24;
-        v.sclass = vek::sc::Fix;
-        v.value = 0x2000;
-        f->vars.insert(first ? f->vars.begin() : f->vars.end(), v);
-        return f;
-    }
-};
 
 TEST_F(Windows, MainSourceWindowFollowsEachStop) {
     auto& frame = open();
@@ -584,10 +458,10 @@ TEST_F(Windows, VariableAndMonitorWindowsFollowTheFrame) {
     QModelIndex head = model->index(0, 0);
     EXPECT_EQ(head.data().toString(), "main()");
     ASSERT_EQ(model->rowCount(head), 1);
-    EXPECT_TRUE(model->index(0, 0, head).data().toString().endsWith("s = 0"));
+    EXPECT_TRUE(model->index(0, 0, head).data().toString().startsWith("s = 0     at 0x2000"));
     session->target.mem.putlong(0x2000, 7);
     sendcmd(frame, "x 1");   // a data command refreshes the data windows
-    EXPECT_TRUE(model->index(0, 0, head).data().toString().endsWith("s = 7"));
+    EXPECT_TRUE(model->index(0, 0, head).data().toString().startsWith("s = 7     at 0x2000"));
     // Update in the window writes the target
     EXPECT_FALSE(views->locals->pane(0)->applyupdate(model->index(0, 0, head), "xyz"));
     EXPECT_TRUE(views->locals->pane(0)->applyupdate(model->index(0, 0, head), "5+6"));
@@ -613,8 +487,8 @@ TEST_F(Windows, VariableAndMonitorWindowsFollowTheFrame) {
     ASSERT_EQ(d->monitors.size(), 1u);
     sendcmd(frame, "del /m *");
 
-    // a monitor of it: its popup updates it through the interpreter
-    frame.dispatch(340);
+    // a monitor of it (the first monit opened the window): its popup
+    // updates it through the interpreter
     ASSERT_NE(views->monitors, nullptr);
     sendcmd(frame, "monit s");
     QTreeWidget* mtree = views->monitors->view();
@@ -797,7 +671,7 @@ TEST_F(Windows, TimeEventEditorHasTheCodeFieldsAndMakesNoEvent) {
         auto* editor = dynamic_cast<CodeEventDialog*>(dialog);
         ASSERT_NE(editor, nullptr);
         title = editor->windowTitle();
-        editor->file->setText("main.c");
+        editor->file->setCurrentText("main.c");
         editor->start->setText("16");
         editor->ok();
         result = editor->result();
@@ -827,11 +701,7 @@ TEST_F(Windows, RegisterUpdateDialogPicksSymbolsAndFunctions) {
         if (f.windowTitle() == "Symbol Browser") {
             f.ok();   // the first symbol listed
         } else if (f.windowTitle() == "Function Browser") {
-            for (int i = 0; i < 100; ++i) {
-                f.setchoice(0, i);
-                if (f.choice(0) != i) break;
-                if (static_cast<QComboBox*>(f.findChildren<QComboBox*>()[0])->currentText() == "add") break;
-            }
+            EXPECT_TRUE(choosenamed(f, "add"));
             f.ok();
         } else {
             f.press(0);   // &Symbol

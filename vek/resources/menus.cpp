@@ -173,34 +173,40 @@ constexpr MenuRow kAsmPopup[] = {
     {0, I, 920, "Address &of"},
 };
 
-// id    bitmap        glyph  check
+// "FMTPOPUP": the display formats of the update dialogs' Format button.
+constexpr MenuRow kFmtPopup[] = {
+    {0, I, 710, "&Character"}, {0, I, 717, "&Binary"},      {0, I, 711, "&Octal"},  {0, I, 712, "&Decimal"},
+    {0, I, 713, "&Unsigned"},  {0, I, 714, "&Hexadecimal"}, {0, I, 715, "&String"},
+};
+
+// id    picture       check
 constexpr ToolRow kToolBar[] = {
-    {0, "", "", false},
-    {101, "", "", false},
-    {0, "", "", false},
-    {805, "CBREAKmap", "CB", false},
-    {806, "DBREAKmap", "DB", false},
-    {0, "", "", false},
-    {204, "ISTEPmap", "IS", false},
-    {0, "", "", false},
-    {203, "CSTEPmap", "CS", false},
-    {205, "OSTEPmap", "OS", false},
-    {0, "", "", false},
-    {201, "GOmap", "GO", false},
-    {1, "STOPmap", "ST", false},
-    {0, "", "", false},
-    {301, "PROJECTmap", "PR", true},
-    {300, "COMMANDmap", "CM", true},
-    {0, "", "", false},
-    {320, "DISAmap", "DA", true},
-    {310, "REGSmap", "RG", true},
-    {330, "STACKmap", "SK", true},
-    {0, "", "", false},
-    {335, "LOCSmap", "LO", true},
-    {336, "GLOBSmap", "GL", true},
-    {340, "MONITmap", "MO", true},
-    {0, "", "", false},
-    {360, "MEMORYmap", "ME", false},
+    {0, "", false},
+    {101, "", false},
+    {0, "", false},
+    {805, "CBREAKmap", false},
+    {806, "DBREAKmap", false},
+    {0, "", false},
+    {204, "ISTEPmap", false},
+    {0, "", false},
+    {203, "CSTEPmap", false},
+    {205, "OSTEPmap", false},
+    {0, "", false},
+    {201, "GOmap", false},
+    {1, "STOPmap", false},
+    {0, "", false},
+    {301, "PROJECTmap", true},
+    {300, "COMMANDmap", true},
+    {0, "", false},
+    {320, "DISAmap", true},
+    {310, "REGSmap", true},
+    {330, "STACKmap", true},
+    {0, "", false},
+    {335, "LOCSmap", true},
+    {336, "GLOBSmap", true},
+    {340, "MONITmap", true},
+    {0, "", false},
+    {360, "MEMORYmap", false},
 };
 
 struct TipRow {
@@ -437,6 +443,20 @@ std::span<const MenuRow> mainmenu() { return kMainMenu; }
 std::span<const MenuRow> cmdmenu() { return kCmdMenu; }
 std::span<const MenuRow> lblpopup() { return kLblPopup; }
 std::span<const MenuRow> asmpopup() { return kAsmPopup; }
+std::span<const MenuRow> fmtpopup() { return kFmtPopup; }
+
+char fmtletter(int32_t id) {
+    switch (id) {
+    case 710: return 'c';
+    case 717: return 'b';
+    case 711: return 'o';
+    case 712: return 'd';
+    case 713: return 'u';
+    case 714: return 'x';
+    case 715: return 'S';
+    default: return 0;
+    }
+}
 std::span<const ToolRow> toolbar() { return kToolBar; }
 std::span<const BindableRow> bindables() { return kBindables; }
 

@@ -30,6 +30,10 @@ std::span<const MenuRow> cmdmenu();
 // The symbol popups whose first entry is renamed after a symbol.
 std::span<const MenuRow> lblpopup();
 std::span<const MenuRow> asmpopup();
+// "FMTPOPUP": the display formats an update dialog's Format button offers,
+// and the display letter of each item (0 for another id).
+std::span<const MenuRow> fmtpopup();
+char fmtletter(int32_t id);
 
 // Main-menu positions.
 enum MainPosition { FileMenu, EventsMenu, BrowseMenu, DebugMenu, SetupMenu, TargetMenu, ShowMenu,
@@ -39,8 +43,7 @@ constexpr int RecentFilePosition = 15;  // recent files are appended to File fro
 // Tool-bar entries, left to right (id 0: separator).
 struct ToolRow {
     int32_t id;
-    const char* bitmap;  // resource name of the picture
-    const char* glyph;   // the short text drawn as its picture
+    const char* bitmap;  // name of the picture (vek/resources/pictures.h)
     bool check;          // stays pressed while its window is shown
 };
 std::span<const ToolRow> toolbar();

@@ -2,7 +2,6 @@
 #include "vek/shell/extdialogs.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -254,7 +253,7 @@ PathDialog::PathDialog(const std::string& path, QWidget* parent) : QDialog(paren
         after->setEnabled(false);
     });
     connect(choose, &QPushButton::clicked, this, [this] {
-        QString dir = responder().file ? responder().file("Select") : QFileDialog::getExistingDirectory(this);
+        QString dir = askfile(this, FileAsk::Directory, "Select");
         if (!dir.isEmpty()) field->setText(dir);
     });
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,25 +88,14 @@ bool openprogram(MainWindow& frame, int32_t id, const std::string& path, const s
         return true;
     }
     const QString title = id == 103 ? "Load and Start" : "Load";
-    QString chosen;
+    std::string dir = frame.settings().read("Load", "Directory", "");
+    if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
+    QStringList filters;
+    for (const char* f : kFilters) filters << f;
     int index = 1;
-    if (responder().file) {
-        chosen = responder().file(title);
-    } else {
-        std::string dir = frame.settings().read("Load", "Directory", "");
-        if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
-        QFileDialog dialog(&frame, title, QString::fromStdString(dir));
-        QStringList filters;
-        for (const char* f : kFilters) filters << f;
-        dialog.setNameFilters(filters);
-        dialog.selectNameFilter(filters.front());
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.selectFile(QString::fromStdString(frame.settings().read("Load", "File", "")));
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-            chosen = dialog.selectedFiles().front();
-            index = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
-        }
-    }
+    const QString chosen =
+        askfile(&frame, FileAsk::Open, title, QString::fromStdString(dir + frame.settings().read("Load", "File", "")),
+                filters.join(";;"), &index);
     if (chosen.isEmpty()) return false;
     const std::string file = chosen.toStdString();
     load(frame, file, start);

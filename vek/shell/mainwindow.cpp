@@ -5,7 +5,6 @@
 #include <QColorDialog>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
@@ -35,12 +34,16 @@
 #include "vek/shell/extdialogs.h"
 #include "vek/shell/gotill.h"
 #include "vek/shell/amclink.h"
+#include "vek/shell/arrange.h"
 
 namespace vek::shell {
 
 namespace res = vek::resources;
 
 namespace {
+
+// The Windows menu's entries of the open windows: this id, then on.
+constexpr int32_t kFirstChild = 25000;
 
 // Commands that carry a check mark.
 const std::set<int32_t> kCheckable = {109, 110, 112, 190, 191, 192, 193, 300, 301, 310, 320, 330, 335, 336, 340,
@@ -77,20 +80,6 @@ protected:
 private:
     const Gauge& gauge_;
 };
-
-QIcon glyphicon(const char* glyph) {
-    QPixmap pm(20, 20);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPixelSize(9);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(Qt::black);
-    p.drawRect(1, 1, 17, 17);
-    p.drawText(QRect(1, 1, 18, 18), Qt::AlignCenter, QString::fromLatin1(glyph));
-    return QIcon(pm);
-}
 
 QColor qcolour(Colour c) { return QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
 Colour colourref(const QColor& q) {
@@ -173,6 +162,11 @@ MainWindow::MainWindow(Settings& settings, CommandHost* commands, FrameOptions o
     screen.caption = style()->pixelMetric(QStyle::PM_TitleBarHeight);
     screen.scrollbar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     readconfig(settings_, config, screen);
+    // the arrangement is known before any window opens (free positions
+    // place the first ones at their remembered rectangles)
+    std::string tile = settings_.read("Options", "Tile", "Cascade");
+    char t = tile.empty() ? 'c' : static_cast<char>(tile[0] | 0x20);
+    arrangement_ = t == 'h' ? 191 : t == 'v' ? 192 : t == 'f' ? 193 : 190;
 
     mdi_ = new QMdiArea(this);
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -210,6 +204,7 @@ MainWindow::MainWindow(Settings& settings, CommandHost* commands, FrameOptions o
 MainWindow::~MainWindow() {
     // the children go after this part of the window: they must not call back
     if (cmdhost_) QObject::disconnect(cmdhost_, nullptr, this, nullptr);
+    QObject::disconnect(mdi_, nullptr, nullptr, nullptr);
     qApp->removeEventFilter(this);
     if (&platform::windowhost() == this) platform::setwindowhost(nullptr);
 }
@@ -235,6 +230,8 @@ void MainWindow::buildmenus() {
             connect(menu, &QMenu::aboutToHide, this, [this] { showmenuhelp(-1); });
             if (row.depth == 0 && row.id == 19901)
                 connect(menu, &QMenu::aboutToShow, this, [this] { addrecentfiles(); });
+            if (row.depth == 0 && row.id == 19922)
+                connect(menu, &QMenu::aboutToShow, this, [this, menu] { listchildren(menu); });
             stack.push_back(menu);
             break;
         }
@@ -258,7 +255,7 @@ void MainWindow::buildmenus() {
     setchecked(10000, true);
     setchecked(10010, true);
     setchecked(634, true);
-    setchecked(190, true);
+    setchecked(arrangement_, true);
     setchecked(460, true);
     setchecked(390, true);
 }
@@ -267,13 +264,13 @@ void MainWindow::buildtoolbar() {
     toolbar_ = new QToolBar("Tool Bar", this);
     toolbar_->setObjectName("toolbar");
     toolbar_->setMovable(false);
-    toolbar_->setIconSize(QSize(20, 20));
+    toolbar_->setIconSize(QSize(16, 16));
     for (const res::ToolRow& row : res::toolbar()) {
         if (row.id == 0) {
             toolbar_->addSeparator();
             continue;
         }
-        QIcon icon = row.id == 101 ? style()->standardIcon(QStyle::SP_DialogOpenButton) : glyphicon(row.glyph);
+        QIcon icon = row.id == 101 ? style()->standardIcon(QStyle::SP_DialogOpenButton) : picture(row.bitmap);
         const char* tip = res::tooltip(row.id);
         QAction* a = toolbar_->addAction(icon, tip ? QString::fromLatin1(tip) : QString());
         int32_t id = row.id;
@@ -385,8 +382,15 @@ void MainWindow::setstatus(int part, std::string_view text) {
 
 void MainWindow::showmenuhelp(int32_t id) {
     if (running_) return;
+    menuhelp_ = id != -1;
     const char* text = id == -1 ? nullptr : res::menuhelp(id);
     setstatus(0, text && *text ? text : " Command ");
+}
+
+void MainWindow::checkmenuleft() {
+    // the menu bar left (Escape, a click elsewhere) with its help shown:
+    // the menu is closed as far as the help goes
+    if (menuhelp_ && !menuBar()->activeAction() && !QApplication::activePopupWidget()) showmenuhelp(-1);
 }
 
 void MainWindow::gauge(bool on, uint32_t total) {
@@ -466,6 +470,9 @@ bool MainWindow::functionkey(int key, bool shift, bool ctrl) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     QEvent::Type type = event->type();
+    if (type == QEvent::Resize && watched == mdi_) followarea();
+    if (menuhelp_ && watched == menuBar())
+        QMetaObject::invokeMethod(this, [this] { checkmenuleft(); }, Qt::QueuedConnection);
     if (type == QEvent::Close && cmdhost_ && watched == cmdhost_) {
         // the window goes now; its object a little later
         config.rect(Window::Cmd) = childrect(cmdhost_);
@@ -527,9 +534,7 @@ void MainWindow::startup() {
     keys.read(settings_);
     updatekeytexts();
     restorelayout();
-    std::string tile = settings_.read("Options", "Tile", "Cascade");
-    char t = tile.empty() ? 'c' : static_cast<char>(tile[0] | 0x20);
-    dispatch(t == 'h' ? 191 : t == 'v' ? 192 : t == 'f' ? 193 : 190);
+    dispatch(arrangement_);
     std::string base = settings_.read("Options", "DefIntFormat", "D");
     char b = base.empty() ? 'd' : static_cast<char>(base[0] | 0x20);
     // reading the format does not write it back
@@ -652,33 +657,133 @@ QFont MainWindow::kindfont(FontKind kind) const {
     return f;
 }
 
+QList<QMdiSubWindow*> MainWindow::shownchildren(bool stacking) const {
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* w : mdi_->subWindowList(stacking ? QMdiArea::StackingOrder : QMdiArea::CreationOrder)) {
+        auto* host = dynamic_cast<HostWindow*>(w);
+        if (!w->isMinimized() && !w->isHidden() && !(host && host->closed())) shown.push_back(w);
+    }
+    return shown;
+}
+
+int MainWindow::cascadestep() const {
+    // one title bar down and across, as the window system cascades
+    return style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4;
+}
+
+namespace {
+Extent extent(QSize s) { return {s.width(), s.height()}; }
+}  // namespace
+
 void MainWindow::arrange(int id) {
     arrangement_ = id;
     radio(190, 193, id);
-    QList<QMdiSubWindow*> all = mdi_->subWindowList();
-    QList<QMdiSubWindow*> shown;
-    for (QMdiSubWindow* w : all)
-        if (!w->isMinimized() && !w->isHidden()) shown.push_back(w);
-    if (id == 190) {
-        mdi_->cascadeSubWindows();
-    } else if ((id == 191 || id == 192) && !shown.isEmpty()) {
-        // one full-width row, or one full-height column, per window
-        QSize area = mdi_->viewport()->size();
-        int n = static_cast<int>(shown.size());
-        for (int i = 0; i < n; ++i) {
-            if (id == 191) {
-                int h = area.height() / n;
-                shown[i]->setGeometry(0, i * h, area.width(), i == n - 1 ? area.height() - i * h : h);
-            } else {
-                int w = area.width() / n;
-                shown[i]->setGeometry(i * w, 0, i == n - 1 ? area.width() - i * w : w, area.height());
-            }
-        }
+    if (id != 190 && id != 191 && id != 192) return;
+    // a cascade keeps the stacking (the active window last, on top); tiles
+    // go in the order the windows were opened
+    const QList<QMdiSubWindow*> shown = shownchildren(id == 190);
+    if (shown.isEmpty()) return;
+    std::vector<Extent> least;
+    for (QMdiSubWindow* w : shown) least.push_back(extent(w->minimumSize().expandedTo(w->minimumSizeHint())));
+    const Extent area = extent(mdi_->contentsRect().size());
+    const std::vector<Box> boxes = id == 190 ? cascaderects(least, area, cascadestep())
+                                             : tilerects(least, area, id == 191);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const Box& b = boxes[static_cast<size_t>(i)];
+        shown[i]->setGeometry(b.x, b.y, b.w, b.h);
+    }
+}
+
+void MainWindow::followarea() {
+    const QSize now = mdi_->contentsRect().size();
+    const QSize before = area_;
+    area_ = now;
+    if (before.isEmpty() || before == now) return;
+    if (arrangement_ == 191 || arrangement_ == 192) {
+        arrange(arrangement_);
+        return;
+    }
+    // a window over the whole area stays so; the others stay inside it
+    for (QMdiSubWindow* w : shownchildren(false)) {
+        QRect g = w->geometry();
+        if (g == QRect(QPoint(0, 0), before)) g = QRect(QPoint(0, 0), now);
+        const Box b = keepinside({g.x(), g.y(), g.width(), g.height()}, extent(w->minimumSize()), extent(now));
+        w->setGeometry(b.x, b.y, b.w, b.h);
     }
 }
 
 void MainWindow::mdiupdate() {
     if (arrangement_ == 191 || arrangement_ == 192) arrange(arrangement_);
+}
+
+void MainWindow::addchild(HostWindow* child) {
+    // a child placed already keeps its place with free positions
+    const bool placed = child->testAttribute(Qt::WA_Moved);
+    const QRect given = child->geometry();
+    mdi_->addSubWindow(child);
+    if (placed) child->setGeometry(given);
+    child->relayout();
+    const QSize least = child->minimumSize();
+    const Extent area = extent(mdi_->contentsRect().size());
+    if (arrangement_ == 190) {
+        // the place and size the next cascade gives it
+        const int count = static_cast<int>(shownchildren(true).size());
+        const int step = cascadestep();
+        const Extent size{std::max(child->sizeHint().width(), area.w - count * step),
+                          std::max(child->sizeHint().height(), area.h - count * step)};
+        const Box b = cascadeslot(size, extent(least), area, count, step);
+        child->setGeometry(b.x, b.y, b.w, b.h);
+    } else if (!placed || arrangement_ != 193) {
+        const int count = static_cast<int>(shownchildren(true).size());
+        const Box b = cascadeslot(extent(child->sizeHint()), extent(least), area, count, cascadestep());
+        child->setGeometry(b.x, b.y, b.w, b.h);
+    }
+    child->show();
+    mdiupdate();
+    syncchecks();
+}
+
+void MainWindow::listchildren(QMenu* menu) {
+    for (QAction* a : menu->actions())
+        if (a->property("child").toBool()) delete a;
+    const QList<QMdiSubWindow*> children = openchildren();
+    if (children.isEmpty()) return;
+    menu->addSeparator()->setProperty("child", true);
+    QMdiSubWindow* active = mdi_->activeSubWindow();
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        // the first nine with their number as the key
+        const QString number = i < 9 ? QString("&%1 ").arg(i + 1) : QString("%1 ").arg(i + 1);
+        QAction* a = menu->addAction(number + children[i]->windowTitle());
+        a->setProperty("child", true);
+        a->setCheckable(true);
+        a->setChecked(children[i] == active);
+        const int32_t id = kFirstChild + static_cast<int32_t>(i);
+        a->setData(id);
+        connect(a, &QAction::triggered, this, [this, id] { dispatch(id); });
+    }
+}
+
+QList<QMdiSubWindow*> MainWindow::openchildren() const {
+    QList<QMdiSubWindow*> open;
+    for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+        auto* host = dynamic_cast<HostWindow*>(w);
+        if (!w->isHidden() && !(host && host->closed())) open.push_back(w);
+    }
+    return open;
+}
+
+void MainWindow::childgone() {
+    if (closing_) return;
+    syncchecks();
+    mdiupdate();
+}
+
+void MainWindow::syncchecks() {
+    for (const auto& [id, view] : views_) {
+        const bool open = view.isopen && view.isopen();
+        setchecked(id, open);
+        if (QAction* a = toolaction(id)) a->setChecked(open);
+    }
 }
 
 // ---- the command dispatcher ----
@@ -888,11 +993,19 @@ int MainWindow::dispatch(int32_t id, const QString& param) {
         break;
     }
     if (id >= 118 && id <= 121) return 0;
+    if (id >= kFirstChild) {
+        // a window chosen by name in the Windows menu comes forward
+        const QList<QMdiSubWindow*> children = openchildren();
+        if (id - kFirstChild < children.size()) {
+            QMdiSubWindow* w = children[id - kFirstChild];
+            if (w->isMinimized()) w->showNormal();
+            mdi_->setActiveSubWindow(w);
+            return 0;
+        }
+    }
     if (auto it = views_.find(id); it != views_.end()) {
-        bool open = it->second.isopen();
-        it->second.show(!open);
-        setchecked(id, !open);
-        tbcheck(id, !open);
+        it->second.show(!it->second.isopen());
+        syncchecks();
     } else if (viewcommand && viewcommand(id)) {
         return 0;
     } else if (exportstate().menucommand) {

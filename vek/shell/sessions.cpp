@@ -7,7 +7,6 @@
 // titles.
 #include "vek/shell/sessions.h"
 
-#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -189,17 +188,11 @@ void sessionmenu(MainWindow& frame, int32_t id) {
     const int kind = id == 131 || id == 132 ? 1 : 0;
     const char* section = kind ? "Session" : "Layout";
     const QString title = load && !kind ? "Layout File" : "Session File";
-    QString name;
-    if (responder().file) {
-        name = responder().file(title);
-    } else {
-        std::string dir = frame.settings().read(section, "Directory", "");
-        if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
-        const QString start = QString::fromStdString(dir + frame.settings().read(section, "File", ""));
-        const QString filter = kind ? "Session Files (*.ssn)" : "Layout Files (*.lyt)";
-        name = load ? QFileDialog::getOpenFileName(&frame, title, start, filter + ";;All Files (*)")
-                    : QFileDialog::getSaveFileName(&frame, title, start, filter + ";;All Files (*)");
-    }
+    std::string dir = frame.settings().read(section, "Directory", "");
+    if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
+    const QString start = QString::fromStdString(dir + frame.settings().read(section, "File", ""));
+    const QString filter = kind ? "Session Files (*.ssn)" : "Layout Files (*.lyt)";
+    const QString name = askfile(&frame, load ? FileAsk::Open : FileAsk::Save, title, start, filter + ";;All Files (*)");
     if (name.isEmpty() || !frame.commands()) return;
     std::string path = name.toStdString();
     if (path.find('.', path.find_last_of("/\\") + 1) == std::string::npos) path += kind ? ".ssn" : ".lyt";

@@ -57,10 +57,14 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 };
 
-// An MDI child holding one pane per core under their menu strips.
+// An MDI child holding one pane per core under their menu strips. Its
+// least size is what its panes need (a window is never shrunk to a title
+// strip); its default size is the one a new window of its kind gets where
+// the arrangement leaves the size open.
 class HostWindow : public QMdiSubWindow {
 public:
     HostWindow(MainWindow& frame, const QString& title, uint32_t splitbit);
+    ~HostWindow() override;
     // Gives the host the pane of a core (a core-1 pane splits the host
     // when the split mask has this host's bit).
     void setpane(int core, Pane* pane);
@@ -74,16 +78,37 @@ public:
     bool split() const;
     void wheel(int delta);
     void relayout();
+    // The client area the panes need at least, or would like.
+    QSize panesize(bool minimum) const;
+    QWidget* body() const { return body_; }
+    QSize sizeHint() const override;
+    // A window that only the frame's end closes (the main source window).
+    bool keep = false;
+    // The size a new window of this kind opens with (empty: from the panes).
+    QSize defaultsize;
+    // Closed by the user or the program (the object may still be about).
+    bool closed() const { return closed_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+public:
+    // The title bar's close button (empty while minimised or maximised).
+    QRect closebutton() const;
 
 private:
     MainWindow& frame_;
     uint32_t splitbit_;
     QWidget* body_;
     std::array<Pane*, 2> panes_{};
+    bool closed_ = false;
+    bool pressedclose_ = false;
 };
+// Whether a host window is there and not closed.
+inline bool isopen(const HostWindow* host) { return host && !host->closed(); }
 
 // The Command window's edit line: output, the prompt "Vek>" and the line
 // the user types, with a history of 20 lines.
@@ -108,6 +133,7 @@ private:
     int column() const;
     MainWindow& frame_;
     int histpos_ = -1;
+    bool unfinished_ = false;   // output above the prompt ends without its line end
 };
 
 // The program's own message box with colour markup.
@@ -136,6 +162,14 @@ struct Responder {
 Responder& responder();
 // Lets the responder answer a dialog once its own event loop runs.
 void answerlater(QDialog& dialog);
+
+// A file or folder asked for in a dialog (start: the folder, or a file in
+// it; filter: name filters separated by ";;"). Empty for Cancel; with a
+// filter index, the 1-based filter chosen. The responder answers instead
+// when it answers files.
+enum class FileAsk { Open, Save, Directory };
+QString askfile(QWidget* owner, FileAsk kind, const QString& title, const QString& start = {},
+                const QString& filter = {}, int* filterindex = nullptr);
 
 // Start-up options of the main window.
 struct FrameOptions {
@@ -177,6 +211,8 @@ public:
     void setcursor(platform::Cursor cursor) override;
     void beep() override;
     void closemain() override { close(); }
+    // The main window is closing (its windows go with it).
+    bool closing() const { return closing_; }
 
     // Start-up after the window exists: bindings into the menu texts, the
     // layout of section LayOut, the arrangement and number format.
@@ -193,12 +229,21 @@ public:
     void tbrunstate(bool running);
     QString statustext(int part) const;
     void showmenuhelp(int32_t id);
+    void checkmenuleft();
     void gauge(bool on, uint32_t total);
     void gaugeadd(uint32_t n);
     const Gauge& gaugestate() const { return gauge_; }
 
     // Windows.
     QMdiArea* mdi() const { return mdi_; }
+    // Puts a new child into the MDI area where the arrangement says and
+    // shows it: cascaded after the windows there, tiled with them, or, with
+    // free positions, at its own geometry when it has one.
+    void addchild(HostWindow* child);
+    // After a child closed or went: check marks, tool buttons, tiling.
+    void childgone();
+    // The check marks and tool-bar buttons of the Show menu's windows.
+    void syncchecks();
     void showcmdwin(bool on);
     CmdEdit* cmdedit() const { return cmdedit_; }
     HostWindow* cmdhost() const { return cmdhost_; }
@@ -226,6 +271,7 @@ public:
     bool addresscolumn = false;
     int coverage = 10010;
     int varformat = 634;
+    bool eventwhole = false;       // the code event editor's Whole (else On Entry), kept between its uses
     int defintformat = 460;
     std::vector<std::string> journal;  // command lines sent, in order
     ProgramIndex programindex;         // files and functions for the dialogs
@@ -249,6 +295,16 @@ private:
     void setchecked(int32_t id, bool on);
     void radio(int32_t first, int32_t last, int32_t id);
     void arrange(int id);
+    // The MDI children shown and not minimised, in creation or stacking order.
+    QList<QMdiSubWindow*> shownchildren(bool stacking) const;
+    // The open MDI children (minimised ones too), in creation order, and
+    // their entries at the end of the Windows menu.
+    QList<QMdiSubWindow*> openchildren() const;
+    void listchildren(QMenu* menu);
+    // The MDI area changed its size: tiles are made again, other windows
+    // kept inside.
+    void followarea();
+    int cascadestep() const;
     void cmdfiledlg(bool input);
     void keybinddialog();
     void choosefont(int32_t id);
@@ -271,6 +327,8 @@ private:
     CmdEdit* cmdedit_ = nullptr;
     std::map<int32_t, ViewToggle> views_;
     int arrangement_ = 190;
+    QSize area_;             // the MDI area's size as last seen
+    bool menuhelp_ = false;  // part 0 shows a menu's help
     bool running_ = false;
     bool stop_ = false;
     bool recentadded_ = false;
@@ -302,6 +360,11 @@ private:
 QMenu* symbolpopup(QWidget* owner, bool asmvariable, const QString& name, std::function<void(int32_t)> handler);
 void sympopup(QWidget* window, QPoint at, const QString& name, std::function<void(int32_t)> handler);
 void nodepopup(QWidget* window, QPoint at, const QString& item, std::function<void(int32_t)> handler);
+
+// A picture of the debugger by its name (a tool-bar entry's bitmap name or
+// a window's icon name), drawn sharp at each size and scale; null for an
+// unknown name.
+QIcon picture(std::string_view name);
 
 // Whether a display can be opened (QT_QPA_PLATFORM, DISPLAY or
 // WAYLAND_DISPLAY is set); without one the debugger runs headless.

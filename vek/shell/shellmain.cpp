@@ -82,6 +82,56 @@ shell::ProgramIndex programindex(Debugger& d) {
 
 }  // namespace
 
+ScreenRun::ScreenRun(StartState& st) : st_(st) {
+    if (st.options.banner) banner_ = shell::showsplash("Vek for PPC SIMULATION");
+    commands_ = std::make_unique<shell::DebuggerCommands>(*st.debugger);
+    shell::FrameOptions options;
+    options.normalshow = st.options.normalshow;
+    screen_ = std::make_unique<shell::Shell>(commands_.get(), options);
+    shell::MainWindow& frame = screen_->frame();
+    frame.programindex = programindex(*st.debugger);
+    frame.show();
+    if (!frame.isVisible() || !frame.windowHandle()) return;
+    opened_ = true;
+    // the views, before the saved layout opens them; they go before the frame
+    views_ = shell::attachviews ? shell::attachviews(frame, *st.debugger) : nullptr;
+    frame.startup();
+    progress_ = std::make_unique<shell::LoadProgress>(frame);
+    st.session->loadreport.progress = progress_.get();
+    {
+        SessionWindows w = sessionwindows(frame);
+        w.extenpath = [&frame] { return frame.config.extenpath; };
+        usesessionfiles(*st.debugger, std::move(w));
+    }
+    shell::bindexports(frame);
+    shell::amcload(frame, QCoreApplication::applicationDirPath().toStdString());
+    // the program is loaded as the Load menu does (recent files, journal)
+    st.load = [&frame](const std::string& file) { frame.dispatch(102, QString::fromStdString(file)); };
+    runstart(st);
+    st.load = nullptr;
+    if (views_) views_->refresh();
+    if (const char* shot = std::getenv("VEK_BANNERSHOT"); shot && *shot && banner_)
+        banner_->grab().save(QString::fromLocal8Bit(shot));
+    banner_.reset();
+}
+
+ScreenRun::~ScreenRun() {
+    if (opened_) {
+        closeextensions();   // while the frame they were given is there
+        views_.reset();
+        screen_->frame().shutdown();
+        st_.session->loadreport.progress = nullptr;
+        st_.debugger->sessionio = nullptr;  // it holds the main window
+        shell::unbindexports();
+        shell::amcunload();
+    }
+    progress_.reset();
+    screen_.reset();
+    platform::setwindowhost(nullptr);
+}
+
+shell::MainWindow& ScreenRun::frame() { return screen_->frame(); }
+
 int shellmain(StartState& st) {
     int argc = 1;
     char name[] = "vek";
@@ -89,40 +139,12 @@ int shellmain(StartState& st) {
     QApplication app(argc, argv);
     int status = 1;
     {
-        std::unique_ptr<shell::Splash> banner;
-        if (st.options.banner) banner = shell::showsplash("Vek for PPC SIMULATION");
-        shell::DebuggerCommands commands(*st.debugger);
-        shell::FrameOptions options;
-        options.normalshow = st.options.normalshow;
-        shell::Shell screen(&commands, options);
-        shell::MainWindow& frame = screen.frame();
-        frame.programindex = programindex(*st.debugger);
-        frame.show();
-        if (!frame.isVisible() || !frame.windowHandle()) {
+        ScreenRun run(st);
+        if (!run.opened()) {
             std::fputs("vek: cannot open the main window\n", stderr);
-            platform::setwindowhost(nullptr);
             return 1;
         }
-        // the views, before the saved layout opens them; they go before the frame
-        std::unique_ptr<shell::Views> views = shell::attachviews ? shell::attachviews(frame, *st.debugger) : nullptr;
-        frame.startup();
-        shell::LoadProgress progress(frame);
-        st.session->loadreport.progress = &progress;
-        {
-            SessionWindows w = sessionwindows(frame);
-            w.extenpath = [&frame] { return frame.config.extenpath; };
-            usesessionfiles(*st.debugger, std::move(w));
-        }
-        shell::bindexports(frame);
-        shell::amcload(frame, QCoreApplication::applicationDirPath().toStdString());
-        // the program is loaded as the Load menu does (recent files, journal)
-        st.load = [&frame](const std::string& file) { frame.dispatch(102, QString::fromStdString(file)); };
-        runstart(st);
-        st.load = nullptr;
-        if (views) views->refresh();
-        if (const char* shot = std::getenv("VEK_BANNERSHOT"); shot && *shot && banner)
-            banner->grab().save(QString::fromLocal8Bit(shot));
-        banner.reset();
+        shell::MainWindow& frame = run.frame();
         status = 0;
         if (const char* shot = std::getenv("VEK_SCREENSHOT"); shot && *shot) {
             // a picture of the main window once it is up, then the end
@@ -134,15 +156,8 @@ int shellmain(StartState& st) {
         } else if (!st.debugger->quitting && frame.isVisible()) {
             QApplication::exec();
         }
-        closeextensions();   // while the frame they were given is there
-        views.reset();
-        frame.shutdown();
-        st.session->loadreport.progress = nullptr;
-        st.debugger->sessionio = nullptr;  // it holds the main window
-        shell::unbindexports();
-        shell::amcunload();
-        if (status == 0) status = exitstatus(st);
     }
+    if (status == 0) status = exitstatus(st);
     st.debugger.reset();
     platform::setwindowhost(nullptr);
     return status;

@@ -18,8 +18,40 @@ struct Debugger;
 int shellmain(StartState& state);
 
 namespace shell {
-
 class MainWindow;
+class Shell;
+class Splash;
+class LoadProgress;
+class Views;
+class DebuggerCommands;
+}  // namespace shell
+
+// The windowed run between the application object and the window loop:
+// the banner, the main window with the views, the start-up (settings,
+// layout, arrangement), sessions, the exports and the animation link, then
+// the early commands, the program and the start command file. Going, it
+// takes them down in the order they need (extensions first).
+class ScreenRun {
+public:
+    explicit ScreenRun(StartState& state);
+    ~ScreenRun();
+    ScreenRun(const ScreenRun&) = delete;
+    ScreenRun& operator=(const ScreenRun&) = delete;
+    // The main window opened (else nothing else was done).
+    bool opened() const { return opened_; }
+    shell::MainWindow& frame();
+
+private:
+    StartState& st_;
+    bool opened_ = false;
+    std::unique_ptr<shell::Splash> banner_;
+    std::unique_ptr<shell::DebuggerCommands> commands_;
+    std::unique_ptr<shell::Shell> screen_;
+    std::unique_ptr<shell::Views> views_;
+    std::unique_ptr<shell::LoadProgress> progress_;
+};
+
+namespace shell {
 
 // The debugger's windows joined to the main window (they live in the views
 // library): made once the main window is up, kept while it lives.

@@ -2,7 +2,6 @@
 // boxes and the key-binding dialog.
 #include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -14,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTextBlock>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -48,12 +48,97 @@ void Pane::wheelEvent(QWheelEvent* event) {
     QWidget::wheelEvent(event);
 }
 
+namespace {
+
+// A host's client area: its size hints are what the panes ask for.
+class HostBody : public QWidget {
+public:
+    explicit HostBody(HostWindow* host) : QWidget(host), host_(host) {}
+    QSize sizeHint() const override { return host_->panesize(false); }
+    QSize minimumSizeHint() const override { return host_->panesize(true); }
+
+private:
+    HostWindow* host_;
+};
+
+}  // namespace
+
 HostWindow::HostWindow(MainWindow& frame, const QString& title, uint32_t splitbit)
     : frame_(frame), splitbit_(splitbit) {
     setWindowTitle(title);
+    setWindowIcon(picture("VIEWIcon"));
     setAttribute(Qt::WA_DeleteOnClose);
-    body_ = new QWidget(this);
+    body_ = new HostBody(this);
     setWidget(body_);
+}
+
+HostWindow::~HostWindow() {
+    // the frame looks again once this window has quite gone
+    QPointer<MainWindow> frame(&frame_);
+    QMetaObject::invokeMethod(
+        &frame_, [frame] { if (frame) frame->childgone(); }, Qt::QueuedConnection);
+}
+
+QSize HostWindow::panesize(bool minimum) const {
+    QSize total(0, 0);
+    bool any = false;
+    for (int core = 0; core < (split() ? 2 : 1); ++core) {
+        const Pane* pane = panes_[static_cast<size_t>(core)];
+        if (!pane) continue;
+        any = true;
+        QSize s = minimum ? pane->minimumSizeHint() : pane->sizeHint();
+        if (!s.isValid()) s = minimum ? pane->minimumSize() : QSize(360, 200);
+        const int strip = pane->strip ? pane->strip->sizeHint().height() : 0;
+        total.setWidth(std::max(total.width(), s.width()));
+        total.setHeight(total.height() + s.height() + strip);
+    }
+    if (!any) return minimum ? QSize(0, 0) : QSize(360, 200);
+    return total;
+}
+
+QSize HostWindow::sizeHint() const { return defaultsize.isValid() ? defaultsize : QMdiSubWindow::sizeHint(); }
+
+QRect HostWindow::closebutton() const {
+    if (isMinimized() || isMaximized()) return {};
+    QStyleOptionTitleBar option;
+    option.initFrom(this);
+    option.subControls = QStyle::SC_All;
+    option.titleBarFlags = windowFlags();
+    option.titleBarState = int(windowState());
+    option.text = windowTitle();
+    const int height = style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, this);
+    option.rect = QRect(0, 0, width(), height);
+    return style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, this);
+}
+
+void HostWindow::mousePressEvent(QMouseEvent* event) {
+    // the close button closes at the first click, also on a window that
+    // was not active (it only became active on that click)
+    pressedclose_ = event->button() == Qt::LeftButton && closebutton().contains(event->position().toPoint());
+    QMdiSubWindow::mousePressEvent(event);
+}
+
+void HostWindow::mouseReleaseEvent(QMouseEvent* event) {
+    const bool close = pressedclose_ && event->button() == Qt::LeftButton &&
+                       closebutton().contains(event->position().toPoint());
+    pressedclose_ = false;
+    if (close) {
+        event->accept();
+        this->close();
+        return;
+    }
+    QMdiSubWindow::mouseReleaseEvent(event);
+}
+
+void HostWindow::closeEvent(QCloseEvent* event) {
+    if (keep && !frame_.closing()) {
+        event->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(event);
+    if (!event->isAccepted()) return;
+    closed_ = true;
+    frame_.childgone();
 }
 
 bool HostWindow::split() const { return splitbit_ != kSplitNone && (frame_.splitmask & splitbit_) && panes_[1]; }
@@ -69,6 +154,8 @@ void HostWindow::setpane(int core, Pane* pane) {
 QMenuBar* HostWindow::newmenubar(Pane* pane, int core, std::function<void(int32_t)> handler) {
     auto* strip = new QMenuBar(body_);
     strip->setNativeMenuBar(false);
+    // items that do not fit go behind the strip's extension button
+    strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     std::vector<QMenu*> stack;
     for (const res::MenuRow& row : core >= 0 ? res::cmdmenu() : res::cmdmenu()) {
         QMenu* parent = row.depth > 0 && static_cast<size_t>(row.depth) <= stack.size()
@@ -150,6 +237,11 @@ void HostWindow::relayout() {
         pane->setGeometry(0, top + stripheight, area.width(), std::max(0, height - stripheight));
         pane->show();
     }
+    // never smaller than the panes need (a minimised window is its icon)
+    if (isMinimized()) return;
+    body_->updateGeometry();
+    const QSize least = QMdiSubWindow::minimumSizeHint();
+    if (least != minimumSize()) setMinimumSize(least);
 }
 
 // ---- the Command window ----
@@ -161,6 +253,13 @@ class CmdPane : public Pane {
 public:
     explicit CmdPane(QWidget* parent = nullptr) : Pane(parent) {}
     CmdEdit* edit = nullptr;
+    // two lines of text at least
+    QSize minimumSizeHint() const override {
+        if (!edit) return {};
+        const QFontMetrics m(edit->font());
+        const int frame = 2 * edit->frameWidth();
+        return {16 * m.averageCharWidth() + frame, 2 * m.lineSpacing() + frame};
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -182,8 +281,21 @@ CmdEdit::CmdEdit(MainWindow& frame, QWidget* parent)
 int CmdEdit::column() const { return textCursor().positionInBlock(); }
 
 void CmdEdit::append(std::string_view text) {
+    if (text.empty()) return;
     QTextCursor c(document());
     c.movePosition(QTextCursor::End);
+    // Output of a menu command, a tool-bar button or a command file goes
+    // above the prompt line, which stays the last line with what was typed
+    // after the prompt; an earlier piece of output without its line end
+    // goes on.
+    QString held;
+    const bool below = !inline_ && document()->lastBlock().text().startsWith(kPrompt);
+    if (below) {
+        held = document()->lastBlock().text();
+        c.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        if (unfinished_ && !c.atStart()) c.deletePreviousChar();
+    }
     while (!text.empty()) {
         size_t lf = text.find('\n');
         std::string_view piece = text.substr(0, lf);
@@ -205,6 +317,11 @@ void CmdEdit::append(std::string_view text) {
         c.insertBlock();
         outcount += piece.size();
         text.remove_prefix(lf + 1);
+    }
+    if (below) {
+        unfinished_ = c.positionInBlock() != 0;
+        if (unfinished_) c.insertBlock();
+        c.insertText(held);
     }
     setTextCursor(c);
     ensureCursorVisible();
@@ -319,7 +436,7 @@ void MainWindow::showcmdwin(bool on) {
     }
     if (cmdhost_) return;
     cmdhost_ = new HostWindow(*this, "Command", kSplitNone);
-    mdi_->addSubWindow(cmdhost_);
+    cmdhost_->setWindowIcon(picture("COMMANDmap"));
     auto* pane = new CmdPane;
     cmdhost_->newmenubar(pane, 0, [this](int32_t id) { cmdfiledlg(id == 139); });
     cmdhost_->setpane(0, pane);
@@ -327,8 +444,8 @@ void MainWindow::showcmdwin(bool on) {
     pane->edit = cmdedit_;
     cmdedit_->setFont(kindfont(FontKind::Command));
     cmdedit_->setGeometry(pane->rect());
+    cmdhost_->defaultsize = QSize(std::max(200, mdi_->width() / 2), std::max(120, mdi_->height() / 3));
     if (arrangement_ == 193) placechild(cmdhost_, config.rect(Window::Cmd));
-    else cmdhost_->resize(std::max(200, mdi_->width() / 2), std::max(120, mdi_->height() / 3));
     HostWindow* host = cmdhost_;
     QObject::connect(cmdhost_, &QObject::destroyed, this, [this, host] {
         if (cmdhost_ == host) closecmd();
@@ -337,8 +454,7 @@ void MainWindow::showcmdwin(bool on) {
     cmdhost_->installEventFilter(this);
     tbcheck(300, true);
     setchecked(300, true);
-    cmdhost_->show();
-    mdiupdate();
+    addchild(cmdhost_);
     cmdedit_->setFocus();
     cmdedit_->prompt();
 }
@@ -360,17 +476,11 @@ void MainWindow::cmdfiledlg(bool input) {
     const char* dirkey = input ? "InDir" : "OutDir";
     const char* filekey = input ? "InFile" : "OutFile";
     QString title = input ? "Command Input" : "Command Output";
-    QString name;
-    if (responder().file) {
-        name = responder().file(title);
-    } else {
-        std::string dir = settings_.read("CommandFile", dirkey, "");
-        std::string file = settings_.read("CommandFile", filekey, "");
-        QString start = QString::fromStdString(dir.empty() ? file : dir + "/" + file);
-        QString filter = input ? "Command Files(*.in);;All Files(*.*)" : "Output Files(*.out);;All Files(*.*)";
-        name = input ? QFileDialog::getOpenFileName(this, title, start, filter)
-                     : QFileDialog::getSaveFileName(this, title, start, filter);
-    }
+    const std::string lastdir = settings_.read("CommandFile", dirkey, "");
+    const std::string lastfile = settings_.read("CommandFile", filekey, "");
+    QString start = QString::fromStdString(lastdir.empty() ? lastfile : lastdir + "/" + lastfile);
+    QString filter = input ? "Command Files(*.in);;All Files(*.*)" : "Output Files(*.out);;All Files(*.*)";
+    const QString name = askfile(this, input ? FileAsk::Open : FileAsk::Save, title, start, filter);
     if (name.isEmpty()) return;
     std::string path = name.toStdString();
     if (input) {

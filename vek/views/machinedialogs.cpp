@@ -69,7 +69,7 @@ int FormDialog::addbutton(const QString& text, std::function<void(FormDialog&)> 
 
 void FormDialog::press(int i) { d_->buttons.at(size_t(i))->click(); }
 
-std::optional<uint32_t> pickvalue(Debugger& d, QWidget* owner, bool symbol) {
+std::optional<uint32_t> pickvalue(Debugger& d, QWidget* owner, bool symbol, std::string* name) {
     std::vector<std::pair<std::string, uint32_t>> items;
     if (symbol) {
         for (const ProgramSymbol* s = symtab().head; s; s = s->next)
@@ -89,6 +89,7 @@ std::optional<uint32_t> pickvalue(Debugger& d, QWidget* owner, bool symbol) {
     if (!pick.ask()) return std::nullopt;
     const int at = pick.choice(choice);
     if (at < 0 || at >= int(items.size())) return std::nullopt;
+    if (name) *name = items[size_t(at)].first;
     return items[size_t(at)].second;
 }
 
@@ -151,17 +152,27 @@ std::string memcommand(Debugger& d, MemoryView& view, int32_t id, QWidget* owner
         FormDialog f(owner, "Data Window Address");
         const int text = f.addfield("Address", hexq(w.start));
         uint32_t address = 0;
+        std::string picked;   // the symbol or function chosen with a button
+        for (bool symbol : {true, false})
+            f.addbutton(symbol ? "&Symbol" : "&C Function", [&d, &address, &picked, symbol](FormDialog& x) {
+                // a choice ends the dialog at once with its address
+                if (auto v = pickvalue(d, &x, symbol, &picked)) {
+                    address = *v;
+                    x.accept();
+                }
+            });
         f.onok = [&](FormDialog& x) {
             if (x.field(text).empty() || !readaddress(d, x.field(text), address)) {
                 QApplication::beep();
                 return false;
             }
+            picked.clear();
             return true;
         };
         if (!f.ask()) return {};
         w.start = address;
         view.refresh(true);
-        return std::string(w.kind == CodeWindow ? "code:" : "data:") + f.field(text);
+        return std::string(w.kind == CodeWindow ? "code:" : "data:") + (picked.empty() ? f.field(text) : picked);
     }
     case 362: {   // Format
         FormDialog f(owner, "Format");

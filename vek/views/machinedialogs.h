@@ -48,12 +48,13 @@ private:
 std::function<void(FormDialog&)>& formanswer();
 
 // The value of a program symbol (symbol true) or the address of a
-// function's first line, chosen by the user in a list; none when the list
-// is empty or the choice is cancelled.
-std::optional<uint32_t> pickvalue(Debugger& d, QWidget* owner, bool symbol);
+// function's first line, chosen by the user in a list (its name into
+// name); none when the list is empty or the choice is cancelled.
+std::optional<uint32_t> pickvalue(Debugger& d, QWidget* owner, bool symbol, std::string* name = nullptr);
 
-// The commands of a memory window's strip: 361 Address, 362 Format, 363
-// Fill, 364 Dump, 367 S-Records. Returns the new caption for 361, else "".
+// The commands of a memory window's strip: 361 Address (a number, or a
+// symbol or C function picked with its buttons), 362 Format, 363 Fill, 364
+// Dump, 367 S-Records. Returns the new caption for 361, else "".
 // Dumps and fills do nothing while the target runs.
 std::string memcommand(Debugger& d, MemoryView& view, int32_t id, QWidget* owner,
                        const std::function<void(const std::string&)>& error);

@@ -1,7 +1,6 @@
 // The Disassembly, Registers and Stack windows in the main window.
 #include "vek/views/machinehosts.h"
 
-#include <QFileDialog>
 #include <QMdiArea>
 #include <QVBoxLayout>
 
@@ -38,12 +37,12 @@ public:
     }
 };
 
-HostWindow* openhost(MainWindow& frame, const QString& title, uint32_t bit) {
+// A host for a machine window; it goes into the main window once its
+// panes are in (addchild).
+HostWindow* makehost(MainWindow& frame, const QString& title, uint32_t bit, const char* icon) {
     auto* host = new HostWindow(frame, title, bit);
-    frame.mdi()->addSubWindow(host);
-    host->resize(420, 220);
-    host->show();
-    frame.mdiupdate();
+    host->setWindowIcon(shell::picture(icon));
+    host->defaultsize = QSize(420, 220);
     return host;
 }
 
@@ -53,8 +52,7 @@ int cores(MainWindow& frame, uint32_t bit) { return frame.splitmask & bit ? 2 : 
 // the path when it cannot).
 void savetext(QWidget* owner, const QString& title, const QString& filter, const QString& extension,
               const std::string& text) {
-    QString path = shell::responder().file ? shell::responder().file(title)
-                                           : QFileDialog::getSaveFileName(owner, title, {}, filter);
+    QString path = shell::askfile(owner, shell::FileAsk::Save, title, {}, filter);
     if (path.isEmpty()) return;
     if (!path.contains('.')) path += extension;
     if (!platform::writefile(path.toStdString(), text)) puterror({"Can't write ", path.toStdString()});
@@ -65,6 +63,8 @@ QMenuBar* addstrip(Pane* pane, std::initializer_list<std::pair<int32_t, const ch
                    std::function<void(int32_t)> handler) {
     auto* strip = new QMenuBar(pane);
     strip->setNativeMenuBar(false);
+    // items that do not fit go behind the strip's extension button
+    strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     for (auto [id, text] : items) {
         QAction* a = strip->addAction(text);
         a->setData(id);
@@ -110,12 +110,12 @@ void registermachineviews(MainWindow& frame, Debugger& d, MachineWindows& w) {
 
     // A Show-menu toggle over a host: open makes it, closing forgets the panes.
     auto toggle = [&frame](QPointer<HostWindow>& host, std::function<void()> open, std::function<void()> forget) {
-        return shell::ViewToggle{[&host] { return !host.isNull(); }, [&host] { return host && host->isMinimized(); },
+        return shell::ViewToggle{[&host] { return shell::isopen(host); }, [&host] { return host && host->isMinimized(); },
                                  [&host, open, forget](bool on) {
                                      if (!on) {
                                          if (host) host->close();
                                          forget();
-                                     } else if (!host) {
+                                     } else if (!shell::isopen(host)) {
                                          open();
                                      }
                                  }};
@@ -123,19 +123,21 @@ void registermachineviews(MainWindow& frame, Debugger& d, MachineWindows& w) {
     frame.registerview(320, toggle(
                                 w.disasm,
                                 [&frame, &d, &w] {
-                                    w.disasm = openhost(frame, "Disassembly", SplitDisasm);
+                                    w.disasm = makehost(frame, "Disassembly", SplitDisasm, "DISAmap");
                                     for (int c = 0; c < cores(frame, SplitDisasm); ++c) {
                                         auto* v = new DisasmView(w.host, memenv(d), c);
                                         w.dviews[size_t(c)] = v;
                                         w.disasm->setpane(c, new ViewPane(v));
-                                        v->refresh(d.s.target.regs.getcorepc(unsigned(c)));
                                     }
+                                    frame.addchild(w.disasm);
+                                    for (int c = 0; c < cores(frame, SplitDisasm); ++c)
+                                        w.dviews[size_t(c)]->refresh(d.s.target.regs.getcorepc(unsigned(c)));
                                 },
                                 [&w] { w.dviews = {}; }));
     frame.registerview(310, toggle(
                                 w.regs,
                                 [&frame, &d, &w] {
-                                    w.regs = openhost(frame, "Registers", SplitRegs);
+                                    w.regs = makehost(frame, "Registers", SplitRegs, "REGSmap");
                                     for (int c = 0; c < cores(frame, SplitRegs); ++c) {
                                         auto* v = new RegistersView(w.host, [&d, c] { return regsource(d, c); });
                                         v->running = [&d] { return d.flags.running.load() != 0; };
@@ -155,12 +157,15 @@ void registermachineviews(MainWindow& frame, Debugger& d, MachineWindows& w) {
                                                  });
                                         w.regs->setpane(c, pane);
                                     }
+                                    // no larger than its text needs
+                                    w.regs->defaultsize = QSize();
+                                    frame.addchild(w.regs);
                                 },
                                 [&w] { w.rviews = {}; }));
     frame.registerview(330, toggle(
                                 w.stack,
                                 [&frame, &d, &w] {
-                                    w.stack = openhost(frame, "Stack", SplitStack);
+                                    w.stack = makehost(frame, "Stack", SplitStack, "STACKmap");
                                     auto* v = new StackView(w.host);
                                     w.sviews[0] = v;
                                     auto* pane = new ViewPane(v);
@@ -171,6 +176,7 @@ void registermachineviews(MainWindow& frame, Debugger& d, MachineWindows& w) {
                                         if (id == 121) shell::printlines("STACK LAYOUT", stackprint(v->model()));
                                     });
                                     w.stack->setpane(0, pane);
+                                    frame.addchild(w.stack);
                                     v->setlines(stacklines(d));
                                 },
                                 [&w] { w.sviews = {}; }));
@@ -187,12 +193,14 @@ HostWindow* openmemwin(MainWindow& frame, Debugger& d, MachineWindows& w, Memory
                                         {367, "S-Records"}};
     static const std::vector<Item> rtdata{{361, "Address"}, {362, "Format"}};
     const bool iscode = window.kind == CodeWindow;
-    HostWindow* host = openhost(frame, title, 0);
-    host->resize(iscode ? 400 : window.ascii ? 350 : 250, 150);
+    HostWindow* host = makehost(frame, title, 0, "MEMORYmap");
+    host->defaultsize = QSize(iscode ? 400 : window.ascii ? 350 : 250, 150);
     auto* view = new MemoryView(w.host, memenv(d), std::move(window));
     auto* pane = new ViewPane(view);
     auto* strip = new QMenuBar(pane);
     strip->setNativeMenuBar(false);
+    // items that do not fit go behind the strip's extension button
+    strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     QPointer<HostWindow> guard(host);
     for (const Item& item : iscode ? code : runtime ? rtdata : data) {
         const int32_t id = item.id;
@@ -208,6 +216,7 @@ HostWindow* openmemwin(MainWindow& frame, Debugger& d, MachineWindows& w, Memory
     }
     static_cast<QVBoxLayout*>(pane->layout())->insertWidget(0, strip);
     host->setpane(0, pane);
+    frame.addchild(host);
     w.memory.push_back(host);
     return host;
 }

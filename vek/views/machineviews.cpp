@@ -51,6 +51,12 @@ int CellView::clientlines() const {
     return std::max(1, (h + lineheight() - 1) / lineheight());
 }
 
+QSize CellView::cellsize(int cols, int lines) const {
+    const int frame = 2 * frameWidth();
+    const int bar = verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ? 0 : verticalScrollBar()->sizeHint().width();
+    return {cols * cellwidth() + frame + bar, lines * lineheight() + frame};
+}
+
 void CellView::cellat(const QPoint& p, int& row, int& col) const {
     row = p.y() / lineheight();
     col = p.x() / cellwidth() + firstcol_;
@@ -319,6 +325,8 @@ RegistersView::RegistersView(ViewHost& host, std::function<RegSource()> source, 
     : CellView(host, parent), source_(std::move(source)) {
     refresh(true);
 }
+
+QSize RegistersView::minimumSizeHint() const { return cellsize(RegisterColumns, RegisterLines); }
 
 void RegistersView::refresh(bool always) {
     if (!paintregs(p_, registertext(source_()), always)) return;

@@ -36,6 +36,11 @@ public:
     int cellwidth() const;
     int lineheight() const;
     int clientlines() const;     // whole or partial lines that fit
+    // The size that shows cols by lines cells (with the frame and a
+    // vertical bar when the view may have one).
+    QSize cellsize(int cols, int lines) const;
+    QSize minimumSizeHint() const override { return cellsize(16, 3); }
+    QSize sizeHint() const override { return cellsize(48, 12); }
     // The cell under a point of the viewport.
     void cellat(const QPoint& p, int& row, int& col) const;
 
@@ -135,6 +140,9 @@ public:
     void refresh(bool always);
     std::function<bool()> running;
     std::function<void(unsigned reg)> dialog;   // the update dialog of a label
+    // The whole text: 57 characters by 14 lines.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override { return minimumSizeHint(); }
 
 protected:
     const std::vector<std::string>& textlines() const override { return lines_; }

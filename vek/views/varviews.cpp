@@ -4,12 +4,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QVBoxLayout>
 
+#include "vek/shell/shell.h"
 #include "vek/command/expr/expr.h"
 
 namespace vek {
@@ -112,11 +112,14 @@ VarTreePane::VarTreePane(TreeKind kind, VarSource src, FormatStore* formats, QWi
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
     strip_ = new QMenuBar(this);
+    strip_->setNativeMenuBar(false);
+    // items that do not fit go behind the strip's extension button
+    strip_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     QAction* save = strip_->addAction(QStringLiteral("Save"));
     save->setData(varcmd::Save);
     connect(save, &QAction::triggered, this, [this] {
-        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Data"), {},
-                                                    QStringLiteral("Variable Files(*.var);;All Files(*.*)"));
+        QString path = shell::askfile(this, shell::FileAsk::Save, QStringLiteral("Save Data"), {},
+                                      QStringLiteral("Variable Files(*.var);;All Files(*.*)"));
         if (!path.isEmpty()) {
             if (!path.contains('.')) path += QStringLiteral(".var");
             this->save(path);

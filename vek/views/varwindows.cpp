@@ -4,12 +4,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "vek/shell/shell.h"
 #include "vek/core/support/output.h"
 
 namespace vek {
@@ -84,11 +84,13 @@ MonitorsView::MonitorsView(MonitorTree& tree, QWidget* parent) : QWidget(parent)
     lay->setSpacing(0);
     strip_ = new QMenuBar(this);
     strip_->setNativeMenuBar(false);
+    // items that do not fit go behind the strip's extension button
+    strip_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     QAction* save = strip_->addAction(QStringLiteral("Save"));
     save->setData(118);
     connect(save, &QAction::triggered, this, [this] {
-        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Monitors"), {},
-                                                    QStringLiteral("Usage Files(*.mon);;All Files(*.*)"));
+        QString path = shell::askfile(this, shell::FileAsk::Save, QStringLiteral("Save Monitors"), {},
+                                      QStringLiteral("Usage Files(*.mon);;All Files(*.*)"));
         if (path.isEmpty()) return;
         if (!path.contains('.')) path += QStringLiteral(".mon");
         this->save(path);
@@ -99,6 +101,7 @@ MonitorsView::MonitorsView(MonitorTree& tree, QWidget* parent) : QWidget(parent)
     view_->setRootIsDecorated(true);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view_, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        clickpoint = view_->viewport()->mapToGlobal(p);
         QTreeWidgetItem* it = view_->itemAt(p);
         MonItem* m = itemof(it);
         if (!m) return;
@@ -107,7 +110,7 @@ MonitorsView::MonitorsView(MonitorTree& tree, QWidget* parent) : QWidget(parent)
             return;
         }
         if (QMenu* menu = popupfor(it))
-            if (QAction* a = menu->exec(view_->viewport()->mapToGlobal(p))) command(a->data().toInt(), it);
+            if (QAction* a = menu->exec(clickpoint)) command(a->data().toInt(), it);
     });
     connect(view_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* it) {
         MonItem* m = itemof(it);

@@ -69,6 +69,7 @@ public:
     QMenu* popupfor(QTreeWidgetItem* item);
     bool save(const QString& path);
     QMenuBar* strip() const { return strip_; }
+    QPoint clickpoint;   // where the last popup was asked for (screen)
 
 private:
     MonitorTree& tree_;

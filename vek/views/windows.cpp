@@ -6,7 +6,6 @@
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QFileDialog>
 #include <QMdiArea>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -20,6 +19,7 @@
 #include "vek/core/support/messages.h"
 #include "vek/core/support/output.h"
 #include "vek/core/support/symbols.h"
+#include "vek/resources/menus.h"
 #include "vek/views/machinedialogs.h"
 #include "vek/views/machineexports.h"
 #include "vek/views/projectexports.h"
@@ -155,6 +155,12 @@ void RefreshingCommands::reloadprogram(const std::string& path) {
 void RefreshingCommands::animate() {
     around([&] { inner_->animate(); });
 }
+void RefreshingCommands::reloadsegments(const std::vector<size_t>& which) {
+    around([&] { inner_->reloadsegments(which); });
+}
+void RefreshingCommands::sessionfile(const std::string& path, int kind, bool load) {
+    around([&] { inner_->sessionfile(path, kind, load); });
+}
 
 // ---- the views -----------------------------------------------------------
 
@@ -257,11 +263,13 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
                                  std::move(show)};
     };
     auto hostof = [](QWidget* view) -> QWidget* { return view ? views::hostof(view) : nullptr; };
-    frame_.registerview(335, toggle([this] { return !locals.isNull(); }, [this, hostof] { return hostof(locals); },
+    // a window closed by its close box is no longer open while it goes
+    auto open = [](QWidget* view) { return view && shell::isopen(views::hostof(view)); };
+    frame_.registerview(335, toggle([this, open] { return open(locals); }, [this, hostof] { return hostof(locals); },
                                     [this](bool) { togglevars(335); }));
-    frame_.registerview(336, toggle([this] { return !globals.isNull(); }, [this, hostof] { return hostof(globals); },
+    frame_.registerview(336, toggle([this, open] { return open(globals); }, [this, hostof] { return hostof(globals); },
                                     [this](bool) { togglevars(336); }));
-    frame_.registerview(340, toggle([this] { return !monitors.isNull(); }, [this, hostof] { return hostof(monitors); },
+    frame_.registerview(340, toggle([this, open] { return open(monitors); }, [this, hostof] { return hostof(monitors); },
                                     [this](bool) { togglemonitors(); }));
     frame_.registerview(301, toggle([this] { return project && project->isVisible(); },
                                     [this] { return static_cast<QWidget*>(project.data()); },
@@ -304,6 +312,8 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
             if (v) v->sync();
         d_.aggregatewins = int(aggregates.wins.size());
     };
+    // the main source window is there from the start, over the whole area
+    sources.mainpane();
 }
 
 ViewSet::~ViewSet() {
@@ -344,13 +354,12 @@ std::unique_ptr<shell::Views> attachviews(shell::MainWindow& frame, Debugger& d)
     return std::make_unique<ViewSet>(frame, d);
 }
 
-HostWindow* ViewSet::host(const QString& title, QWidget* view, uint32_t splitbit) {
+HostWindow* ViewSet::host(const QString& title, QWidget* view, uint32_t splitbit, const char* icon) {
     auto* h = new HostWindow(frame_, title, splitbit);
+    if (icon) h->setWindowIcon(shell::picture(icon));
     h->setpane(0, new HolderPane(view));
-    frame_.mdi()->addSubWindow(h);
-    h->resize(360, 240);
-    h->show();
-    frame_.mdiupdate();
+    h->defaultsize = QSize(360, 240);
+    frame_.addchild(h);
     return h;
 }
 
@@ -358,9 +367,10 @@ HostWindow* ViewSet::host(const QString& title, QWidget* view, uint32_t splitbit
 
 void ViewSet::checkload() {
     DebugInfo& di = d_.di();
-    const void* key = di.files.empty() ? nullptr : di.files.front().get();
-    if (key == loaded_ && di.lines.size() == loadedlines_) return;
-    loaded_ = key;
+    // every load makes fresh tables
+    const bool newprogram = di.generation != generation_;
+    if (!newprogram && di.lines.size() == loadedlines_) return;
+    generation_ = di.generation;
     loadedlines_ = di.lines.size();
     lines_.clear();
     for (const LineRecord* r : di.lines) {
@@ -380,8 +390,25 @@ void ViewSet::checkload() {
     if (globals)
         for (int core = 0; core < 2; ++core) globals->fillglobals(core, di, frameaddr(core));
     if (project) project->maketrees(&di);
+    // the Monitors window shows what is left (a load leaves none)
     monsignature_.clear();
     montree.remove(-1);
+    syncmonitors();
+    if (newprogram) closeoldwindows();
+}
+
+void ViewSet::closeoldwindows() {
+    // the source browsers, lists and the events browser of the old program
+    // go; the main source window shows nothing until the next stop
+    for (QMdiSubWindow* sub : frame_.mdi()->subWindowList()) {
+        auto* h = dynamic_cast<HostWindow*>(sub);
+        QWidget* pane = h ? h->pane(0) : nullptr;
+        auto* source = dynamic_cast<SourcePane*>(pane);
+        if ((source && source->kind() != kind::Main) || dynamic_cast<ListPane*>(pane) ||
+            dynamic_cast<EventsPane*>(pane))
+            delete h;
+    }
+    sources.forgetmain();
 }
 
 void ViewSet::refresh() {
@@ -521,6 +548,8 @@ void ViewSet::windowcommand(const std::string& word, const std::string& letters)
     else if (word == "minimize") frame_.showMinimized();
     else if (word == "cmdwin")
         for (char c : letters) frame_.showcmdwin(c == 'S');
+    else if (word == "monitors" && !(monitors && shell::isopen(views::hostof(monitors))))
+        togglemonitors();
     else if (word == "vars" && !varbrowsers[632] && !varbrowsers[1])
         // the application browser's place, filled once from the current frame
         openvarbrowser(1, true, letters.find('A') != std::string::npos);
@@ -555,7 +584,7 @@ PopupHooks ViewSet::popuphooks() {
     h.addmemmonit = [this](const std::string& name, uint32_t address, char size) {
         d_.addmemmonit(name, address, size == 'b' ? 927 : size == 'w' ? 928 : 929);
     };
-    h.update = [this](const std::string& name) { updatevar(name); };
+    h.update = [this](const std::string& name) { updatevar(name, QCursor::pos()); };
     return h;
 }
 
@@ -603,16 +632,13 @@ void ViewSet::showmap() {
     auto* pane = new ListPane(frame_, shell::FontKind::Browser);
     auto* h = new HostWindow(frame_, "Map", 0);
     h->setpane(0, pane);
-    frame_.mdi()->addSubWindow(h);
     pane->buffer().assign(maptext(sections));
     pane->textchanged(0);
-    h->show();
+    frame_.addchild(h);
 }
 
 void ViewSet::browsesource() {
-    QString name = shell::responder().file
-                       ? shell::responder().file("Source Browser")
-                       : QFileDialog::getOpenFileName(&frame_, "Source Browser", {}, "Source Files (*.c *.h *.s)");
+    QString name = shell::askfile(&frame_, shell::FileAsk::Open, "Source Browser", {}, "Source Files (*.c *.h *.s)");
     if (!name.isEmpty()) sources.opensrcwin(name.toStdString(), 0);
 }
 
@@ -722,16 +748,17 @@ void ViewSet::bindpane(VarTreePane& p) {
 
 void ViewSet::togglevars(int id) {
     QPointer<VarWindow>& win = id == 335 ? locals : globals;
-    if (win) {
+    if (win && shell::isopen(views::hostof(win))) {
         delete views::hostof(win);
         return;
     }
+    // a window closed by its close box goes on its own
     const bool islocals = id == 335;
     const bool split = frame_.splitmask & (islocals ? SplitLocals : SplitGlobals);
     win = new VarWindow(islocals ? TreeKind::Locals : TreeKind::Globals, split, exprsource(), &formats);
     for (int core = 0; core < 2; ++core)
         if (VarTreePane* p = win->pane(core)) bindpane(*p);
-    host(islocals ? "Locals" : "Globals", win);
+    host(islocals ? "Locals" : "Globals", win, 0, islocals ? "LOCSmap" : "GLOBSmap");
     for (int core = 0; core < 2; ++core) {
         if (islocals) win->refreshlocals(core, currentlocals(core), frameaddr(core));
         else win->fillglobals(core, d_.di(), frameaddr(core));
@@ -795,7 +822,7 @@ void ViewSet::fillvarbrowser(VarTreePane& pane, int kind) {
 }
 
 void ViewSet::togglemonitors() {
-    if (monitors) {
+    if (monitors && shell::isopen(views::hostof(monitors))) {
         delete views::hostof(monitors);
         return;
     }
@@ -803,13 +830,13 @@ void ViewSet::togglemonitors() {
     monitors->rmmonit = [this](int number) { d_.rmmonit(number); };
     monitors->outside = [this](int id, const MonItem& m) {
         if (id == 350) {
-            updatevar(m.expr);
+            updatevar(m.expr, monitors->clickpoint);
             return;
         }
         std::string text = capture("eval &" + m.expr);
         if (!text.empty()) errorbox(frame_, "Address of", text);
     };
-    host("Monitors", monitors);
+    host("Monitors", monitors, 0, "MONITmap");
     monsignature_.clear();
     syncmonitors();
 }
@@ -834,7 +861,7 @@ void ViewSet::toggleproject(bool fill) {
         project = new ProjectPane(&frame_);
         project->docmd = [this](const std::string& line) { sendcmd(frame_, line); };
         project->box = [this](const std::string& title, const std::string& text) { errorbox(frame_, title, text); };
-        project->update = [this](const std::string& name) { updatevar(name); };
+        project->update = [this](const std::string& name) { updatevar(name, QCursor::pos()); };
         frame_.addDockWidget(Qt::LeftDockWidgetArea, project);
         bindprojectexports(*project);
         project->maketrees(&d_.di());
@@ -856,14 +883,29 @@ std::string ViewSet::capture(const std::string& line) {
     return out;
 }
 
-void ViewSet::updatevar(const std::string& name) {
-    // the field starts with the value shown after the first '='
-    std::string value = capture("eval " + name);
-    const size_t eq = value.find('=');
-    value = eq == std::string::npos ? std::string() : value.substr(eq + 1);
-    while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+void ViewSet::updatevar(const std::string& name, QPoint at) {
+    // the field shows the value as eval prints it (in a format: "eval /x"),
+    // the text after its first '='
+    auto shown = [this, &name](char letter) {
+        std::string value = capture(letter ? std::string("eval /") + letter + " " + name : "eval " + name);
+        const size_t eq = value.find('=');
+        value = eq == std::string::npos ? std::string() : value.substr(eq + 1);
+        while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+        return QString::fromStdString(value);
+    };
     FormDialog f(&frame_, QString::fromStdString("Update  " + name));
-    const int field = f.addfield(QString::fromStdString(name), QString::fromStdString(value));
+    const int field = f.addfield(QString::fromStdString(name), shown(0));
+    f.addbutton("&Format", [this, field, &shown](FormDialog& x) {
+        QMenu menu(&x);
+        for (const resources::MenuRow& row : resources::fmtpopup())
+            menu.addAction(QString::fromLatin1(row.text))->setData(row.id);
+        int id = 0;
+        if (popupanswer) id = popupanswer(menu);
+        else if (QAction* a = menu.exec(x.mapToGlobal(QPoint(60, 80)))) id = a->data().toInt();
+        if (const char letter = resources::fmtletter(id)) x.setfield(field, shown(letter));
+    });
+    // where the user clicked, a little lower
+    f.move(at + QPoint(0, 18));
     f.onok = [this, field](FormDialog& x) {
         if (x.field(field).empty()) {
             frame_.beep();

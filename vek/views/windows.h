@@ -35,6 +35,11 @@ public:
     void loadprogram(const std::string& path) override;
     void reloadprogram(const std::string& path) override;
     void animate() override;
+    void reloadsegments(const std::vector<size_t>& which) override;
+    void sessionfile(const std::string& path, int kind, bool load) override;
+    // what the debugger knows, asked through
+    bool hasdebug() override { return inner_->hasdebug(); }
+    std::vector<std::string> segmentlines() override { return inner_->segmentlines(); }
     shell::CommandHost* inner() const { return inner_; }
 
 private:
@@ -94,6 +99,7 @@ public:
 
 private:
     void checkload();
+    void closeoldwindows();
     void togglevars(int id);
     // Beep, Info and Update of a variable pane.
     void bindpane(VarTreePane& pane);
@@ -118,18 +124,20 @@ private:
     // The data event editor (number: the event edited, 0 a new one).
     void dataevent(int number);
     void openaggregate(AggregateWindow& w);
-    // The update dialog of an expression: "updat name=value" on OK.
-    void updatevar(const std::string& name);
+    // The update dialog of an expression, placed at the point the user
+    // clicked: "updat name=value" on OK.
+    void updatevar(const std::string& name, QPoint at);
     // A command's output, captured.
     std::string capture(const std::string& line);
-    shell::HostWindow* host(const QString& title, QWidget* view, uint32_t splitbit = 0);
+    // A host for a view (icon: its picture's name, else the page of text).
+    shell::HostWindow* host(const QString& title, QWidget* view, uint32_t splitbit = 0, const char* icon = nullptr);
     LineInfo lineinfo(const std::string& file, int line);
 
     shell::MainWindow& frame_;
     Debugger& d_;
     RefreshingCommands commands_;
     std::function<void()> oldmonitorview_;
-    const void* loaded_ = nullptr;   // the debug information the views were built on
+    uint64_t generation_ = 0;        // the debug information the views were built on
     size_t loadedlines_ = 0;
     std::map<std::string, std::map<int, const LineRecord*>> lines_;   // file, line: first record
     std::map<QString, QPointer<shell::HostWindow>> hosts_;

@@ -228,7 +228,8 @@ struct Debugger {
     // windows: the Stack window keeps the argument values of the call.
     std::function<void(int frame)> callentered;
     // The window commands (disa, wregs, wstack, cmdwin, maximize, minimize,
-    // vars) with their option letters; without windows they do nothing.
+    // vars) with their option letters, and "monitors" (a monitor was added:
+    // the Monitors window shows); without windows they do nothing.
     std::function<void(const std::string& word, const std::string& letters)> windowcmd;
     bool eventschanged = true;       // the address index must be rebuilt
 

@@ -47,9 +47,14 @@ struct Silence {
 
 void Debugger::addmonit(const std::string& text, char letter) {
     if (letter == 's' || letter == 'c') letter = char(std::toupper(uint8_t(letter)));
+    // either way the Monitors window shows it (opened when closed)
+    auto show = [this] {
+        if (windowcmd) windowcmd("monitors", "");
+    };
     for (MonitorRecord& m : monitors)
         if (m.text == text) {
             m.format = letter;
+            show();
             return;
         }
     MonitorRecord m;
@@ -57,6 +62,7 @@ void Debugger::addmonit(const std::string& text, char letter) {
     m.format = letter;
     m.text = text;
     monitors.insert(monitors.begin() + long(at), std::move(m));
+    show();
 }
 
 void Debugger::addmemmonit(const std::string& name, uint32_t address, int id) {

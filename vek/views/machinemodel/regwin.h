@@ -18,8 +18,10 @@ struct RegSource {
     std::function<void(uint32_t)> setcycles;
 };
 
-// The text of one core's registers and counters.
+// The text of one core's registers and counters, and the characters by
+// lines the window shows of it at least.
 std::string registertext(const RegSource& src);
+constexpr int RegisterColumns = 57, RegisterLines = 14;
 
 struct RegField {
     uint16_t reg;            // 1-37, 0xFFFF the instruction counter, 0 the end

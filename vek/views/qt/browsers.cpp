@@ -20,8 +20,7 @@ namespace vek::views {
 static shell::HostWindow* hostfor(shell::MainWindow& frame, const QString& title, TextPane* pane) {
     auto* host = new shell::HostWindow(frame, title, 0);
     host->setpane(0, pane);
-    frame.mdi()->addSubWindow(host);
-    host->show();
+    frame.addchild(host);
     return host;
 }
 

@@ -1,6 +1,7 @@
 // Symbol and code event dialogs (see eventdialogs.h).
 #include "vek/views/qt/eventdialogs.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -10,6 +11,8 @@
 #include <cstdio>
 
 #include "vek/command/control/control.h"
+#include "vek/core/debuginfo/lookup.h"
+#include "vek/views/model/browsers.h"
 #include "vek/views/qt/textpane.h"
 
 namespace vek::views {
@@ -57,52 +60,121 @@ CodeEventDialog::CodeEventDialog(shell::MainWindow& frame, Debugger* d, int edit
     : QDialog(&frame), frame_(frame), d_(d), edit_(editnumber) {
     setWindowTitle(title);
     auto* lay = new QFormLayout(this);
-    auto line = [&](const char* label, const char* name) {
+    auto line = [&](const char* label, int id) {
         auto* e = new QLineEdit(this);
-        e->setObjectName(name);
+        e->setObjectName(QString::number(id));
         lay->addRow(label, e);
         return e;
     };
-    function = line("Function", "function");
-    file = line("File", "file");
-    address = line("Address", "address");
-    breakpoint = new QRadioButton("&Breakpoint", this);
-    watchpoint = new QRadioButton("&Watchpoint", this);
+    auto radio = [&](const char* text, int id) {
+        auto* r = new QRadioButton(text, this);
+        r->setObjectName(QString::number(id));
+        return r;
+    };
+    auto combo = [&](const char* label, int id) {
+        auto* c = new QComboBox(this);
+        c->setObjectName(QString::number(id));
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        lay->addRow(label, c);
+        return c;
+    };
+    whole = radio("&Whole", 101);
+    onentry = radio("On Entr&y", 102);
+    (frame_.eventwhole ? whole : onentry)->setChecked(true);
+    lay->addRow(whole, onentry);
+    file = combo("File", 610);
+    function = combo("Function", 611);
+    address = line("Address", 119);
+    breakpoint = radio("&Breakpoint", 140);
+    watchpoint = radio("&Watchpoint", 141);
+    // the two pairs of radio buttons choose apart
+    auto* span = new QButtonGroup(this);
+    span->addButton(whole);
+    span->addButton(onentry);
+    auto* kind = new QButtonGroup(this);
+    kind->addButton(breakpoint);
+    kind->addButton(watchpoint);
     breakpoint->setChecked(true);
     lay->addRow(breakpoint, watchpoint);
     status = new QComboBox(this);
+    status->setObjectName("115");
     status->addItems({"Active", "Suspended"});
     lay->addRow("Status", status);
-    count = line("Hit count", "count");
-    start = line("Start line", "start");
-    end = line("End line", "end");
-    action = line("Action", "action");
+    count = line("Hit count", 109);
+    start = line("Start line", 111);
+    end = line("End line", 113);
+    action = line("Action", 117);
     auto* okb = new QPushButton("&Ok", this);
     auto* onoff = new QPushButton("O&n/off", this);
     auto* cancel = new QPushButton("&Cancel", this);
+    okb->setObjectName("150");
+    onoff->setObjectName("801");
+    cancel->setObjectName("151");
     lay->addRow(okb);
     lay->addRow(onoff);
     lay->addRow(cancel);
     connect(okb, &QPushButton::clicked, this, [this] { ok(); });
     connect(onoff, &QPushButton::clicked, this, [this] { status->setCurrentIndex(1 - status->currentIndex()); });
     connect(cancel, &QPushButton::clicked, this, [this] { done(0); });
-    if (d_ && edit_)
-        if (EventRecord* e = d_->findnumber(edit_)) {
-            watchpoint->setChecked(e->watch);
-            status->setCurrentIndex(e->enabled ? 0 : 1);
-            count->setText(QString::number(e->count));
-            action->setText(QString::fromStdString(e->body));
-            if (e->kind == 't') {
-                if (e->func) function->setText(QString::fromStdString(e->func->name));
-                if (e->file) file->setText(QString::fromStdString(e->file->name));
-                if (e->first) start->setText(QString::number(e->first));
-                if (e->last) end->setText(QString::number(e->last));
-            } else if (e->kind == 'a') {
-                address->setText(QString("0x%1").arg(e->address, 0, 16));
-            } else {
-                address->setText(QString::fromStdString(e->text));
-            }
+
+    if (d_) {
+        for (const FileRecord* f : listedfiles(d_->di())) file->addItem(QString::fromStdString(f->name));
+        file->addItem("*.*");
+    }
+    file->setCurrentIndex(-1);
+    fillfunctions();
+    EventRecord* e = d_ && edit_ ? d_->findnumber(edit_) : nullptr;
+    if (e) {
+        watchpoint->setChecked(e->watch);
+        status->setCurrentIndex(e->enabled ? 0 : 1);
+        count->setText(QString::number(e->count));
+        action->setText(QString::fromStdString(e->body));
+        if (e->kind == 't') {
+            if (e->file) file->setCurrentText(QString::fromStdString(e->file->name));
+            fillfunctions();
+            if (e->func) function->setCurrentText(QString::fromStdString(e->func->name));
+            if (e->first) start->setText(QString::number(e->first));
+            if (e->last) end->setText(QString::number(e->last));
+            if (e->func) (e->last != e->func->lastline ? onentry : whole)->setChecked(true);
+        } else if (e->kind == 'a') {
+            address->setText(QString("0x%1").arg(e->address, 0, 16));
+        } else {
+            address->setText(QString::fromStdString(e->text));
         }
+    }
+    connect(file, &QComboBox::activated, this, [this] {
+        fillfunctions();
+        start->clear();
+        end->clear();
+    });
+    connect(function, &QComboBox::activated, this, [this] { functionlines(); });
+    for (QRadioButton* r : {whole, onentry})
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (!on) return;
+            frame_.eventwhole = whole->isChecked();
+            functionlines();
+        });
+}
+
+void CodeEventDialog::fillfunctions() {
+    const QString chosen = file->currentText();
+    function->clear();
+    if (d_)
+        for (const FileRecord* f : listedfiles(d_->di()))
+            if (chosen.isEmpty() || chosen == "*.*" || chosen.toStdString() == f->name)
+                for (const FunctionRecord* fn : listedfuncs(*f)) function->addItem(QString::fromStdString(fn->name));
+    function->setCurrentIndex(-1);
+}
+
+void CodeEventDialog::functionlines() {
+    const std::string name = function->currentText().toStdString();
+    const std::string in = file->currentText() == "*.*" ? std::string() : file->currentText().toStdString();
+    const FunctionRecord* f = d_ && !name.empty() ? findfunc(d_->di(), name, in.empty() ? nullptr : in.c_str()) : nullptr;
+    if (!f || !f->firstline) return;
+    start->setText(QString::number(f->firstline));
+    end->setText(QString::number(whole->isChecked() ? f->lastline : f->firstline));
 }
 
 void CodeEventDialog::ok() {
@@ -113,8 +185,8 @@ void CodeEventDialog::ok() {
     }
     CodeEventFields f;
     f.watch = watchpoint->isChecked();
-    f.function = function->text().toStdString();
-    f.file = file->text().toStdString();
+    f.function = function->currentText().toStdString();
+    f.file = file->currentText() == "*.*" ? std::string() : file->currentText().toStdString();
     f.address = address->text().toStdString();
     f.count = count->text().toStdString();
     f.start = start->text().toStdString();

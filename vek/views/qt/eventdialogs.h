@@ -40,18 +40,29 @@ private:
 // BKPTEDIT: OK checks the fields, shows what is wrong in an "Error" box and
 // stays open; otherwise the command runs (an edit replaces its event). The
 // time event editor is the same dialog under its own title.
+//
+// The file combo offers the program's files and "*.*", the function combo
+// the functions of the chosen file (of all files for none or "*.*"); a
+// function chosen fills the start line with its first line and the end line
+// with its last (Whole) or its first (On Entry). The Whole / On Entry choice
+// stays for the next use (the frame keeps it).
 class CodeEventDialog : public QDialog {
 public:
     CodeEventDialog(shell::MainWindow& frame, Debugger* d, int editnumber = 0,
                     const QString& title = "Code Event Editor");
-    QLineEdit *function, *file, *address, *count, *start, *end, *action;
-    QRadioButton *breakpoint, *watchpoint;
+    QComboBox *function, *file;
+    QLineEdit *address, *count, *start, *end, *action;
+    QRadioButton *whole, *onentry, *breakpoint, *watchpoint;
     QComboBox* status;
     void ok();
     std::function<bool(const std::string&)> issymbol;
     bool makescommand = true;   // the time event editor only closes
 
 private:
+    // The functions of the file chosen into the function combo.
+    void fillfunctions();
+    // The lines of the function chosen, by the Whole / On Entry choice.
+    void functionlines();
     shell::MainWindow& frame_;
     Debugger* d_;
     int edit_;

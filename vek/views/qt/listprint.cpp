@@ -2,7 +2,6 @@
 // listprint.h).
 #include "vek/views/qt/listprint.h"
 
-#include <QFileDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -71,8 +70,7 @@ bool panecommand(QWidget* pane, int id, const DebugInfo* di) {
     if (id != 118) return false;
     const PaneSave save = savedtext(pane, di);
     if (save.title.isEmpty()) return false;
-    QString path = shell::responder().file ? shell::responder().file(save.title)
-                                           : QFileDialog::getSaveFileName(pane, save.title, {}, save.filter);
+    QString path = shell::askfile(pane, shell::FileAsk::Save, save.title, {}, save.filter);
     if (path.isEmpty()) return true;
     // a name without an extension gets the list's own (a dot in a folder does not count)
     if (!path.mid(path.lastIndexOf('/') + 1).contains('.')) path += save.extension;
@@ -83,6 +81,8 @@ bool panecommand(QWidget* pane, int id, const DebugInfo* di) {
 void addsaveprint(TextPane* pane, std::function<void(int id)> handler) {
     auto* strip = new QMenuBar(pane);
     strip->setNativeMenuBar(false);
+    // items that do not fit go behind the strip's extension button
+    strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     for (auto [id, text] : {std::pair{118, "Save"}, {121, "Print"}}) {
         QAction* a = strip->addAction(text);
         a->setData(id);

@@ -1,6 +1,5 @@
 // The path editor: the directories of the source path in a list, added,
 // inserted and removed one by one; OK replaces the path with the list.
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -69,8 +68,7 @@ bool editpath(shell::MainWindow& frame) {
         enable();
     });
     QObject::connect(select, &QPushButton::clicked, &dlg, [&] {
-        QString d = shell::responder().file ? shell::responder().file("Select")
-                                            : QFileDialog::getExistingDirectory(&dlg, "Select");
+        QString d = shell::askfile(&dlg, shell::FileAsk::Directory, "Select");
         if (!d.isEmpty()) edit->setText(d);
     });
     QObject::connect(ok, &QPushButton::clicked, &dlg, [&] { dlg.done(1); });

@@ -108,6 +108,15 @@ void SourcePane::settext(std::string file, std::string text, SourceKind kind, in
     textchanged(showline);
 }
 
+void SourcePane::cleartext(std::string file) {
+    file_ = std::move(file);
+    srckind_ = SourceKind::Other;
+    loaded_ = false;
+    curline_ = 0;
+    text_.assign({});
+    textchanged(0);
+}
+
 int SourcePane::prefixcols() const {
     if (!(kind_ & kind::Browser)) return 0;
     return digits(text_.lines()) + 1 + cols_.extra();
@@ -117,6 +126,13 @@ void SourcePane::showline(int line) {
     metrics();
     int first = scroll_.firstline + 1, last = scroll_.firstline + scroll_.visiblelines;
     if (line < first + 3 || line > last - 3) makevisible(line > 3 ? line - 4 : 0);
+}
+
+void SourcePane::resizeEvent(QResizeEvent* event) {
+    TextPane::resizeEvent(event);
+    // a smaller window keeps the current line in view
+    if (curline_ > 0 && (curline_ <= scroll_.firstline || curline_ > scroll_.firstline + scroll_.visiblelines))
+        showline(curline_);
 }
 
 void SourcePane::gotoline(int line) {
@@ -365,7 +381,6 @@ SourcePane* SourceViews::makewindow(const QString& title, uint16_t k, const std:
     auto* host = new shell::HostWindow(frame_, title, 0);
     auto* pane = new SourcePane(frame_, k, file);
     host->setpane(0, pane);
-    frame_.mdi()->addSubWindow(host);
     pane->lineinfo = [this](const std::string& f, int l) { return lineinfo ? lineinfo(f, l) : LineInfo{}; };
     pane->onselect = [this](SourcePane& p, int line, const std::string& text, QPoint at,
                             Qt::KeyboardModifiers mods) {
@@ -375,7 +390,14 @@ SourcePane* SourceViews::makewindow(const QString& title, uint16_t k, const std:
     pane->online = [this](SourcePane& p, int line, int id, QPoint at, Qt::KeyboardModifiers mods) {
         if (online) online(p, line, id, at, mods);
     };
-    host->show();
+    if (k == kind::Main) {
+        // over the whole area below the tool bar; with free positions where
+        // it was last
+        host->keep = true;
+        const shell::Rect& r = frame_.config.rect(shell::Window::Src);
+        if (frame_.arrangement() == 193 && r.left != shell::RectUnset) frame_.placechild(host, r);
+    }
+    frame_.addchild(host);
     return pane;
 }
 
@@ -473,6 +495,12 @@ void SourceViews::showlocation(const std::string& file, int line, uint32_t colum
     }
     pane->setcurrent(line, column, endcolumn);
     for (auto* p : panes()) p->update();
+}
+
+void SourceViews::forgetmain() {
+    shownfile_.clear();
+    reported_.clear();
+    if (main_) mainpane_->cleartext("Source");
 }
 
 void SourceViews::pathchanged() {

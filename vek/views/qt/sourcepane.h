@@ -46,6 +46,8 @@ public:
     bool hastext() const { return loaded_; }
     // Stores a coloured text for a file of this kind.
     void settext(std::string file, std::string text, SourceKind kind, int showline);
+    // No text (and no current line) until the next settext.
+    void cleartext(std::string file);
     // 1036: brings the line into view when within 3 lines of an edge.
     void showline(int line);
     // 1025: the line in the middle of the window.
@@ -81,6 +83,7 @@ public:
 
 protected:
     void paintline(QPainter& p, int line, int y) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -121,6 +124,8 @@ public:
     void showlocation(const std::string& file, int line, uint32_t column, uint32_t endcolumn);
     // After `path`: texts that failed load again, the main pane forgets its file.
     void pathchanged();
+    // After a load: the main pane shows no text until the next location.
+    void forgetmain();
     std::vector<SourcePane*> panes() const;
     // Colours a file found along the path; false when it cannot be read.
     bool loadsource(const std::string& name, bool ask, std::string& text, SourceKind& kind);

@@ -48,6 +48,11 @@ TextPane::TextPane(shell::MainWindow& frame, shell::FontKind font, QWidget* pare
 int TextPane::charwidth() const { return std::max(1, QFontMetrics(font_).horizontalAdvance('0')); }
 int TextPane::lineheight() const { return std::max(1, QFontMetrics(font_).lineSpacing()); }
 
+QSize TextPane::textsize(int cols, int lines) const {
+    return {(cols + prefixcols()) * charwidth() + vbar_->sizeHint().width(),
+            lines * lineheight() + hbar_->sizeHint().height()};
+}
+
 void TextPane::metrics() {
     // a bar takes room from the other direction, which may need a bar then
     const int widest = text_.widest() + prefixcols(), lines = text_.lines();

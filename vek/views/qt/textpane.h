@@ -40,6 +40,10 @@ public:
     // positions the first visible line and column.
     QScrollBar* hbar() const { return hbar_; }
     QScrollBar* vbar() const { return vbar_; }
+    // A few lines of text at least; a page by default.
+    QSize minimumSizeHint() const override { return textsize(20, 3); }
+    QSize sizeHint() const override { return textsize(64, 20); }
+    QSize textsize(int cols, int lines) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -298,9 +298,7 @@ std::string varupdatetext(const VarRecord& var, uint64_t last) {
 // ---- trees
 
 VarTree::VarTree(TreeKind kind, VarSource src, FormatStore* formats)
-    : kind_(kind), src_(std::move(src)), formats_(formats) {
-    if (kind == TreeKind::Locals || kind == TreeKind::Globals) showlocations = false;
-}
+    : kind_(kind), src_(std::move(src)), formats_(formats) {}
 
 void VarTree::clear() { roots.clear(); }
 

@@ -1,0 +1,152 @@
+// The picture a user sees: the windowed debugger started as the program
+// starts it, on a small C program stopped at a breakpoint, with the
+// Registers, Stack, Locals, Globals, Monitors, a memory and the Disassembly
+// window open. In the arrangement the windows open in and after Cascade,
+// Tile Horizontal and Tile Vertical every window has at least the client
+// area it needs, lies inside the MDI area, and the Source window shows the
+// line the program stopped at.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "tests/vekshell/shelltest.h"
+#include "vek/command/data/data.h"
+#include "vek/core/session/session.h"
+#include "vek/shell/shellmain.h"
+#include "vek/start/start.h"
+#include "vek/views/machinedialogs.h"
+#include "vek/views/qt/sourcepane.h"
+#include "vek/views/windows.h"
+
+namespace {
+
+constexpr const char* kProgram = R"(int total;
+static int count;
+
+int square(int n)
+{
+    int r;
+    r = n * n;
+    return r;
+}
+
+int main(void)
+{
+    int i;
+    for (i = 0; i < 5; i++) {
+        total = total + square(i);
+        count++;
+    }
+    return total;
+}
+)";
+constexpr int kStopLine = 7;
+
+class Picture : public vekshelltest::ShellTest {
+protected:
+    vek::StartState st;
+
+    void SetUp() override {
+        vekshelltest::ShellTest::SetUp();
+        vek::shell::attachviews = vek::views::attachviews;
+    }
+    void TearDown() override {
+        vek::views::formanswer() = nullptr;
+        vek::shell::attachviews = nullptr;
+        vekshelltest::ShellTest::TearDown();
+    }
+    // prog.o built from prog.c, and a start file that stops in square.
+    std::string build() {
+        scratch.write("prog.c", kProgram);
+        scratch.write("start.in", "break prog.c:" + std::to_string(kStopLine) + "\ngo\nmonit total\n");
+        const std::string dir = scratch.dir().string();
+        const std::string cmd = std::string(QVBUILD_PATH) + " +debug -o " + dir + "/prog.o " + dir + "/prog.c >" +
+                                dir + "/build.txt 2>&1";
+        return std::system(cmd.c_str()) == 0 ? dir + "/prog.o" : std::string();
+    }
+    // The options of "vek -b -p dir -i start.in prog.o".
+    void prepare(const std::string& program) {
+        const std::string dir = scratch.dir().string();
+        st.options = vek::parsecmdline({"-b", "-p", dir, "-i", dir + "/start.in", program});
+        st.session = vek::freshsession();
+        st.debugger = std::make_unique<vek::Debugger>(*st.session);
+        vek::adddatacommands();
+    }
+};
+
+vek::views::SourcePane* mainsource(vek::shell::MainWindow& frame) {
+    for (QMdiSubWindow* sub : frame.mdi()->subWindowList())
+        if (sub->windowTitle() == "Source")
+            if (auto* host = dynamic_cast<vek::shell::HostWindow*>(sub))
+                return dynamic_cast<vek::views::SourcePane*>(host->pane(0));
+    return nullptr;
+}
+
+// What is wrong with the picture: misplaced windows, and the Source window
+// not showing the stop line.
+std::string faults(vek::shell::MainWindow& frame) {
+    std::string text = vekshelltest::misplaced(frame);
+    vek::views::SourcePane* source = mainsource(frame);
+    if (!source) return text + "no Source window\n";
+    const vek::views::ListScroll& s = source->scroll();
+    if (source->currentline() != kStopLine)
+        text += "Source: current line " + std::to_string(source->currentline()) + "\n";
+    else if (kStopLine <= s.firstline || kStopLine > s.firstline + s.visiblelines)
+        text += "Source: line " + std::to_string(kStopLine) + " not in lines " + std::to_string(s.firstline + 1) +
+                " to " + std::to_string(s.firstline + s.visiblelines) + "\n";
+    return text;
+}
+
+// With VEK_SCREENSHOT set, the picture of each arrangement beside it
+// (name-190.png and so on).
+void picture(vek::shell::MainWindow& frame, const std::string& arrangement) {
+    const char* shot = std::getenv("VEK_SCREENSHOT");
+    if (!shot || !*shot) return;
+    std::string path = shot;
+    const size_t dot = path.rfind('.');
+    path.insert(dot == std::string::npos ? path.size() : dot, "-" + arrangement);
+    frame.grab().save(QString::fromStdString(path));
+}
+
+std::vector<QString> shown(vek::shell::MainWindow& frame) {
+    std::vector<QString> titles;
+    for (QMdiSubWindow* sub : frame.mdi()->subWindowList())
+        if (!sub->isHidden() && !sub->isMinimized()) titles.push_back(sub->windowTitle());
+    std::sort(titles.begin(), titles.end());
+    return titles;
+}
+
+TEST_F(Picture, EveryWindowIsUsableInEveryArrangement) {
+    const std::string program = build();
+    ASSERT_FALSE(program.empty()) << scratch.read("build.txt");
+    prepare(program);
+    vek::ScreenRun run(st);
+    ASSERT_TRUE(run.opened());
+    vek::shell::MainWindow& frame = run.frame();
+    QApplication::processEvents();
+    // the first start: the Source window over the whole area, at the stop
+    EXPECT_EQ(faults(frame), "") << "at the stop";
+
+    vek::views::formanswer() = [](vek::views::FormDialog& f) {
+        f.setfield(0, "&total");
+        f.ok();
+    };
+    for (int32_t id : {310, 330, 335, 336, 340, 320})
+        if (!frame.action(id)->isChecked()) frame.dispatch(id);
+    frame.dispatch(360);   // a memory window at total
+    QApplication::processEvents();
+    EXPECT_EQ(shown(frame), (std::vector<QString>{"Disassembly", "Globals", "Locals", "Monitors", "Registers",
+                                                  "Source", "Stack", "data:&total"}));
+    EXPECT_EQ(faults(frame), "") << "as opened";
+    picture(frame, "opened");
+    for (int32_t id : {190, 191, 192}) {
+        frame.dispatch(id);
+        QApplication::processEvents();
+        EXPECT_EQ(faults(frame), "") << "after " << id;
+        picture(frame, std::to_string(id));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,356 @@
+// The debugger at a desk: the windows a user sees at start and after each
+// arrangement are usable, and each keeps its menu state true.
+#include <QRadioButton>
+
+#include "tests/vekwindows/windowsfixture.h"
+
+using namespace vek::views;
+using vekwindowstest::Windows;
+
+namespace {
+
+vek::shell::HostWindow* hostnamed(vek::shell::MainWindow& frame, const QString& title) {
+    for (QMdiSubWindow* sub : frame.mdi()->subWindowList())
+        if (sub->windowTitle() == title) return dynamic_cast<vek::shell::HostWindow*>(sub);
+    return nullptr;
+}
+
+// The first start on a fresh settings folder: the main source window over
+// the whole area, showing text, with the Disassembly over it at the
+// start-up code (no source line there).
+TEST_F(Windows, TheMainSourceWindowCoversTheAreaFromTheStart) {
+    auto& frame = open();
+    vek::shell::HostWindow* source = hostnamed(frame, "Source");
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->geometry(), QRect(QPoint(0, 0), frame.mdi()->viewport()->size()));
+    EXPECT_EQ(vekshelltest::misplaced(frame), "");
+    frame.dispatch(203);   // a step to the first line of main
+    SourcePane* main = views->sources.mainpane();
+    EXPECT_EQ(main->currentline(), 10);
+    EXPECT_GE(main->scroll().visiblelines, 10);
+}
+
+// A saved layout reopens its windows; the arrangement then keeps every
+// window, the main source window first, at a size it can be used in.
+TEST_F(Windows, ASavedLayoutOpensUsableWindows) {
+    writeini("[LayOut]\nRegisters=YES\nStack=YES\nLocals=YES\nGlobals=YES\nCommand=YES\n");
+    auto& frame = open();
+    for (const char* title : {"Source", "Registers", "Stack", "Locals", "Globals", "Command"})
+        EXPECT_NE(hostnamed(frame, title), nullptr) << title;
+    EXPECT_EQ(vekshelltest::misplaced(frame), "");
+}
+
+TEST_F(Windows, CascadeAndTilesKeepEveryWindowUsable) {
+    auto& frame = open();
+    for (int32_t id : {310, 330, 335, 336, 340, 650}) frame.dispatch(id);
+    EXPECT_NE(hostnamed(frame, "Function Browser"), nullptr);
+    EXPECT_EQ(vekshelltest::misplaced(frame), "") << "as opened";
+    for (int32_t id : {190, 191, 192, 190}) {
+        frame.dispatch(id);
+        EXPECT_EQ(vekshelltest::misplaced(frame), "") << id;
+    }
+}
+
+// The Registers window never hides part of its text: it opens with the
+// whole text, and neither tiling nor the user make it smaller.
+TEST_F(Windows, TheRegistersWindowKeepsItsWholeText) {
+    auto& frame = open();
+    frame.dispatch(310);
+    vek::shell::HostWindow* regs = views->machine.regs;
+    ASSERT_NE(regs, nullptr);
+    RegistersView* view = views->machine.rviews[0];
+    const QSize text = view->cellsize(vek::views::RegisterColumns, vek::views::RegisterLines);
+    EXPECT_GE(view->width(), text.width());
+    EXPECT_GE(view->height(), text.height());
+    for (int32_t id : {320, 330, 335, 336, 340, 192, 191}) frame.dispatch(id);
+    EXPECT_GE(view->width(), text.width());
+    EXPECT_GE(view->height(), text.height());
+    regs->resize(40, 40);
+    EXPECT_GE(view->width(), text.width());
+    EXPECT_GE(view->height(), text.height());
+}
+
+// One click on the close box of a window that is not the active one closes
+// it (also a click that no mouse move over the title bar went before, as
+// when the pointer jumps there), and its Show-menu item and tool-bar button
+// are released.
+TEST_F(Windows, TheCloseBoxClosesAtOnceAndReleasesTheMenuItem) {
+    auto& frame = open();
+    frame.dispatch(330);
+    frame.dispatch(310);
+    for (int32_t id : {330, 310}) {
+        EXPECT_TRUE(frame.action(id)->isChecked()) << id;
+        EXPECT_TRUE(frame.toolaction(id)->isChecked()) << id;
+    }
+    vek::shell::HostWindow* stack = views->machine.stack;
+    ASSERT_NE(stack, nullptr);
+    ASSERT_NE(frame.mdi()->activeSubWindow(), stack);
+    const QPoint box = stack->closebutton().center();
+    QTest::mouseClick(stack, Qt::LeftButton, Qt::NoModifier, box);
+    QApplication::processEvents();
+    settle();
+    EXPECT_EQ(hostnamed(frame, "Stack"), nullptr);
+    EXPECT_FALSE(frame.action(330)->isChecked());
+    EXPECT_FALSE(frame.toolaction(330)->isChecked());
+    // the Registers window by its system close (as Ctrl+F4 does)
+    views->machine.regs->close();
+    EXPECT_FALSE(frame.action(310)->isChecked());
+    EXPECT_FALSE(frame.toolaction(310)->isChecked());
+    // and both open again from the menu
+    frame.dispatch(330);
+    frame.dispatch(310);
+    settle();
+    EXPECT_NE(hostnamed(frame, "Stack"), nullptr);
+    EXPECT_NE(hostnamed(frame, "Registers"), nullptr);
+    EXPECT_TRUE(frame.action(310)->isChecked());
+}
+
+}  // namespace
+
+namespace {
+
+// The Windows menu lists the open windows by name; choosing one brings a
+// covered (or minimised) window forward.
+TEST_F(Windows, TheWindowsMenuListsTheOpenWindows) {
+    auto& frame = open();
+    frame.dispatch(310);
+    frame.dispatch(330);
+    views->machine.regs->showMinimized();
+    frame.mdi()->setActiveSubWindow(views->machine.stack);
+    QMenu* menu = frame.menuat(vek::resources::WindowsMenu);
+    ASSERT_NE(menu, nullptr);
+    Q_EMIT menu->aboutToShow();
+    QStringList names;
+    QAction* registers = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (!a->property("child").toBool() || a->isSeparator()) continue;
+        names << a->text();
+        if (a->text().endsWith("Registers")) registers = a;
+    }
+    EXPECT_EQ(names, (QStringList{"&1 Source", "&2 Disassembly", "&3 Registers", "&4 Stack"}));
+    ASSERT_NE(registers, nullptr);
+    EXPECT_FALSE(registers->isChecked());
+    registers->trigger();
+    EXPECT_EQ(frame.mdi()->activeSubWindow(), views->machine.regs.data());
+    EXPECT_FALSE(views->machine.regs->isMinimized());
+    // shown again, the list has the same four, the Registers window checked
+    Q_EMIT menu->aboutToShow();
+    int listed = 0;
+    for (QAction* a : menu->actions())
+        if (a->property("child").toBool() && !a->isSeparator()) {
+            ++listed;
+            EXPECT_EQ(a->isChecked(), a->text().endsWith("Registers")) << a->text().toStdString();
+        }
+    EXPECT_EQ(listed, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// A load leaves no window showing the old program: the main source window
+// empty until the new program stops at a line, the Monitors window without
+// the monitors the load removed, the old program's browsers closed.
+TEST_F(Windows, ALoadLeavesNoWindowOfTheOldProgram) {
+    auto& frame = open();
+    frame.dispatch(203);
+    SourcePane* main = views->sources.mainpane();
+    ASSERT_EQ(main->file(), "main.c");
+    ASSERT_TRUE(main->hastext());
+    sendcmd(frame, "monit 1+2");
+    ASSERT_NE(views->monitors, nullptr);
+    ASSERT_EQ(views->monitors->view()->topLevelItemCount(), 1);
+    frame.dispatch(640);   // the file browser
+    views->sources.opensrcwin("main.c", 0);
+    EXPECT_NE(hostnamed(frame, "File Browser"), nullptr);
+    EXPECT_NE(hostnamed(frame, "Browser: main.c"), nullptr);
+    frame.dispatch(102, QString::fromStdString(vekwindowstest::program()));
+    settle();
+    EXPECT_FALSE(main->hastext());
+    EXPECT_EQ(main->currentline(), 0);
+    EXPECT_TRUE(d->monitors.empty());
+    EXPECT_EQ(views->monitors->view()->topLevelItemCount(), 0);
+    EXPECT_EQ(hostnamed(frame, "File Browser"), nullptr);
+    EXPECT_EQ(hostnamed(frame, "Browser: main.c"), nullptr);
+    // the next stop at a line shows it again
+    frame.dispatch(203);
+    EXPECT_TRUE(main->hastext());
+    EXPECT_EQ(main->currentline(), 10);
+}
+
+}  // namespace
+
+namespace {
+
+// `monit`, typed or from a command file, opens the Monitors window.
+TEST_F(Windows, MonitOpensTheMonitorsWindow) {
+    auto& frame = open();
+    ASSERT_EQ(views->monitors, nullptr);
+    sendcmd(frame, "monit 1+2");
+    ASSERT_NE(views->monitors, nullptr);
+    EXPECT_EQ(views->monitors->view()->topLevelItemCount(), 1);
+    EXPECT_TRUE(frame.action(340)->isChecked());
+    // closed, a start file's monit opens it again with both monitors
+    frame.dispatch(340);
+    settle();
+    EXPECT_EQ(views->monitors, nullptr);
+    std::ofstream(src.file("m.in")) << "monit 3*4\n";
+    frame.commands()->runcmdfile(src.file("m.in"));
+    ASSERT_NE(views->monitors, nullptr);
+    EXPECT_EQ(views->monitors->view()->topLevelItemCount(), 2);
+    EXPECT_TRUE(frame.toolaction(340)->isChecked());
+}
+
+}  // namespace
+
+namespace {
+
+QAction* stripaction(QWidget* host, const QString& text) {
+    for (QMenuBar* bar : host->findChildren<QMenuBar*>())
+        for (QAction* a : bar->actions())
+            if (a->text() == text) return a;
+    return nullptr;
+}
+
+// The Data Window Address dialog takes a number, or a symbol or a C
+// function picked with its buttons; a pick ends it at once and names the
+// window.
+TEST_F(Windows, TheDataWindowAddressDialogPicksASymbolOrAFunction) {
+    auto& frame = open();
+    vek::shell::sessionmemorywindows().open({false, 0x2000, 8, 0, 4, 3, 0, 260, 0, 120}, false);
+    vek::shell::HostWindow* host = hostnamed(frame, "data:0x2000");
+    ASSERT_NE(host, nullptr);
+    auto* view = host->findChild<MemoryView*>();
+    QAction* address = stripaction(host, "Address");
+    ASSERT_TRUE(view && address);
+    const vek::FunctionRecord* add = vek::findfunc(d->di(), "add", nullptr);
+    ASSERT_TRUE(add && add->start);
+    std::vector<QString> seen;
+    formanswer() = [&](FormDialog& f) {
+        seen.push_back(f.windowTitle());
+        if (f.windowTitle() == "Function Browser") {
+            EXPECT_TRUE(choosenamed(f, "add"));
+            f.ok();
+        } else {
+            f.press(1);   // &C Function
+        }
+    };
+    address->trigger();
+    EXPECT_EQ(seen, (std::vector<QString>{"Data Window Address", "Function Browser"}));
+    EXPECT_EQ(view->model().start, add->start->address);
+    EXPECT_EQ(host->windowTitle(), "data:add");
+    // a symbol the same way, with its own value
+    const vek::ProgramSymbol* sym = vek::symtab().head;
+    while (sym && (sym->name.empty() || sym->name[0] == '.')) sym = sym->next;
+    ASSERT_NE(sym, nullptr);
+    formanswer() = [&](FormDialog& f) {
+        if (f.windowTitle() == "Symbol Browser") {
+            EXPECT_TRUE(choosenamed(f, QString::fromStdString(sym->name)));
+            f.ok();
+        } else {
+            f.press(0);   // &Symbol
+        }
+    };
+    view->model().start = 0;
+    address->trigger();
+    EXPECT_EQ(view->model().start, sym->value);
+    EXPECT_EQ(host->windowTitle().toStdString(), "data:" + sym->name);
+}
+
+// The Update dialog of a monitor opens where the user clicked; its Format
+// button shows the value in another format.
+TEST_F(Windows, TheMonitorUpdateDialogHasFormatAndOpensAtTheClick) {
+    auto& frame = open();
+    ASSERT_NE(addstatic(), nullptr);
+    while (!d->innermost() || d->innermost()->line < 13) frame.dispatch(203);
+    session->target.mem.putlong(0x2000, 0x1234);
+    sendcmd(frame, "monit s");
+    ASSERT_NE(views->monitors, nullptr);
+    QTreeWidget* tree = views->monitors->view();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    views->monitors->clickpoint = QPoint(300, 200);
+    QPoint placed;
+    QString shown, formatted;
+    std::vector<QString> formats;
+    views->popupanswer = [&](QMenu& menu) {
+        for (QAction* a : menu.actions()) formats.push_back(a->text());
+        return 714;   // &Hexadecimal
+    };
+    formanswer() = [&](FormDialog& f) {
+        placed = f.pos();
+        shown = QString::fromStdString(f.field(0));
+        f.press(0);   // &Format
+        formatted = QString::fromStdString(f.field(0));
+        f.setfield(0, "0x55");
+        f.ok();
+    };
+    views->monitors->command(350, tree->topLevelItem(0));
+    EXPECT_EQ(placed, QPoint(300, 218));
+    EXPECT_EQ(shown, "4660");
+    EXPECT_EQ(formats, (std::vector<QString>{"&Character", "&Binary", "&Octal", "&Decimal", "&Unsigned",
+                                             "&Hexadecimal", "&String"}));
+    EXPECT_EQ(formatted, "0x00001234");
+    EXPECT_EQ(frame.journal.back(), "updat s=0x55");
+    EXPECT_EQ(session->target.mem.getlong(0x2000), 0x55u);
+}
+
+// The Code Event Editor chooses a file and a function from the program and
+// the lines of the whole function or only of its entry; the choice stays.
+TEST_F(Windows, TheCodeEventEditorChoosesFunctionsAndTheirLines) {
+    auto& frame = open();
+    const vek::FunctionRecord* add = vek::findfunc(d->di(), "add", nullptr);
+    ASSERT_TRUE(add && add->firstline && add->lastline > add->firstline);
+    QStringList files, functions;
+    QString start, entryend, wholeend;
+    bool wholechecked = true;
+    vek::shell::responder().dialog = [&](QDialog* dialog) {
+        auto* editor = dynamic_cast<CodeEventDialog*>(dialog);
+        ASSERT_NE(editor, nullptr);
+        wholechecked = editor->whole->isChecked();
+        for (int i = 0; i < editor->file->count(); ++i) files << editor->file->itemText(i);
+        editor->file->setCurrentText("main.c");
+        Q_EMIT editor->file->activated(editor->file->currentIndex());
+        for (int i = 0; i < editor->function->count(); ++i) functions << editor->function->itemText(i);
+        editor->function->setCurrentIndex(editor->function->findText("add"));
+        Q_EMIT editor->function->activated(editor->function->currentIndex());
+        start = editor->start->text();
+        entryend = editor->end->text();
+        editor->whole->setChecked(true);
+        wholeend = editor->end->text();
+        editor->ok();
+    };
+    frame.dispatch(805);
+    EXPECT_FALSE(wholechecked);   // On Entry at first
+    EXPECT_EQ(files, (QStringList{"main.c", "*.*"}));
+    EXPECT_TRUE(functions.contains("add") && functions.contains("main")) << functions.join(",").toStdString();
+    EXPECT_EQ(start, QString::number(add->firstline));
+    EXPECT_EQ(entryend, QString::number(add->firstline));
+    EXPECT_EQ(wholeend, QString::number(add->lastline));
+    EXPECT_EQ(frame.journal.back(), "break add():" + std::to_string(add->firstline) + ":" +
+                                        std::to_string(add->lastline) + " {}");
+    // the next editor starts with Whole
+    vek::shell::responder().dialog = [&](QDialog* dialog) {
+        wholechecked = static_cast<CodeEventDialog*>(dialog)->whole->isChecked();
+        dialog->reject();
+    };
+    frame.dispatch(805);
+    EXPECT_TRUE(wholechecked);
+}
+
+}  // namespace
+
+namespace {
+
+// The views pass every request of the frame on to the debugger: what it
+// knows of the program (Load asks whether it has debug records, Reload
+// Segment lists the segments) comes from the debugger, not from defaults.
+TEST_F(Windows, TheViewsAskTheDebuggerWhatItKnows) {
+    auto& frame = open();
+    vek::shell::CommandHost* host = frame.commands();
+    ASSERT_NE(host, commands.get());   // the views' own, around the debugger's
+    EXPECT_EQ(host->segmentlines(), commands->segmentlines());
+    EXPECT_FALSE(host->segmentlines().empty());
+    EXPECT_EQ(host->hasdebug(), commands->hasdebug());
+}
+
+}  // namespace

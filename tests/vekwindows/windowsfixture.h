@@ -1,0 +1,146 @@
+// The views in the main window over a real debugger that loaded the loop
+// program (tests/vekcontrol/loop.s with its main.c lines).
+#pragma once
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMdiSubWindow>
+#include <QTreeView>
+
+#include <fstream>
+
+#include "tests/vekcontrol/loopprogram.h"
+#include "tests/vekshell/shelltest.h"
+#include "vek/command/control/control.h"
+#include "vek/command/data/data.h"
+#include "vek/core/session/session.h"
+#include "vek/core/support/symbols.h"
+#include "vek/shell/exporthost.h"
+#include "vek/shell/sessions.h"
+#include "vek/command/ext/vekext.h"
+#include "vek/shell/shellmain.h"
+#include "vek/views/machinedialogs.h"
+#include "vek/views/qt/eventdialogs.h"
+#include "vek/views/qt/pickdialogs.h"
+#include "vek/views/qt/listprint.h"
+#include "vek/views/model/eventview.h"
+#include <QComboBox>
+#include "vek/resources/menus.h"
+#include "vek/views/windows.h"
+
+namespace vekwindowstest {
+
+using namespace vek::views;
+
+using vektest::program;
+
+class Windows : public vekshelltest::ShellTest {
+protected:
+    scratch::Dir src;
+    std::unique_ptr<vek::Session> session;
+    std::unique_ptr<vek::Debugger> d;
+    std::unique_ptr<vek::shell::DebuggerCommands> commands;
+    std::unique_ptr<ViewSet> views;
+
+    // A frame with the views over a debugger that loaded the program.
+    // In the program's order: the main window, the views, the start-up
+    // (the saved layout, the arrangement), the program.
+    vek::shell::MainWindow& open() {
+        session = vek::freshsession();
+        d = std::make_unique<vek::Debugger>(*session);
+        vek::adddatacommands();
+        d->quiet = true;
+        commands = std::make_unique<vek::shell::DebuggerCommands>(*d);
+        shell = std::make_unique<vek::shell::Shell>(commands.get());
+        auto& frame = shell->frame();
+        frame.show();
+        std::ofstream c(src.file("main.c"));
+        for (int i = 1; i <= 18; ++i) c << (i == 13 ? "    s = 0;" : "/* line */") << "\n";
+        c.close();
+        frame.config.path = src.path().string();
+        views = std::make_unique<ViewSet>(frame, *d);
+        frame.startup();
+        QApplication::processEvents();
+        EXPECT_FALSE(program().empty());
+        frame.dispatch(102, QString::fromStdString(program()));
+        return frame;
+    }
+    // Chooses the item of that name in a form's first choice.
+    static bool choosenamed(FormDialog& f, const QString& name) {
+        const int at = f.findChildren<QComboBox*>().value(0) ? f.findChildren<QComboBox*>()[0]->findText(name) : -1;
+        if (at < 0) return false;
+        f.setchoice(0, at);
+        return true;
+    }
+    void TearDown() override {
+        views.reset();
+        formanswer() = nullptr;
+        vekshelltest::ShellTest::TearDown();
+        d.reset();
+        session.reset();
+    }
+    std::vector<QString> titles() {
+        std::vector<QString> t;
+        for (auto* sub : shell->frame().mdi()->subWindowList()) t.push_back(sub->windowTitle());
+        return t;
+    }
+    bool hastitle(const QString& title) {
+        auto t = titles();
+        return std::find(t.begin(), t.end(), title) != t.end();
+    }
+    static void settle() { QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    // A static variable s of main at 0x2000 (null without main).
+    const vek::VarRecord* addstatic() {
+        vek::FunctionRecord* main = vek::findfunc(d->di(), "main", nullptr);
+        if (!main) return nullptr;
+        vek::VarRecord s;
+        s.name = "s";
+        s.type = 24;
+        s.sclass = vek::sc::Fix;
+        s.value = 0x2000;
+        main->vars.push_back(s);
+        return &main->vars.back();
+    }
+    // A control of a dialog by its number.
+    static QPushButton* button(QDialog* dialog, int number) {
+        auto* b = dialog->findChild<QPushButton*>(QString::number(number));
+        EXPECT_NE(b, nullptr) << number;
+        return b;
+    }
+    static QComboBox* combo(QDialog* dialog, int number) {
+        auto* c = dialog->findChild<QComboBox*>(QString::number(number));
+        EXPECT_NE(c, nullptr) << number;
+        return c;
+    }
+    static QStringList items(QComboBox* c) {
+        QStringList l;
+        for (int i = 0; i < c->count(); ++i) l << c->itemText(i);
+        return l;
+    }
+    // The centre of a cell of a source pane (column 0: the line number's
+    // first digit).
+    static QPoint cell(SourcePane* p, int line, int column) {
+        return QPoint((column - p->scroll().firstcol) * p->charwidth() + p->charwidth() / 2,
+                      (line - 1 - p->scroll().firstline) * p->lineheight() + p->lineheight() / 2);
+    }
+    // A long variable of a function, kept at 0x2000; first puts it before
+    // the others (where arguments are).
+    vek::FunctionRecord* staticvar(const char* func, const char* name, bool first) {
+        vek::FunctionRecord* f = vek::findfunc(d->di(), func, nullptr);
+        if (!f) return nullptr;
+        vek::VarRecord v;
+        v.name = name;
+        v.type = 24;
+        v.sclass = vek::sc::Fix;
+        v.value = 0x2000;
+        f->vars.insert(first ? f->vars.begin() : f->vars.end(), v);
+        return f;
+    }
+};
+
+}  // namespace vekwindowstest
