@@ -90,13 +90,58 @@ InsnNode* countedloop(InsnNode* label, InsnNode*& p) {
     return r;
 }
 
+// A loop entered by a jump to its test, as a for or while loop is laid out:
+//     P: b T; L: ...; T: ... bcc L   (P is T's only way in, the bcc L's)
+// The loop runs from L to the bcc in list order; no call, exit or jump
+// table stands in it, and nothing outside it branches into it except P to
+// T. Returns the bcc (and P), or nullptr.
+InsnNode* jumpedloop(InsnNode* label, InsnNode*& p) {
+    if (!label->rec || label->rec->refs.size() != 1 || label->isvolatile()) return nullptr;
+    InsnNode* r = label->rec->refs[0];
+    if (!r->isinsn() || !islabelbranch(r) || isjump(r) || r->isvolatile() || (r->crwrite & (Call | Lr | Ctr)) ||
+        (r->crread & (Lr | Ctr)))
+        return nullptr;
+    p = insnbefore(label);
+    if (!p || !isjump(p) || p->isvolatile() || !p->link) return nullptr;
+    InsnNode* t = p->link;
+    if (!t->rec || t->rec->refs.size() != 1 || t->rec->refs[0] != p) return nullptr;
+    // the nodes of the loop, and the test block between T and the bcc
+    std::vector<InsnNode*> inside;
+    bool intest = false;
+    for (InsnNode* q = label; q != r->next; q = q->next) {
+        if (!q || q == p || (q->kind & KLabelText) == KLabelText) return nullptr;
+        inside.push_back(q);
+        if (q == t) {
+            intest = true;
+        } else if (intest && (q->islabel() || (q->isinsn() && (q->crwrite & (Lbl | Br)) && q != r))) {
+            return nullptr;
+        }
+        if (q->isinsn() && (q->crwrite & (Call | Exit))) return nullptr;
+    }
+    if (!intest) return nullptr;
+    auto within = [&](const InsnNode* n) { return std::find(inside.begin(), inside.end(), n) != inside.end(); };
+    for (InsnNode* q : inside)
+        if (q->islabel() && q != t) {
+            if (!q->rec || q->isvolatile()) return nullptr;
+            for (InsnNode* ref : q->rec->refs)
+                if (!within(ref)) return nullptr;
+        }
+    return r;
+}
+
 int hoistinvariant(Optimizer& o, InsnNode* label, const char* code, bool loads) {
     if (!enterpass(o, code)) return 0;
     InsnNode* p = nullptr;
     InsnNode* r = countedloop(label, p);
-    if (!r) return 0;
+    bool jumped = false;
+    if (!r) {
+        r = jumpedloop(label, p);
+        if (!r) return 0;
+        jumped = true;
+    }
     uint32_t a = ~(regbit(1) | regbit(2) | regbit(13)), left = 0;
     for (InsnNode* x = label->next; x != r; x = x->next) {
+        if (x->islabel() || (x->isinsn() && (x->crwrite & (Lbl | Br)))) return 0;   // the first block only
         if (!x->isinsn()) continue;
         if (isstore(x) || (x->gprwrite & regbit(1)) || barrier(x)) return 0;
         uint32_t w = x->gprwrite;
@@ -114,9 +159,11 @@ int hoistinvariant(Optimizer& o, InsnNode* label, const char* code, bool loads) 
                 if (loads && (q->crwrite & Mem) && mayalias(o, q, x)) candidate = false;
             }
         }
+        // entered at its test, the loop may end before X has run once
+        if (candidate && jumped && (!p->prev || !deadregs(o, p->link, w))) candidate = false;
         if (candidate) {
             if (!armed(o)) return 0;
-            putafter(o, p, lineof(x));
+            putafter(o, jumped ? p->prev : p, lineof(x));
             delinsn(o, x);
             return 1;
         }

@@ -91,7 +91,7 @@ int forward(Optimizer& o, InsnNode*& place, const InsnRow&) {
     uint32_t x = firstreg(n);
     if (!x || (n->gprread & x) || n->gprwrite != x) return 0;
     std::string_view addr = addressop(n);
-    uint32_t written = 0;   // registers written between the candidate and n
+    uint32_t written = 0, read = 0;   // registers written and read between the candidate and n
     for (InsnNode* p = previnblock(n); p; p = previnblock(p)) {
         if (barrier(p)) return 0;
         if (p->gprwrite & n->gprread) return 0;   // the address changes
@@ -107,16 +107,30 @@ int forward(Optimizer& o, InsnNode*& place, const InsnRow&) {
             }
             if (mayalias(o, p, n)) return 0;
             written |= p->gprwrite;
+            read |= p->gprread;
             continue;
         }
         if (isload(p) && genrow(p) == genrow(n) && addressop(p) == addr && !(p->gprread & p->gprwrite)) {
             uint32_t y = firstreg(p);
-            if (!y || (written & y)) return 0;
+            if (!y) return 0;
+            if (written & y) {
+                // P's register changed since: the copy is taken right
+                // after P, where nothing between reads or writes n's
+                // register yet
+                if ((written | read) & x) return 0;
+                if (!armed(o)) return 0;
+                InsnNode* copy = putafter(o, p, "mr " + reg(x) + "," + reg(y));
+                delinsn(o, n);
+                place = copy;
+                ++o.modifications;
+                return 1;
+            }
             if (y != x && !armed(o)) return 0;   // a copy only in the deferred phase
             return copyonly(o, place, n, x, y);
         }
         if (p->crwrite & Mem) return 0;
         written |= p->gprwrite;
+        read |= p->gprread;
     }
     return 0;
 }

@@ -133,6 +133,12 @@ const Case kCases[] = {
     {"invariant addition out of a counted loop",
      "li r11,3|mtctr r11|L2:|add r5,r6,r7|stwx r5,r8,r9|addi r9,4|bdnz L2|mr r3,r9|use (r3)|blr",
      "li r11,3|mtctr r11|add r5,r6,r7|L2:|stwx r5,r8,r9|addi r9,4|bdnz L2|mr r3,r9|blr"},
+    {"invariant addition out of a loop entered at its test",
+     "li r11,3|b L3|L2:|add r5,r6,r7|stwx r5,r8,r9|addi r9,4|L3:|subi r11,1|cmpwi r11,0|bge L2|mr r3,r9|use (r3)|blr",
+     "li r11,3|add r5,r6,r7|b L3|L2:|stwx r5,r8,r9|addi r9,4|L3:|subi. r11,1|bge L2|mr r3,r9|blr"},
+    {"invariant load out of a loop entered at its test",
+     "li r11,3|b L3|L2:|lwz r5,_k(r13)|add r9,r5|L3:|subi r11,1|cmpwi r11,0|bge L2|mr r3,r9|use (r3)|blr",
+     "li r11,3|lwz r5,_k(r13)|b L3|L2:|add r9,r5|L3:|subi. r11,1|bge L2|mr r3,r9|blr"},
     {"small-data variable used often",
      "lwz r8,_s(r13)|lwz r9,_s+4(r13)|add r8,r9|stw r8,_s+8(r13)|stw r9,_s+12(r13)|use ()|blr",
      "la r3,_s(r13)|lwz r8,0(r3)|lwz r9,4(r3)|add r8,r9|stw r8,8(r3)|stw r9,12(r3)|blr"},
@@ -261,6 +267,9 @@ const Case kCases[] = {
     {"address register of an access copied", "mr r5,r4|lwz r3,0(r5)|use (r3)|blr", "lwz r3,0(r4)|blr"},
     {"stored register copied", "mr r5,r4|stw r5,_x(r13)|blr", "stw r4,_x(r13)|blr"},
     {"number added to a register", "la r3,100|add r4,r3,r5|use (r4)|blr", "la r4,100(r5)|blr"},
+    {"address loaded again after its register took the value",
+     "lwz r3,0(r2)|lwz r3,0(r3)|lwz r5,0(r2)|lwz r5,0(r5)|srwi r3,8|xor r4,r6,r5|use (r3,r4)|blr",
+     "lwz r3,0(r2)|mr r5,r3|lwz r3,0(r3)|lwz r5,0(r5)|srwi r3,8|xor r4,r6,r5|blr"},
 };
 
 TEST_F(Rewrites, BeforeAndAfter) {
@@ -329,8 +338,12 @@ const Case kKept[] = {
     // x = p->a; p->a = 5; y = p->a through a pointer loaded twice
     {"pointer reload after a store", "lwz r3,_p(r13)|lwz r3,0(r3)|mr r6,r3|lwz r4,_p(r13)|li r5,5|stw r5,0(r4)|"
      "lwz r3,_p(r13)|lwz r3,0(r3)|add r3,r6|use (r3)|blr",
-     "lwz r3,_p(r13)|lwz r3,0(r3)|mr r6,r3|lwz r4,_p(r13)|li r5,5|stw r5,0(r4)|lwz r3,_p(r13)|lwz r3,0(r3)|add r3,r6|"
+     "lwz r3,_p(r13)|mr r4,r3|lwz r3,0(r3)|mr r6,r3|li r5,5|stw r5,0(r4)|lwz r3,_p(r13)|lwz r3,0(r3)|add r3,r6|"
      "blr"},
+    // the copy cannot go back where the old value of its register is read
+    {"address loaded again, its register read before",
+     "lwz r3,0(r2)|lwz r3,0(r3)|add r6,r5|lwz r5,0(r2)|lwz r5,0(r5)|add r3,r5|use (r3,r6)|blr",
+     "lwz r3,0(r2)|add r6,r5|lwz r5,0(r2)|lwz r3,0(r3)|lwz r5,0(r5)|add r3,r5|blr"},
     // the one-operand extension takes short registers only
     {"extension of a long register", "extzb r8,r8|mr r3,r8|use (r3)|blr", "extzb r8,r8|mr r3,r8|blr"},
     // the add's target is stored between the load and the add
@@ -385,6 +398,16 @@ const Case kKept[] = {
     {"reload after a store on one way",
      "lwz r3,0(r4)|stw r3,12(r1)|cmpwi r5,0|beq L1|li r6,1|stw r6,_x(r13)|L1:|lwz r3,0(r4)|use (r3)|blr",
      "lwz r3,0(r4)|stw r3,12(r1)|cmpwi r5,0|beq L1|li r6,1|stw r6,_x(r13)|lwz r3,0(r4)|L1:|blr"},
+    // the test reads the value before the first round
+    {"value the test of a loop reads first",
+     "b L3|L2:|li r5,40|stwx r5,r8,r9|addi r9,4|L3:|cmpw r9,r5|blt L2|mr r3,r9|use (r3)|blr",
+     "b L3|L2:|li r5,40|stwx r5,r8,r9|addi r9,4|L3:|cmpw r9,r5|blt L2|mr r3,r9|blr"},
+    // a branch from before the loop enters its body
+    {"loop with a second way into its body",
+     "cmpwi r4,0|beq L4|li r11,3|b L3|L2:|add r5,r6,r7|L4:|stwx r5,r8,r9|addi r9,4|L3:|subi r11,1|cmpwi r11,0|"
+     "bge L2|mr r3,r9|use (r3)|blr",
+     "cmpwi r4,0|beq L4|li r11,3|b L3|L2:|add r5,r6,r7|L4:|stwx r5,r8,r9|addi r9,4|L3:|subi. r11,1|bge L2|"
+     "mr r3,r9|blr"},
     // a store of the loop may change what the load reads
     {"load in a loop with a store through a pointer",
      "li r11,3|mtctr r11|L2:|lwz r5,_k(r13)|add r6,r5|stw r6,0(r8)|bdnz L2|mr r3,r6|use (r3)|blr",
@@ -592,6 +615,19 @@ private:
 
     void loop() {
         std::string top = label();
+        if (pick(0, 1)) {
+            // entered at its test, as a for loop is laid out; may run no round
+            std::string test = label();
+            emit("li r11," + std::to_string(pick(0, 4)));
+            emit("b " + test);
+            emit(top + ":");
+            straight(pick(1, 4));
+            emit(test + ":");
+            emit("subi r11,1");
+            emit("cmpwi r11,0");
+            emit("bge " + top);
+            return;
+        }
         emit("li r11," + std::to_string(pick(1, 4)));
         emit("mtctr r11");
         emit(top + ":");
