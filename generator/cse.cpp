@@ -347,21 +347,28 @@ RegSet genbind(Gen& G, GenNode* n, uint32_t w, RegSet s, uint8_t t) {
     if (!setvalid(s)) return s;
     L->flags |= NF_REUSABLE;
     uint8_t r = plainreg(L->loc.reg);
+    // A value that lies in a register it does not own (a conversion that
+    // needs no code of an outer binding's value, a register variable) keeps
+    // that register for its owner: the binding neither releases it nor lets
+    // its last reference compute in it.
+    bool borrowed = borrowsreg(L);
+    bool held = setin(x.cseregs, r);
     setadd(x.cseregs, r);
     // An operator whose left operand is a reference and which holds every
     // other reference (the binding stands right above it) is the last to
     // read the value: it may compute in the value's register, which then
     // holds its result.
     GenNode* top = n->right;
-    bool last = top->left && top->left->op == G_CSEREF && top->left->left == L && computesinplace(top->op);
+    bool last = !borrowed && top->left && top->left->op == G_CSEREF && top->left->left == L &&
+                computesinplace(top->op);
     const GenNode* lastref = x.lastref;
     if (last) x.lastref = top->left;
     s = genexpr(G, top, w, s, t);
     x.lastref = lastref;
-    setdel(x.cseregs, r);
+    if (!held) setdel(x.cseregs, r);
     if (!setvalid(s)) return s;
     bool taken = last && top->loc.indir == 0 && plainreg(top->loc.reg) == r && (top->flags & NF_OWNSREG);
-    if (!taken) {
+    if (!taken && !borrowed) {
         L->flags |= NF_OWNSREG;
         ownregs(L, &s, 1);
     }

@@ -19,6 +19,12 @@ constexpr uint8_t kRank[16] = {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 2, 14,
 
 uint8_t rank(uint8_t code) { return kRank[code & 15]; }
 
+// An operand class of a register or memory value (not a constant) whose type is unsigned.
+bool isunsignedclass(uint8_t cls) {
+    uint8_t t = cls & 15;
+    return cls > 0x0F && (t == ir::T_UCHAR || t == ir::T_USHORT || t == ir::T_UINT);
+}
+
 // What a place is made of, from tree fields or from a Location.
 struct Place {
     uint8_t reg = 0, index = 0, indir = 0;
@@ -213,6 +219,7 @@ const Row* findtemplate(Gen& G, GenNode* n, int bylocation) {
     else if (n->op == G_COMPARE || n->op == ir::O_ASSIGN || n->op == G_COPY || (n->op == ir::O_AND && rest == 0))
         lk = treekinds(G, L);
     uint32_t rk = treekinds(G, R);
+    bool signedcompare = rest == ir::T_CHAR || rest == ir::T_SHORT || rest == ir::T_INT;
     std::span<const Row> rows = e->list->rows;
     for (;;) {
         uint32_t resk = 0;
@@ -220,6 +227,9 @@ const Row* findtemplate(Gen& G, GenNode* n, int bylocation) {
         for (size_t i = 0; i < rows.size(); ++i) {
             const Row& row = rows[i];
             if ((row.flags & RF_NOVALUE) && rest != 0) continue;
+            // a signed compare takes a row that compares signed: an int
+            // operand would fit an unsigned row as well
+            if (n->op == G_COMPARE && signedcompare && isunsignedclass(row.left)) continue;
             if (!matchclass(G, L, row.left, lk, lt, n->op)) continue;
             if (!matchclass(G, R, row.right, rk, rt, n->op)) continue;
             if (!matchclass(G, n, row.left, resk, rest, n->op)) continue;
