@@ -15,35 +15,38 @@ names=" $(awk '{print $2}' <<<"$table" | tr '\n' ' ') "
 # What the build looks for: find_package names (with each component),
 # find_program variables, the languages of project().
 wanted=()
-while IFS= read -r file; do
-  text=$(tr '\n' ' ' <"$file")
-  while IFS= read -r call; do
-    set -- $(sed 's/^find_package *( *//; s/)$//' <<<"$call")
-    pkg=$1; shift
-    comps=()
-    incomps=0
-    for w in "$@"; do
-      case "$w" in
-        COMPONENTS) incomps=1 ;;
-        REQUIRED|QUIET|CONFIG|MODULE|OPTIONAL_COMPONENTS|EXACT) incomps=0 ;;
-        *) ((incomps)) && comps+=("$w") ;;
-      esac
-    done
-    if ((${#comps[@]})); then
-      for c in "${comps[@]}"; do wanted+=("$pkg:$c"); done
-    else
-      wanted+=("$pkg")
-    fi
-  done < <(grep -o 'find_package *([^)]*)' <<<"$text")
-  while IFS= read -r call; do
-    wanted+=("$(sed 's/^find_program *( *//; s/[ )].*//' <<<"$call")")
-  done < <(grep -o 'find_program *([^)]*)' <<<"$text")
-  while IFS= read -r call; do
-    for lang in $(sed 's/.*LANGUAGES//; s/)$//' <<<"$call"); do
-      [ "$lang" = C ] || wanted+=("$lang")
-    done
-  done < <(grep -o 'project *([^)]*LANGUAGES[^)]*)' <<<"$text")
-done < <(find "$root" -path "$root/build*" -prune -o \( -name CMakeLists.txt -o -name '*.cmake' \) -print)
+text=$(find "$root" -path "$root/build*" -prune -o \( -name CMakeLists.txt -o -name '*.cmake' \) -print0 |
+       xargs -0 cat | tr '\n' ' ')
+while IFS= read -r call; do
+  call=${call#*(}
+  set -- ${call%)}
+  pkg=$1; shift
+  comps=()
+  incomps=0
+  for w in "$@"; do
+    case "$w" in
+      COMPONENTS) incomps=1 ;;
+      REQUIRED|QUIET|CONFIG|MODULE|OPTIONAL_COMPONENTS|EXACT) incomps=0 ;;
+      *) ((incomps)) && comps+=("$w") ;;
+    esac
+  done
+  if ((${#comps[@]})); then
+    for c in "${comps[@]}"; do wanted+=("$pkg:$c"); done
+  else
+    wanted+=("$pkg")
+  fi
+done < <(grep -o 'find_package *([^)]*)' <<<"$text")
+while IFS= read -r call; do
+  call=${call#*(}
+  set -- $call
+  wanted+=("$1")
+done < <(grep -o 'find_program *([^)]*)' <<<"$text")
+while IFS= read -r call; do
+  call=${call#*LANGUAGES}
+  for lang in ${call%)}; do
+    [ "$lang" = C ] || wanted+=("$lang")
+  done
+done < <(grep -o 'project *([^)]*LANGUAGES[^)]*)' <<<"$text")
 
 ((${#wanted[@]} > 3)) || bad "found too little in the CMake files: ${wanted[*]}"
 for w in "${wanted[@]}"; do
