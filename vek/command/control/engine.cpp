@@ -116,7 +116,10 @@ Debugger::~Debugger() {
     exprenv().hooks = {};
     s.target.exec.atpoint = nullptr;
     s.target.exec.clearpoints();
-    if (journal) std::fclose(journal);
+    if (journal) {
+        releasefile(journal);
+        std::fclose(journal);
+    }
     if (src.file) std::fclose(src.file);
 }
 
