@@ -123,6 +123,22 @@ TEST(Interrupt, CtrlCStopsAnEndlessRunAndTheNextLineRuns) {
     EXPECT_EQ(v.d->flags.running, 0);
 }
 
+// A loop of the statement language ends at an interrupt as a run does.
+TEST(Interrupt, CtrlCEndsAStatementLoop) {
+    Vek v;
+    platform::resetinterrupt();
+    std::thread press([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        platform::raiseinterrupt();
+    });
+    v.run("x /q .k = 0; while (.k < 50000000) x /q .k = .k + 1");
+    press.join();
+    EXPECT_TRUE(platform::interrupted());
+    platform::resetinterrupt();
+    v.run("x .k < 50000000");
+    EXPECT_NE(v.host.out.find(" = 1\n"), std::string::npos) << v.host.out;
+}
+
 // Runs vek with stdin from a file; stdout and stderr into files.
 struct Result {
     int status = -1;
