@@ -35,7 +35,7 @@ test:
 # where the host compiler's optimization shows: the compiler's passes and the
 # simulator on whole C programs (runtime) and run control (vekcontrol, but
 # for the tests that run the vek program, which needs the windows built).
-# CI runs it after `make test`; the whole suite twice would not fit its time.
+# The whole suite twice would not fit CI's time.
 RELEASE_TESTS = runtime_tests vekcontrol_tests
 test-release:
 	bash tools/deps.sh build
