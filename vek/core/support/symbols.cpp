@@ -33,26 +33,38 @@ namespace {
 constexpr size_t HugePage = size_t(2) << 20;
 void* zeroed(size_t bytes)
 {
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const size_t spare = bytes >= HugePage ? HugePage : 0;  // room to align the start
+    void* p = mmap(nullptr, bytes + spare, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
-    if (bytes >= HugePage) madvise(p, bytes, MADV_HUGEPAGE);  // a hint; correct without it
-    return p;
+    if (!spare) return p;
+    char* const raw = static_cast<char*>(p);
+    char* const start = raw + (HugePage - reinterpret_cast<uintptr_t>(raw) % HugePage) % HugePage;
+    if (start != raw) munmap(raw, size_t(start - raw));
+    if (start + bytes != raw + bytes + spare) munmap(start + bytes, size_t(raw + spare - start));
+    madvise(start, bytes, MADV_HUGEPAGE);  // a hint; correct without it
+    return start;
 }
 void release(void* p, size_t bytes)
 {
     if (p) munmap(p, bytes);
 }
 
-// The free symbols of a thread (a symbol may be freed on another thread
-// than made it: it then goes on that thread's list). Slabs are kept for
-// the life of the process; a program loaded again takes its symbols from
-// the ones the last one freed. Sanitized builds take every symbol from
-// the heap, so that the sanitizer sees each.
+// Where a thread's symbols come from (a symbol may be freed on another
+// thread than made it: it then goes on that thread's list): the free ones,
+// then the rest of the newest slab. Slabs grow from a few pages to a huge
+// page and are kept for the life of the process; a program loaded again
+// takes its symbols from the ones the last one freed. Sanitized builds take
+// every symbol from the heap, so that the sanitizer sees each.
 struct FreeSymbol {
     FreeSymbol* next;
 };
-constexpr size_t SlabBytes = HugePage;
-thread_local FreeSymbol* freesymbols = nullptr;
+struct SymbolSlabs {
+    FreeSymbol* free = nullptr;
+    char* next = nullptr;
+    char* end = nullptr;
+    size_t size = size_t(64) << 10;  // of the next slab
+};
+thread_local SymbolSlabs slabs;
 
 }  // namespace
 
@@ -62,17 +74,19 @@ void* ProgramSymbol::operator new(size_t size)
     return ::operator new(size);
 #else
     if (size != sizeof(ProgramSymbol)) return ::operator new(size);
-    if (!freesymbols) {
-        auto* slab = static_cast<ProgramSymbol*>(zeroed(SlabBytes));
-        for (size_t k = SlabBytes / sizeof(ProgramSymbol); k-- > 0;) {
-            auto* f = reinterpret_cast<FreeSymbol*>(slab + k);
-            f->next = freesymbols;
-            freesymbols = f;
-        }
+    SymbolSlabs& s = slabs;
+    if (FreeSymbol* f = s.free) {
+        s.free = f->next;
+        return f;
     }
-    FreeSymbol* f = freesymbols;
-    freesymbols = f->next;
-    return f;
+    if (size_t(s.end - s.next) < size) {
+        s.next = static_cast<char*>(zeroed(s.size));
+        s.end = s.next + s.size;
+        s.size = std::min(2 * s.size, HugePage);
+    }
+    void* p = s.next;
+    s.next += size;
+    return p;
 #endif
 }
 
@@ -85,8 +99,8 @@ void ProgramSymbol::operator delete(void* p, size_t size)
     if (!p) return;
     if (size != sizeof(ProgramSymbol)) return ::operator delete(p);
     auto* f = static_cast<FreeSymbol*>(p);
-    f->next = freesymbols;
-    freesymbols = f;
+    f->next = slabs.free;
+    slabs.free = f;
 #endif
 }
 
