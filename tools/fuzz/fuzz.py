@@ -24,6 +24,12 @@ every other file system read-only (a mount namespace); where it does not,
 inputs that could name a path outside the folder are not run. Findings are
 kept (input and messages) under the folder given by --keep.
 
+A reader is added as one row: its program (in --bin), a function giving its
+samples (bytes), the file name the input is written to in the folder, a
+setup(folder, bindir) that puts what every run needs there, the tokens the
+mutations insert, safe(data, sandboxed) choosing what may run, and
+run(bindir, folder) giving the command line and its standard input.
+
 Usage: tools/fuzz/fuzz.py --bin DIR [--seconds N] [--readers a,b] [--number N]
                           [--keep DIR] [--list]
 Prints one line per reader: executions, crashes, hangs, silent failures,
