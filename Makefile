@@ -1,6 +1,7 @@
 # Thin wrapper over CMake and Ninja.
 #   make demo   configure, build everything, run the main job
 #   make test   build with AddressSanitizer and UndefinedBehaviorSanitizer, run every test
+# Both first install what is missing (tools/deps.sh, as .ci/run does).
 JOBS ?= $(shell nproc)
 
 .PHONY: all build demo test clean
@@ -8,6 +9,7 @@ JOBS ?= $(shell nproc)
 all: build
 
 build:
+	bash tools/deps.sh build
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build -j $(JOBS)
 
@@ -17,6 +19,7 @@ demo: build
 # The test build compiles in batches (unity build) with -O1 and line tables
 # only: the sanitizers still name file and line, and CI stays within budget.
 test:
+	bash tools/deps.sh test
 	cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g1" \
 	      -DQV_SANITIZE=ON -DCMAKE_UNITY_BUILD=ON
 	cmake --build build-test -j $(JOBS)

@@ -149,7 +149,44 @@ void splitpath(std::string_view path, std::string& directory, std::string& name)
     name = std::string(path.substr(cut + 1));
 }
 
+namespace {
+
+std::string keptname(std::string_view section, std::string_view key) {
+    std::string k;
+    k.reserve(section.size() + key.size() + 1);
+    for (char c : section) k += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    k += '\n';
+    for (char c : key) k += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    return k;
+}
+
+}  // namespace
+
+void Profile::keep() {
+    auto kept = std::make_shared<std::unordered_map<std::string, std::string>>();
+    std::vector<Line> lines;
+    std::string error;
+    if (readlines(path_, lines, error)) {
+        std::string_view section;
+        bool insection = false;
+        for (const Line& line : lines) {
+            if (line.kind == Line::Section) {
+                section = line.name;
+                insection = true;
+            } else if (line.kind == Line::Entry && insection) {
+                // the first match wins, as for a read of the file
+                kept->emplace(keptname(section, line.name), std::string(line.value));
+            }
+        }
+    }
+    kept_ = std::move(kept);
+}
+
 std::string Profile::read(std::string_view section, std::string_view key, std::string_view fallback) const {
+    if (kept_) {
+        auto it = kept_->find(keptname(section, key));
+        return it == kept_->end() ? std::string(fallback) : it->second;
+    }
     std::vector<Line> lines;
     std::string error;
     if (!readlines(path_, lines, error)) return std::string(fallback);
@@ -160,6 +197,7 @@ std::string Profile::read(std::string_view section, std::string_view key, std::s
 }
 
 bool Profile::write(std::string_view section, std::string_view key, std::string_view value) {
+    kept_.reset();
     std::vector<Line> lines;
     error_.clear();
     if (!readlines(path_, lines, error_)) return false;

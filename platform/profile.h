@@ -13,8 +13,10 @@
 // line break: CR and LF are written as blanks.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace platform {
 
@@ -35,9 +37,16 @@ public:
 
     const std::string& lasterror() const { return error_; }
 
+    // Reads the file once: the reads that follow answer from what was read
+    // until the next write. A file read key after key (a session with
+    // thousands of numbered entries) is then read once, not once a key.
+    void keep();
+
 private:
     std::string path_;
     std::string error_;
+    // section and key, both lower-cased, joined by a line feed -> value
+    std::shared_ptr<const std::unordered_map<std::string, std::string>> kept_;
 };
 
 // Splits a path at its last '/' or '\': directory (with the separator) and

@@ -2,12 +2,15 @@
 // and commands made of noise.
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <thread>
 
 #include "harness.h"
 #include "platform/interrupt.h"
+#include "platform/profile.h"
+#include "vek/command/control/sessionfile.h"
 
 namespace {
 
@@ -29,9 +32,9 @@ TEST(CommandFiles, LinesCommentsLongAndUnterminatedLines) {
 
 TEST(CommandFiles, NestingEndsAt64Files) {
     qvtest::Scratch dir("vekcmd");
-    dir.write("self.in", "input self.in\n");
+    for (int k = 0; k < 80; ++k) dir.write("n" + std::to_string(k) + ".in", "input n" + std::to_string(k + 1) + ".in\n");
     Vek v;
-    v.run("input self.in");
+    v.run("input n0.in");
     EXPECT_EQ(v.host.out.find("Error"), std::string::npos);
     // The 64th file's line is refused (the statement nesting ends there
     // before the file limit of 64 would), once, and everything unwinds.
@@ -42,6 +45,30 @@ TEST(CommandFiles, NestingEndsAt64Files) {
     EXPECT_EQ(v.host.out.find('\n'), v.host.out.size() - 1);  // quiet: no echo
     EXPECT_EQ(v.d->cmdfiles, 0);
     EXPECT_FALSE(vek::outstate().cmdfile);
+    EXPECT_TRUE(vek::openfiles().held.empty());
+}
+
+// A file that reads itself, twice a pass, would run 2^64 times: the second
+// reading of a file already being read is refused at once.
+TEST(CommandFiles, AFileBeingReadIsNotReadAgain) {
+    qvtest::Scratch dir("vekcmd");
+    dir.write("self.in", "input self.in\ninput ./self.in\nbreak @0x1000\n");
+    Vek v;
+    v.run("input self.in");
+    EXPECT_EQ(v.host.out, "#error: self.in: cannot redirect: the file is being read\n"
+                          "#error: ./self.in: cannot redirect: the file is being read\n");
+    EXPECT_EQ(v.d->events.size(), 1u);
+    EXPECT_EQ(v.d->cmdfiles, 0);
+    EXPECT_TRUE(vek::openfiles().held.empty());
+}
+
+// A directory opens and reads as nothing: it is no command file.
+TEST(CommandFiles, ADirectoryIsNoCommandFile) {
+    qvtest::Scratch dir("vekcmd");
+    std::filesystem::create_directory(dir.dir() / "sub");
+    Vek v;
+    EXPECT_EQ(v.d->runcmdfile("sub"), 0);
+    EXPECT_EQ(v.host.err, "Error: sub: cannot redirect\n");
 }
 
 TEST(CommandFiles, QuitStopsEveryFile) {
@@ -96,14 +123,32 @@ TEST(Interrupt, CtrlCStopsAnEndlessRunAndTheNextLineRuns) {
     EXPECT_EQ(v.d->flags.running, 0);
 }
 
+// A loop of the statement language ends at an interrupt as a run does.
+TEST(Interrupt, CtrlCEndsAStatementLoop) {
+    Vek v;
+    platform::resetinterrupt();
+    std::thread press([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        platform::raiseinterrupt();
+    });
+    v.run("x /q .k = 0; while (.k < 50000000) x /q .k = .k + 1");
+    press.join();
+    EXPECT_TRUE(platform::interrupted());
+    platform::resetinterrupt();
+    v.run("x .k < 50000000");
+    EXPECT_NE(v.host.out.find(" = 1\n"), std::string::npos) << v.host.out;
+}
+
 // Runs vek with stdin from a file; stdout and stderr into files.
 struct Result {
     int status = -1;
     std::string out, err;
 };
-Result runvek(const qvtest::Scratch& dir, const std::string& args, const std::string& input) {
+// bounded: a run that would not end is cut after 20 s and at 1 MB of file.
+Result runvek(const qvtest::Scratch& dir, const std::string& args, const std::string& input, bool bounded = false) {
     dir.write("stdin.txt", input);
-    std::string cmd = std::string(VEK_PATH) + " " + args + " <stdin.txt >stdout.txt 2>stderr.txt";
+    std::string cmd = std::string(bounded ? "ulimit -f 1000; timeout 20 " : "") + VEK_PATH + " " + args +
+                      " <stdin.txt >stdout.txt 2>stderr.txt";
     int raw = std::system(cmd.c_str());
     Result r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -111,6 +156,48 @@ Result runvek(const qvtest::Scratch& dir, const std::string& args, const std::st
     r.err = dir.read("stderr.txt");
     return r;
 }
+
+// A file that the output, the journal or a channel writes grows while it
+// is read: reading it is refused, and so is writing into a file being read.
+struct HeldCase {
+    const char* name;
+    const char* file;     // j.in before the run
+    const char* input;    // the lines vek -c reads
+    const char* error;    // what standard error says
+};
+
+class HeldFiles : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(HeldFiles, AreNeitherReadNorWrittenWhileInUse) {
+    const HeldCase& c = GetParam();
+    qvtest::Scratch dir("vekheld");
+    dir.write("j.in", c.file);
+    const std::string before = c.file;
+    Result r = runvek(dir, "-c -v", c.input, true);
+    EXPECT_NE((r.err + r.out).find(c.error), std::string::npos) << r.err << r.out;
+    EXPECT_EQ(r.status, 1);
+    // nothing ran from it, nothing was added to it but what the writer wrote
+    EXPECT_LT(dir.read("j.in").size(), 200u) << dir.read("j.in");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandFiles, HeldFiles,
+    ::testing::Values(
+        HeldCase{"output", "x 1\n", "output j.in\ninput j.in\n",
+                 "Error: j.in: cannot redirect: the file is open for output\n"},
+        HeldCase{"outputappend", "x 1\n", "output /a ./j.in\ninput j.in\n",
+                 "Error: j.in: cannot redirect: the file is open for output\n"},
+        HeldCase{"journal", "x 1\n", "record j.in\ninput j.in\n",
+                 "Error: j.in: cannot redirect: the file is the command journal\n"},
+        HeldCase{"channel", "x 1\n", "fopen /c:1 j.in\ninput j.in\n",
+                 "Error: j.in: cannot redirect: the file is open as a channel\n"},
+        HeldCase{"outputinside", "output j.in\nx 1\n", "input j.in\n",
+                 "#error: j.in: cannot redirect: the file is being read\n"},
+        HeldCase{"recordinside", "record j.in\nx 1\n", "input j.in\n",
+                 "#error: cannot create file ./j.in: the file is being read\n"},
+        HeldCase{"fopeninside", "fopen /c:2 j.in\nfwrite /c:2 \"x 1\\n\"\n", "input j.in\n",
+                 "#error: Can't Open:j.in: the file is being read\n#error:  Unknown Channel: 2\n"}),
+    [](const ::testing::TestParamInfo<HeldCase>& i) { return std::string(i.param.name); });
 
 TEST(Program, UnknownAndInternalCommands) {
     qvtest::Scratch dir("vekprog");
@@ -140,6 +227,23 @@ TEST(Program, AStartFileRunsAfterTheProgramLoads) {
     EXPECT_EQ(nofile.status, 1);
     Result badoption = runvek(dir, "-c -z", "");
     EXPECT_EQ(badoption.status, 1);
+}
+
+// A session's numbered entries are read from the file as it was when the
+// load began, once: what the entries (or the windows) do meanwhile to the
+// file changes nothing, and thousands of entries cost one reading.
+TEST(Sessions, TheFileIsReadOnce) {
+    qvtest::Scratch dir("vekssn");
+    dir.write("s.ssn", "[Windows]\nVek=YES,0,0,9,9\n[Events]\n1=break @0x1000\n2=break @0x1004\n"
+                       "[Monitors]\n1=monit 1\n");
+    Vek v;
+    vek::SessionWindows w;
+    w.load = [&dir](const platform::Profile&, int) { dir.write("s.ssn", "[Windows]\nVek=YES,0,0,9,9\n"); };
+    EXPECT_TRUE(vek::loadsession(*v.d, "s.ssn", 1, w));
+    EXPECT_EQ(v.d->events.size(), 2u);
+    EXPECT_EQ(v.d->monitors.size(), 1u);
+    EXPECT_EQ(v.host.err, "");
+    EXPECT_TRUE(vek::openfiles().held.empty());
 }
 
 // Noise made of command words, locations and punctuation never crashes or

@@ -86,3 +86,52 @@ TEST_F(Data, FilesAndFunctions) {
     EXPECT_EQ(run("funcs nofile.c"), "#error: incorrect argument: nofile.c\n");
     EXPECT_NE(run("files").find("fx.c"), std::string::npos);
 }
+
+// What one command may print, write or wait is bounded and said: negative
+// counts, addresses and counts with a fraction, ranges above the limit, and
+// flags or widths in a message format are refused before anything happens,
+// and the rest of the line is not run.
+struct Refusal {
+    const char* line;
+    const char* output;
+};
+
+class Refusals : public DataFixture, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(Refusals, AreSaidAndChangeNothing) {
+    session->target.mem.putlong(0x0, 0x11111111);
+    EXPECT_EQ(run(GetParam().line), GetParam().output);
+    EXPECT_EQ(getlong(0x0), 0x11111111u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, Refusals,
+    ::testing::Values(
+        Refusal{"pause -1; x 1", "#error: pause: incorrect argument: -1\n"},
+        Refusal{"pause 2s; x 1", "#error: pause: incorrect argument: 2s\n"},
+        Refusal{"dump 0, -1", "#error:  Wrong Size or End Address for DUMP : negative count\n"},
+        Refusal{"dump 0, 0x100001", "#error:  Wrong Range for DUMP : more than 1048576 bytes at once\n"},
+        Refusal{"dump 0 0xffffffff", "#error:  Wrong Range for DUMP : more than 1048576 bytes at once\n"},
+        Refusal{"dump 0.5, 4", "#error:  Wrong Start Address for DUMP : not an integer\n"},
+        Refusal{"fill 0 1e999 5", "#error:  Wrong Size or End Address for DUMP : not an integer\n"},
+        Refusal{"fill 0, -2, 5", "#error:  Wrong Size or End Address for DUMP : negative count\n"},
+        Refusal{"fill /w 0 0x7fffffff 5", "#error:  Wrong Range for FILL : more than 16777216 bytes at once\n"},
+        Refusal{"fill /r 0, 0x1000001", "#error:  Wrong Range for FILL : more than 16777216 bytes at once\n"},
+        Refusal{"mm 1.5 7", "#error:  Wrong Start Address for FILL : not an integer\n"},
+        Refusal{"mess \"%5d\" gi = 1", "#error: mess: incorrect argument: %5d (no flags or widths)\n"},
+        Refusal{"mess \"a%-x\" 1; x 2", "a#error: mess: incorrect argument: %-x (no flags or widths)\n"},
+        Refusal{"x 1 mm 0 0", "    1 = 1\n#error: missing ';': mm 0 0\n"},
+        Refusal{"x arr[0#100000000]", "#error: value too large: arr[0#100000000]\n"},
+        Refusal{"x arr[1#-1]", "#error: incorrect argument: arr[1#-1]\n"}));
+
+TEST_F(Data, BoundsStillTakeWhatFits) {
+    EXPECT_EQ(run("fill /l 0x3000, 0x1000000, 7"), "");
+    EXPECT_EQ(getlong(0x3000), 7u);
+    EXPECT_EQ(getlong(0x1002FFC), 7u);
+    EXPECT_EQ(getlong(0x1003000), 0u);
+    EXPECT_EQ(run("dump 0x4000 0x400f"), run("dump 0x4000, 16"));
+    EXPECT_EQ(run("fill -16, 16, 1\nmm -1 2\ndump /b -16, 16"),
+              "fffffff0 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 02 \n");
+    EXPECT_EQ(run("mess \"%d%%\" 50"), "50%");
+    EXPECT_EQ(run("x arr[0#2]"), "    arr[0#2] = {1, 2}\n");
+}

@@ -57,7 +57,7 @@ TEST_F(Statements, LoopsEndAtTheStopRequest) {
     EXPECT_EQ(run("do x 1; while (1);"), "    1 = 1\n    1 = 1\n    1 = 1\n    1 = 1\n    1 = 1\n");
     dispatched = 0;
     stopafter = 0;   // an element list stops as well, and abandons the line
-    EXPECT_EQ(run("x arr[0#100000000]; x 2"), "    arr[0#100000000] = {}\n");
+    EXPECT_EQ(run("x arr[0#60000]; x 2"), "    arr[0#60000] = {}\n");
 }
 
 TEST_F(Statements, NestingIsBounded) {

@@ -140,4 +140,51 @@ TEST(Run, SessionsKeepEventsAndMonitors) {
     EXPECT_EQ(r.out.find("add"), std::string::npos) << r.out;
 }
 
+// A session file is data that users pass around: loading one makes the
+// program, the path, events and monitors, and runs nothing else. Every
+// other entry is reported and skipped.
+TEST(Run, ASessionFileRunsNoOtherCommand) {
+    qvtest::Scratch dir("vekprogram");
+    dir.write("victim.txt", "v\n");
+    dir.write("evil.in", "remove victim.txt\n");
+    dir.write("s.ssn", "[Windows]\nVek=YES,0,0,9,9\n[Options]\nPath=a\"; x 777; remove victim.txt; path \"b\n"
+                       "[Events]\n1=remove victim.txt\n2=sys touch pwned\n3=break add(); remove victim.txt\n"
+                       "4=if (1) remove victim.txt\n5=break fact() {x 5}\n6={remove victim.txt}\n"
+                       "[Monitors]\n1=monit total\n2=remove victim.txt\n3=input evil.in\n4=m total+1, 7 ; sys touch pwned\n");
+    Result r = runvek(dir, "session /l s.ssn\nbreak\nwrite /M m.in\npath\nquit\n");
+    const std::string said = r.out + r.err;
+    EXPECT_EQ(dir.read("victim.txt"), "v\n");
+    EXPECT_FALSE(std::ifstream("pwned").good());
+    EXPECT_EQ(said.find("777 = 777"), std::string::npos) << said;
+    for (const char* line :
+         {"File: ./s.ssn [Options] Path=a\"; x 777; remove victim.txt; path \"b: syntax error: a path holds no '\"', skipped",
+          "File: ./s.ssn [Events] 1=remove victim.txt: not an event, skipped",
+          "File: ./s.ssn [Events] 2=sys touch pwned: not an event, skipped",
+          "File: ./s.ssn [Events] 3=break add(); remove victim.txt: \"remove victim.txt\" after an event, skipped",
+          "File: ./s.ssn [Events] 4=if (1) remove victim.txt: not an event, skipped",
+          "File: ./s.ssn [Events] 6={remove victim.txt}: not an event, skipped",
+          "File: ./s.ssn [Monitors] 2=remove victim.txt: not a monitor, skipped",
+          "File: ./s.ssn [Monitors] 3=input evil.in: not a monitor, skipped",
+          "File: ./s.ssn [Monitors] 4=m total+1, 7 ; sys touch pwned: \"sys touch pwned\" after a monitor, skipped"})
+        EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+    // the events and monitors themselves are made
+    EXPECT_NE(r.out.find("add()"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("{x 5}"), std::string::npos) << r.out;
+    EXPECT_EQ(dir.read("m.in"), "monit total\nmonit total+1\nmonit 7\n");
+    EXPECT_NE(r.out.find("\"\"\n"), std::string::npos) << r.out;   // the path is not set
+    EXPECT_EQ(r.status, 1);
+}
+
+// The settings file remembers the last session; when it cannot be written
+// that is said (the session itself is saved).
+TEST(Run, ASettingsFileThatCannotBeWrittenIsReported) {
+    qvtest::Scratch dir("vekprogram");
+    dir.write("vek", "a file where the settings folder would be\n");
+    Result r = runvek(dir, "session s\nquit\n");
+    EXPECT_NE(dir.read("s.ssn").find("[Windows]"), std::string::npos);
+    EXPECT_NE((r.out + r.err).find("Can't write "), std::string::npos) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find("VEKSPPC.INI"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(r.status, 1);
+}
+
 }  // namespace

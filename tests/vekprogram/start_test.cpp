@@ -47,7 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"version", "-vers", 1, "Vek for PPC SIMULATION V5.6.33 - 26 JUN 2012", "can't open", false},
         StartCase{"missingstartfile", "-c -i nosuch.in prog.o", 1, "vek: can't open nosuch.in\n", "redirect", false},
         StartCase{"missingprogram", "-c missing.o", 1, "can't open: missing.o", "DBCOM", true},
-        StartCase{"running", "-c", 0, "", "Error", true}),
+        StartCase{"running", "-c", 0, "", "Error", true},
+        // no extension takes "remote": said as what -r could not do
+        StartCase{"noremote", "-c -r", 1, "-r: no extension offers a remote link", "unknown command", true}),
     [](const ::testing::TestParamInfo<StartCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -14,6 +14,16 @@ B=$(cd "$1" && pwd); s=$2; keep=$(mkdir -p "$3" && cd "$3" && pwd)
 : "${SIM_LIMIT:=2000000000}"      # instructions
 : "${SIM_SECONDS:=120}"           # wall time of one simulator run
 : "${REF_SECONDS:=10}"            # wall time of the reference run
+: "${CPU_SECONDS:=120}"           # processor time of one pass or run
+: "${MEM_KB:=4000000}"            # address space of one pass or run
+# Each of our programs runs under a processor-time limit, and each pass,
+# unless it is a sanitizer build (whose shadow memory needs the address
+# space), under a memory limit: a pass that runs away is a failure, not a
+# stuck or swapping machine. The simulator reserves the whole 4 GB target
+# space at start, so it has only the time limit.
+limits="ulimit -t $CPU_SECONDS"
+passlimits=$limits
+nm -D "$B/cgppc" 2>/dev/null | grep -q __asan_init || passlimits="$limits; ulimit -v $MEM_KB"
 opts="--no-longlong --no-math64 --no-float --no-inline-function --no-argc --no-hash-value-printf --no-builtins --no-packed-struct"
 d=$(mktemp -d "${TMPDIR:-/tmp}/csmith.$s.XXXXXX")
 cd "$d" || exit 1
@@ -47,14 +57,14 @@ line="$s"; bad=0
 for o in plain opt; do
   flag=""; [ $o = opt ] && flag=-O
   mkdir $o && cp prog.c $o/
-  if ! "$B/qvbuild" $flag $extra $inc -dRANDPROG_SIM -o $o.o $o/prog.c >$o.err 2>&1; then
+  if ! (eval "$passlimits"; exec "$B/qvbuild" $flag $extra $inc -dRANDPROG_SIM -o $o.o $o/prog.c) >$o.err 2>&1; then
     r=build
   else
-    timeout "$SIM_SECONDS" "$B/vekrun" -n "$SIM_LIMIT" -p checksum $o.o >$o.out 2>&1
+    (eval "$limits"; exec timeout "$SIM_SECONDS" "$B/vekrun" -n "$SIM_LIMIT" -p checksum $o.o) >$o.out 2>&1
     st=$?
     got=$(sed -n 's/^checksum = \(-\{0,1\}[0-9]*\)$/\1/p' $o.out | head -1)
     [ -n "$got" ] && got=$(printf '%08X' $((got & 0xFFFFFFFF)))
-    if [ $st -eq 124 ] || grep -q '^stop: .*limit' $o.out; then r=timeout
+    if [ $st -eq 124 ] || [ $st -eq 152 ] || grep -q '^stop: .*limit' $o.out; then r=timeout
     elif [ $st -ne 0 ] || [ -z "$got" ]; then r=run
     elif [ "$got" = "$want" ]; then r=ok
     else r=wrong; echo "want $want got $got" >> $o.err; fi

@@ -14,6 +14,8 @@ B=$1; first=$2; count=$3; jobs=${4:-4}; keep=${5:-csmith-failures}
 for tool in csmith powerpc-linux-gnu-gcc qemu-ppc python3; do
   command -v $tool >/dev/null || { echo "run.sh: $tool is not installed" >&2; exit 77; }
 done
+[ -f "${CSMITH_INCLUDE:-/usr/include/csmith}/safe_math.h" ] ||
+  { echo "run.sh: the generator's headers (safe_math.h, package libcsmith-dev) are not installed" >&2; exit 77; }
 start=$(date +%s.%N)
 out=$(seq "$first" $((first + count - 1)) | xargs -P "$jobs" -I{} "$here/compare.sh" "$B" {} "$keep")
 echo "$out" | sort -n

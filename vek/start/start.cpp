@@ -152,6 +152,13 @@ void runstart(StartState& st) {
     scanextensions();
     for (const std::string& line : st.options.early) {
         if (d.quitting) return;
+        // "remote" is no command of the table: an extension with a remote
+        // link takes it, and without one -r has nothing to start.
+        if (line == "remote") {
+            if (!(d.extcmd && d.extcmd(line.c_str())))
+                puterror({"-r: no extension offers a remote link (none takes the command remote)\n"});
+            continue;
+        }
         d.docmd(line.c_str(), 1);
     }
     if (!st.options.program.empty() && !d.quitting) {

@@ -1,11 +1,13 @@
 // Command files (*.in): running them line by line, writing the state that
 // commands can rebuild, and reading source lines for listings.
 #include <cstring>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
 #include "platform/interrupt.h"
 #include "vek/command/control/control.h"
+#include "vek/core/support/openfiles.h"
 #include "vek/core/support/output.h"
 
 namespace vek {
@@ -36,11 +38,23 @@ std::string native(std::string name) {
     return name;
 }
 
-std::FILE* openalong(const std::string& path, const std::string& name, const char* how) {
-    if (std::FILE* f = std::fopen(native(name).c_str(), how)) return f;
-    for (const std::string& dir : pathdirs(path))
-        if (std::FILE* f = std::fopen(native(dir + "/" + name).c_str(), how)) return f;
-    return nullptr;
+// A file that is no directory (a directory opens, and reads as nothing).
+std::FILE* openfile(const std::string& name, const char* how) {
+    struct stat st;
+    if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+    return std::fopen(name.c_str(), how);
+}
+
+std::FILE* openalong(const std::string& path, const std::string& name, const char* how, std::string* found = nullptr) {
+    std::string at = native(name);
+    std::FILE* f = openfile(at, how);
+    for (const std::string& dir : pathdirs(path)) {
+        if (f) break;
+        at = native(dir + "/" + name);
+        f = openfile(at, how);
+    }
+    if (f && found) *found = at;
+    return f;
 }
 
 }  // namespace
@@ -71,11 +85,20 @@ int Debugger::runcmdfile(const char* path) {
         puterror({path, ": more than 64 nested command files\n"});
         return 0;
     }
-    std::FILE* f = openalong(srcpath, path, "rb");
+    std::string found;
+    std::FILE* f = openalong(srcpath, path, "rb", &found);
     if (!f) {
         puterror({path, ": ", msgtext(msgid::Redirect), "\n"});
         return 0;
     }
+    // A file that output, the journal or a channel writes would grow as it
+    // is read, and one already being read would run itself again and again.
+    if (const HeldFile* h = heldfile(found)) {
+        std::fclose(f);
+        puterror({path, ": ", msgtext(msgid::Redirect), ": the file is ", usetext(h->use), "\n"});
+        return 0;
+    }
+    holdfile(f, f, FileUse::Reading);
     ++cmdfiles;
     const bool outer = outstate().cmdfile;
     std::string line;
@@ -85,9 +108,15 @@ int Debugger::runcmdfile(const char* path) {
         docmd(line.c_str(), 1);
         if (platform::interrupted() && !flags.running) break;
     }
+    const bool failed = std::ferror(f) != 0;
+    releasefile(f);
     std::fclose(f);
     --cmdfiles;
     outstate().cmdfile = outer;
+    if (failed) {
+        puterror({path, ": ", msgtext(msgid::Read), "\n"});
+        return 0;
+    }
     return 1;
 }
 

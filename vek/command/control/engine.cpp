@@ -61,7 +61,9 @@ Debugger::Debugger(Session& session) : s(session) {
         if (core == 0 && index >= 0 && index < int(frames.size())) current = int(frames.size()) - 1 - index;
     };
     env.hooks.dispatch = [this](const char* text, int user) { return dispatchcmd(text, user); };
-    env.hooks.stoprequested = [this] { return flags.stop != 0 || quitting; };
+    // An interrupt ends a loop of the statement language as it ends a run
+    // (and, with no run going on, vek in batch mode).
+    env.hooks.stoprequested = [this] { return flags.stop != 0 || quitting || platform::interrupted(); };
     env.hooks.refreshdata = [this] { refreshdata(); };
     env.hooks.listframesrc = [this] { listframesrc(); };
     addprogramcommands();
@@ -116,7 +118,10 @@ Debugger::~Debugger() {
     exprenv().hooks = {};
     s.target.exec.atpoint = nullptr;
     s.target.exec.clearpoints();
-    if (journal) std::fclose(journal);
+    if (journal) {
+        releasefile(journal);
+        std::fclose(journal);
+    }
     if (src.file) std::fclose(src.file);
 }
 

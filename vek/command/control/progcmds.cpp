@@ -10,6 +10,7 @@
 #include "vek/command/control/control.h"
 #include "vek/command/expr/expr.h"
 #include "vek/core/debuginfo/texts.h"
+#include "vek/core/support/openfiles.h"
 #include "vek/core/support/output.h"
 #include "vek/core/support/system.h"
 
@@ -59,6 +60,7 @@ Cursor cmdrecord(Debugger& d, Cursor text, int) {
         if (d.journal) {
             // the record ends here: a write the buffer kept back may fail now
             const bool ok = !std::ferror(d.journal);
+            releasefile(d.journal);
             if (std::fclose(d.journal) != 0 || !ok) puterror({"Can't write ", d.recordpath, "\n"});
         }
         d.journal = nullptr;
@@ -69,11 +71,16 @@ Cursor cmdrecord(Debugger& d, Cursor text, int) {
         puterror({msgtext(msgid::LogOpen), "\n"});
         return end;
     }
+    if (const HeldFile* h = heldfile(name); h && h->use == FileUse::Reading) {
+        puterror({msgtext(msgid::Create), " ", name, ": the file is ", usetext(h->use), "\n"});
+        return end;
+    }
     d.journal = std::fopen(name.c_str(), "w+");
     if (!d.journal) {
         puterror({msgtext(msgid::Create), " ", name, "\n"});
         return end;
     }
+    holdfile(d.journal, d.journal, FileUse::Journal);
     d.recordpath = name;
     return end;
 }

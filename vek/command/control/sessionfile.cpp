@@ -3,12 +3,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 
 #include "platform/files.h"
 #include "platform/window.h"
 #include "vek/command/control/control.h"
+#include "vek/core/debuginfo/texts.h"
 #include "vek/core/support/callbacks.h"
 #include "vek/core/support/messages.h"
+#include "vek/core/support/openfiles.h"
 #include "vek/core/support/output.h"
 
 namespace vek {
@@ -41,14 +45,55 @@ std::string compose(const std::vector<SessionEntry>& entries) {
     return text;
 }
 
-void remember(const SessionWindows& w, const std::string& path, int kind) {
-    if (w.settings.empty()) return;
+// The settings file remembers the last file for the next dialog; a settings
+// file that cannot be written is said, the file itself is saved.
+bool remember(const SessionWindows& w, const std::string& path, int kind) {
+    if (w.settings.empty()) return true;
     std::string directory, name;
     splitsessionpath(path, directory, name);
     platform::Profile settings(w.settings);
     const char* section = kind ? "Session" : "Layout";
-    settings.write(section, "File", name);
-    settings.write(section, "Directory", directory);
+    if (settings.write(section, "File", name) && settings.write(section, "Directory", directory)) return true;
+    puterror({"Can't write ", w.settings, ": ", settings.lasterror(), " (", path, " is not remembered)\n"});
+    return false;
+}
+
+// The command words that a session's numbered entries may hold: [Events]
+// makes events (with their bodies, which run only when the event does),
+// [Monitors] monitors. A session file is data that users pass around:
+// loading one runs nothing else.
+struct ReplaySection {
+    const char* name;
+    int user;
+    const char* what;
+    std::initializer_list<const char*> words;
+};
+const ReplaySection kReplayed[] = {
+    {"Events", 1, "an event", {"b", "break", "w", "watch", "db", "dbreak", "dw", "dwatch"}},
+    {"Monitors", 0, "a monitor", {"m", "monit"}},
+};
+
+void skipped(const std::string& path, const char* section, const std::string& key, const std::string& value,
+             const std::string& why) {
+    puterror({"File: ", path, " [", section, "] ", key, "=", value, ": ", why, ", skipped\n"});
+}
+
+// One numbered entry: a single command of the section's words and nothing
+// after it but blanks and ';'.
+void replay(Debugger& d, const std::string& path, const ReplaySection& r, const std::string& key,
+            const std::string& value) {
+    Cursor p = skipblanks(value.c_str());
+    const CommandEntry* c = d.findcmd(p);
+    bool allowed = false;
+    for (const char* w : r.words) allowed = allowed || (c && std::strcmp(c->word, w) == 0);
+    if (!allowed) {
+        skipped(path, r.name, key, value, std::string("not ") + r.what);
+        return;
+    }
+    Cursor rest = d.dispatchcmd(p, r.user);
+    if (!rest) return;
+    while (*rest == ' ' || *rest == '\t' || *rest == ';') ++rest;
+    if (*rest) skipped(path, r.name, key, value, "\"" + std::string(rest) + "\" after " + r.what);
 }
 
 void numbered(std::vector<SessionEntry>& out, const char* section, const std::vector<std::string>& values) {
@@ -115,35 +160,45 @@ bool savesession(Debugger& d, const std::string& path, int kind, const SessionWi
         return false;
     }
     if (kind) firesessioncbs(path.c_str(), 0);
-    remember(w, path, kind);
-    return true;
+    return remember(w, path, kind);
 }
 
 bool loadsession(Debugger& d, const std::string& path, int kind, const SessionWindows& w) {
     platform::Profile file(path);
+    file.keep();
     if (file.read("Windows", "Vek", "").empty()) {
         puterror({"File: ", path, " Not a Session file\n"});
         return false;
     }
     WaitCursor wait;
+    struct Held {
+        const void* owner;
+        ~Held() { releasefile(owner); }
+    } held{&file};
+    holdpath(&file, path, FileUse::Reading);
     if (kind) {
         std::string program = file.read("Load", "File", "");
         if (!program.empty()) {
-            // The frames go only when a program replaces them.
+            // The frames go only when a program replaces them. The load
+            // command takes the whole rest of its line as the name.
             d.clearframes();
             if (program.size() > 1004) program.resize(1004);
-            d.doblock(("load " + program).c_str(), 0);
+            d.dispatchcmd(("load " + program).c_str(), 0);
         }
         const std::string srcpath = file.read("Options", "Path", "");
-        if (!srcpath.empty()) d.doblock(("path \"" + srcpath + "\"").c_str(), 0);
+        if (srcpath.find('"') != std::string::npos)
+            skipped(path, "Options", "Path", srcpath, std::string(msgtext(msgid::Syntax)) + ": a path holds no '\"'");
+        else if (!srcpath.empty())
+            d.dispatchcmd(("path \"" + srcpath + "\"").c_str(), 0);
     }
     if (w.load) w.load(file, kind);
     if (kind) {
-        for (const char* section : {"Events", "Monitors"})
+        for (const ReplaySection& r : kReplayed)
             for (int n = 1;; ++n) {
-                const std::string line = file.read(section, std::to_string(n), kMissing);
-                if (line == kMissing) break;
-                d.doblock(line.c_str(), section[0] == 'E' ? 1 : 0);
+                const std::string key = std::to_string(n);
+                const std::string line = file.read(r.name, key, kMissing);
+                if (line == kMissing || d.quitting) break;
+                replay(d, path, r, key, line);
             }
         firesessioncbs(path.c_str(), 1);
     }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/interrupt.h"
 #include "platform/window.h"
 #include "vek/command/data/data.h"
 #include "vek/command/expr/expr.h"
@@ -101,6 +102,11 @@ Cursor cmdfopen(Debugger&, Cursor text, int) {
     }
     const std::string path = pathof(p);
     std::FILE* f = nullptr;
+    // A command file that writes into itself would never end.
+    if (const HeldFile* h = path.empty() ? nullptr : heldfile(path); h && h->use == FileUse::Reading) {
+        puterror({"Can't Open:", path, ": the file is ", usetext(h->use), "\n"});
+        return lineend(text);
+    }
     if (!path.empty()) {
         std::FILE* probe = std::fopen(path.c_str(), "r");
         const bool exists = probe != nullptr;
@@ -111,6 +117,7 @@ Cursor cmdfopen(Debugger&, Cursor text, int) {
         puterror({"Can't Open:", path, "\n"});
         return lineend(text);
     }
+    holdfile(f, f, FileUse::Channel);
     datastate().channels.push_front({number, f, path});
     return p;
 }
@@ -143,6 +150,7 @@ Cursor cmdfclose(Debugger&, Cursor text, int) {
         if (it->number == number) {
             // the channel's buffered writes reach the file now
             const bool ok = !std::ferror(it->file);
+            releasefile(it->file);
             if (std::fclose(it->file) != 0 || !ok) puterror({"Can't write ", it->path, "\n"});
             list.erase(it);
             return p;
@@ -175,10 +183,15 @@ Cursor cmdpause(Debugger& d, Cursor text, int) {
     Cursor start = p;
     while (*p && uint8_t(*p) > ' ' && *p != ';' && *p != '}') ++p;
     // Without a number the wait is for a key; without a screen there is none.
-    if (p == start || !isnumber(start, size_t(p - start), ms)) return p;
+    if (p == start) return p;
+    // "-1" would read as 49 days.
+    if (*start == '-' || !isnumber(start, size_t(p - start), ms)) {
+        puterror({"pause: ", msgtext(MsgArgument), ": ", std::string(start, size_t(p - start)), "\n"});
+        return lineend(text);
+    }
     platform::windowhost().setcursor(platform::Cursor::Wait);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!d.flags.stop) {
+    while (!d.flags.stop && !platform::interrupted()) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= until) break;
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(20)));

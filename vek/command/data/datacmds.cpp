@@ -304,8 +304,18 @@ Cursor cmdmess(Debugger&, Cursor text, int) {
             run += *f;
             continue;
         }
+        // Flags and widths ("%5d", "%-x") are no part of the format: the
+        // argument would be left over and the line read on from it.
+        Cursor spec = f + 1;
+        while (spec < close && std::strchr("-+#.*0123456789", *spec)) ++spec;
+        if (spec > f + 1 && spec < close && std::strchr("bcdhosuxlL", *spec)) {
+            flush();
+            puterror({"mess: ", msgtext(MsgArgument), ": ", std::string(f, size_t(spec - f + 1)),
+                      " (no flags or widths)\n"});
+            return lineend(text);
+        }
         const char c = *++f;
-        if (!std::strchr("bcdhosux", c)) {
+        if (!c || !std::strchr("bcdhosux", c)) {
             run += c;
             continue;
         }
@@ -326,14 +336,40 @@ Cursor cmdmess(Debugger&, Cursor text, int) {
 
 // ---- dump, fill, mm
 
-bool expr32(Cursor& p, uint32_t& value) {
+// What one command may print or write at once: a dump of 1 MiB is some
+// 65,000 lines, a fill of 16 MiB as much host memory. Larger ranges are
+// refused (and said so), never taken in slices.
+constexpr uint32_t MaxDump = 0x100000, MaxFill = 0x1000000;
+
+enum class Num { Ok, Missing, Bad, NotInteger, Negative };
+
+// A signed integer type below zero (an address may wrap; a count may not).
+bool negativeint(const ExprValue& v) {
+    if (v.derived() || v.isfloat()) return false;
+    const uint8_t b = v.base();
+    if (b == tc::LLong) return int64_t(v.bits) < 0;
+    const bool unsig = b == tc::Bool || b == tc::UChar || b == tc::UShort || b == tc::UInt || b == tc::ULong ||
+                       b == tc::ULLong;
+    return !unsig && v.i32() < 0;
+}
+
+// An integer expression: an address or a count has no fraction.
+Num expr32(Cursor& p, uint32_t& value) {
     int error = 0;
     p = skipblanks(p);
-    if (!*p || *p == ';' || *p == '}') return false;
+    if (!*p || *p == ';' || *p == '}') return Num::Missing;
     ExprPtr v(xexpr(p, error, 1));
-    if (error) return false;
-    value = v->isfloat() ? dbltoint(v->dbl(), tc::ULong) : v->u32();
-    return true;
+    if (error) return Num::Bad;
+    if (v->isfloat()) {
+        value = dbltoint(v->dbl(), tc::ULong);   // a filler value may be one
+        return Num::NotInteger;
+    }
+    value = v->u32();
+    return negativeint(*v) ? Num::Negative : Num::Ok;
+}
+
+const char* numtext(Num n) {
+    return n == Num::NotInteger ? ": not an integer" : n == Num::Negative ? ": negative count" : "";
 }
 
 int sizeof_(const Options& o) {
@@ -347,21 +383,26 @@ struct RangeMessages {
     const char* zerocount;
     const char* backwards;   // end below start
     const char* empty;       // end equal to start (nullptr: allowed)
+    const char* range;       // more than limit bytes
+    uint32_t limit;
 };
 
 // "start end" or "start, count" (end := start + count - 1, cut at the top
-// of memory); false after reporting the message that fits.
+// of memory); false after reporting the message that fits. A negative
+// count, a value with a fraction and a range above the limit are refused.
 bool readrange(Cursor& p, uint32_t& start, uint32_t& end, const RangeMessages& m) {
     uint32_t second = 0;
-    if (!expr32(p, start)) {
-        puterror({m.start, "\n"});
+    Num n = expr32(p, start);
+    if (n != Num::Ok && n != Num::Negative) {
+        puterror({m.start, numtext(n), "\n"});
         return false;
     }
     p = skipblanks(p);
     const bool counted = *p == ',';
     if (counted) ++p;
-    if (!expr32(p, second)) {
-        puterror({" Wrong Size or End Address for DUMP ", "\n"});
+    n = expr32(p, second);
+    if (n != Num::Ok && (n != Num::Negative || counted)) {
+        puterror({" Wrong Size or End Address for DUMP ", numtext(n), "\n"});
         return false;
     }
     end = second;
@@ -373,6 +414,10 @@ bool readrange(Cursor& p, uint32_t& start, uint32_t& end, const RangeMessages& m
         end = second - 1 > 0xFFFFFFFFu - start ? 0xFFFFFFFFu : start + second - 1;
     } else if (end < start || (m.empty && end == start)) {
         puterror({end < start ? m.backwards : m.empty, "\n"});
+        return false;
+    }
+    if (end - start >= m.limit) {
+        puterror({m.range, ": more than ", std::to_string(m.limit), " bytes at once\n"});
         return false;
     }
     return true;
@@ -394,7 +439,8 @@ Cursor cmddump(Debugger& d, Cursor text, int) {
     }
     uint32_t start = 0, end = 0;
     if (!readrange(p, start, end, RangeMessages{" Wrong Start Address for DUMP ", " Wrong Range for DUMP ",
-                                                " Wrong Range for DUMP ", " Wrong Range for DUMP "}))
+                                                " Wrong Range for DUMP ", " Wrong Range for DUMP ",
+                                                " Wrong Range for DUMP ", MaxDump}))
         return lineend(text);
     dumpmem(d.s.target.mem, start, end, sizeof_(o), format, o.has('A'), [&d] { return d.flags.stop != 0; });
     return p;
@@ -406,12 +452,14 @@ Cursor cmdfill(Debugger& d, Cursor text, int) {
     if (!p) return lineend(text);
     uint32_t start = 0, end = 0, value = 0;
     if (!readrange(p, start, end, RangeMessages{" Wrong Start Address for FILL ", " Illegal count (zero) ",
-                                                " Wrong Range for FILL ", nullptr}))
+                                                " Wrong Range for FILL ", nullptr, " Wrong Range for FILL ",
+                                                MaxFill}))
         return lineend(text);
     if (!o.has('R')) {
         p = skipblanks(p);
         if (*p == ',') ++p;
-        if (!expr32(p, value)) {
+        const Num n = expr32(p, value);
+        if (n == Num::Missing || n == Num::Bad) {
             puterror({" Missing Filler Value ", "\n"});
             return lineend(text);
         }
@@ -427,13 +475,15 @@ Cursor cmdmm(Debugger& d, Cursor text, int) {
     Cursor p = readoptions(text, "BWL", "", o, true);
     if (!p) return lineend(text);
     uint32_t address = 0, value = 0;
-    if (!expr32(p, address)) {
-        puterror({" Wrong Start Address for FILL ", "\n"});
+    Num n = expr32(p, address);
+    if (n != Num::Ok && n != Num::Negative) {
+        puterror({" Wrong Start Address for FILL ", numtext(n), "\n"});
         return lineend(text);
     }
     p = skipblanks(p);
     if (*p == ',') ++p;
-    if (!expr32(p, value)) {
+    n = expr32(p, value);
+    if (n == Num::Missing || n == Num::Bad) {
         puterror({" Missing Value ", "\n"});
         return lineend(text);
     }

@@ -19,7 +19,10 @@ DataState& datastate() {
 void resetdata() {
     DataState& s = datastate();
     for (Channel& c : s.channels)
-        if (c.file) std::fclose(c.file);
+        if (c.file) {
+            releasefile(c.file);
+            std::fclose(c.file);
+        }
     s = DataState();
 }
 

@@ -25,6 +25,9 @@ ExprState g_state;
 // Terms may nest this deep (parentheses, prefix operators, casts); deeper
 // text is a syntax error rather than a stack overflow.
 constexpr int MaxDepth = 200;
+// The most elements one "[i#n]" or "[#]" may stand for: what one line may
+// print, and what a window may be asked to show.
+constexpr uint32_t MaxElements = 65536;
 
 bool isnamechar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' ||
@@ -587,6 +590,10 @@ void subscript(ExprValue& v) {
                 return;
             }
             uint32_t dim = stepword(v);
+            if (dim > MaxElements) {
+                seterror(25);
+                return;
+            }
             dropstep(v);
             v.kind = term::Mem;
             v.count = dim;
@@ -603,6 +610,9 @@ void subscript(ExprValue& v) {
         ExprValue n;
         parseexpr(n);
         if (!failed() && !indextype(n)) seterror(55);
+        // A negative count, or more elements than one line may show.
+        if (!failed() && !isunsignedcode(n.base()) && n.i32() < 0) seterror(32);
+        if (!failed() && n.u32() > MaxElements) seterror(25);
         count = n.u32();
         many = true;
         t = scantoken();

@@ -103,17 +103,23 @@ int redirectout(const char* name, int append) {
     if (name == nullptr) return 1;
     while (*name == ' ' || *name == '\t') ++name;
     if (*name == '\0') return 1;
+    if (const HeldFile* h = heldfile(name); h && h->use == FileUse::Reading) {
+        puterror({name, ": ", msgtext(22), ": the file is ", usetext(h->use), "\n"});
+        return 0;
+    }
     std::FILE* file = std::fopen(platform::hostpath(name).c_str(), append ? "a+" : "w+");
     if (file == nullptr) {
         puterror({"Can't Open ", name, " for output redirection\n"});
         return 0;
     }
     state->outfile = file;
+    holdfile(file, file, FileUse::Output);
     return 1;
 }
 
 void endredirect() {
     if (state->outfile) {
+        releasefile(state->outfile);
         std::fclose(state->outfile);
         state->outfile = nullptr;
     }

@@ -14,6 +14,7 @@
 
 #include "vek/core/support/format.h"
 #include "vek/core/support/messages.h"
+#include "vek/core/support/openfiles.h"
 
 namespace vek {
 
@@ -36,6 +37,7 @@ struct OutputState {
     bool cmdfile = false;  // a command file's lines are running: "#error: " lines
     bool autocmd = false;  // AUTOCMD=Y: output opens the Command window
     uint32_t errors = 0;   // errors reported through puterror
+    OpenFiles files;       // what the debugger reads and writes now
 };
 
 // The debugger's output state; resetoutput starts a fresh one (closes the
@@ -63,7 +65,8 @@ void puterror(Pieces pieces);
 
 // Closes the current file; an empty (or blank) name ends redirection and
 // returns 1; otherwise opens the file for appending or truncated. Returns 0
-// after reporting a file that cannot be opened.
+// after reporting a file that cannot be opened, or one that is being read
+// (message 22: writing into a command file while it runs never ends).
 int redirectout(const char* name, int append);
 void endredirect();
 

@@ -1,0 +1,342 @@
+#!/usr/bin/env python3
+"""Mutation fuzzing of the tool chain's readers.
+
+Each reader is one row of READERS: the samples it starts from (the
+project's own files), how one input is handed to the program, and which
+inputs it must not be given (a shell command, say). For a bounded time per
+reader the driver takes a sample, mutates it (bytes, lines, tokens of the
+reader's own language, pieces of other samples), runs the program on it and
+sorts the outcome:
+
+  crash            a signal, or a sanitizer report on standard error
+  hang             still running at the time limit, and after an interrupt
+  silent failure   a non-zero status with no message at all
+  too much output  a file beyond the size limit (the run was stopped)
+
+Every run happens in a private folder made for the campaign: it is the
+current directory, HOME, TMPDIR and the settings folder, and each file a
+run writes is limited in size. Where the system allows it the run sees
+every other file system read-only (a mount namespace); where it does not,
+inputs that could name a path outside the folder are not run. Findings are
+kept (input and messages) under the folder given by --keep.
+
+Usage: tools/fuzz/fuzz.py --bin DIR [--seconds N] [--readers a,b] [--number N]
+                          [--keep DIR] [--list]
+Prints one line per reader: executions, crashes, hangs, silent failures,
+too much output, skipped inputs. The status is 1 when anything was found.
+"""
+import argparse
+import os
+import random
+import re
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+SAMPLES = os.path.join(HERE, "samples")
+
+FILE_LIMIT = 32 << 20      # bytes per written file
+RUN_SECONDS = 15           # wall time of one run before the interrupt
+SANITIZER = re.compile(rb"ERROR: (Address|Leak|Memory|Thread)Sanitizer|runtime error:|SUMMARY: \w+Sanitizer")
+
+
+# ---- readers ---------------------------------------------------------------
+
+def samplefiles(folder, *suffixes):
+    path = os.path.join(SAMPLES, folder)
+    out = []
+    for name in sorted(os.listdir(path)) if os.path.isdir(path) else []:
+        if name.endswith(suffixes):
+            with open(os.path.join(path, name), "rb") as f:
+                out.append(f.read())
+    return out
+
+
+ASSEMBLED = {}
+
+
+def vekprogram(folder, bindir):
+    """The run-control tests' program with its endless loop made a stop, so
+    that a free run ends: w.o in the folder (assembled once a campaign)."""
+    if bindir not in ASSEMBLED:
+        with open(os.path.join(ROOT, "tests", "vekcontrol", "loop.s")) as f:
+            text = f.read().replace("L2:     e_b     L2", "L2:     dc.w    0")
+        with open(os.path.join(folder, "w.s"), "w") as f:
+            f.write(text)
+        subprocess.run([os.path.join(bindir, "cappc"), "-a", "-o", "w.o", "w.s"], cwd=folder, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(os.path.join(folder, "w.o"), "rb") as f:
+            ASSEMBLED[bindir] = f.read()
+        return
+    with open(os.path.join(folder, "w.o"), "wb") as f:
+        f.write(ASSEMBLED[bindir])
+
+
+VEK_TOKENS = [b"break ", b"watch ", b"dbreak /T:W ", b"delete *", b"monit ", b"m /x ", b"x ", b"u ", b"go",
+              b"step 3", b"istep", b"ostep", b"finish", b"tgo", b"zero /r", b"reset", b"regs", b"stack",
+              b"frame", b"move /u", b"files", b"funcs /v", b"perf", b"print main.c:1:", b"dump /w /a ",
+              b"fill /l ", b"mm ", b"mess \"%d %x\\n\" ", b"fopen /c:1 f.txt", b"fwrite /c:1 \"%d\\n\" ",
+              b"fread /c:1 \"%d\" ", b"fclose 1", b"rewind 1", b"output o.txt", b"output", b"record j.txt",
+              b"record", b"write /E w.in", b"input w.in", b"input t.in", b"session s", b"session /l s.ssn",
+              b"layout u", b"layout /l u.lyt", b"path \"src|inc\"", b"load w.o", b"internals", b"status",
+              b"if (", b"while (", b"do ", b"return", b"{", b"}", b";", b",", b"(", b")", b"[", b"]", b"#",
+              b"main.c:15", b"fact()", b"add()", b"@0x1000", b"total", b"$r3", b".v = ", b"arr[0#",
+              b"-1", b"0", b"0xffffffff", b"0x7fffffff", b"2147483648", b"1e999", b"99999999999", b"-2147483648",
+              b"/C:", b"/A", b"/S", b"/I", b"/E", b"/M", b"/R", b"=", b"\"", b"\\", b"%5d", b"%", b"\t",
+              b"\xff", b"\x00", b"\x01", b"\r", b"[Events]\n", b"[Monitors]\n", b"[Windows]\n", b"[Load]\n",
+              b"[Options]\n", b"[Data]\n", b"Vek=YES,", b"1=", b"2=", b"4000=", b"File=w.o", b"Path=",
+              b"Tile=FREE", b"Left=", b"=NO", b"D,1000,16,1,2,4,", b"C,fffffff0,", b",-1,"]
+
+
+def vek_safe(data, sandboxed):
+    """Inputs never run: a shell command, an extension folder (its libraries
+    would be loaded); without a sandbox also any path separator."""
+    low = data.lower()
+    if b"sys" in low or b"exten" in low:
+        return False
+    return sandboxed or not (b"/" in data or b"\\" in data or b"~" in data)
+
+
+READERS = [
+    # name, samples, file the input is written to, run(vek, folder) -> argv, stdin
+    dict(name="vekcmd", program="vek", samples=lambda: samplefiles("vek", ".in"), file="t.in",
+         setup=vekprogram, tokens=VEK_TOKENS, safe=vek_safe,
+         run=lambda b, f: ([os.path.join(b, "vek"), "-c", "-v", "-i", "t.in", "w.o"], b"")),
+    dict(name="veksession", program="vek", samples=lambda: samplefiles("vek", ".ssn"), file="s.ssn",
+         setup=vekprogram, tokens=VEK_TOKENS, safe=vek_safe,
+         run=lambda b, f: ([os.path.join(b, "vek"), "-c", "-v", "-s", "s.ssn"], b"break\nmonit\nwrite w.in\n")),
+    dict(name="veklayout", program="vek", samples=lambda: samplefiles("vek", ".lyt"), file="u.lyt",
+         setup=vekprogram, tokens=VEK_TOKENS, safe=vek_safe,
+         run=lambda b, f: ([os.path.join(b, "vek"), "-c", "-v", "w.o"], b"layout /l u.lyt\nsession /l u.lyt\n"
+                                                                          b"layout v\nsession s\n")),
+    dict(name="veksettings", program="vek", samples=lambda: samplefiles("vek", ".INI"),
+         file=os.path.join("vek", "VEKSPPC.INI"), setup=vekprogram, tokens=VEK_TOKENS, safe=vek_safe,
+         run=lambda b, f: ([os.path.join(b, "vek"), "-c", "-v", "w.o"], b"session s\nlayout u\nsession /l s.ssn\n"
+                                                                          b"regs\n")),
+]
+
+
+# ---- mutations -------------------------------------------------------------
+
+def mutate(rng, data, samples, tokens):
+    data = bytearray(data)
+    for _ in range(1 + rng.randrange(4)):
+        kind = rng.randrange(9)
+        at = rng.randrange(len(data) + 1)
+        if kind == 0 and data:                       # flip a bit
+            i = rng.randrange(len(data))
+            data[i] ^= 1 << rng.randrange(8)
+        elif kind == 1:                              # a random byte
+            data[at:at] = bytes([rng.randrange(256)])
+        elif kind == 2 and data:                     # drop a piece
+            data[at:at + 1 + rng.randrange(16)] = b""
+        elif kind == 3 and data:                     # repeat a piece
+            n = 1 + rng.randrange(64)
+            data[at:at] = data[at:at + n] * (1 + rng.randrange(8))
+        elif kind in (4, 5):                         # a token of the language
+            data[at:at] = rng.choice(tokens)
+        elif kind == 6:                              # a piece of another sample
+            other = rng.choice(samples)
+            if other:
+                i = rng.randrange(len(other))
+                data[at:at] = other[i:i + 1 + rng.randrange(200)]
+        elif kind == 7:                              # lines: duplicate or swap
+            lines = bytes(data).split(b"\n")
+            i, j = rng.randrange(len(lines)), rng.randrange(len(lines))
+            if rng.randrange(2):
+                lines.insert(j, lines[i])
+            else:
+                lines[i], lines[j] = lines[j], lines[i]
+            data = bytearray(b"\n".join(lines))
+        elif kind == 8:                              # a digit string made large
+            m = list(re.finditer(rb"\d+", bytes(data)))
+            if m:
+                g = rng.choice(m)
+                data[g.start():g.end()] = rng.choice([b"4294967295", b"2147483648", b"65536", b"100000000",
+                                                      b"0", b"-1", b"1e999", b"99999999999999999999"])
+    return bytes(data[:1 << 20])
+
+
+# ---- running ---------------------------------------------------------------
+
+def sandbox_works(folder):
+    """Whether a run can see everything but the folder read-only."""
+    if not shutil.which("unshare"):
+        return False
+    probe = os.path.join(folder, "probe")
+    try:
+        r = subprocess.run(wrap(folder, ["sh", "-c", "touch probe && ! touch /fuzz-probe-$$ 2>/dev/null"]),
+                           cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
+    except (OSError, subprocess.SubprocessError):
+        return False
+    ok = r.returncode == 0 and os.path.exists(probe)
+    if os.path.exists(probe):
+        os.remove(probe)
+    return ok
+
+
+def wrap(folder, argv):
+    """argv in a mount namespace where every mount but the folder is
+    read-only."""
+    script = ('f="$1"; shift; mount --bind "$f" "$f" || exit 97; '
+              'for m in $(awk \'{print $5}\' /proc/self/mountinfo | sort -u); do '
+              '[ "$m" = "$f" ] || mount -o remount,bind,ro "$m" 2>/dev/null; done; cd "$f" && exec "$@"')
+    return ["unshare", "-r", "-m", "sh", "-c", script, "sh", folder] + argv
+
+
+def limits():
+    resource.setrlimit(resource.RLIMIT_FSIZE, (FILE_LIMIT, FILE_LIMIT))
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+    os.setsid()
+
+
+class Outcome:
+    def __init__(self, kind, status, err):
+        self.kind, self.status, self.err = kind, status, err
+
+
+def runone(argv, stdin, folder, env):
+    out = os.path.join(folder, ".out")
+    with open(out, "wb") as o, open(out + ".err", "wb") as e:
+        p = subprocess.Popen(argv, cwd=folder, env=env, stdin=subprocess.PIPE, stdout=o, stderr=e,
+                             preexec_fn=limits)
+        try:
+            p.stdin.write(stdin)
+            p.stdin.close()
+        except BrokenPipeError:
+            pass
+        kind = None
+        try:
+            p.wait(RUN_SECONDS)
+        except subprocess.TimeoutExpired:
+            # an endless loop that the user may write ends at an interrupt
+            os.killpg(p.pid, signal.SIGINT)
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                os.killpg(p.pid, signal.SIGKILL)
+                p.wait()
+                kind = "hang"
+    with open(out, "rb") as o:
+        said = o.read(1 << 16)
+    with open(out + ".err", "rb") as e:
+        err = e.read(1 << 16)
+    status = p.returncode
+    if kind is None:
+        if SANITIZER.search(err):
+            kind = "crash"
+        elif status == -signal.SIGXFSZ:
+            kind = "too much output"
+        elif status < 0 or status >= 128:
+            kind = "crash"
+        elif status != 0 and not err.strip() and b"error" not in said.lower():
+            kind = "silent failure"
+    return Outcome(kind, status, err)
+
+
+def fresh(folder, keepnames):
+    for name in os.listdir(folder):
+        if name in keepnames:
+            continue
+        path = os.path.join(folder, name)
+        if os.path.isdir(path) and not os.path.islink(path):
+            shutil.rmtree(path, ignore_errors=True)
+        else:
+            try:
+                os.remove(path)
+            except OSError:
+                pass
+
+
+def campaign(reader, args, rng, keepdir):
+    folder = tempfile.mkdtemp(prefix="fuzz-" + reader["name"] + "-")
+    try:
+        reader["setup"](folder, args.bin)
+        base = set(os.listdir(folder))
+        sandboxed = sandbox_works(folder)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": folder, "TMPDIR": folder,
+               "XDG_CONFIG_HOME": folder, "ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0",
+               "UBSAN_OPTIONS": "print_stacktrace=1", "LC_ALL": "C"}
+        samples = reader["samples"]() or [b""]
+        counts = {"executions": 0, "crash": 0, "hang": 0, "silent failure": 0, "too much output": 0, "skipped": 0}
+        end = time.monotonic() + args.seconds
+        first = True
+        while time.monotonic() < end:
+            data = rng.choice(samples)
+            if not first:
+                data = mutate(rng, data, samples, reader["tokens"])
+            first = False
+            if not reader["safe"](data, sandboxed):
+                counts["skipped"] += 1
+                continue
+            fresh(folder, base)
+            target = os.path.join(folder, reader["file"])
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            with open(target, "wb") as f:
+                f.write(data)
+            argv, stdin = reader["run"](args.bin, folder)
+            if sandboxed:
+                argv = wrap(folder, argv)
+            r = runone(argv, stdin, folder, env)
+            counts["executions"] += 1
+            if r.kind:
+                counts[r.kind] += 1
+                n = counts[r.kind]
+                if keepdir and n <= 20:
+                    os.makedirs(keepdir, exist_ok=True)
+                    stem = os.path.join(keepdir, "%s-%s-%d" % (reader["name"], r.kind.replace(" ", ""), n))
+                    with open(stem + ".input", "wb") as f:
+                        f.write(data)
+                    with open(stem + ".err", "wb") as f:
+                        f.write(b"status %d\n" % r.status + r.err)
+        return counts, sandboxed
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def main():
+    ap = argparse.ArgumentParser(description="Mutation fuzzing of the readers")
+    ap.add_argument("--bin", default=os.path.join(ROOT, "build-test", "bin"), help="folder of the programs")
+    ap.add_argument("--seconds", type=float, default=600, help="time per reader")
+    ap.add_argument("--readers", default="", help="comma-separated names (default: all)")
+    ap.add_argument("--number", type=int, default=None, help="start of the random sequence (default: the clock)")
+    ap.add_argument("--keep", default="", help="folder for the inputs that found something")
+    ap.add_argument("--list", action="store_true", help="print the readers and stop")
+    args = ap.parse_args()
+    args.bin = os.path.abspath(args.bin)
+    if args.list:
+        for r in READERS:
+            print(r["name"])
+        return 0
+    wanted = [w for w in args.readers.split(",") if w]
+    unknown = [w for w in wanted if w not in [r["name"] for r in READERS]]
+    if unknown:
+        print("fuzz.py: unknown reader " + ", ".join(unknown), file=sys.stderr)
+        return 2
+    number = args.number if args.number is not None else int(time.time())
+    print("fuzz: random sequence %d, %g s per reader" % (number, args.seconds))
+    found = False
+    for reader in READERS:
+        if wanted and reader["name"] not in wanted:
+            continue
+        if not os.access(os.path.join(args.bin, reader["program"]), os.X_OK):
+            print("%s: skipped, no %s in %s" % (reader["name"], reader["program"], args.bin))
+            continue
+        rng = random.Random(number)
+        counts, sandboxed = campaign(reader, args, rng, args.keep)
+        print("%s: %d executions, %d crashes, %d hangs, %d silent failures, %d too much output, %d skipped%s"
+              % (reader["name"], counts["executions"], counts["crash"], counts["hang"], counts["silent failure"],
+                 counts["too much output"], counts["skipped"], "" if sandboxed else " (no sandbox: no paths)"))
+        sys.stdout.flush()
+        found = found or any(counts[k] for k in ("crash", "hang", "silent failure", "too much output"))
+    return 1 if found else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,70 @@
+// The files the debugger holds open, by device and inode.
+#include "vek/core/support/openfiles.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+
+#include "platform/files.h"
+#include "vek/core/support/output.h"
+
+namespace vek {
+
+namespace {
+
+bool identify(const struct stat& st, HeldFile& h) {
+    h.device = uint64_t(st.st_dev);
+    h.inode = uint64_t(st.st_ino);
+    return true;
+}
+
+}  // namespace
+
+OpenFiles& openfiles() { return outstate().files; }
+
+bool holdfile(const void* owner, std::FILE* f, FileUse use) {
+    struct stat st;
+    if (!f || ::fstat(fileno(f), &st) != 0) return false;
+    HeldFile h;
+    identify(st, h);
+    h.use = use;
+    h.owner = owner;
+    openfiles().held.push_back(h);
+    return true;
+}
+
+bool holdpath(const void* owner, const std::string& path, FileUse use) {
+    struct stat st;
+    if (::stat(platform::hostpath(path).c_str(), &st) != 0) return false;
+    HeldFile h;
+    identify(st, h);
+    h.use = use;
+    h.owner = owner;
+    openfiles().held.push_back(h);
+    return true;
+}
+
+void releasefile(const void* owner) {
+    auto& held = openfiles().held;
+    held.erase(std::remove_if(held.begin(), held.end(), [owner](const HeldFile& h) { return h.owner == owner; }),
+               held.end());
+}
+
+const HeldFile* heldfile(const std::string& path) {
+    struct stat st;
+    if (::stat(platform::hostpath(path).c_str(), &st) != 0) return nullptr;
+    for (const HeldFile& h : openfiles().held)
+        if (h.device == uint64_t(st.st_dev) && h.inode == uint64_t(st.st_ino)) return &h;
+    return nullptr;
+}
+
+const char* usetext(FileUse use) {
+    switch (use) {
+    case FileUse::Reading: return "being read";
+    case FileUse::Output: return "open for output";
+    case FileUse::Journal: return "the command journal";
+    case FileUse::Channel: return "open as a channel";
+    }
+    return "";
+}
+
+}  // namespace vek
