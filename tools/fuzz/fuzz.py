@@ -10,7 +10,9 @@ sorts the outcome:
 
   crash            a signal, or a sanitizer report on standard error
   hang             still running at the time limit, and after an interrupt
-  silent failure   a non-zero status with no message at all
+  silent failure   a non-zero status with no message at all, or what the
+                   row's check finds in a run with status 0 (no output,
+                   an intermediate file that fails irdump --check)
   too much output  a file beyond the size limit (the run was stopped)
 
 Every run happens in a private folder made for the campaign: it is the
@@ -43,6 +45,7 @@ SAMPLES = os.path.join(HERE, "samples")
 
 FILE_LIMIT = 32 << 20      # bytes per written file
 RUN_SECONDS = 15           # wall time of one run before the interrupt
+CPU_SECONDS = 30           # processor time of one run (SIGXCPU: a hang)
 SANITIZER = re.compile(rb"ERROR: (Address|Leak|Memory|Thread)Sanitizer|runtime error:|SUMMARY: \w+Sanitizer")
 
 
@@ -121,6 +124,12 @@ READERS = [
                                                                           b"regs\n")),
 ]
 
+# The compiler's readers (cpppc, cgppc, coppc, cappc, qvppc, irasm).
+sys.path.insert(0, HERE)
+import compiler  # noqa: E402
+
+READERS += compiler.READERS
+
 
 # ---- mutations -------------------------------------------------------------
 
@@ -191,6 +200,7 @@ def wrap(folder, argv):
 
 
 def limits():
+    resource.setrlimit(resource.RLIMIT_CPU, (CPU_SECONDS, CPU_SECONDS + 5))
     resource.setrlimit(resource.RLIMIT_FSIZE, (FILE_LIMIT, FILE_LIMIT))
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
     os.setsid()
@@ -233,6 +243,8 @@ def runone(argv, stdin, folder, env):
             kind = "crash"
         elif status == -signal.SIGXFSZ:
             kind = "too much output"
+        elif status == -signal.SIGXCPU:
+            kind = "hang"
         elif status < 0 or status >= 128:
             kind = "crash"
         elif status != 0 and not err.strip() and b"error" not in said.lower():
@@ -285,6 +297,12 @@ def campaign(reader, args, rng, keepdir):
                 argv = wrap(folder, argv)
             r = runone(argv, stdin, folder, env)
             counts["executions"] += 1
+            if not r.kind and reader.get("check"):
+                # a reader's own test of a run that ended by itself
+                problem = reader["check"](args.bin, folder, r.status)
+                if problem:
+                    r.kind = "silent failure"
+                    r.err += b"\n" + problem.encode()
             if r.kind:
                 counts[r.kind] += 1
                 n = counts[r.kind]
@@ -319,6 +337,7 @@ def main():
     if unknown:
         print("fuzz.py: unknown reader " + ", ".join(unknown), file=sys.stderr)
         return 2
+    compiler.FEW = 6 if args.seconds < 10 else 0  # a short run starts from a few samples
     number = args.number if args.number is not None else int(time.time())
     print("fuzz: random sequence %d, %g s per reader" % (number, args.seconds))
     found = False
