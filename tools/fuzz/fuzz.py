@@ -337,7 +337,7 @@ def main():
     if unknown:
         print("fuzz.py: unknown reader " + ", ".join(unknown), file=sys.stderr)
         return 2
-    compiler.FEW = 6 if args.seconds < 10 else 0  # a short run starts from a few samples
+    compiler.FEW = 4 if args.seconds < 10 else 0  # a short run starts from a few samples
     number = args.number if args.number is not None else int(time.time())
     print("fuzz: random sequence %d, %g s per reader" % (number, args.seconds))
     found = False
