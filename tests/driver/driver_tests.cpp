@@ -733,6 +733,34 @@ TEST(Install, FreshPrefixAssemblesThroughTheDriver) {
     std::string obj = readfile(root / "work" / "t.o");
     ASSERT_FALSE(obj.empty());
     EXPECT_EQ(static_cast<unsigned char>(obj[0]), 0xCC);
+
+#ifdef REAL_PASSES
+    // the README's C route from the prefix alone: qvbuild finds the driver,
+    // the assembler and the run-time library beside itself; the program runs
+    // on vekrun and stops at a source line in vek -c
+    for (const char* name : {"qvbuild", "vek", "runtime/startup.s", "runtime/helpers.s", "runtime/float.s"})
+        EXPECT_TRUE(fs::exists(bin / name)) << name;
+    writefile(root / "work" / "prog.c",
+              "int total;\nint sum(int n)\n{\n    int s = 0;\n    int i;\n    for (i = 1; i <= n; i++)\n"
+              "        s += i;\n    return s;\n}\nint main(void)\n{\n    total = sum(10);\n    return total;\n}\n");
+    writefile(root / "work" / "cmds.in", "break prog.c:8\ngo\nx s\nquit\n");
+    const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR='" + root.string() + "' XDG_CONFIG_HOME='" +
+                            root.string() + "' ";
+    cmd = "cd '" + (root / "work").string() + "' && " + env + "'" + (bin / "qvbuild").string() +
+          "' +debug -o prog.o prog.c >build.log 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << readfile(root / "work" / "build.log");
+    EXPECT_FALSE(fs::exists(root / "work" / "prog.s")) << "the assembly text is left beside the source";
+    cmd = "cd '" + (root / "work").string() + "' && " + env + "'" + (bin / "vekrun").string() +
+          "' -p total prog.o >run.log 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << readfile(root / "work" / "run.log");
+    EXPECT_NE(readfile(root / "work" / "run.log").find("program ended, main returned 55"), std::string::npos)
+        << readfile(root / "work" / "run.log");
+    cmd = "cd '" + (root / "work").string() + "' && " + env + "'" + (bin / "vek").string() +
+          "' -c prog.o <cmds.in >vek.log 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << readfile(root / "work" / "vek.log");
+    EXPECT_NE(readfile(root / "work" / "vek.log").find("s = 55"), std::string::npos)
+        << readfile(root / "work" / "vek.log");
+#endif
 }
 
 }  // namespace

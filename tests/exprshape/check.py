@@ -13,7 +13,9 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MODES = {'plain': [], 'optimized': ['-O'], 'no_cse': ['-g-nc']}
-REFERENCE = ['powerpc-linux-gnu-gcc', '-std=gnu89', '-fsigned-char', '-fwrapv', '-O1', '-w']
+# unoptimized: the reference's compile is the test's longest step, and C's
+# values do not depend on it (-fwrapv gives signed overflow one meaning)
+REFERENCE = ['powerpc-linux-gnu-gcc', '-std=gnu89', '-fsigned-char', '-fwrapv', '-O0', '-w']
 HARNESS = r'''#include <stdio.h>
 extern unsigned res[], nres; int shapemain(void);
 int main(void) { unsigned k; shapemain(); printf("%u\n", nres);
@@ -44,33 +46,32 @@ def reference(d):
     return words[1:], ''
 
 
-def ours(binary, d, mode):
+def ours(binary, d, mode, nwords):
     sub = os.path.join(d, mode)
     os.mkdir(sub)
     shutil.copy(os.path.join(d, 'prog.c'), sub)
     st, out = run([os.path.join(binary, 'qvbuild')] + MODES[mode] + ['-o', 'prog.o', 'prog.c'], sub)
     if st != 0:
         return None, 'qvbuild %s failed:\n%s' % (' '.join(MODES[mode]), out[-3000:])
-    st, out = run([os.path.join(binary, 'vekrun'), '-p', 'nres', 'prog.o'], sub)
+    # one run prints the count and as many words as the program should fill
+    st, out = run([os.path.join(binary, 'vekrun'), '-p', 'nres', '-p', 'res:%d' % max(nwords, 1), 'prog.o'], sub)
     n = [l for l in out.splitlines() if l.startswith('nres = ')]
-    if st != 0 or not n:
+    r = [l for l in out.splitlines() if l.startswith('res =')]
+    if st != 0 or not n or not r:
         return None, 'vekrun failed:\n' + out[-3000:]
     count = int(n[0].split()[2])
-    st, out = run([os.path.join(binary, 'vekrun'), '-p', 'res:%d' % max(count, 1), 'prog.o'], sub)
-    r = [l for l in out.splitlines() if l.startswith('res =')]
-    if st != 0 or not r:
-        return None, 'vekrun failed:\n' + out[-3000:]
     return [int(w) & 0xFFFFFFFF for w in r[0].split()[2:]][:count], ''
 
 
 def cases(d):
+    """The words the program fills, and its functions' lines."""
     with open(os.path.join(d, 'cases.txt')) as f:
         lines = f.read().splitlines()
     out = []
     for line in lines[1:]:
         first, count, rest = line.split(' ', 2)
         out.append((int(first), int(count), rest))
-    return out
+    return int(lines[0]), out
 
 
 def compare(want, got, table, mode):
@@ -96,14 +97,14 @@ def main():
     d = tempfile.mkdtemp(prefix='exprshape.%s.' % op)
     try:
         subprocess.run([sys.executable, os.path.join(HERE, 'gen.py'), op, d], check=True)
-        table = cases(d)
+        nwords, table = cases(d)
         want, err = reference(d)
         if want is None:
             print(err)
             return 1
         failed = False
         for mode in modes:
-            got, err = ours(binary, d, mode)
+            got, err = ours(binary, d, mode, nwords)
             if got is None:
                 print('%s: %s' % (mode, err))
                 failed = True

@@ -282,6 +282,49 @@ TEST_F(Program, FilesItCannotUseStopTheBuild) {
     EXPECT_EQ(line, "precious");
 }
 
+// What the assembler finds in a C file's generated text is told in the C
+// file's terms: its line where the text records one (+debug), else the C name
+// and the section with its window; never a line of the deleted text.
+struct AfterGeneration {
+    const char* name;
+    const char* source;
+    bool debug;
+    const char* message;  // part of the error stream
+};
+
+class ErrorsAfterGeneration : public Program, public ::testing::WithParamInterface<AfterGeneration> {};
+
+TEST_P(ErrorsAfterGeneration, NameTheCSource) {
+    const AfterGeneration& c = GetParam();
+    write("prog.c", c.source);
+    std::vector<std::string> args{"-o", path("prog.o"), path("prog.c")};
+    if (c.debug) args.insert(args.begin(), "+debug");
+    EXPECT_EQ(qvbuild(args), 1);
+    EXPECT_TRUE(has(errors, std::string("qvbuild: ") + path("prog.c") + c.message)) << errors;
+    // the source has fewer lines than its generated text: no line past its end
+    const std::string file = path("prog.c") + ":";
+    for (size_t at = errors.find(file); at != std::string::npos; at = errors.find(file, at + 1))
+        EXPECT_LE(std::atoi(errors.c_str() + at + file.size()), 8) << errors;
+    EXPECT_FALSE(std::filesystem::exists(path("prog.o")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Builds, ErrorsAfterGeneration,
+    ::testing::Values(
+        AfterGeneration{"array_too_large", "int big[4200000];\n\nint main(void)\n{\n    return big[0];\n}\n", false,
+                        " (big, section .bss, whose window ends at 0x00FF0000): value too large"},
+        AfterGeneration{"runtime_function_defined_again",
+                        "int strlen(const char *s)\n{\n    int n = 0;\n    while (*s++)\n        n++;\n    return n;\n}"
+                        "\nint main(void) { return strlen(\"ab\"); }\n",
+                        false,
+                        " (strlen, section .vtext, whose window ends at 0x00FF0000): symbol _strlen multiply "
+                        "defined (also at "},
+        AfterGeneration{"runtime_function_defined_again_debug",
+                        "int strlen(const char *s)\n{\n    int n = 0;\n    while (*s++)\n        n++;\n    return n;\n}"
+                        "\nint main(void) { return strlen(\"ab\"); }\n",
+                        true, ":2: symbol _strlen multiply defined (also at "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Program, CFilesAreCompiledWithTheDriver) {
     write("main.c", "int result;\nint main(void) { result = 6 * 7 - 42; return result; }\n");
     // The driver alone leaves the assembly text beside the source.

@@ -3,6 +3,7 @@
 #include "datafixture.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "vek/core/debuginfo/lookup.h"
 
@@ -13,7 +14,9 @@ TEST_F(Listing, SourceLinesOfARange) {
     EXPECT_EQ(run("print 22"), "22  /* line 22 */\n");   // the current frame's file
     EXPECT_EQ(run("print fx.c:29:100000"), "29  /* line 29 */\n30  /* line 30 */\n");
     EXPECT_EQ(run("print g()"), run("print fx.c:21:30"));
-    EXPECT_EQ(run("print nosuch"), "#error: unknown command: nosuch\n");
+    EXPECT_EQ(run("print nosuch"),
+              "#error: print: nosuch is no source location (print file:first:last lists lines; x nosuch shows a "
+              "variable)\n");
     EXPECT_EQ(run("print h():3"), "#error: h(): function not found\n");
 }
 
@@ -89,6 +92,32 @@ TEST_F(Listing, LineAddresses) {
     host.text.clear();
     vek::showlineaddr(*d, file, 5);
     EXPECT_EQ(host.text, "#error:  No code at that location\n");
+}
+
+// A file named with more or fewer of its directories than its record holds
+// (a program built as src/prog.c, broken at prog.c:23) is still found.
+TEST_F(Listing, FilesByTheirLastPathComponents) {
+    struct Case {
+        const char* recorded;
+        const char* given;
+        bool same;
+    };
+    const Case cases[] = {
+        {"prog.c", "prog.c", true},        {"src/prog.c", "prog.c", true},   {"prog.c", "src/prog.c", true},
+        {"/home/u/src/prog.c", "src/prog.c", true}, {"./prog.c", "prog.c", true}, {"src/prog.c", "./prog.c", true},
+        {"src/prog.c", "rog.c", false},    {"myprog.c", "prog.c", false},   {"src/prog.c", "lib/prog.c", false},
+        {"prog.c", "", false},             {"prog.c", "prog.h", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vek::filenamematches(c.recorded, c.given), c.same) << c.recorded << " / " << c.given;
+    // the program as built from the folder above src/
+    std::filesystem::create_directories("src");
+    dir->write("src/fx.c", fxsource());
+    d->di().files[0]->name = "src/fx.c";
+    EXPECT_EQ(run("print fx.c:3:3"), "3  /* line 3 */\n");
+    EXPECT_EQ(run("print src/fx.c:4:4"), "4  /* line 4 */\n");
+    EXPECT_EQ(run("print lib/fx.c:4:4"), "#error: file not found: lib/fx.c\n");
+    EXPECT_EQ(run("print fx.c:g()"), run("print src/fx.c:21:30"));
 }
 
 TEST(Declarations, Texts) {

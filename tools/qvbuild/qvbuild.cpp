@@ -46,6 +46,7 @@ struct Build {
     std::string bindir;    // where qvppc and cappc live, with '/'
     std::string tempdir;   // private, removed at the end
     std::vector<std::string> generated;  // .s files of C files, removed at the end
+    std::vector<SourceText> sources;     // the unit's copies, for the assembler's messages
     int status = 0;
 
     ~Build() {
@@ -66,7 +67,8 @@ std::string hex(uint32_t v) {
 
 // Runs a tool beside qvbuild; false when it failed (its own messages are
 // on the error stream already). An interrupt ends the build with 2.
-bool runtool(Build& b, const std::string& tool, const std::vector<std::string>& args) {
+bool runtool(Build& b, const std::string& tool, const std::vector<std::string>& args,
+             const platform::SpawnOptions& spawn = {}) {
     std::string program = b.bindir + tool;
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -76,7 +78,7 @@ bool runtool(Build& b, const std::string& tool, const std::vector<std::string>& 
         tl::putout(line + "\n");
     }
     if (platform::interrupted()) fail(2);
-    platform::ProcessResult r = platform::runprocess(program, argv);
+    platform::ProcessResult r = platform::runprocess(program, argv, spawn);
     if (platform::interrupted()) fail(2);
     using End = platform::ProcessResult::End;
     if (r.end == End::NotStarted) {
@@ -153,7 +155,15 @@ std::optional<ObjectInfo> assemble(Build& b, const std::vector<Placed>& layout, 
         fail();
     }
     platform::removefile(object);
-    if (!runtool(b, "cappc", {"-a", "-o", object, unit})) return std::nullopt;
+    // the assembler's messages name lines of the copies: those of a C
+    // file's generated text are told in the C file's terms
+    platform::SpawnOptions spawn;
+    spawn.stderrpath = platform::joinpath(b.tempdir, "cappc.err");
+    const bool assembled = runtool(b, "cappc", {"-a", "-o", object, unit}, spawn);
+    if (auto errors = platform::readfile(spawn.stderrpath); errors && !errors->empty())
+        tl::puterr(explainerrors(*errors, b.sources, layout));
+    platform::removefile(spawn.stderrpath);
+    if (!assembled) return std::nullopt;
     auto image = platform::readfile(object);
     ObjectInfo info;
     if (image) info = readobject(std::vector<uint8_t>(image->begin(), image->end()));
@@ -245,11 +255,24 @@ int build(Build& b, int argc, char** argv) {
             }
         }
         std::string copy = platform::joinpath(b.tempdir, std::to_string(i + 1) + ".s");
+        SourceText source;
+        source.path = platform::hostpath(path);
+        source.generated = kindof(path) == Kind::C;
+        for (size_t at = 0; at < r.text.size();) {
+            size_t end = r.text.find('\n', at);
+            if (end == std::string::npos) end = r.text.size();
+            source.lines.emplace_back(r.text, at, end - at);
+            at = end + 1;
+        }
+        b.sources.push_back(std::move(source));
         if (!writefile(copy, "#line 1 " + quotedpath(path) + "\n" + r.text)) {
             say("can't write " + copy);
             return 1;
         }
-        unit += "\tinclude\t" + quotedpath(copy) + "\n";
+        // the copy names its lines after the source; after it (.sfile
+        // without operands) the files' own names count again, so that the
+        // next file and the run-time library are not named after this one
+        unit += "\tinclude\t" + quotedpath(copy) + "\n\t.sfile\n";
     }
     if (!ok) return 1;
     for (const char* name : kHelpers) unit += "\tinclude\t" + quotedpath(platform::joinpath(rtdir, name)) + "\n";

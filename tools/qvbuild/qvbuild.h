@@ -90,6 +90,24 @@ struct ObjectInfo {
 };
 ObjectInfo readobject(const std::vector<uint8_t>& image);
 
+// The assembler's messages name the lines of the unit's copies; a C file's
+// copy is its generated assembly text, which the user never sees. Each
+// message on such a line is told again in the C file's terms: its C line
+// where the text records one (+debug: .dline, .dstart), else the C name
+// (function or variable) and the section the line lies in, with that
+// section's place and window.
+struct SourceText {
+    std::string path;                // as given on the command line
+    bool generated = false;          // the assembly text of a C file
+    std::vector<std::string> lines;  // the copy's lines (the rewritten text)
+};
+
+// "#error cappc FILE:LINE<tab>MESSAGE" lines that name a generated text are
+// rewritten to "qvbuild: PLACE: MESSAGE"; a symbol defined twice is named
+// where a C file defines it; other lines stay as they are.
+std::string explainerrors(std::string_view errors, const std::vector<SourceText>& sources,
+                          const std::vector<Placed>& layout);
+
 // qvbuild [-o object] [-v] [-r runtime-dir] [compiler options] files...;
 // 0 when the program was built, 1 after an error, 2 when interrupted.
 int run(int argc, char** argv);

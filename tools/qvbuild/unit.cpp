@@ -309,4 +309,143 @@ std::string layoutheader(const std::vector<Placed>& sections) {
     return text;
 }
 
+namespace {
+
+// The C name a label of generated text stands for: "_name" (a global) or
+// "L" + octal digits + "_name" with the file's "$n" (a static); "" for the
+// generator's own labels.
+std::string cname(std::string_view label) {
+    if (size_t dollar = label.find('$'); dollar != std::string_view::npos) label = label.substr(0, dollar);
+    if (label.size() > 1 && label[0] == '_') return std::string(label.substr(1));
+    if (label.size() > 2 && label[0] == 'L') {
+        size_t i = 1;
+        while (i < label.size() && label[i] >= '0' && label[i] <= '7') ++i;
+        if (i > 1 && i + 1 < label.size() && label[i] == '_') return std::string(label.substr(i + 1));
+    }
+    return "";
+}
+
+// The C line of a .dline ("file:L.C-L.C") or .dstart ("file~name:L-L")
+// record, 0 when the line holds neither.
+uint32_t recordline(std::string_view line) {
+    LineParts parts = splitline(line);
+    if (parts.directive != ".dline" && parts.directive != ".dstart") return 0;
+    std::string_view text = line.substr(parts.operands);
+    size_t open = text.find('"'), close = text.rfind('"');
+    if (open == std::string_view::npos || close <= open) return 0;
+    text = text.substr(open + 1, close - open - 1);
+    size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos) return 0;
+    uint32_t n = 0;
+    for (size_t i = colon + 1; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        if (n > 100000000) return 0;
+        n = n * 10 + static_cast<uint32_t>(text[i] - '0');
+    }
+    return n;
+}
+
+std::string hexword(uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(v));
+    return text;
+}
+
+// Where line `at` (from 1) of a generated text lies in the user's terms.
+std::string placeof(const SourceText& s, long at, const std::vector<Placed>& layout) {
+    if (at < 1 || static_cast<size_t>(at) > s.lines.size()) return s.path;
+    const size_t index = static_cast<size_t>(at - 1);
+    // a label line: the function's start record follows it
+    if (!splitline(s.lines[index]).label.empty()) {
+        for (size_t k = index + 1; k < s.lines.size() && k <= index + 3; ++k)
+            if (uint32_t n = recordline(s.lines[k])) return s.path + ":" + std::to_string(n);
+    }
+    std::string name, section;
+    bool lookforline = true;
+    for (size_t k = index + 1; k-- > 0;) {
+        LineParts parts = splitline(s.lines[k]);
+        if (lookforline) {
+            if (uint32_t n = recordline(s.lines[k])) return s.path + ":" + std::to_string(n);
+        }
+        if (name.empty() && !parts.label.empty()) {
+            name = cname(parts.label);
+            if (!name.empty()) lookforline = false;  // records before it belong to another function
+        }
+        if (parts.directive == "switch") {
+            section = std::string(trim(s.lines[k].substr(parts.operands)));
+            if (size_t end = section.find_first_of(" \t;"); end != std::string::npos) section.resize(end);
+            break;
+        }
+    }
+    if (section.empty()) section = ".text";
+    std::string place = s.path + " (";
+    if (!name.empty()) place += name + ", ";
+    place += "section " + section;
+    for (const Placed& p : layout)
+        if (p.name == section) {
+            place += ", whose window ends at " + hexword(windowend(p.region));
+            break;
+        }
+    return place + ")";
+}
+
+// Where a C file defines a symbol (its label line), "" when none does.
+std::string cdefinition(std::string_view symbol, const std::vector<SourceText>& sources,
+                        const std::vector<Placed>& layout) {
+    for (const SourceText& s : sources) {
+        if (!s.generated) continue;
+        for (size_t k = 0; k < s.lines.size(); ++k)
+            if (splitline(s.lines[k]).label == symbol) return placeof(s, static_cast<long>(k + 1), layout);
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string explainerrors(std::string_view errors, const std::vector<SourceText>& sources,
+                          const std::vector<Placed>& layout) {
+    std::string out;
+    while (!errors.empty()) {
+        size_t end = errors.find('\n');
+        std::string_view line = errors.substr(0, end);
+        errors.remove_prefix(end == std::string_view::npos ? errors.size() : end + 1);
+        // "#error <program> FILE:LINE<tab>MESSAGE"
+        std::string rewritten;
+        size_t tab = line.find('\t');
+        size_t first = line.find(' '), second = first == std::string_view::npos ? first : line.find(' ', first + 1);
+        if (line.starts_with("#error ") && tab != std::string_view::npos && second != std::string_view::npos &&
+            second < tab) {
+            std::string_view where = line.substr(second + 1, tab - second - 1);
+            std::string_view message = line.substr(tab + 1);
+            size_t colon = where.rfind(':');
+            long at = 0;
+            if (colon != std::string_view::npos) {
+                for (size_t i = colon + 1; i < where.size() && std::isdigit(static_cast<unsigned char>(where[i])) &&
+                                           at < 100000000;
+                     ++i)
+                    at = at * 10 + (where[i] - '0');
+            }
+            std::string_view file = colon == std::string_view::npos ? where : where.substr(0, colon);
+            const SourceText* source = nullptr;
+            for (const SourceText& s : sources)
+                if (s.path == file) source = &s;
+            // a symbol defined twice: named where the C file defines it
+            std::string cplace;
+            if (message.starts_with("symbol ") && message.ends_with(" multiply defined")) {
+                std::string_view symbol = message.substr(7, message.size() - 7 - 17);
+                cplace = cdefinition(symbol, sources, layout);
+            }
+            if (source && source->generated) {
+                const std::string here = placeof(*source, at, layout);
+                rewritten = "qvbuild: " + here + ": " + std::string(message);
+                if (!cplace.empty() && cplace != here) rewritten += " (also defined at " + cplace + ")";
+            } else if (!cplace.empty()) {
+                rewritten = "qvbuild: " + cplace + ": " + std::string(message) + " (also at " + std::string(where) + ")";
+            }
+        }
+        out += rewritten.empty() ? std::string(line) : rewritten;
+        if (end != std::string_view::npos) out += '\n';
+    }
+    return out;
+}
+
 }  // namespace qvbuild

@@ -198,7 +198,9 @@ Cursor cmdprint(Debugger& d, Cursor text, int) {
     if (loc.given && (iscodeloc(loc) || isnumloc(loc))) {
         printsource(d, o.has('A'), loc, o.has('P'), false);
     } else if (loc.symbol) {
-        puterror({msgtext(MsgUnknown), ": ", d.loc.lasttext, "\n"});
+        // a variable's name given by mistake: say what print takes
+        puterror({"print: ", d.loc.lasttext, " is no source location (print file:first:last lists lines; x ",
+                  d.loc.lasttext, " shows a variable)\n"});
     } else {
         puterror({msgtext(MsgArgument), ": ", d.loc.lasttext, "\n"});
     }

@@ -178,16 +178,36 @@ bool isnumloc(const LocationSpec& s) {
 }
 bool issymloc(const LocationSpec& s) { return s.symbol != nullptr; }
 
+bool filenamematches(std::string_view recorded, std::string_view given) {
+    if (recorded.empty() || given.empty()) return false;
+    if (recorded == given) return true;
+    // the shorter one's components end the longer one: "prog.c" for
+    // "src/prog.c" (built with its directory) and the other way round
+    auto endsat = [](std::string_view longer, std::string_view shorter) {
+        return longer.size() > shorter.size() && longer.ends_with(shorter) &&
+               (longer[longer.size() - shorter.size() - 1] == '/' || longer[longer.size() - shorter.size() - 1] == '\\');
+    };
+    auto plain = [](std::string_view s) {
+        while (s.starts_with("./")) s.remove_prefix(2);
+        return s;
+    };
+    recorded = plain(recorded);
+    given = plain(given);
+    return recorded == given || endsat(recorded, given) || endsat(given, recorded);
+}
+
 FileRecord* findfile(const DebugInfo& di, std::string_view name) {
     for (auto& f : di.files)
         if (f->name == name) return f.get();
+    for (auto& f : di.files)
+        if (!(f->flags & fileflag::Duplicate) && filenamematches(f->name, name)) return f.get();
     return nullptr;
 }
 
 FunctionRecord* findfunc(const DebugInfo& di, std::string_view name, const char* file) {
     if (!name.empty() && name[0] == '.') return nullptr;
     for (auto& f : di.files) {
-        if (file && f->name != file) continue;
+        if (file && f->name != file && !filenamematches(f->name, file)) continue;
         for (auto& fn : f->funcs)
             if (fn->name == name && fn->name != ".") return fn.get();
     }

@@ -65,7 +65,10 @@ bool isnumber(const char* text, size_t length, uint32_t& result);
 bool parselinecol(const char* text, size_t length, uint32_t& line, int32_t& column);
 bool parselinerange(const char* text, size_t length, LocationSpec& loc);
 
+// A file by the name given: its record of that name, else one whose name
+// ends in the given path components or whose components end the given path.
 FileRecord* findfile(const DebugInfo& di, std::string_view name);
+bool filenamematches(std::string_view recorded, std::string_view given);
 FunctionRecord* findfunc(const DebugInfo& di, std::string_view name, const char* file);
 bool iscoretwofile(const FileRecord* file);
 int coreat(uint32_t splitmask, uint32_t address, uint32_t pc0, uint32_t pc1);
