@@ -4,7 +4,7 @@
 # Both first install what is missing (tools/deps.sh, as .ci/run does).
 JOBS ?= $(shell nproc)
 
-.PHONY: all build demo test clean
+.PHONY: all build demo test test-release clean
 
 all: build
 
@@ -31,5 +31,21 @@ test:
 	if [ -n "$$left" ]; then echo "tests left files in the temporary directory:"; echo "$$left"; exit 1; fi; \
 	exit $$status
 
+# The build as users make it (optimized, without sanitizers), with the tests
+# where the host compiler's optimization shows: the compiler's passes and the
+# simulator on whole C programs (runtime) and run control (vekcontrol, but
+# for the tests that run the vek program, which needs the windows built).
+# The whole suite twice would not fit CI's time.
+RELEASE_TESTS = runtime_tests vekcontrol_tests
+test-release:
+	bash tools/deps.sh build
+	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_UNITY_BUILD=ON
+	cmake --build build-release -j $(JOBS) --target $(RELEASE_TESTS)
+	@tmp=$$(mktemp -d) && cd build-release && \
+	TMPDIR=$$tmp ctest --output-on-failure -j $(JOBS) -R '^(runtime|vekcontrol)[.]' \
+	      -E '^vekcontrol[.](Program[.]|.*HeldFiles)'; \
+	status=$$?; rm -rf "$$tmp"; exit $$status
+
 clean:
-	rm -rf build build-test
+	rm -rf build build-test build-release

@@ -15,12 +15,22 @@ sorts the outcome:
                    an intermediate file that fails irdump --check)
   too much output  a file beyond the size limit (the run was stopped)
 
+A run still going at the time limit gets an interrupt first, as a user would
+stop a loop the language lets one write; one that then ends is counted as
+ended by an interrupt, not as a finding.
+
 Every run happens in a private folder made for the campaign: it is the
 current directory, HOME, TMPDIR and the settings folder, and each file a
 run writes is limited in size. Where the system allows it the run sees
 every other file system read-only (a mount namespace); where it does not,
 inputs that could name a path outside the folder are not run. Findings are
 kept (input and messages) under the folder given by --keep.
+
+A reader is added as one row: its program (in --bin), a function giving its
+samples (bytes), the file name the input is written to in the folder, a
+setup(folder, bindir) that puts what every run needs there, the tokens the
+mutations insert, safe(data, sandboxed) choosing what may run, and
+run(bindir, folder) giving the command line and its standard input.
 
 Usage: tools/fuzz/fuzz.py --bin DIR [--seconds N] [--readers a,b] [--number N]
                           [--keep DIR] [--list]
@@ -44,7 +54,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 SAMPLES = os.path.join(HERE, "samples")
 
 FILE_LIMIT = 32 << 20      # bytes per written file
-RUN_SECONDS = 15           # wall time of one run before the interrupt
+RUN_SECONDS = 10           # wall time of one run before the interrupt
 CPU_SECONDS = 30           # processor time of one run (SIGXCPU: a hang)
 SANITIZER = re.compile(rb"ERROR: (Address|Leak|Memory|Thread)Sanitizer|runtime error:|SUMMARY: \w+Sanitizer")
 
@@ -227,6 +237,7 @@ def runone(argv, stdin, folder, env):
         except subprocess.TimeoutExpired:
             # an endless loop that the user may write ends at an interrupt
             os.killpg(p.pid, signal.SIGINT)
+            kind = "interrupted"
             try:
                 p.wait(5)
             except subprocess.TimeoutExpired:
@@ -238,7 +249,7 @@ def runone(argv, stdin, folder, env):
     with open(out + ".err", "rb") as e:
         err = e.read(1 << 16)
     status = p.returncode
-    if kind is None:
+    if kind in (None, "interrupted"):
         if SANITIZER.search(err):
             kind = "crash"
         elif status == -signal.SIGXFSZ:
@@ -247,7 +258,7 @@ def runone(argv, stdin, folder, env):
             kind = "hang"
         elif status < 0 or status >= 128:
             kind = "crash"
-        elif status != 0 and not err.strip() and b"error" not in said.lower():
+        elif kind is None and status != 0 and not err.strip() and b"error" not in said.lower():
             kind = "silent failure"
     return Outcome(kind, status, err)
 
@@ -276,7 +287,8 @@ def campaign(reader, args, rng, keepdir):
                "XDG_CONFIG_HOME": folder, "ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0",
                "UBSAN_OPTIONS": "print_stacktrace=1", "LC_ALL": "C"}
         samples = reader["samples"]() or [b""]
-        counts = {"executions": 0, "crash": 0, "hang": 0, "silent failure": 0, "too much output": 0, "skipped": 0}
+        counts = {"executions": 0, "crash": 0, "hang": 0, "silent failure": 0, "too much output": 0, "skipped": 0,
+                  "interrupted": 0}
         end = time.monotonic() + args.seconds
         first = True
         while time.monotonic() < end:
@@ -303,7 +315,9 @@ def campaign(reader, args, rng, keepdir):
                 if problem:
                     r.kind = "silent failure"
                     r.err += b"\n" + problem.encode()
-            if r.kind:
+            if r.kind == "interrupted":
+                counts[r.kind] += 1
+            elif r.kind:
                 counts[r.kind] += 1
                 n = counts[r.kind]
                 if keepdir and n <= 20:
@@ -349,9 +363,11 @@ def main():
             continue
         rng = random.Random(number)
         counts, sandboxed = campaign(reader, args, rng, args.keep)
-        print("%s: %d executions, %d crashes, %d hangs, %d silent failures, %d too much output, %d skipped%s"
+        print("%s: %d executions, %d crashes, %d hangs, %d silent failures, %d too much output, %d skipped, "
+              "%d ended by an interrupt%s"
               % (reader["name"], counts["executions"], counts["crash"], counts["hang"], counts["silent failure"],
-                 counts["too much output"], counts["skipped"], "" if sandboxed else " (no sandbox: no paths)"))
+                 counts["too much output"], counts["skipped"], counts["interrupted"],
+                 "" if sandboxed else " (no sandbox: no paths)"))
         sys.stdout.flush()
         found = found or any(counts[k] for k in ("crash", "hang", "silent failure", "too much output"))
     return 1 if found else 0
