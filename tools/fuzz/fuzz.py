@@ -10,7 +10,9 @@ sorts the outcome:
 
   crash            a signal, or a sanitizer report on standard error
   hang             still running at the time limit, and after an interrupt
-  silent failure   a non-zero status with no message at all
+  silent failure   a non-zero status with no message at all, or what the
+                   row's check finds in a run with status 0 (no output,
+                   an intermediate file that fails irdump --check)
   too much output  a file beyond the size limit (the run was stopped)
 
 A run still going at the time limit gets an interrupt first, as a user would
@@ -53,6 +55,7 @@ SAMPLES = os.path.join(HERE, "samples")
 
 FILE_LIMIT = 32 << 20      # bytes per written file
 RUN_SECONDS = 10           # wall time of one run before the interrupt
+CPU_SECONDS = 30           # processor time of one run (SIGXCPU: a hang)
 SANITIZER = re.compile(rb"ERROR: (Address|Leak|Memory|Thread)Sanitizer|runtime error:|SUMMARY: \w+Sanitizer")
 
 
@@ -131,6 +134,12 @@ READERS = [
                                                                           b"regs\n")),
 ]
 
+# The compiler's readers (cpppc, cgppc, coppc, cappc, qvppc, irasm).
+sys.path.insert(0, HERE)
+import compiler  # noqa: E402
+
+READERS += compiler.READERS
+
 
 # ---- mutations -------------------------------------------------------------
 
@@ -201,6 +210,7 @@ def wrap(folder, argv):
 
 
 def limits():
+    resource.setrlimit(resource.RLIMIT_CPU, (CPU_SECONDS, CPU_SECONDS + 5))
     resource.setrlimit(resource.RLIMIT_FSIZE, (FILE_LIMIT, FILE_LIMIT))
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
     os.setsid()
@@ -244,6 +254,8 @@ def runone(argv, stdin, folder, env):
             kind = "crash"
         elif status == -signal.SIGXFSZ:
             kind = "too much output"
+        elif status == -signal.SIGXCPU:
+            kind = "hang"
         elif status < 0 or status >= 128:
             kind = "crash"
         elif kind is None and status != 0 and not err.strip() and b"error" not in said.lower():
@@ -297,6 +309,12 @@ def campaign(reader, args, rng, keepdir):
                 argv = wrap(folder, argv)
             r = runone(argv, stdin, folder, env)
             counts["executions"] += 1
+            if not r.kind and reader.get("check"):
+                # a reader's own test of a run that ended by itself
+                problem = reader["check"](args.bin, folder, r.status)
+                if problem:
+                    r.kind = "silent failure"
+                    r.err += b"\n" + problem.encode()
             if r.kind == "interrupted":
                 counts[r.kind] += 1
             elif r.kind:
@@ -333,6 +351,7 @@ def main():
     if unknown:
         print("fuzz.py: unknown reader " + ", ".join(unknown), file=sys.stderr)
         return 2
+    compiler.FEW = 4 if args.seconds < 10 else 0  # a short run starts from a few samples
     number = args.number if args.number is not None else int(time.time())
     print("fuzz: random sequence %d, %g s per reader" % (number, args.seconds))
     found = False
