@@ -608,6 +608,9 @@ std::string opertext(Gen& G, const GenNode* o, int h, int p) {
     } else if (frame) {
         s += "OFST";
         if (sv >= 0) s += "+";
+        // the frame must keep it within 16 bits
+        G.fn.highslot = std::max(G.fn.highslot, sv);
+        G.fn.lowslot = std::min(G.fn.lowslot, sv);
     }
     bool number = sv != 0 || (!named && (!reg || (indirect && reg) || frame));
     if (number) s += numtext32(sv, -10);

@@ -176,7 +176,12 @@ std::string genframe(Gen& G) {
     if (calls && !interrupt) size += o.cf ? 8 : 4;
     if (table) size += 4;
     int64_t A = size + paramend;
-    if (A > 32767 || size > 32767 || F > 32768) {
+    // every stack operand is OFST+k(r1): parameters far up the caller's
+    // area, or stored ones, must stay within a 16-bit displacement
+    int64_t high = f.highslot;
+    for (const ParamEntry& p : f.params)
+        if (stored(p)) high = std::max(high, int64_t{p.offset} + 4);
+    if (A > 32767 || size > 32767 || F > 32768 || size + high > 32767 || size + f.lowslot < -32768) {
         generror(G, "frame too large");
         A = 0;
         size = 0;

@@ -192,6 +192,7 @@ struct FuncState {
     uint8_t restype = 0;          // the result's type code (the use note)
     uint32_t frameflags = 0;      // FrameFlag bits
     int32_t tempptr = 0, lowtemp = 0;  // frame temporaries
+    int32_t highslot = 0, lowslot = 0;  // the displacements from OFST of stack operands
     std::vector<struct LoopState> loops;  // open counted loops
     bool writing = false;         // putcode is writing the function
     bool hasasm = false;          // inline assembly: no register renaming
@@ -327,6 +328,9 @@ uint16_t irshort(Gen& G);
 uint32_t irlong(Gen& G);
 bool irstring(Gen& G, std::string& out);
 std::string irname(Gen& G);       // a name block in the reader's form
+std::string irtextname(Gen& G);   // one that holds a file or debug name, not a symbol
+bool issymbolname(std::string_view s);  // letters, digits, '_', '.', '$'
+bool isplaintext(std::string_view s);   // no control character, '"' or ';'
 // A type descriptor: the type word (code, bit-field position * 16, width *
 // 1024), the generator flags of its attribute word and of a pointer's
 // target, and a structure's size.
@@ -338,7 +342,8 @@ struct IrType {
 };
 IrType irtype(Gen& G);
 IrType gentype(Gen& G, const ir::TypeDescriptor& t);
-std::string nametext(Gen& G, const ir::NameBlock& n);
+std::string nametext(Gen& G, const ir::NameBlock& n);  // checked as a symbol
+std::string nametextof(const ir::NameBlock& n);
 // The format library's view of the input (faults become panics).
 class GenInput : public ir::Input {
 public:

@@ -2,6 +2,8 @@
 // byte of push-back, and the field readers built on the format library. The
 // end of the file inside a record is the panic "EOF"; at a record boundary it
 // simply ends the unit.
+#include <cctype>
+
 #include "generator/gen.h"
 #include "platform/interrupt.h"
 #include "toollib/quit.h"
@@ -66,7 +68,26 @@ void GenInput::fail(ir::Fault f, std::string) {
     }
 }
 
-std::string nametext(Gen&, const ir::NameBlock& n) {
+bool issymbolname(std::string_view s) {
+    for (char c : s)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.' && c != '$') return false;
+    return true;
+}
+
+bool isplaintext(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '"' || c == ';') return false;
+    return true;
+}
+
+std::string nametext(Gen& G, const ir::NameBlock& n) {
+    // a name becomes a symbol of the assembly text: a damaged file must not
+    // smuggle a separator or a second line into it
+    if (n.present && !issymbolname(n.name)) genpanic(G, "BAD INPUT");
+    return nametextof(n);
+}
+
+std::string nametextof(const ir::NameBlock& n) {
     std::string t;
     if (n.number) t = labeltext(n.number);
     if (n.present) {
@@ -95,6 +116,14 @@ std::string irname(Gen& G) {
     ir::NameBlock n = in.name();
     G.rd.lastname = n.name;
     return nametext(G, n);
+}
+
+std::string irtextname(Gen& G) {
+    GenInput in(G);
+    ir::NameBlock n = in.name();
+    if (!isplaintext(n.name)) genpanic(G, "BAD INPUT");
+    G.rd.lastname = n.name;
+    return nametextof(n);
 }
 
 

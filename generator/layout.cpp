@@ -6,6 +6,7 @@
 // of at least 1, so a branch is only ever removed when no text lies between
 // it and its target.
 #include <algorithm>
+#include <unordered_map>
 
 #include "generator/gen.h"
 
@@ -129,10 +130,14 @@ void layoutcode(Gen& G) {
                 if (nodeweight(n)) ++seq;
             }
         }
+        // a label's first place, found without a walk of the list (a
+        // switch of thousands of cases has thousands of labels)
+        std::unordered_map<const LabelRecord*, int32_t> seqof;
+        seqof.reserve(lpos.size());
+        for (auto& p : lpos) seqof.emplace(p.first, p.second.seq);
         auto labelseq = [&](const LabelRecord* l) {
-            for (auto& p : lpos)
-                if (p.first == l) return p.second.seq;
-            return -1;
+            auto it = seqof.find(l);
+            return it == seqof.end() ? -1 : it->second;
         };
         // 2. a branch over a jump
         for (size_t i = 0; i + 1 < order.size(); ++i) {

@@ -143,6 +143,11 @@ void readheader(Gen& G) {
             G.rd.headerdone = true;
             break;
         }
+        // they stand in comments and quoted texts of the heading
+        if (!isplaintext(*s)) {
+            generror(G, "bad intermediate file ", G.inname);
+            stopheader(G);
+        }
     }
 }
 

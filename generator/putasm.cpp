@@ -8,6 +8,7 @@
 // may start in an argument and end in the format, and a '%' at the end of a
 // format takes its conversion character from the next call. Formats and
 // argument texts end at a NUL byte, as code text read from the store does.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -362,10 +363,16 @@ void geninfo(Gen& G) {
     putasm(G, " .info \"%p\6 \6%p:\";", {G.hdr.pname, G.hdr.pversion});
     std::string opt;
     while (!G.rd.headerdone && irstring(G, opt)) {
-        putasm(G, " .info \"");
-        writebytes(G, " -");
-        writebytes(G, opt);
-        putasm(G, "\";");
+        // an option may hold a quote (a macro's text): the other quote
+        // encloses it, and one text with both has its double quotes made single
+        for (char c : opt)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) genpanic(G, "BAD INPUT");
+        if (opt.find('"') != std::string::npos && opt.find('\'') != std::string::npos)
+            std::replace(opt.begin(), opt.end(), '"', '\'');
+        char q = opt.find('"') == std::string::npos ? '"' : '\'';
+        putasm(G, " .info ");
+        writebytes(G, std::string(1, q) + " -" + opt + q);
+        putasm(G, ";");
     }
     putasm(G, " .info;");
     putasm(G, " .info \"%p\6 \6%p:\";", {tl::toolcontext().progname, kVersion});

@@ -5,6 +5,7 @@
 // irtop reads records until one it does not handle and hands that code back:
 // at top level a function's start (or anything else, which the caller
 // refuses), inside a function every body record.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -288,6 +289,10 @@ int irtop(Gen& G, int mode) {
             case ir::R_FILE: {
                 GenInput in(G);
                 ir::NameBlock n = in.name();
+                // the file's name and its folder, each ended by a zero byte
+                std::string plain = n.name;
+                std::replace(plain.begin(), plain.end(), '\0', ' ');
+                if (!isplaintext(plain)) genpanic(G, "BAD INPUT");
                 size_t nul = n.name.find('\0');
                 r.srcname = n.name.substr(0, nul);
                 r.srcdir = nul == std::string::npos ? "" : n.name.substr(nul + 1);
@@ -390,7 +395,9 @@ int irtop(Gen& G, int mode) {
             case ir::R_SECTION: {
                 uint32_t f = spaceflags(G, irshort(G));
                 GenInput in(G);
-                defsection(G, f, in.text8());
+                std::string name = in.text8();
+                if (!isplaintext(name)) genpanic(G, "BAD INPUT");
+                defsection(G, f, name);
                 break;
             }
             case ir::R_ENDDATA: r.vector = false; break;
@@ -403,7 +410,7 @@ int irtop(Gen& G, int mode) {
             }
             case ir::R_DFUNC: {
                 irbyte(G);
-                irname(G);
+                irtextname(G);
                 const std::string& text = r.lastname;
                 size_t tilde = text.find('~');
                 usesection(G, SK_DEBUG);
@@ -414,7 +421,7 @@ int irtop(Gen& G, int mode) {
             }
             case ir::R_DFILE: {
                 irbyte(G);
-                irname(G);
+                irtextname(G);
                 std::string name = r.lastname;
                 usesection(G, SK_DEBUG);
                 if (r.debugfile.empty()) r.debugfile = "\6" + name + "\6";
@@ -433,7 +440,7 @@ int irtop(Gen& G, int mode) {
                 uint16_t n = irshort(G);
                 GenInput in(G);
                 std::string text = in.bytes(n);
-                G.errors = true;
+                generror(G, "raw assembly record refused");
                 G.w.raw = true;
                 putasm(G, text + "`");
                 G.w.raw = false;

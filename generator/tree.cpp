@@ -68,7 +68,7 @@ GenNode* leafnode(Gen& G, const ir::Tree& t, IrType ty) {
     uint32_t ta = ty.attrs, pa = ty.ptrattrs;
     n->type = ty.type;
     n->size = ty.size;
-    n->name = nametext(G, t.name);
+    n->name = nametextof(t.name);  // checked below, unless it holds a floating value
     G.rd.lastname = t.name.name;
     n->value = t.value;
     n->indir = t.flag;
@@ -150,6 +150,7 @@ GenNode* leafnode(Gen& G, const ir::Tree& t, IrType ty) {
         }
         n->name.clear();
     }
+    if (!n->name.empty() && t.name.present && !issymbolname(t.name.name)) genpanic(G, "BAD INPUT");
 
     if (c == ir::T_STRUCT)
         n->leafflags = ta;

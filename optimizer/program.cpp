@@ -137,6 +137,12 @@ int run(int argc, char** argv, ChangeHook hook) {
     o.inname = argv[0];
     o.in = std::fopen(o.inname.c_str(), "rb");
     if (!o.in) optfatal(o, "can't open ", o.inname);
+    struct stat inst {};
+    if (::fstat(fileno(o.in), &inst) == 0 && S_ISDIR(inst.st_mode)) {
+        std::fclose(o.in);
+        o.in = nullptr;
+        optfatal(o, "can't open ", o.inname);
+    }
     if (o.opt.d) parsedisable(o, o.opt.d);
     initinsntab();
 
@@ -159,6 +165,8 @@ int run(int argc, char** argv, ChangeHook hook) {
         if (std::ferror(o.out)) optfatal(o, "can't write ", o.outname);
     }
     if (platform::interrupted()) stopinterrupted(o);
+    // a read that failed is no end of the input
+    if (std::ferror(o.in)) optfatal(o, "can't read ", o.inname);
     if (o.opt.v) putstats(o);
     std::fclose(o.in);
     o.in = nullptr;

@@ -97,7 +97,7 @@ void qualifiers(Parser& P, uint16_t& word) {
 bool isflexiblestruct(const TypeNode* t) { return t && t->code == ty::Struct && t->subtype; }
 
 // Checks a derived node about to take `inner` as the type it derives from.
-void checkderived(Parser& P, const TypeNode* node, const TypeNode* inner) {
+void checkderived(Parser& P, const TypeNode* node, TypeNode* inner) {
     if (!inner) return;
     if (node->code == ty::Function && (inner->code == ty::Function || inner->code == ty::Array))
         putdiag(P, "invalid function return type");
@@ -106,6 +106,8 @@ void checkderived(Parser& P, const TypeNode* node, const TypeNode* inner) {
             putdiag(P, "invalid array type");
         else if (P.opt.c99 && isflexiblestruct(inner))
             putdiag(P, "invalid flexible array combination");
+        else if (uint64_t{node->count()} * typesize(P, inner) > 0xFFFFFFFFu)
+            putdiag(P, "array too large");
     }
 }
 

@@ -112,6 +112,7 @@ public:
         P.ex.defining = fs;
         P.decl.infunction = true;
         F.compounds = F.lastcompound = F.switches = F.lastswitch = F.curswitch = nullptr;
+        F.caseindex.clear();
         F.loops = nullptr;
         F.loopstore.clear();
         F.calls = F.returnedcalls = 0;
@@ -243,7 +244,10 @@ private:
         TypeNode* pt = promoted(P, s->type);
         offset = static_cast<uint32_t>(alignup(static_cast<int32_t>(offset), pt));
         s->value = offset;
-        offset += ir::argslot(typesize(P, pt));
+        uint64_t end = uint64_t{offset} + ir::argslot(typesize(P, pt));
+        // frame offsets are signed 32-bit values
+        if (end > 0x7FFFFFFF && offset <= 0x7FFFFFFF) putdiag(P, "frame too large");
+        offset = static_cast<uint32_t>(end);
         s->flags |= sf::Declared;
         if (pt != s->type && !sametype(P, pt, s->type)) s->flags |= sf::Promoted;
     }
@@ -330,6 +334,7 @@ private:
         S.ordinarymark = savedmark;
         S.tagmark = savedtagmark;
         F.compounds = F.lastcompound = F.switches = F.lastswitch = F.curswitch = nullptr;
+        F.caseindex.clear();
         F.func = nullptr;
         F.loops = nullptr;
         F.loopstore.clear();

@@ -347,23 +347,37 @@ void putcond(Parser& P, ExprNode* e, uint32_t label, int onfalse) {
     }
 }
 
-// The run of cases that starts at a case (see putswitch).
-uint32_t switchrun(Symbol* first) {
-    uint32_t v = first->value;
-    uint32_t count = 1;
-    bool straight = true, samelabel = true;
-    for (Symbol* c = first->next; c; c = c->next) {
-        if (c->sclass != sc::CaseLabel) {
-            samelabel = false;
-            continue;
+// The run of cases that starts at each case of the list (the cases of a
+// switch in ascending order; `defaultat` is the number of cases before the
+// default entry, SIZE_MAX without one). The run from case k takes
+// the cases that follow it as long as the span up to each stays below twice
+// its count: it ends at the first case j with value(j) - value(k) >= 2 (j - k)
+// + 2, that is g(j) >= g(k) + 2 with g(j) = value(j) - 2j. A run whose
+// values follow one another and that leads to one label throughout (the
+// default entry not among them) counts 1: a range serves it better. Found for
+// all cases at once, from the last case back, with the running maxima of g.
+std::vector<uint32_t> switchruns(const std::vector<Symbol*>& list, size_t defaultat) {
+    size_t n = list.size();
+    std::vector<uint32_t> runs(n);
+    auto value = [&](size_t k) { return int64_t{static_cast<int32_t>(list[k]->value)}; };
+    auto g = [&](size_t k) { return value(k) - 2 * static_cast<int64_t>(k); };
+    std::vector<size_t> maxima;    // indexes after k with rising g, nearest last
+    size_t straightend = n, labelend = n;  // ends of the stretches of consecutive values, of one label
+    for (size_t k = n; k-- > 0;) {
+        if (k + 1 < n) {
+            if (value(k + 1) != value(k) + 1) straightend = k + 1;
+            if (list[k + 1]->stmt->label != list[k]->stmt->label) labelend = k + 1;
         }
-        uint32_t w = c->value;
-        if ((w - v) / 2 > count) break;
-        if (w != v + count) straight = false;
-        if (c->stmt->label != first->stmt->label) samelabel = false;
-        ++count;
+        int64_t limit = g(k) + 2;
+        // the nearest index with g at or above the limit is among the maxima
+        auto it = std::partition_point(maxima.rbegin(), maxima.rend(), [&](size_t j) { return g(j) < limit; });
+        size_t stop = it == maxima.rend() ? n : *it;
+        bool onelabel = stop <= labelend && !(defaultat > k && defaultat <= stop);
+        runs[k] = stop <= straightend && onelabel ? 1 : static_cast<uint32_t>(stop - k);
+        while (!maxima.empty() && g(maxima.back()) <= g(k)) maxima.pop_back();
+        maxima.push_back(k);
     }
-    return straight && samelabel ? 1 : count;
+    return runs;
 }
 
 uint32_t putswitch(Parser& P, uint32_t D, uint32_t K, Symbol* cases, uint32_t size) {
@@ -394,21 +408,26 @@ uint32_t putswitch(Parser& P, uint32_t D, uint32_t K, Symbol* cases, uint32_t si
         o->u16(static_cast<uint16_t>(size));
     }
     std::vector<Symbol*> list;
-    for (Symbol* c = cases; c; c = c->next)
-        if (c->sclass == sc::CaseLabel) list.push_back(c);
+    size_t defaultat = SIZE_MAX;
+    for (Symbol* c = cases; c; c = c->next) {
+        if (c->sclass == sc::CaseLabel)
+            list.push_back(c);
+        else
+            defaultat = list.size();
+    }
+    std::vector<uint32_t> runs = switchruns(list, defaultat);
+    // the first longest run from each position to the end
+    std::vector<size_t> bestfrom(list.size() + 1, list.size());
+    for (size_t k = list.size(); k-- > 0;) {
+        size_t later = bestfrom[k + 1];
+        bestfrom[k] = later < list.size() && runs[later] > runs[k] ? later : k;
+    }
     std::vector<bool> written(list.size(), false);
     uint32_t remaining = count;
     size_t search = 0;
     while (remaining > 6) {
-        size_t best = list.size();
-        uint32_t bestrun = 0;
-        for (size_t k = search; k < list.size(); ++k) {
-            uint32_t run = switchrun(list[k]);
-            if (run > bestrun) {
-                bestrun = run;
-                best = k;
-            }
-        }
+        size_t best = bestfrom[search];
+        uint32_t bestrun = best < list.size() ? runs[best] : 0;
         if (bestrun < 6) break;
         int32_t firstv = static_cast<int32_t>(list[best]->value);
         int32_t lastv = static_cast<int32_t>(list[best + bestrun - 1]->value);
@@ -769,6 +788,7 @@ void lowerfunc(Parser& P, StmtNode* body) {
     FuncState& F = P.fn;
     F.localoffset = 0;
     F.lowestlocal = 0;
+    F.frametoolarge = false;
     F.callsmade = 0;
     F.tailcalls = 0;
     F.tailok = !frameescapes(P);

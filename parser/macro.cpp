@@ -727,6 +727,8 @@ bool expandlist(Parser& P, PpToken** head, int mode) {
             cell = &t->link;
             continue;
         }
+        // past the bound the rest of the line stays as it is
+        if (expansiontoolarge(P)) return any;
         // A token moved in from outside a result being rescanned is not
         // protected by the macro whose result it completes.
         bool outside = t->origin && (m->state & 1) && m->rescanlevel > t->origin - 1;

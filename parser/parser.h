@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -458,6 +460,13 @@ struct FuncState {
     StmtNode* switches = nullptr;    // the switch chain (through nextswitch)
     StmtNode* lastswitch = nullptr;
     StmtNode* curswitch = nullptr;   // the switch whose case list is current
+    // per open switch, innermost last: the last entry of its case list with
+    // each value, and the values that have a case and a default entry
+    struct CaseIndex {
+        std::map<int32_t, Symbol*> last;
+        std::set<std::pair<uint8_t, int32_t>> taken;
+    };
+    std::vector<CaseIndex> caseindex;
     Expansion exp;
     int expdepth = 0;                // nesting of deferred expansions
     uint32_t tempcount = 0;          // ".temp_%d." through the run
@@ -475,6 +484,7 @@ struct FuncState {
     std::vector<Symbol*> params;     // the parameters in declaration order
     int32_t localoffset = 0;         // lowering: the current local offset
     int32_t lowestlocal = 0;         // lowering: the lowest local offset (record 129)
+    bool frametoolarge = false;      // lowering: "frame too large" was reported for the function
     uint32_t intmask = 0x3FFFF;      // integer registers never taken (record 145)
     uint32_t floatmask = 0;          // float registers never taken (record 145)
     uint32_t callsmade = 0;          // calls left in the lowered body

@@ -147,6 +147,7 @@ struct TypeNode {
     Symbol* members = nullptr;    // struct, union: members; enum: enumerators; function: prototype enum constants
     Symbol* prototags = nullptr;  // function: tags declared in the prototype
     uint32_t size = 0;            // struct, union: size in bytes
+    uint8_t align = 0;            // struct, union: alignment class + 1 once known, else 0
 
     uint32_t count() const { return detail; }
     uint16_t pointerattr() const { return static_cast<uint16_t>(detail); }

@@ -52,7 +52,14 @@ void orderlocals(Parser& P, std::vector<Symbol*>& list) {
 void layout(Parser& P, Symbol* s) {
     FuncState& F = P.fn;
     uint32_t size = typesize(P, s->type);
-    F.localoffset = alignup(static_cast<int32_t>(static_cast<uint32_t>(F.localoffset) - size), s->type);
+    // frame offsets are signed 32-bit values: the function's locals must fit
+    int64_t next = int64_t{F.localoffset} - size;
+    if (next < -0x7FFFFFF0) {
+        if (!F.frametoolarge) putdiag(P, "frame too large");
+        F.frametoolarge = true;
+        next = F.localoffset;
+    }
+    F.localoffset = alignup(static_cast<int32_t>(next), s->type);
     s->value = static_cast<uint32_t>(F.localoffset);
 }
 

@@ -91,6 +91,30 @@ long getphysline(Parser& P, char* buf, size_t room) {
     }
 }
 
+// Drops what is left of a line that did not fit the line buffer: the rest
+// of the physical line when `inside` (none was read whole), then every
+// physical line that continues it with a backslash.
+void droprest(Parser& P, bool inside, bool continued) {
+    if (P.src.stack.empty()) return;
+    OpenFile& f = P.src.stack.back();
+    const std::string& text = f.content;
+    for (;;) {
+        if (inside) {
+            size_t nl = text.find('\n', f.pos);
+            size_t end = nl == std::string::npos ? text.size() : nl;
+            size_t last = end;  // the line's characters before f.pos count too
+            while (last > 0 && text[last - 1] == '\r') --last;
+            continued = last > 0 && text[last - 1] == '\\';
+            f.pos = nl == std::string::npos ? text.size() : nl + 1;
+        }
+        if (!continued || f.pos >= text.size()) return;
+        // the next physical line belongs to the dropped one
+        ++f.file->line;
+        if (f.override.hasline) ++f.override.line;
+        inside = true;
+    }
+}
+
 // Replaces the nine trigraphs in buf[0..len) in place; returns the new length.
 size_t replacetrigraphs(char* buf, size_t len) {
     static const char from[] = "(/)'<!>-=";
@@ -190,9 +214,12 @@ const char* getlogline(Parser& P, bool cont) {
     size_t end = start;
     bool readany = false;
     bool full = false;
+    bool whole = true;       // the last physical line was read to its end
+    bool continued = false;  // full, and that line ended with a backslash
     for (;;) {
         if (room <= 1) {
             full = true;
+            continued = readany;  // only a continued line comes back here
             break;
         }
         long n = getphysline(P, buf + end, room);
@@ -204,6 +231,8 @@ const char* getlogline(Parser& P, bool cont) {
         readany = true;
         if (S.nstarts < kMaxLineStarts) S.starts[S.nstarts++] = static_cast<uint32_t>(end - start);
         size_t len = static_cast<size_t>(n);
+        whole = (len > 0 && buf[end + len - 1] == '\n') || S.stack.empty() ||
+                S.stack.back().pos >= S.stack.back().content.size();
         if (len == 0 || buf[end + len - 1] != '\n') buf[end + len++] = '\n';
         room -= len;
         size_t newlen = replacetrigraphs(buf + end, len);
@@ -211,6 +240,7 @@ const char* getlogline(Parser& P, bool cont) {
         end += newlen;
         if (room == 0) {
             full = true;
+            continued = whole && end - start >= 2 && buf[end - 2] == '\\';
             break;
         }
         if (end - start < 2 || buf[end - 2] != '\\') break;
@@ -220,9 +250,11 @@ const char* getlogline(Parser& P, bool cont) {
     buf[end] = '\0';
     S.writepos = end + 1;
     S.linestart = buf + start;
-    if (full)
+    if (full) {
         putdiag(P, "line too long");
-    else if (end - start > kLogicalLineLimit)
+        // what did not fit is dropped, not read as lines of its own
+        droprest(P, !whole, continued);
+    } else if (end - start > kLogicalLineLimit)
         putdiag(P, "logical line too long");
     return buf + start;
 }

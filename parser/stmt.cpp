@@ -578,8 +578,10 @@ private:
         expandexpr(P, &st->expr, true, true);
         StmtNode* outer = F.curswitch;
         F.curswitch = st;
+        F.caseindex.emplace_back();
         forgetall(P);
         st->body = statement(loop, st, nullptr);
+        F.caseindex.pop_back();
         F.curswitch = outer;
         forgetall(P);
         if (bodyhaslabel(st)) st->flags |= sflag::HasLabel;
@@ -605,19 +607,22 @@ void addcase(Parser& P, uint8_t kind, int32_t value, StmtNode* stmt) {
         putdiag(P, "invalid %s", what);
         return;
     }
-    Symbol** at = &sw->cases;
-    for (Symbol* c = sw->cases; c; c = c->next) {
-        if (c->sclass == kind && static_cast<int32_t>(c->value) == value) {
-            putdiag(P, "duplicate %s", what);
-            return;
-        }
+    // The list stays in ascending order; an entry goes after those of its
+    // value, found through the index rather than by a walk of the list.
+    FuncState::CaseIndex& index = P.fn.caseindex.back();
+    if (!index.taken.emplace(kind, value).second) {
+        putdiag(P, "duplicate %s", what);
+        return;
     }
-    while (*at && static_cast<int32_t>((*at)->value) <= value) at = &(*at)->next;
+    Symbol** at = &sw->cases;
+    auto after = index.last.upper_bound(value);
+    if (after != index.last.begin()) at = &std::prev(after)->second->next;
     Symbol* c = newsym(P, nullptr, nullptr, kind, nullptr);
     c->value = static_cast<uint32_t>(value);
     c->stmt = stmt;
     c->next = *at;
     *at = c;
+    index.last[value] = c;
     stmt->flags |= sflag::HasCase;
 }
 

@@ -22,10 +22,6 @@ uint16_t tagkind(uint16_t keyword) {
     return keyword == kw::Struct ? ty::Struct : keyword == kw::Union ? ty::Union : ty::Enum;
 }
 
-// An offset rounded up to a power of two, wrapping at 32 bits as the
-// target's offsets do.
-uint32_t roundup(uint32_t offset, uint32_t a) { return (offset + a - 1) & ~(a - 1); }
-
 Symbol* newtag(Parser& P, const unsigned char* name, uint16_t kind) {
     Scopes& S = P.syms.scopes;
     TypeNode* t = newtype(P, kind, nullptr);
@@ -56,7 +52,7 @@ struct Layout {
         if (isunion)
             size = std::max(size, unitbytes());
         else
-            offset = unitoffset + unitbytes();
+            offset = fit(uint64_t{unitoffset} + unitbytes());
         unitbits = 0;
     }
 
@@ -81,15 +77,28 @@ struct Layout {
         return m;
     }
 
+    bool toolarge = false;  // "structure too large" was reported
+
+    // An offset past the target's 32 bits: reported once per body.
+    uint32_t fit(uint64_t value) {
+        if (value <= 0xFFFFFFFFu) return static_cast<uint32_t>(value);
+        if (!toolarge) putdiag(P, "structure too large");
+        toolarge = true;
+        return static_cast<uint32_t>(value);
+    }
+
+    // An offset rounded up to a power of two, checked.
+    uint32_t align(uint32_t at, uint32_t a) { return fit((uint64_t{at} + a - 1) & ~uint64_t{a - 1}); }
+
     // Room for a member of the given size; returns its offset.
     uint32_t place(TypeNode* type, uint32_t bytes) {
         if (isunion) {
             size = std::max(size, bytes);
             return 0;
         }
-        if (!packed) offset = roundup(offset, 1u << alignclass(type));
+        if (!packed) offset = align(offset, 1u << alignclass(type));
         uint32_t at = offset;
-        offset += bytes;
+        offset = fit(uint64_t{offset} + bytes);
         return at;
     }
 
@@ -136,7 +145,7 @@ void Layout::bitfield(const Decl& d, int32_t width) {
         } else {
             if (bits > 8 && !packed) {
                 uint32_t unit = static_cast<uint32_t>(bits / 8);
-                offset = roundup(offset, unit);
+                offset = align(offset, unit);
             }
             unitoffset = offset;
         }
@@ -231,7 +240,8 @@ TypeNode* parsetagtype(Parser& P, uint16_t keyword, Decl& d) {
             if (found->type->code != kind) {
                 putdiag(P, "redefined tag type %.*s", namelength(name), nametext(name));
                 tag = newtag(P, name, kind);
-            } else if (body && found->type->members) {
+            } else if (body && (found->type->members || (found->flags & sf::Defining))) {
+                // a second body, or a body inside the tag's own definition
                 putdiag(P, "redefined tag name %.*s", namelength(name), nametext(name));
                 tag = newtag(P, name, kind);
             }
@@ -420,9 +430,8 @@ void parsemembers(Parser& P, TypeNode* st, uint16_t attributes) {
     uint32_t size = L.isunion ? L.size : L.offset;
     if (!L.head) putdiag(P, "missing member declaration");
     st->members = L.head;
-    if (size > 1 && !L.packed) {
-        size = roundup(size, 1u << alignclass(st));
-    }
+    st->align = 0;  // found again from the members
+    if (size > 1 && !L.packed) size = L.align(size, 1u << alignclass(st));
     st->size = size;
     if (tag) tag->flags &= ~sf::Defining;
 }

@@ -124,11 +124,17 @@ int alignclass(TypeNode* t) {
     }
     switch (t->code) {
     case ty::Struct:
-    case ty::Union: {
-        int best = 0;
-        for (Symbol* m = t->members; m; m = m->next) best = std::max(best, alignclass(m->type));
-        return best;
-    }
+    case ty::Union:
+        // kept in the node: nested structs would otherwise be walked again
+        // for every level that holds them
+        if (!t->align) {
+            if (!t->members) return 0;
+            t->align = 1;  // a member that led back here would count as bytes
+            int best = 0;
+            for (Symbol* m = t->members; m; m = m->next) best = std::max(best, alignclass(m->type));
+            t->align = static_cast<uint8_t>(best + 1);
+        }
+        return t->align - 1;
     case ty::Pointer: {
         uint16_t s = t->pointerattr() & attr::Space;
         return s == attr::Tiny ? 0 : s == attr::Far ? 2 : 1;

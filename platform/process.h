@@ -34,4 +34,9 @@ struct ProcessResult {
 ProcessResult runprocess(const std::string& program, const std::vector<std::string>& args,
                          const SpawnOptions& options = {});
 
+// Replaces the running program by program with args (args[0] is what it
+// sees as its name), its streams flushed first. Returns only when that
+// fails, with the system's reason.
+std::string replaceprocess(const std::string& program, const std::vector<std::string>& args);
+
 }  // namespace platform

@@ -1,4 +1,7 @@
-// vek: the simulator-debugger.
+// vek: the simulator-debugger. Built twice: as the screen program, with the
+// shell and its windows (VEK_HAVE_SHELL), and as vek itself without them,
+// which runs batch mode and hands a run that wants a display to the screen
+// program (VEK_SCREEN_PROGRAM, beside it).
 #include "toollib/quit.h"
 #include "vek/start/start.h"
 
@@ -18,5 +21,10 @@ int main(int argc, char** argv) {
 #else
     vek::ShellMain shell = nullptr;
 #endif
-    return tl::runmain([&] { return vek::vekmain(argc, argv, shell); });
+#ifdef VEK_SCREEN_PROGRAM
+    const char* screen = VEK_SCREEN_PROGRAM;
+#else
+    const char* screen = nullptr;
+#endif
+    return tl::runmain([&] { return vek::vekmain(argc, argv, shell, screen); });
 }

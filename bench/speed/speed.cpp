@@ -13,7 +13,9 @@
 //       a classic loop of scattered loads and stores over KIB KiB.
 //   vek_speed symbols COUNT [-shuffle]
 //       writes an object with COUNT symbols in ascending address order (or
-//       shuffled) and loads it (vekrun -n 0).
+//       shuffled) and loads it (vekrun -n 0); its seconds are the
+//       load's CPU time (user and system), which a busy machine moves
+//       far less than the wall clock.
 //
 // Each prints one line: "<count> <seconds> <check>", where check is a
 // value the caller compares with its peer (or 0).
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -40,6 +43,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The process's CPU time so far, in seconds.
+double cputime()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 int usage()
 {
@@ -172,9 +183,9 @@ int symbols(int argc, char** argv)
     std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/vek_speed" + std::to_string(getpid()) + ".o";
     fixture::writefile(path, o.bytes());
     auto session = vek::freshsession();
-    auto start = Clock::now();
+    const double start = cputime();
     bool ok = session->load({path});
-    double seconds = since(start);
+    double seconds = cputime() - start;
     std::remove(path.c_str());
     // The walk shows ascending addresses.
     uint64_t seen = 0;

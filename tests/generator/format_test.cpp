@@ -237,6 +237,9 @@ TEST(Format, TextErrorsNameTheLine) {
     std::string longname(255, 'n');
     EXPECT_THROW(ir::parsetext(std::string(kHeader) + "186 [0 0 \"" + longname + "\"]\n"), ir::TextError);
     EXPECT_NO_THROW(ir::parsetext(std::string(kHeader) + "186 [0 0 \"" + longname.substr(1) + "\"]\n"));
+    // a NUL byte is a character like any other, not the end of the line
+    for (std::string text : {std::string("150 (\0\n", 7), std::string("217 int\0 0 0\n", 14), std::string("\0\n", 2)})
+        EXPECT_THROW(ir::parsetext(std::string(kHeader) + text), ir::TextError) << text.size();
     EXPECT_THROW(ir::parsetext("20 1\n"), ir::TextError);
     EXPECT_THROW(ir::parsetext("header 0xCB 0x0C\n"), ir::TextError) << "a 2-byte header is an analyser file";
     EXPECT_NO_THROW(ir::parsetext("header 0xCA 0x13\n20 1\n"));

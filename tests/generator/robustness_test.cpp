@@ -138,12 +138,42 @@ TEST(Robustness, HostileInput) {
          "PANIC! BAD INPUT"},
         {"a bad switch table", irbytes(std::string(kHeader) + "134 [0 0x84 \"f\"] 0x3800 0\n185 0 3 5 1 4\n146\n"),
          "PANIC! BAD INPUT"},
+        // names and texts that would split or end a line of the assembly text
+        {"a separator in a name", irbytes(std::string(kHeader) + "132 [0 0x81 \"g;x\"] 0x0 4\n"), "PANIC! BAD INPUT"},
+        {"a blank in a name in a tree",
+         irbytes(std::string(kHeader) + "134 [0 0x84 \"f\"] 0x3800 0\n150 (leaf int [0 0x81 \"a b\"] 0 0 1)\n"),
+         "PANIC! BAD INPUT"},
+        {"a line end in a section name", irbytes(std::string(kHeader) + "204 0 \"s\\nx\"\n"), "PANIC! BAD INPUT"},
+        {"a quote in a debug file name", irbytes(std::string(kHeader) + "215 0 [0 0 \"t\\\"c\"]\n"), "PANIC! BAD INPUT"},
+        {"a quote in the parser's name",
+         irbytes("header 0xCB 0x0C 0x00 0xFF 0x12 \"cp\\\"pc\" \"V4.10.10\" \"24 Aug 2012\"\n"),
+         "bad intermediate file t.ir"},
+        {"a line end in an option", irbytes(std::string(kHeader).insert(std::string(kHeader).size() - 1, " \"o\\nx\"")),
+         "PANIC! BAD INPUT"},
+        // raw assembly is refused by name
+        {"a raw assembly record", irbytes(std::string(kHeader) + "254 \"\\tnop\\n\"\n"), "raw assembly record refused"},
+        // parameters beyond a 16-bit displacement from OFST
+        {"a stack parameter out of reach",
+         irbytes(std::string(kHeader) + "134 [0 0x84 \"f\"] 0x3800 0\n218 36000\n"
+                                        "150 (= int (leaf int [0] 0 1 0) (leaf int [0] 35996 3 1))\n146\n211\n"),
+         "frame too large"},
     };
     for (const Case& c : cases) {
         RunResult r = runbytes(s, c.bytes);
         EXPECT_EQ(r.status, 1) << c.what;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ": " << r.err;
     }
+}
+
+// An option of the header that holds a quote is written in the other quote.
+TEST(Robustness, QuotedOptionsInTheInfoBlock) {
+    Scratch s;
+    std::string head = "header 0xCB 0x0C 0x00 0xFF 0x12 \"cpppc\" \"V4.10.10\" \"24 Aug 2012\" "
+                       "\"dX=\\\"a;b\\\"\" \"dY='\\\"'\"\n";
+    RunResult r = compile(s, head);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\t.info\t' -dX=\"a;b\"'\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\t.info\t\" -dY='''\"\n"), std::string::npos) << r.out;
 }
 
 TEST(Robustness, SecondPushBack) {

@@ -2,6 +2,7 @@
 // (the optimizer's line and .info block), and lines that must come out as
 // they went in: outside code, long lines, CR LF files, unterminated lines.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "harness.h"
 #include "platform/interrupt.h"
@@ -97,6 +98,13 @@ TEST_F(Program, Failures) {
     opttest::Result r = coppc({"nosuch.s"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "coppc: can't open nosuch.s\n");
+
+    // a folder opens but cannot be read: no empty output, no success
+    ASSERT_EQ(::mkdir("adir", 0755), 0);
+    r = coppc({"-o", "o.s", "adir"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "coppc: can't open adir\n");
+    EXPECT_NE(::access("o.s", F_OK), 0);
 
     r = coppc({"-v"});   // no file: nothing to do
     EXPECT_EQ(r.status, 0);

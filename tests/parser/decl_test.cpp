@@ -344,6 +344,25 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"int x int y;", "#error cpppc t.c:1(4) missing ;\n"},
         BadCase{"typedef int F(void);\nF f { }", "#error cpppc t.c:2(6) invalid function declaration\n"},
         BadCase{"int f(void) { }\nint f(void) { }", "#error cpppc t.c:2(12) redeclared function f\n"},
+        // a body for the tag inside its own definition
+        BadCase{"struct B { struct B { int b; } s; };", "#error cpppc t.c:1(18) redefined tag name B\n"},
+        BadCase{"struct B { int a; struct C { struct B { int b; } s; } c; };",
+                "#error cpppc t.c:1(36) redefined tag name B\n"},
+        // sizes and offsets past the target's 32 bits
+        BadCase{"struct S { int x[1073741824]; int y; } s;", "#error cpppc t.c:1(27) array too large\n"},
+        BadCase{"int a[65536][65536];", "#error cpppc t.c:1(18) array too large\n"},
+        BadCase{"typedef int T[65536];\nT a[65536];", "#error cpppc t.c:2(9) array too large\n"},
+        BadCase{"struct S { int x[1073741823]; int y; int z; } s;", "#error cpppc t.c:1(34) structure too large\n"},
+        BadCase{"struct S { char x[0x7FFFFFFF]; char y[0x7FFFFFFE]; int w; } s;",
+                "#error cpppc t.c:1(55) structure too large\n"},
+        BadCase{"struct S { char x[0x7FFFFFFF]; char y[0x7FFFFFFF]; char z; int w : 3; } s;",
+                "#error cpppc t.c:1(67) structure too large\n"},
+        BadCase{"struct S { int w; char x[0x7FFFFFFF]; char y[0x7FFFFFFA]; } s;",
+                "#error cpppc t.c:1(58) structure too large\n"},
+        BadCase{"void f(void) { char a[0x7FFFFFFF]; char b[0x7FFFFFFF]; a[0] = b[0]; }",
+                "#error cpppc t.c:1(68) frame too large\n"},
+        BadCase{"struct S { char x[0x7FFFFFFF]; };\nvoid f(struct S a, struct S b) { }",
+                "#error cpppc t.c:2(31) frame too large\n"},
         BadCase{"@far @near int x;", "#error cpppc t.c:1(6+4) ambiguous space modifier\n"},
         BadCase{"int @ 3 x;", "#error cpppc t.c:1(4) bad space modifier\n"},
         BadCase{"@far int x;\n@near int x;", "#error cpppc t.c:2(10) space attribute conflict\n"}));
@@ -410,12 +429,13 @@ TEST(Declarations, DeepNestingIsBounded) {
     EXPECT_NE(entry(r.out, "symbols", "last"), "<last not found>");
 }
 
-TEST(Declarations, OffsetsWrapAt32Bits) {
+// Offsets stop at the target's 32 bits: what passes them is refused.
+TEST(Declarations, OffsetsPast32BitsRefused) {
     Scratch s;
     RunResult r = parsedump(s, "struct W { char c[2147483647]; int i; char d[2147483647]; int j; } w;\n");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "#error cpppc t.c:1(55) structure too large\n");
     EXPECT_EQ(entry(r.out, "tags", "i"), "i offset 2147483648 flags 0x000004 attributes 0x0000: int");
-    EXPECT_EQ(entry(r.out, "tags", "j"), "j offset 4 flags 0x000004 attributes 0x0000: int");
 }
 
 TEST(Declarations, FileList) {

@@ -2,6 +2,7 @@
 // declaration and data records, the literal flush, positions, spaces,
 // sections, assembly text, trees and the debug records. Every file a test
 // writes is decoded by toollib/ir and must pass irdump's checks.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -624,6 +625,91 @@ INSTANTIATE_TEST_SUITE_P(
                    "case 5: g = 5; break; case 6: g = 6; break;",
                    {"206 6 "}}),
     [](const ::testing::TestParamInfo<SwitchCase>& i) { return std::string(i.param.name); });
+
+// The jump tables of generated switches against the rule walked case by
+// case: from each case the run of cases whose span stays below twice their
+// count (1 when they follow one another to one label, the default entry not
+// among them), the first longest run from the search position taken while
+// more than 6 cases are left and the run has 6 or more.
+TEST(IrFunctions, JumpTablesOfGeneratedSwitches) {
+    Scratch s;
+    std::mt19937 rng(4343);
+    for (int round = 0; round < 40; ++round) {
+        int n = 5 + static_cast<int>(rng() % 60);
+        std::vector<int32_t> values;
+        int mode = static_cast<int>(rng() % 3);
+        while (static_cast<int>(values.size()) < n) {
+            int32_t v = mode == 0 ? static_cast<int32_t>(rng() % (2 * n)) - 10
+                                  : mode == 1 ? static_cast<int32_t>(rng() % (4 * n))
+                                              : static_cast<int32_t>(rng() % n) * static_cast<int32_t>(1 + rng() % 3);
+            if (std::find(values.begin(), values.end(), v) == values.end()) values.push_back(v);
+        }
+        // cases written in a scattered order, some sharing a label
+        std::vector<int> label(values.size());
+        std::string body;
+        int labels = 0;
+        bool hasdefault = rng() % 2;
+        size_t defaultafter = rng() % (values.size() + 1);
+        for (size_t i = 0; i < values.size();) {
+            // (a case that shares the default's label would sit in a table as the default)
+            if (hasdefault && i == defaultafter) body += "default: g = -1; break; ";
+            size_t k = 1 + rng() % 3;
+            for (size_t j = i; j < std::min(i + k, values.size()); ++j) {
+                body += "case " + std::to_string(values[j]) + ": ";
+                label[j] = labels;
+            }
+            body += "g = " + std::to_string(labels++) + "; break; ";
+            i += k;
+        }
+        if (hasdefault && defaultafter >= values.size()) body += "default: g = -1; break;";
+        IrRun r = irrun(s, "int g;\nvoid f(int x) { switch (x) { " + body + " } }\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        // the reference: cases in ascending order, the default entry among
+        // them as value 0, after a case 0 written before it
+        std::vector<size_t> order(values.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return values[a] < values[b]; });
+        size_t defaultat = SIZE_MAX;
+        if (hasdefault) {
+            defaultat = 0;
+            while (defaultat < order.size() && (values[order[defaultat]] < 0 ||
+                                                (values[order[defaultat]] == 0 && order[defaultat] < defaultafter)))
+                ++defaultat;
+        }
+        auto run = [&](size_t k) {
+            uint32_t count = 1;
+            bool straight = true, same = true;
+            for (size_t j = k + 1; j <= order.size(); ++j) {
+                if (defaultat == j) same = false;  // the walk passes the default entry
+                if (j == order.size()) break;
+                uint32_t w = static_cast<uint32_t>(values[order[j]]), v = static_cast<uint32_t>(values[order[k]]);
+                if ((w - v) / 2 > count) break;
+                if (w != v + count) straight = false;
+                if (label[order[j]] != label[order[k]]) same = false;
+                ++count;
+            }
+            return straight && same ? 1u : count;
+        };
+        std::vector<std::string> want;
+        size_t search = 0;
+        uint32_t remaining = static_cast<uint32_t>(values.size());
+        while (remaining > 6) {
+            size_t best = 0;
+            uint32_t bestrun = 0;
+            for (size_t k = search; k < order.size(); ++k)
+                if (run(k) > bestrun) bestrun = run(k), best = k;
+            if (bestrun < 6) break;
+            int32_t first = values[order[best]], last = values[order[best + bestrun - 1]];
+            want.push_back("205 " + std::to_string(last - first + 1) + " " + std::to_string(first));
+            search = best + bestrun;
+            remaining -= bestrun;
+        }
+        std::vector<std::string> got;
+        for (const std::string& l : records(r.file))
+            if (l.rfind("205 ", 0) == 0) got.push_back(l.substr(0, l.find(' ', l.find(' ', 4) + 1)));
+        EXPECT_EQ(got, want) << body;
+    }
+}
 
 TEST(IrFunctions, AndOnTrueBranchesOverWithOneNewLabel) {
     Scratch s;

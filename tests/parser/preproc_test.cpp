@@ -151,6 +151,43 @@ TEST(PreprocessLines, LogicalLineTooLong) {
     EXPECT_EQ(r.err, "#error cpppc t.c:1 line too long\n");
 }
 
+// What does not fit the line buffer is dropped with the line it belongs to,
+// continuation lines included; the lines after it keep their numbers.
+TEST(PreprocessLines, RestOfTooLongLineDropped) {
+    Scratch s;
+    struct Case {
+        std::string source, out;
+        int line = 1;  // of the message: the last physical line read
+    };
+    const Case cases[] = {
+        {"x" + std::string(21000, ' ') + "y\nz __LINE__\n", "z 2\n"},
+        {"x" + std::string(21000, ' ') + "y \\\nw\nz __LINE__\n", "z 3\n"},
+        {"x" + std::string(20476, ' ') + "\\\nw\nz __LINE__\n", "z 3\n"},
+        {"x" + std::string(20000, ' ') + "\\\n" + std::string(476, ' ') + "\\\na\\\nw\nz __LINE__\n", "z 5\n", 2},
+        {"#define A " + repeat("A ", 30000) + "\nint v;\n", "int v;\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = preprocess(s, c.source);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "#error cpppc t.c:" + std::to_string(c.line) + " line too long\n");
+        ASSERT_GE(r.out.size(), c.out.size());
+        EXPECT_EQ(r.out.substr(r.out.size() - c.out.size()), c.out);
+        EXPECT_EQ(r.out.find('w'), std::string::npos);
+        EXPECT_EQ(r.out.find('y'), std::string::npos);
+    }
+}
+
+// Once an expansion is too large, the rest of the line is left as written.
+TEST(PreprocessLines, ExpansionStopsAtItsBound) {
+    Scratch s;
+    RunResult r = preprocess(s, "#define A " + repeat("A ", 2000) + "\n" + repeat("A ", 2000) + "\nq\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "#error cpppc t.c:2 macro expansion too large\n");
+    size_t names = static_cast<size_t>(std::count(r.out.begin(), r.out.end(), 'A'));
+    EXPECT_LT(names, 1100000u);
+    EXPECT_EQ(r.out.substr(r.out.size() - 2), "q\n");
+}
+
 TEST(PreprocessLines, LineNumbersAcrossIncludes) {
     Scratch s;
     s.write("h.h", "#line 50\nh __LINE__\n");

@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Statements, DeepNestingBounded) {
     Scratch s;
     std::string src = "void f(int a) {";
-    for (int i = 0; i < 5000; ++i) src += i % 2 ? "{" : "if (a) ";
+    for (int i = 0; i < 5000; ++i) src += i % 2 ? "{\n" : "if (a) ";
     src += "a++;";
     for (int i = 0; i < 2500; ++i) src += "}";
     src += "}\nint g(void) { return 1; }\n";
@@ -288,7 +288,7 @@ TEST(Statements, DeepNestingBounded) {
     RunResult r = runcpppc({"-o", "t.ir", "t.c"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("statement too complex"), std::string::npos) << r.err.substr(0, 400);
-    EXPECT_EQ(r.err.find("t.c:2"), std::string::npos) << r.err.substr(0, 400);
+    EXPECT_EQ(r.err.find("t.c:2502"), std::string::npos) << r.err.substr(0, 400);
 }
 
 TEST(Statements, ReturnWithoutValueWarns) {

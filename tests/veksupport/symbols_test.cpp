@@ -233,4 +233,33 @@ TEST_F(Symbols, IndexesAgreeWithWalkingTheList) {
     }
 }
 
+// A program's worth of symbols, freed and loaded again under other names
+// and values: the second table is made from what the first one gave back,
+// and the name index grows through large tables on the way.
+TEST_F(Symbols, ManySymbolsFreedAndMadeAgain) {
+    constexpr uint32_t Count = 100000;
+    for (int round = 0; round < 2; round++) {
+        std::vector<vek::SymbolDef> defs(Count);
+        for (uint32_t k = 0; k < Count; k++) {
+            const uint32_t n = (k * 7919u) % Count;  // a shuffled order
+            defs[k] = {(round ? "_b" : "_a") + std::to_string(n), round ? Count - n : n, 0x05, 1, 5};
+        }
+        vek::defsyms(defs);
+        uint32_t seen = 0, last = 0;
+        for (vek::ProgramSymbol* s = vek::symtab().head; s; s = s->next, seen++) {
+            ASSERT_GE(s->value, last);
+            last = s->value;
+        }
+        ASSERT_EQ(seen, Count);
+        for (uint32_t n = 0; n < Count; n += 97) {
+            vek::ProgramSymbol* s = vek::rensym((round ? "_b" : "_a") + std::to_string(n));
+            ASSERT_TRUE(s) << n;
+            EXPECT_EQ(s->value, round ? Count - n : n);
+            EXPECT_EQ(vek::rensym((round ? "_a" : "_b") + std::to_string(n)), nullptr);
+        }
+        vek::freesyms();
+        EXPECT_EQ(vek::symtab().head, nullptr);
+    }
+}
+
 }  // namespace

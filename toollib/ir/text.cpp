@@ -211,6 +211,10 @@ std::string printtext(const File& f, const TextOptions& opt) {
 
 namespace {
 
+// One of the characters of a set; a NUL byte is none of them (strchr alone
+// would find the set's terminator).
+bool oneof(const char* set, char c) { return c != '\0' && std::strchr(set, c) != nullptr; }
+
 enum class Tok { Word, Str, Open, Close, OpenB, CloseB };
 
 struct Token {
@@ -400,7 +404,7 @@ private:
 
     TypeDescriptor parsetype(const std::string& s) const {
         size_t i = 0;
-        while (i < s.size() && std::strchr("/>:=+", s[i]) == nullptr) ++i;
+        while (i < s.size() && !oneof("/>:=+", s[i])) ++i;
         std::string name = s.substr(0, i);
         int code = -1;
         for (int c = 0; c < 16; ++c)
@@ -414,7 +418,7 @@ private:
         bool ptr = false, bits = false, size = false;
         auto part = [&](int64_t hi) {
             size_t start = ++i;
-            while (i < s.size() && std::strchr("/>:=+", s[i]) == nullptr) ++i;
+            while (i < s.size() && !oneof("/>:=+", s[i])) ++i;
             int64_t n;
             if (!parseint(s.substr(start, i - start), n) || n < 0 || n > hi) error("bad type: " + s);
             return n;
@@ -469,7 +473,7 @@ private:
                 toks_.push_back({Tok::Str, quoted(line, i)});
             } else {
                 size_t start = i;
-                while (i < line.size() && std::strchr(" \t\r#()[]\"", line[i]) == nullptr) ++i;
+                while (i < line.size() && !oneof(" \t\r#()[]\"", line[i])) ++i;
                 toks_.push_back({Tok::Word, std::string(line.substr(start, i - start))});
             }
         }

@@ -64,7 +64,7 @@ for o in plain opt; do
     st=$?
     got=$(sed -n 's/^checksum = \(-\{0,1\}[0-9]*\)$/\1/p' $o.out | head -1)
     [ -n "$got" ] && got=$(printf '%08X' $((got & 0xFFFFFFFF)))
-    if [ $st -eq 124 ] || [ $st -eq 152 ] || grep -q '^stop: .*limit' $o.out; then r=timeout
+    if [ $st -eq 124 ] || [ $st -eq 152 ] || grep -q '^stop: \(count reached\|.*limit\)' $o.out; then r=timeout
     elif [ $st -ne 0 ] || [ -z "$got" ]; then r=run
     elif [ "$got" = "$want" ]; then r=ok
     else r=wrong; echo "want $want got $got" >> $o.err; fi

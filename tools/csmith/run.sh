@@ -8,7 +8,8 @@
 # of time; "skipped" seeds the reference could not build or finish. A seed
 # that did not pass is kept under KEEP_DIR (default: csmith-failures in the
 # working folder) with its commands. Status 0 when every seed passed or was
-# skipped.
+# skipped. FIRST may also be a list of seeds separated by commas (COUNT is
+# then ignored): a fixed sample.
 here=$(cd "$(dirname "$0")" && pwd)
 B=$1; first=$2; count=$3; jobs=${4:-4}; keep=${5:-csmith-failures}
 for tool in csmith powerpc-linux-gnu-gcc qemu-ppc python3; do
@@ -17,7 +18,11 @@ done
 [ -f "${CSMITH_INCLUDE:-/usr/include/csmith}/safe_math.h" ] ||
   { echo "run.sh: the generator's headers (safe_math.h, package libcsmith-dev) are not installed" >&2; exit 77; }
 start=$(date +%s.%N)
-out=$(seq "$first" $((first + count - 1)) | xargs -P "$jobs" -I{} "$here/compare.sh" "$B" {} "$keep")
+case $first in
+  *,*) list() { echo "$first" | tr , '\n'; } ;;
+  *) list() { seq "$first" $((first + count - 1)); } ;;
+esac
+out=$(list | xargs -P "$jobs" -I{} "$here/compare.sh" "$B" {} "$keep")
 echo "$out" | sort -n
 end=$(date +%s.%N)
 echo "$out" | awk -v t="$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.0f", e - s }')" '

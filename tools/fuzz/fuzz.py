@@ -10,8 +10,14 @@ sorts the outcome:
 
   crash            a signal, or a sanitizer report on standard error
   hang             still running at the time limit, and after an interrupt
-  silent failure   a non-zero status with no message at all
+  silent failure   a non-zero status with no message at all, or what the
+                   row's check finds in a run with status 0 (no output,
+                   an intermediate file that fails irdump --check)
   too much output  a file beyond the size limit (the run was stopped)
+
+A run still going at the time limit gets an interrupt first, as a user would
+stop a loop the language lets one write; one that then ends is counted as
+ended by an interrupt, not as a finding.
 
 Every run happens in a private folder made for the campaign: it is the
 current directory, HOME, TMPDIR and the settings folder, and each file a
@@ -19,6 +25,12 @@ run writes is limited in size. Where the system allows it the run sees
 every other file system read-only (a mount namespace); where it does not,
 inputs that could name a path outside the folder are not run. Findings are
 kept (input and messages) under the folder given by --keep.
+
+A reader is added as one row: its program (in --bin), a function giving its
+samples (bytes), the file name the input is written to in the folder, a
+setup(folder, bindir) that puts what every run needs there, the tokens the
+mutations insert, safe(data, sandboxed) choosing what may run, and
+run(bindir, folder) giving the command line and its standard input.
 
 Usage: tools/fuzz/fuzz.py --bin DIR [--seconds N] [--readers a,b] [--number N]
                           [--keep DIR] [--list]
@@ -42,7 +54,8 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 SAMPLES = os.path.join(HERE, "samples")
 
 FILE_LIMIT = 32 << 20      # bytes per written file
-RUN_SECONDS = 15           # wall time of one run before the interrupt
+RUN_SECONDS = 10           # wall time of one run before the interrupt
+CPU_SECONDS = 30           # processor time of one run (SIGXCPU: a hang)
 SANITIZER = re.compile(rb"ERROR: (Address|Leak|Memory|Thread)Sanitizer|runtime error:|SUMMARY: \w+Sanitizer")
 
 
@@ -121,6 +134,12 @@ READERS = [
                                                                           b"regs\n")),
 ]
 
+# The compiler's readers (cpppc, cgppc, coppc, cappc, qvppc, irasm).
+sys.path.insert(0, HERE)
+import compiler  # noqa: E402
+
+READERS += compiler.READERS
+
 
 # ---- mutations -------------------------------------------------------------
 
@@ -191,6 +210,7 @@ def wrap(folder, argv):
 
 
 def limits():
+    resource.setrlimit(resource.RLIMIT_CPU, (CPU_SECONDS, CPU_SECONDS + 5))
     resource.setrlimit(resource.RLIMIT_FSIZE, (FILE_LIMIT, FILE_LIMIT))
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
     os.setsid()
@@ -217,6 +237,7 @@ def runone(argv, stdin, folder, env):
         except subprocess.TimeoutExpired:
             # an endless loop that the user may write ends at an interrupt
             os.killpg(p.pid, signal.SIGINT)
+            kind = "interrupted"
             try:
                 p.wait(5)
             except subprocess.TimeoutExpired:
@@ -228,14 +249,16 @@ def runone(argv, stdin, folder, env):
     with open(out + ".err", "rb") as e:
         err = e.read(1 << 16)
     status = p.returncode
-    if kind is None:
+    if kind in (None, "interrupted"):
         if SANITIZER.search(err):
             kind = "crash"
         elif status == -signal.SIGXFSZ:
             kind = "too much output"
+        elif status == -signal.SIGXCPU:
+            kind = "hang"
         elif status < 0 or status >= 128:
             kind = "crash"
-        elif status != 0 and not err.strip() and b"error" not in said.lower():
+        elif kind is None and status != 0 and not err.strip() and b"error" not in said.lower():
             kind = "silent failure"
     return Outcome(kind, status, err)
 
@@ -264,7 +287,8 @@ def campaign(reader, args, rng, keepdir):
                "XDG_CONFIG_HOME": folder, "ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0",
                "UBSAN_OPTIONS": "print_stacktrace=1", "LC_ALL": "C"}
         samples = reader["samples"]() or [b""]
-        counts = {"executions": 0, "crash": 0, "hang": 0, "silent failure": 0, "too much output": 0, "skipped": 0}
+        counts = {"executions": 0, "crash": 0, "hang": 0, "silent failure": 0, "too much output": 0, "skipped": 0,
+                  "interrupted": 0}
         end = time.monotonic() + args.seconds
         first = True
         while time.monotonic() < end:
@@ -285,7 +309,15 @@ def campaign(reader, args, rng, keepdir):
                 argv = wrap(folder, argv)
             r = runone(argv, stdin, folder, env)
             counts["executions"] += 1
-            if r.kind:
+            if not r.kind and reader.get("check"):
+                # a reader's own test of a run that ended by itself
+                problem = reader["check"](args.bin, folder, r.status)
+                if problem:
+                    r.kind = "silent failure"
+                    r.err += b"\n" + problem.encode()
+            if r.kind == "interrupted":
+                counts[r.kind] += 1
+            elif r.kind:
                 counts[r.kind] += 1
                 n = counts[r.kind]
                 if keepdir and n <= 20:
@@ -319,6 +351,7 @@ def main():
     if unknown:
         print("fuzz.py: unknown reader " + ", ".join(unknown), file=sys.stderr)
         return 2
+    compiler.FEW = 4 if args.seconds < 10 else 0  # a short run starts from a few samples
     number = args.number if args.number is not None else int(time.time())
     print("fuzz: random sequence %d, %g s per reader" % (number, args.seconds))
     found = False
@@ -330,9 +363,11 @@ def main():
             continue
         rng = random.Random(number)
         counts, sandboxed = campaign(reader, args, rng, args.keep)
-        print("%s: %d executions, %d crashes, %d hangs, %d silent failures, %d too much output, %d skipped%s"
+        print("%s: %d executions, %d crashes, %d hangs, %d silent failures, %d too much output, %d skipped, "
+              "%d ended by an interrupt%s"
               % (reader["name"], counts["executions"], counts["crash"], counts["hang"], counts["silent failure"],
-                 counts["too much output"], counts["skipped"], "" if sandboxed else " (no sandbox: no paths)"))
+                 counts["too much output"], counts["skipped"], counts["interrupted"],
+                 "" if sandboxed else " (no sandbox: no paths)"))
         sys.stdout.flush()
         found = found or any(counts[k] for k in ("crash", "hang", "silent failure", "too much output"))
     return 1 if found else 0

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/interrupt.h"
+#include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/window.h"
 #include "toollib/options.h"
@@ -213,12 +214,30 @@ int exitstatus(const StartState& st) {
     return 0;
 }
 
-int vekmain(int argc, char** argv, ShellMain shell) {
+namespace {
+
+bool displaywanted(const StartOptions& options) {
+    return !options.nodisplay &&
+           (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM"));
+}
+
+}  // namespace
+
+int vekmain(int argc, char** argv, ShellMain shell, const char* screen) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     StartState st;
     st.options = parsecmdline(args);
     if (st.options.help || st.options.version) {
         st.options.help ? putstartusage() : putstartversion();
+        return 1;
+    }
+    if (!shell && screen && displaywanted(st.options)) {
+        const std::string self = platform::selfpath();
+        const std::string program = self.substr(0, self.rfind('/') + 1) + screen;
+        std::vector<std::string> all(argv, argv + argc);
+        if (all.empty()) all.push_back(program);
+        const std::string why = platform::replaceprocess(program, all);
+        tl::puterr("vek: can't start " + program + ": " + why + "\n");
         return 1;
     }
     // A start file that cannot be read stops vek before anything runs:
@@ -246,8 +265,7 @@ int vekmain(int argc, char** argv, ShellMain shell) {
     // are the same as on the fast path).
     if (const char* literal = std::getenv("VEK_LITERAL")) st.debugger->literal = *literal == '1';
     platform::catchinterrupt();
-    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
-    if (shell && display && !st.options.nodisplay) {
+    if (shell && displaywanted(st.options)) {
         const int status = shell(st);
         closeextensions();
         return status;

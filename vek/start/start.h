@@ -56,7 +56,10 @@ int batchloop(StartState& state);
 // 0; 1 after any reported error; 2 after an interrupt outside a run.
 int exitstatus(const StartState& state);
 
-// The whole program; shell may be nullptr.
-int vekmain(int argc, char** argv, ShellMain shell);
+// The whole program; shell may be nullptr. Without a shell, when a display
+// is wanted, screen names the program beside this one that has it (the
+// screen front end and its libraries stay out of batch runs, which start
+// faster without them): vekmain replaces the process by it.
+int vekmain(int argc, char** argv, ShellMain shell, const char* screen = nullptr);
 
 }  // namespace vek

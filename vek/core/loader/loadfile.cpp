@@ -47,6 +47,15 @@ void dropprogram(Program& prog) {
 std::vector<uint8_t> readall(std::istream& in) {
     std::vector<uint8_t> bytes;
     constexpr size_t Piece = size_t(1) << 20;
+    // A file's size is known ahead: room for all of it and the read that
+    // finds its end, so that the bytes are never moved.
+    const std::streampos from = in.tellg();
+    if (from != std::streampos(-1) && in.seekg(0, std::ios::end)) {
+        const std::streamoff size = in.tellg() - from;
+        in.seekg(from);
+        if (size > 0) bytes.reserve(size_t(size) + Piece);
+    }
+    in.clear();
     for (;;) {
         const size_t have = bytes.size();
         bytes.resize(have + Piece);

@@ -232,6 +232,11 @@ int loadobject(LoadEnv& env, bool symbolsonly) {
     // They are read first and defined together, in their order.
     bool badsection = false;
     std::vector<SymbolDef> defs;
+    // Counted first, so that the list is made once at its size.
+    size_t count = 0;
+    const uint64_t symend = std::min<uint64_t>(uint64_t(symoff) + symsize, f.v.size());
+    for (uint64_t at = symoff; at + 7 <= symend; at += 7u + f.v[at + 6]) count++;
+    defs.reserve(count);
     for (uint32_t used = 0; used < symsize;) {
         if (report.stopped()) break;
         SymbolHead s;

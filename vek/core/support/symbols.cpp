@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
+#include <sys/mman.h>
 #include <tuple>
 #include <unordered_set>
 #include <vector>
@@ -24,14 +26,98 @@ namespace vek {
 
 namespace {
 
+// Zero-filled storage of at least bytes straight from the system (the
+// pages are zero until written, so nothing clears them), backed by huge
+// pages where it spans them: a table of a million entries then costs a
+// handful of page faults instead of thousands. Returned by release.
+constexpr size_t HugePage = size_t(2) << 20;
+void* zeroed(size_t bytes)
+{
+    const size_t spare = bytes >= HugePage ? HugePage : 0;  // room to align the start
+    void* p = mmap(nullptr, bytes + spare, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    if (!spare) return p;
+    char* const raw = static_cast<char*>(p);
+    char* const start = raw + (HugePage - reinterpret_cast<uintptr_t>(raw) % HugePage) % HugePage;
+    if (start != raw) munmap(raw, size_t(start - raw));
+    if (start + bytes != raw + bytes + spare) munmap(start + bytes, size_t(raw + spare - start));
+    madvise(start, bytes, MADV_HUGEPAGE);  // a hint; correct without it
+    return start;
+}
+void release(void* p, size_t bytes)
+{
+    if (p) munmap(p, bytes);
+}
+
+// Where a thread's symbols come from (a symbol may be freed on another
+// thread than made it: it then goes on that thread's list): the free ones,
+// then the rest of the newest slab. Slabs grow from a few pages to a huge
+// page and are kept for the life of the process; a program loaded again
+// takes its symbols from the ones the last one freed. Sanitized builds take
+// every symbol from the heap, so that the sanitizer sees each.
+struct FreeSymbol {
+    FreeSymbol* next;
+};
+struct SymbolSlabs {
+    FreeSymbol* free = nullptr;
+    char* next = nullptr;
+    char* end = nullptr;
+    size_t size = size_t(64) << 10;  // of the next slab
+};
+thread_local SymbolSlabs slabs;
+
+}  // namespace
+
+void* ProgramSymbol::operator new(size_t size)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return ::operator new(size);
+#else
+    if (size != sizeof(ProgramSymbol)) return ::operator new(size);
+    SymbolSlabs& s = slabs;
+    if (FreeSymbol* f = s.free) {
+        s.free = f->next;
+        return f;
+    }
+    if (size_t(s.end - s.next) < size) {
+        s.next = static_cast<char*>(zeroed(s.size));
+        s.end = s.next + s.size;
+        s.size = std::min(2 * s.size, HugePage);
+    }
+    void* p = s.next;
+    s.next += size;
+    return p;
+#endif
+}
+
+void ProgramSymbol::operator delete(void* p, size_t size)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    ::operator delete(p);
+    (void)size;
+#else
+    if (!p) return;
+    if (size != sizeof(ProgramSymbol)) return ::operator delete(p);
+    auto* f = static_cast<FreeSymbol*>(p);
+    f->next = slabs.free;
+    slabs.free = f;
+#endif
+}
+
+namespace {
+
 // Symbols by name: open addressing with linear probing, the names' hashes
 // kept beside the symbols. No allocation per symbol.
 class NameIndex {
 public:
+    NameIndex() = default;
+    NameIndex(const NameIndex&) = delete;
+    NameIndex& operator=(const NameIndex&) = delete;
+    ~NameIndex() { release(slots_, size_ * sizeof(Slot)); }
     static uint64_t hash(std::string_view name) { return std::hash<std::string_view>()(name); }
     ProgramSymbol* find(std::string_view name) const { return find(name, hash(name)); }
     ProgramSymbol* find(std::string_view name, uint64_t h) const {
-        if (slots_.empty()) return nullptr;
+        if (!size_) return nullptr;
         for (size_t k = h & mask();; k = (k + 1) & mask()) {
             const Slot& s = slots_[k];
             if (!s.symbol) return nullptr;
@@ -40,22 +126,22 @@ public:
     }
     // Room for count more symbols without growing on the way.
     void reserve(size_t count) {
-        if (2 * (used_ + count) > slots_.size()) grow(used_ + count);
+        if (2 * (used_ + count) > size_) grow(used_ + count);
     }
     // Brings the slot of a name's hash into the cache ahead of its use.
     void prefetch(uint64_t h) const {
-        if (!slots_.empty()) __builtin_prefetch(&slots_[h & mask()]);
+        if (size_) __builtin_prefetch(&slots_[h & mask()]);
     }
     void insert(ProgramSymbol* symbol) { insert(symbol, hash(symbol->name)); }
     void insert(ProgramSymbol* symbol, uint64_t h) {
-        if (2 * (used_ + 1) > slots_.size()) grow();
+        if (2 * (used_ + 1) > size_) grow();
         size_t k = h & mask();
         while (slots_[k].symbol && slots_[k].symbol != Gone) k = (k + 1) & mask();
         if (!slots_[k].symbol) used_++;
         slots_[k] = {h, symbol};
     }
     void erase(const ProgramSymbol* symbol) {
-        if (slots_.empty()) return;
+        if (!size_) return;
         for (size_t k = hash(symbol->name) & mask(); slots_[k].symbol; k = (k + 1) & mask())
             if (slots_[k].symbol == symbol) {
                 slots_[k].symbol = Gone;
@@ -69,26 +155,32 @@ private:
         ProgramSymbol* symbol = nullptr;  // nullptr: never used; Gone: erased
     };
     static inline ProgramSymbol* const Gone = reinterpret_cast<ProgramSymbol*>(alignof(ProgramSymbol));
-    size_t mask() const { return slots_.size() - 1; }
+    size_t mask() const { return size_ - 1; }
     // Doubles the table (or keeps its size when erased slots fill it) and
     // puts the live symbols back.
     void grow(size_t atleast = 0) {
-        std::vector<Slot> old = std::move(slots_);
+        Slot* const old = slots_;
+        const size_t oldsize = size_;
         size_t live = 0;
-        for (const Slot& s : old) live += s.symbol && s.symbol != Gone;
+        for (size_t k = 0; k < oldsize; k++) live += old[k].symbol && old[k].symbol != Gone;
         size_t size = 64;
         while (size < 2 * (std::max(live, atleast) + 1)) size *= 2;
-        slots_.assign(size, Slot{});
+        slots_ = static_cast<Slot*>(zeroed(size * sizeof(Slot)));  // every slot empty
+        size_ = size;
         used_ = 0;
-        for (const Slot& s : old)
+        for (size_t j = 0; j < oldsize; j++) {
+            const Slot& s = old[j];
             if (s.symbol && s.symbol != Gone) {
                 size_t k = s.hash & mask();
                 while (slots_[k].symbol) k = (k + 1) & mask();
                 slots_[k] = s;
                 used_++;
             }
+        }
+        release(old, oldsize * sizeof(Slot));
     }
-    std::vector<Slot> slots_;
+    Slot* slots_ = nullptr;
+    size_t size_ = 0;   // a power of two, or 0
     size_t used_ = 0;  // slots not empty (live or erased)
 };
 

@@ -35,6 +35,10 @@ struct ProgramSymbol {
     ProgramSymbol* prev = nullptr;
     uint32_t placed = 0;
     uint64_t serial = 0;
+    // A program brings its symbols by the hundred thousand: they come from
+    // slabs of many at a time and go back to a list of free ones.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
 };
 
 struct SymbolIndex;
