@@ -136,7 +136,9 @@ void Layout::bitfield(const Decl& d, int32_t width) {
         closeunit();
         return;
     }
-    if (unitbits != bits || used + static_cast<uint32_t>(width) > static_cast<uint32_t>(bits)) {
+    // Every member of a union begins at its start: a bit-field there opens
+    // a unit of its own rather than taking the bits after the one before.
+    if (isunion || unitbits != bits || used + static_cast<uint32_t>(width) > static_cast<uint32_t>(bits)) {
         closeunit();
         unitbits = bits;
         used = 0;

@@ -26,6 +26,8 @@ static unsigned pick(unsigned x) { return x; }
 struct units { unsigned char f4; unsigned f5 : 14; unsigned f6 : 25; unsigned f7 : 15; };
 static const struct units k = {0xA3, 58, 1301, -98};
 union fieldfirst { unsigned f : 15; unsigned char c; } uf = {1};
+/* every bit-field of a union starts at the union's start */
+union fieldsover { int f0; unsigned f1 : 23; unsigned f2 : 5; unsigned char f3; } uo = {0x7C927DB4};
 
 int main(void)
 {
@@ -64,6 +66,10 @@ int main(void)
     CHECK(i == 31 && l.b == 31);
     CHECK(pick(l.a *= 5) == 7 && (l.b |= 64) == 31);
     CHECK(k.f4 == 0xA3 && k.f5 == 58 && k.f6 == 1301 && k.f7 == 32670 && uf.f == 1);
+    if (overlaid.f1 == 16376)   /* low bits first */
+        CHECK(uo.f1 == 0x127DB4 && uo.f2 == 20 && sizeof uo == 4);
+    else
+        CHECK(uo.f1 == 0x3E493E && uo.f2 == 15 && sizeof uo == 4);
     /* a field narrower than int promotes to int */
     g.a = 6;
     i = -2;
