@@ -17,13 +17,8 @@ bool identify(const struct stat& st, HeldFile& h) {
     return true;
 }
 
-}  // namespace
-
-OpenFiles& openfiles() { return outstate().files; }
-
-bool holdfile(const void* owner, std::FILE* f, FileUse use) {
-    struct stat st;
-    if (!f || ::fstat(fileno(f), &st) != 0) return false;
+// Records a file already identified by stat as held by its owner.
+bool holdidentified(const struct stat& st, const void* owner, FileUse use) {
     HeldFile h;
     identify(st, h);
     h.use = use;
@@ -32,15 +27,18 @@ bool holdfile(const void* owner, std::FILE* f, FileUse use) {
     return true;
 }
 
+}  // namespace
+
+OpenFiles& openfiles() { return outstate().files; }
+
+bool holdfile(const void* owner, std::FILE* f, FileUse use) {
+    struct stat st;
+    return f && ::fstat(fileno(f), &st) == 0 && holdidentified(st, owner, use);
+}
+
 bool holdpath(const void* owner, const std::string& path, FileUse use) {
     struct stat st;
-    if (::stat(platform::hostpath(path).c_str(), &st) != 0) return false;
-    HeldFile h;
-    identify(st, h);
-    h.use = use;
-    h.owner = owner;
-    openfiles().held.push_back(h);
-    return true;
+    return ::stat(platform::hostpath(path).c_str(), &st) == 0 && holdidentified(st, owner, use);
 }
 
 void releasefile(const void* owner) {
