@@ -40,8 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"x nosuch", "#error: variable can't be accessed: nosuch\n"},
                       LineCase{"x .", "#error: incorrect variable: .\n"},
                       LineCase{"x &.v", "#error: not an addressable variable: &.v\n"},
-                      LineCase{"x ./fx.c:gi", "#error: ./fx.c: file not found\n"
-                                              "#error: incorrect variable: ./fx.c:gi\n"},
+                      LineCase{"x ./nofile.c:gi", "#error: ./nofile.c: file not found\n"
+                                              "#error: incorrect variable: ./nofile.c:gi\n"},
                       LineCase{"x /K 1", "#error: Unknown Option K 1\n"}));
 
 TEST_F(Eval, NamesOverTheBufferAreIncorrectVariables) {
