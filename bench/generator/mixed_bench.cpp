@@ -18,20 +18,20 @@
 
 namespace {
 
-// The same statement for a seed on every host.
-std::string mixedexpr(uint32_t& seed, int depth) {
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) & 0x7FFF;
+// The same statement for a starting value on every host.
+std::string mixedexpr(uint32_t& state, int depth) {
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7FFF;
     };
     static const char* const kLeaves[] = {"c[i]", "c[j]", "x", "c[i + 1]", "s[j]", "u[i]", "y", "s[i]"};
     if (depth == 0 || next() % 10 == 0) return kLeaves[next() % 8];
     uint32_t kind = next() % 6;
-    std::string a = mixedexpr(seed, depth - 1);
-    std::string b = mixedexpr(seed, depth - 1);
+    std::string a = mixedexpr(state, depth - 1);
+    std::string b = mixedexpr(state, depth - 1);
     switch (kind) {
         case 0:
-        case 1: return "(" + a + "\n ? " + b + "\n : " + mixedexpr(seed, depth - 1) + ")";
+        case 1: return "(" + a + "\n ? " + b + "\n : " + mixedexpr(state, depth - 1) + ")";
         case 2: return "(" + a + " / (" + b + " | 1))";
         case 3: return "(" + a + " % (" + b + " | 1))";
         case 4: return "(" + a + " >> (" + b + " & 7))";
@@ -46,10 +46,10 @@ struct MixedScratch {
     explicit MixedScratch(int depth) {
         dir = std::filesystem::temp_directory_path() / ("gen_mixed_bench_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
-        uint32_t seed = 7;
+        uint32_t state = 7;
         std::string text = "int c[12]; short s[12]; unsigned u[12];\n"
                            "int f(int i, int j, int x, unsigned y) {\n    int r;\n    r = " +
-                           mixedexpr(seed, depth) + ";\n    return r;\n}\n";
+                           mixedexpr(state, depth) + ";\n    return r;\n}\n";
         bytes = text.size();
         std::ofstream(dir / "t.c", std::ios::binary) << text;
         parsed = genbench::runpass(cpppc::run, {"cpppc", "-o", (dir / "t.ir").string(), "-m0x3030",
