@@ -37,6 +37,7 @@ test    -                           cmd:qemu-ppc                                
 test    -                           cmd:powerpc-linux-gnu-gcc                          gcc-powerpc-linux-gnu
 test    -                           cmd:gdb                                            gdb
 test    -                           cmd:csmith                                         csmith
+test    -                           file:/usr/include/csmith/safe_math.h               libcsmith-dev
 test    Python3:Interpreter         cmd:python3                                        python3
 test    -                           file:/usr/lib/*/qt6/plugins/platforms/libqvnc.so   qt6-qpa-plugins
 test    -                           cmd:xvfb-run                                       xvfb
