@@ -33,17 +33,18 @@ test:
 
 # The build as users make it (optimized, without sanitizers), with the tests
 # where the host compiler's optimization shows: the compiler's passes and the
-# simulator on whole C programs (runtime) and run control (vekcontrol, but
-# for the tests that run the vek program, which needs the windows built).
+# simulator on whole C programs (runtime), run control (vekcontrol, but
+# for the tests that run the vek program, which needs the windows built) and
+# source-level debugging of compiled C against gdb (vekdebug).
 # The whole suite twice would not fit CI's time.
-RELEASE_TESTS = runtime_tests vekcontrol_tests
+RELEASE_TESTS = runtime_tests vekcontrol_tests vekdebug_tests
 test-release:
 	bash tools/deps.sh build
 	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_UNITY_BUILD=ON
 	cmake --build build-release -j $(JOBS) --target $(RELEASE_TESTS)
 	@tmp=$$(mktemp -d) && cd build-release && \
-	TMPDIR=$$tmp ctest --output-on-failure -j $(JOBS) -R '^(runtime|vekcontrol)[.]' \
+	TMPDIR=$$tmp ctest --output-on-failure -j $(JOBS) -R '^(runtime|vekcontrol|vekdebug)[.]' \
 	      -E '^vekcontrol[.](Program[.]|.*HeldFiles)'; \
 	status=$$?; rm -rf "$$tmp"; exit $$status
 

@@ -47,7 +47,8 @@ Program readprogram(const std::string& name) {
     Program p;
     p.name = name;
     std::ifstream in(fs::path(CORPUS_DIR) / (name + ".c"));
-    const std::regex global(R"(^(?:static\s+)?(?:int|unsigned|struct\s+\w+)\s+(\w+)\s*(?:\[[^\]]*\])?\s*[=;])");
+    const std::regex global(
+        R"(^(?:static\s+)?(?:(?:unsigned|signed|char|short|int|struct\s+\w+)\s+)+\**(\w+)\s*(?:\[[^\]]*\])*\s*[=;])");
     std::string text;
     int number = 0;
     for (std::string line; std::getline(in, line);) {
@@ -89,6 +90,19 @@ struct Leaf {
     bool null() const { return value == "0x0"; }
 };
 
+// One value of gdb as vek writes it: a character without its quoted form
+// ("-5 '\373'"), a pointer without its type ("(int *) 0x7ffc") or the symbol
+// it points into ("0x55d0 <widths+4>").
+std::string scalar(std::string v) {
+    static const std::regex character(R"( '(?:\\.|[^'\\])*'$)");
+    static const std::regex typed(R"(^\([^)]*\) (0x))");
+    static const std::regex symbol(R"(^(0x[0-9a-f]+) <[^>]*>$)");
+    while (!v.empty() && v.back() == ' ') v.pop_back();
+    v = std::regex_replace(v, character, "");
+    v = std::regex_replace(v, typed, "$1");
+    return std::regex_replace(v, symbol, "$1");
+}
+
 // gdb's value syntax: "{x = 1, y = {2, 3}}" into the leaves p.x, p.y[0],
 // p.y[1]; a scalar is its text up to the next ',' or '}'.
 void leaves(const std::string& text, size_t& i, const std::string& path, std::vector<Leaf>& out) {
@@ -116,13 +130,15 @@ void leaves(const std::string& text, size_t& i, const std::string& path, std::ve
         if (i < text.size()) ++i;
         return;
     }
+    // up to the next ',' or '}' outside a character's quotes: "44 ','"
     size_t j = i;
-    while (j < text.size() && text[j] != ',' && text[j] != '}') ++j;
-    std::string v = text.substr(i, j - i);
-    while (!v.empty() && v.back() == ' ') v.pop_back();
-    // "0x55d0 <widths+4>": the address alone
-    if (size_t sp = v.find(" <"); v.rfind("0x", 0) == 0 && sp != std::string::npos) v.resize(sp);
-    out.push_back({path, v});
+    for (char quote = 0; j < text.size() && (quote || (text[j] != ',' && text[j] != '}')); ++j) {
+        if (quote && text[j] == '\\')
+            ++j;
+        else if (text[j] == '\'')
+            quote = quote ? 0 : '\'';
+    }
+    out.push_back({path, scalar(text.substr(i, j - i))});
     i = j;
 }
 
@@ -135,6 +151,8 @@ std::vector<Leaf> leavesof(const std::string& path, const std::string& value) {
 
 // A call stack line "f(a=1,p=<ptr>)": blanks dropped, addresses made alike.
 std::string stackline(std::string text) {
+    static const std::regex character(R"( '(?:\\.|[^'\\])*')");
+    text = std::regex_replace(text, character, "");
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
     static const std::regex address("0x[0-9a-f]*[1-9a-f][0-9a-f]*(<[^>]*>)?");
     return std::regex_replace(text, address, "<ptr>");
@@ -162,29 +180,107 @@ struct GdbStop {
     std::string raw;
 };
 
-// gdb -batch at a stop: the sections between "@@" marks.
-std::map<std::string, std::vector<std::string>> gdbsections(const std::string& exe, const std::string& file,
-                                                             const Stop& stop, const std::vector<std::string>& exprs,
-                                                             std::string& raw) {
-    std::string cmd = "gdb -batch -nx -ex 'set width 0' -ex 'set height 0' -ex 'set print frame-arguments all'"
-                      " -ex 'set print repeats unlimited' -ex 'set print pretty off'";
-    cmd += " -ex " + quoted("break " + (stop.function.empty() ? file + ":" + std::to_string(stop.line) : stop.function));
-    if (stop.pass > 1) cmd += " -ex " + quoted("ignore 1 " + std::to_string(stop.pass - 1));
-    cmd += " -ex run -ex 'echo @@args\\n' -ex 'info args' -ex 'echo @@locals\\n' -ex 'info locals'"
-           " -ex 'echo @@bt\\n' -ex bt -ex 'echo @@print\\n'";
-    for (const std::string& e : exprs) cmd += " -ex " + quoted("print " + e);
-    cmd += " -ex 'echo @@end\\n' " + quoted(exe) + " 2>&1";
-    raw = runout(cmd);
-    std::map<std::string, std::vector<std::string>> sections;
-    std::string current;
+// gdb's output split at its "@@name" marks; "@@stop n" begins the sections
+// of stop n, "@@end" ends them.
+using Sections = std::map<std::string, std::vector<std::string>>;
+
+std::map<size_t, Sections> splitstops(const std::string& raw) {
+    std::map<size_t, Sections> stops;
+    Sections* at = nullptr;
+    std::vector<std::string>* current = nullptr;
     for (const std::string& line : vekc::lines(raw)) {
-        if (line.rfind("@@", 0) == 0) {
-            current = line.substr(2);
-            continue;
+        if (line.rfind("@@stop ", 0) == 0) {
+            at = &stops[std::stoul(line.substr(7))];
+            current = nullptr;
+        } else if (at && line.rfind("@@", 0) == 0) {
+            current = &(*at)[line.substr(2)];
+        } else if (current) {
+            current->push_back(line);
         }
-        if (!current.empty()) sections[current].push_back(line);
     }
-    return sections;
+    return stops;
+}
+
+std::string gdblocation(const std::string& file, const Stop& stop) {
+    return stop.function.empty() ? file + ":" + std::to_string(stop.line) : stop.function;
+}
+
+const char* const kGdbSettings[] = {"set width 0", "set height 0", "set pagination off", "set confirm off",
+                                    "set print frame-arguments all", "set print repeats unlimited",
+                                    "set print pretty off"};
+
+// What gdb lists at a stop, then the values of the expressions.
+std::vector<std::string> gdbstopcommands(size_t n, const std::vector<std::string>& exprs) {
+    std::vector<std::string> out = {"echo @@stop " + std::to_string(n) + "\\n", "echo @@args\\n", "info args",
+                                    "echo @@locals\\n", "info locals", "echo @@bt\\n", "bt", "echo @@print\\n"};
+    for (const std::string& e : exprs) out.push_back("print " + e);
+    out.push_back("echo @@end\\n");
+    return out;
+}
+
+// One gdb run through every stop: a breakpoint each (with its passes to
+// ignore), disabled once it has stopped there.
+std::map<size_t, Sections> gdbrun(const std::string& exe, const std::string& file, const std::vector<Stop>& stops,
+                                  const std::vector<std::vector<std::string>>& exprs, std::string& raw) {
+    std::ofstream script(exe + ".gdb");
+    for (const char* setting : kGdbSettings) script << setting << "\n";
+    for (size_t k = 0; k < stops.size(); ++k) {
+        const size_t number = k + 1;
+        script << "break " << gdblocation(file, stops[k]) << "\n";
+        if (stops[k].pass > 1) script << "ignore " << number << " " << stops[k].pass - 1 << "\n";
+        script << "commands " << number << "\nsilent\n";
+        for (const std::string& c : gdbstopcommands(k, exprs[k])) script << c << "\n";
+        script << "disable " << number << "\ncontinue\nend\n";
+    }
+    script << "run\n";
+    script.close();
+    raw = runout("gdb -batch -nx -x " + quoted(exe + ".gdb") + " " + quoted(exe) + " 2>&1");
+    return splitstops(raw);
+}
+
+// gdb at one stop, each command on its own: an expression that gdb cannot
+// print fails alone.
+Sections gdbalone(const std::string& exe, const std::string& file, const Stop& stop,
+                  const std::vector<std::string>& exprs, std::string& raw) {
+    std::string cmd = "gdb -batch -nx";
+    for (const char* setting : kGdbSettings) cmd += " -ex " + quoted(setting);
+    cmd += " -ex " + quoted("break " + gdblocation(file, stop));
+    if (stop.pass > 1) cmd += " -ex " + quoted("ignore 1 " + std::to_string(stop.pass - 1));
+    cmd += " -ex run";
+    for (const std::string& c : gdbstopcommands(0, exprs)) cmd += " -ex " + quoted(c);
+    cmd += " " + quoted(exe) + " 2>&1";
+    raw = runout(cmd);
+    return splitstops(raw)[0];
+}
+
+// The sections of every stop: from one run through them all, and from a run
+// of its own for a stop where that run ended early or whose breakpoint
+// shares its address with an earlier one (gdb stopped there for the first).
+std::vector<Sections> gdbsections(const std::string& exe, const std::string& file, const std::vector<Stop>& stops,
+                                  const std::vector<std::vector<std::string>>& exprs, std::vector<std::string>& raw) {
+    std::string all;
+    std::map<size_t, Sections> found = gdbrun(exe, file, stops, exprs, all);
+    std::map<std::string, size_t> first;  // address -> the first stop there
+    std::vector<bool> shared(stops.size());
+    static const std::regex placed(R"(^Breakpoint (\d+) at (0x[0-9a-f]+))");
+    for (const std::string& line : vekc::lines(all)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, placed)) continue;
+        const size_t k = std::stoul(m[1].str()) - 1;
+        if (k < stops.size() && !first.emplace(m[2].str(), k).second) shared[k] = true;
+    }
+    std::vector<Sections> out(stops.size());
+    for (size_t k = 0; k < stops.size(); ++k) {
+        raw[k] += all;
+        if (!shared[k] && found[k].count("end")) {
+            out[k] = found[k];
+        } else {
+            std::string alone;
+            out[k] = gdbalone(exe, file, stops[k], exprs[k], alone);
+            raw[k] += alone;
+        }
+    }
+    return out;
 }
 
 // "name = value" lines of info args and info locals.
@@ -204,47 +300,58 @@ std::vector<std::string> printed(const std::vector<std::string>& lines) {
     return out;
 }
 
-GdbStop gdbstop(const std::string& exe, const std::string& file, const Stop& stop, const Program& p) {
-    GdbStop g;
-    std::string raw;
-    auto sec = gdbsections(exe, file, stop, p.globals, raw);
-    g.raw = raw;
-    if (!sec.count("args")) return g;
-    g.reached = true;
-    namedvalues(sec["args"], g.values);
-    if (!stop.function.empty()) {
-        // the locals hold no value before their declarations have run
-    } else {
-        namedvalues(sec["locals"], g.values);
+// What gdb shows at each stop of the program, with what the pointers point
+// to, one level down.
+std::vector<GdbStop> gdbstops(const std::string& exe, const std::string& file, const Program& p) {
+    std::vector<GdbStop> out(p.stops.size());
+    std::vector<std::string> raw(p.stops.size());
+    const std::vector<Sections> sections =
+        gdbsections(exe, file, p.stops, std::vector<std::vector<std::string>>(p.stops.size(), p.globals), raw);
+    std::vector<std::vector<std::string>> targets(p.stops.size());
+    for (size_t k = 0; k < p.stops.size(); ++k) {
+        GdbStop& g = out[k];
+        Sections sec = sections[k];
+        if (!sec.count("args")) continue;
+        g.reached = true;
+        namedvalues(sec["args"], g.values);
+        // at a function's entry the locals hold no value before their
+        // declarations have run
+        if (p.stops[k].function.empty()) namedvalues(sec["locals"], g.values);
+        std::vector<std::string> globals = printed(sec["print"]);
+        for (size_t i = 0; i < globals.size() && i < p.globals.size(); ++i)
+            for (Leaf& l : leavesof(p.globals[i], globals[i])) g.values.push_back(l);
+        static const std::regex frame(R"(^#\d+\s+(?:0x[0-9a-f]+ in )?(\w+) \((.*)\) at )");
+        for (const std::string& line : sec["bt"]) {
+            std::smatch m;
+            if (std::regex_search(line, m, frame)) g.stack.push_back(stackline(m[1].str() + "(" + m[2].str() + ")"));
+        }
+        for (const Leaf& l : g.values)
+            if (l.pointer() && !l.null()) targets[k].push_back("*" + l.path);
     }
-    std::vector<std::string> globals = printed(sec["print"]);
-    for (size_t k = 0; k < globals.size() && k < p.globals.size(); ++k)
-        for (Leaf& l : leavesof(p.globals[k], globals[k])) g.values.push_back(l);
-    static const std::regex frame(R"(^#\d+\s+(?:0x[0-9a-f]+ in )?(\w+) \((.*)\) at )");
-    for (const std::string& line : sec["bt"]) {
-        std::smatch m;
-        if (std::regex_search(line, m, frame)) g.stack.push_back(stackline(m[1].str() + "(" + m[2].str() + ")"));
+    const bool pointers = std::any_of(targets.begin(), targets.end(), [](const auto& t) { return !t.empty(); });
+    if (!pointers) {
+        for (size_t k = 0; k < out.size(); ++k) out[k].raw = raw[k];
+        return out;
     }
-    // what the pointers point to, one level down
-    std::vector<std::string> targets;
-    for (const Leaf& l : g.values)
-        if (l.pointer() && !l.null()) targets.push_back("*" + l.path);
-    if (!targets.empty()) {
-        auto more = gdbsections(exe, file, stop, targets, raw);
-        std::vector<std::string> values = printed(more["print"]);
-        for (size_t k = 0; k < values.size() && k < targets.size(); ++k) {
-            const std::string base = targets[k].substr(1);
-            for (Leaf& l : leavesof(targets[k], values[k])) {
+    const std::vector<Sections> more = gdbsections(exe, file, p.stops, targets, raw);
+    for (size_t k = 0; k < p.stops.size(); ++k) {
+        out[k].raw = raw[k];
+        Sections sec = more[k];
+        const std::vector<std::string> values = printed(sec["print"]);
+        const std::vector<std::string>& t = targets[k];
+        for (size_t i = 0; i < values.size() && i < t.size(); ++i) {
+            const std::string base = t[i].substr(1);
+            for (Leaf& l : leavesof(t[i], values[i])) {
                 // *p.x is (*p).x: written p->x
-                if (l.path.size() > targets[k].size() && l.path[targets[k].size()] == '.')
-                    l.path = base + "->" + l.path.substr(targets[k].size() + 1);
-                else if (l.path.size() > targets[k].size())
-                    l.path = "(" + targets[k] + ")" + l.path.substr(targets[k].size());
-                if (!l.pointer()) g.values.push_back(l);
+                if (l.path.size() > t[i].size() && l.path[t[i].size()] == '.')
+                    l.path = base + "->" + l.path.substr(t[i].size() + 1);
+                else if (l.path.size() > t[i].size())
+                    l.path = "(" + t[i] + ")" + l.path.substr(t[i].size());
+                if (!l.pointer()) out[k].values.push_back(l);
             }
         }
     }
-    return g;
+    return out;
 }
 
 struct VekStop {
@@ -309,9 +416,11 @@ TEST_P(GdbOracle, VekShowsWhatGdbShows) {
     ASSERT_EQ(qvbuild(args), 0) << errors;
     const std::string cc = "cd " + quoted(dir.string()) + " && cc -O0 -g -w -o host " + file;
     ASSERT_EQ(std::system(cc.c_str()), 0);
-    for (const Stop& stop : p.stops) {
+    const std::vector<GdbStop> seen = gdbstops(path("host"), file, p);
+    for (size_t k = 0; k < p.stops.size(); ++k) {
+        const Stop& stop = p.stops[k];
+        const GdbStop& g = seen[k];
         SCOPED_TRACE(file + ", " + stop.name());
-        const GdbStop g = gdbstop(path("host"), file, stop, p);
         ASSERT_TRUE(g.reached) << "gdb did not stop:\n" << g.raw;
         const VekStop v = vekstop(dir.string(), path("prog.o"), file, stop, g.values);
         int differ = 0;
