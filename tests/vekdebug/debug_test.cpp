@@ -123,16 +123,18 @@ INSTANTIATE_TEST_SUITE_P(Functions, EveryAddress, ::testing::ValuesIn(argparams(
 
 // Each call of a recursion keeps its argument in the same register: the
 // callers' values are where the calls inside them saved it.
+const char* const kFact =
+    "int fact(int n)\n"
+    "{\n"
+    "    int r = 1;\n"
+    "    if (n > 1)\n"
+    "        r = n * fact(n - 1);\n"
+    "    return r;\n"
+    "}\n"
+    "int main(void){ return fact(4); }\n";
+
 TEST_F(DebugTest, CallersShowTheirOwnArguments) {
-    const char* const source =
-        "int fact(int n)\n"
-        "{\n"
-        "    int r = 1;\n"
-        "    if (n > 1)\n"
-        "        r = n * fact(n - 1);\n"
-        "    return r;\n"
-        "}\n"
-        "int main(void){ return fact(4); }\n";
+    const char* const source = kFact;
     for (const char* opt : {"", "-O"}) {
         SCOPED_TRACE(opt);
         const std::string object = build("p", source, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
@@ -140,6 +142,43 @@ TEST_F(DebugTest, CallersShowTheirOwnArguments) {
         const vekc::Result r = vek(object, "break /C:4 p.c:2\ngo\nstack\nmove /u\nx n, r\nquit\n");
         EXPECT_TRUE(has(r.out, "fact(n=1)\nfact(n=2)\nfact(n=3)\nfact(n=4)\nmain()\n    n = 2\n    r = 1\n"))
             << r.out << r.err;
+    }
+}
+
+// One instruction at a time through the whole recursion: while each call
+// returns (its epilogue restores the registers its caller keeps n in) the
+// stack is always the deepest one less its innermost calls, with the
+// arguments of the calls.
+TEST_F(DebugTest, ReturnsOfARecursionKeepTheCallers) {
+    const std::string deepest = "fact(n=1)\nfact(n=2)\nfact(n=3)\nfact(n=4)\nmain()\n";
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        const std::string object = build("p", kFact, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        ASSERT_FALSE(object.empty());
+        std::string cmds = "break main()\ngo\n";
+        for (int i = 0; i < 160; ++i) cmds += "mess \"@@ %x\\n\" $pc\nstack\nistep\n";
+        const vekc::Result r = vek(object, cmds + "quit\n");
+        EXPECT_EQ(r.err, "");
+        std::istringstream in(r.out);
+        std::string line, pc, stack;
+        int inside = 0;
+        auto check = [&] {
+            if (pc.empty()) return;
+            if (stack.rfind("fact(", 0) == 0) ++inside;
+            EXPECT_TRUE(deepest.size() >= stack.size() && deepest.compare(deepest.size() - stack.size(), stack.size(), stack) == 0)
+                << "at pc " << pc << ":\n" << stack;
+        };
+        while (std::getline(in, line)) {
+            if (line.rfind("@@ ", 0) == 0) {
+                check();
+                pc = line.substr(3), stack.clear();
+            } else if (!pc.empty() && line.rfind("*****", 0) != 0 && line.rfind("program ended", 0) != 0) {
+                stack += line + "\n";
+            }
+        }
+        check();
+        EXPECT_GT(inside, 60) << r.out;
+        EXPECT_TRUE(has(r.out, "program ended, main returned 24\n")) << r.out;
     }
 }
 

@@ -206,6 +206,7 @@ struct Debugger {
     int current = -1;                // frame selected for display
     bool returnpending = false;
     LineRecord* exitreached = nullptr;
+    CallFrame leaving;               // popped at its exit, pc still in its epilogue
     bool notatline = false, entering = false, insidestep = false;
     std::map<const FunctionRecord*, FuncStats> stats;
     bool literal = false;            // debug switch: one instruction at a time
@@ -457,6 +458,8 @@ struct Debugger {
     };
     const std::vector<RegSave>& prologuesaves(const FunctionRecord* f);
     std::array<uint32_t, 32> savedslots(size_t frame);   // index into frames
+    bool inepilogue(const FunctionRecord* f, uint32_t at);
+    void leftepilogue();             // forgets the leaving frame once pc is past it
     std::unordered_map<const FunctionRecord*, std::vector<RegSave>> saves;
     uint64_t savesgeneration = 0;
 };

@@ -170,8 +170,12 @@ const std::vector<Debugger::RegSave>& Debugger::prologuesaves(const FunctionReco
 std::array<uint32_t, 32> Debugger::savedslots(size_t frame) {
     std::array<uint32_t, 32> slots{};
     const uint32_t at = pc();
-    for (size_t j = frame + 1; j < frames.size(); ++j) {
-        const CallFrame& callee = frames[j];
+    // The frame that has reached its exit is gone from the chain, but until
+    // its return the registers it saved hold its own values, and the
+    // innermost frame's are still in its save slots.
+    const bool returning = leaving.func && inepilogue(leaving.func, at);
+    for (size_t j = frame + 1; j < frames.size() + (returning ? 1 : 0); ++j) {
+        const CallFrame& callee = j < frames.size() ? frames[j] : leaving;
         const FunctionRecord* f = callee.func;
         if (!f || !f->frame) continue;
         const bool innermost = j + 1 == frames.size();
@@ -184,6 +188,25 @@ std::array<uint32_t, 32> Debugger::savedslots(size_t frame) {
         }
     }
     return slots;
+}
+
+// True when at lies between an exit of f and the end of f, no line
+// between: f's epilogue, which restores the saved registers and returns.
+bool Debugger::inepilogue(const FunctionRecord* f, uint32_t at) {
+    if (!f->start || !f->end || at < f->start->address || at >= f->end->address) return false;
+    const std::vector<LineRecord*>& lines = di().lines;
+    auto it = std::upper_bound(lines.begin(), lines.end(), at,
+                               [](uint32_t a, const LineRecord* r) { return a < r->address; });
+    while (it != lines.begin()) {
+        const LineRecord* r = *--it;
+        if (r->kind == kind::Exit) return true;
+        if (r->kind == kind::Line || r->kind == kind::Start) return false;
+    }
+    return false;
+}
+
+void Debugger::leftepilogue() {
+    if (leaving.func && !inepilogue(leaving.func, pc())) leaving = CallFrame{};
 }
 
 uint32_t Debugger::now() const { return countervalue(symtab().time); }
@@ -330,6 +353,7 @@ int Debugger::popframe() {
 int Debugger::popwhenpending() {
     returnpending = false;
     exitreached = nullptr;
+    leaving = frames.empty() ? CallFrame{} : frames.back();
     return popframe();
 }
 
@@ -339,6 +363,7 @@ void Debugger::clearframes() {
     frames.clear();
     current = -1;
     exitreached = nullptr;
+    leaving = CallFrame{};
     returnpending = false;
     entering = false;
     mode.instrstep = false;
@@ -455,6 +480,7 @@ void Debugger::stepinstruction() {
 // fast path): 1 when the source step ends here, with its position in pos.
 int Debugger::afterinsn(uint32_t at, LineRecord*& pos) {
     pos = nullptr;
+    if (leaving.func) leftepilogue();
     EventRecord* ev = hasaddrevent(at) ? chkevents(nullptr, nullptr, false) : nullptr;
     if (ev || flags.stop) {
         if (islinestart(di(), at)) pos = findstopline(di(), at);
@@ -623,6 +649,7 @@ void Debugger::chargesegment(uint32_t t) {
 }
 
 bool Debugger::onpoint(uint32_t at) {
+    if (leaving.func) leftepilogue();
     const uint32_t t = timer ? *timer : now();
     chargesegment(t);
     const PointInfo& pi = info(at);
@@ -737,15 +764,21 @@ LineRecord* Debugger::stepinsn() {
     stepinstruction();
     if (illegal) return nullptr;
     const uint32_t at = pc();
+    leftepilogue();
     notatline = !islinestart(d, at);
     if (notatline && exitreached) popwhenpending();
     LineRecord* rec = findstmtat(d, at);
     if (!rec) {
         if (exitreached) {
             popwhenpending();
+            // the line of the caller that the return went back into; not
+            // the line before the callee's own exit, where a recursive call
+            // is still returning
             LineRecord* l = findlineat(d, at);
             CallFrame* in = innermost();
-            if (l && in && in->linerec && l->owner == in->linerec->owner && l != in->linerec) setposition(l);
+            if (l && in && in->linerec && l->owner == in->linerec->owner && l != in->linerec &&
+                !inepilogue(l->owner, at))
+                setposition(l);
             exitreached = nullptr;
         }
     } else if (LineRecord* at0 = findkindat(d, rec, kind::Start) ? findkindat(d, rec, kind::Start)
