@@ -432,10 +432,19 @@ void ViewSet::showstop() {
     const Program& prog = d_.s.prog;
     if (prog.loadstate == loadstate::None && prog.path.empty()) return;
     views::showlocation(sources, d_, [this] {
-        if (!machine.disasm) frame_.dispatch(320);
+        if (machine.disasm) return;
+        // opened for the stop, in the place of the main source window
+        frame_.dispatch(320);
+        frame_.inplaceof(machine.disasm, hostof(sources.mainpane()));
+        disasmforstop_ = machine.disasm;
     });
     synccolumns();
     const StopLocation loc = stoplocation(d_);
+    if (loc.show == StopLocation::Show::Source && disasmforstop_) {
+        // the first stop at a source line since then shows it in front
+        frame_.bringover(hostof(sources.mainpane()), disasmforstop_);
+        disasmforstop_ = nullptr;
+    }
     std::string function;
     if (loc.show != StopLocation::Show::Disassembly) function = loc.function.empty() ? "." : loc.function;
     frame_.setWindowTitle(QString::fromStdString(maincaption(false, prog.path, function, loc.file, loc.line)));
