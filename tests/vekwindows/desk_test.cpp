@@ -72,6 +72,21 @@ TEST_F(Windows, WindowsOpenedWhileCascadedLeaveTheSourceInView) {
     EXPECT_EQ(vekshelltest::misplaced(frame), "");
 }
 
+// Tiled, the start shows the Source and the Disassembly side by side, and a
+// stop at a line leaves the active window as it was.
+TEST_F(Windows, TiledTheStartShowsSourceAndDisassemblyBesideEachOther) {
+    writeini("[Options]\nTile=Horizontal\n");
+    auto& frame = open();
+    vek::shell::HostWindow* source = hostnamed(frame, "Source");
+    vek::shell::HostWindow* disasm = views->machine.disasm;
+    ASSERT_TRUE(source && disasm);
+    EXPECT_FALSE(source->geometry().intersects(disasm->geometry()));
+    EXPECT_EQ(vekshelltest::misplaced(frame), "");
+    frame.mdi()->setActiveSubWindow(disasm);
+    frame.dispatch(203);
+    EXPECT_EQ(frame.mdi()->activeSubWindow(), disasm);
+}
+
 // A Disassembly window the user opened stays in front at a source line,
 // and with other windows open it takes its own place in the cascade.
 TEST_F(Windows, TheDisassemblyOpenedByHandStaysInFront) {

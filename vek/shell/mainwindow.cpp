@@ -754,7 +754,7 @@ void MainWindow::inplaceof(QMdiSubWindow* child, QMdiSubWindow* other) {
 }
 
 void MainWindow::bringover(QMdiSubWindow* child, QMdiSubWindow* over) {
-    if (!child || !over) return;
+    if (!child || !over || !over->geometry().intersects(child->geometry())) return;
     const QList<QMdiSubWindow*> stack = shownchildren(true);
     if (stack.indexOf(over) <= stack.indexOf(child) || stack.indexOf(child) < 0) return;
     if (mdi_->activeSubWindow() == over) {

@@ -244,8 +244,8 @@ public:
     // no source line): with cascaded windows and no third window shown it
     // takes the other's place and size.
     void inplaceof(QMdiSubWindow* child, QMdiSubWindow* other);
-    // Brings a child in front of one that lies over it, and makes it the
-    // active window when that one was.
+    // Brings a child in front of one that lies over part of it, and makes
+    // it the active window when that one was.
     void bringover(QMdiSubWindow* child, QMdiSubWindow* over);
     // After a child closed or went: check marks, tool buttons, tiling.
     void childgone();
