@@ -36,10 +36,14 @@ TEST_F(Windows, TheMainSourceWindowCoversTheAreaFromTheStart) {
     EXPECT_GE(main->scroll().visiblelines, 10);
     EXPECT_EQ(vekshelltest::covering(frame, source), std::vector<std::string>{});
     EXPECT_EQ(frame.mdi()->activeSubWindow(), source);
-    // later stops leave the windows where the user puts them
-    frame.mdi()->setActiveSubWindow(disasm);
+    // a restart at the start-up code shows the Disassembly again, the next
+    // step the Source window; a window opened meanwhile stays over both
+    frame.dispatch(330);
+    frame.dispatch(107);
+    EXPECT_EQ(vekshelltest::covering(frame, disasm), std::vector<std::string>{"Stack"});
     frame.dispatch(203);
-    EXPECT_EQ(frame.mdi()->activeSubWindow(), disasm);
+    EXPECT_EQ(vekshelltest::covering(frame, source), std::vector<std::string>{"Stack"});
+    EXPECT_EQ(main->currentline(), 10);
 }
 
 // The share of a child's area that no window shown over it covers (0 to 1).

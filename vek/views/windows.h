@@ -100,9 +100,6 @@ public:
 private:
     void checkload();
     void closeoldwindows();
-    // The Disassembly window while it is there only because a stop had no
-    // source line (opened then, not by the user).
-    QPointer<shell::HostWindow> disasmforstop_;
     void togglevars(int id);
     // Beep, Info and Update of a variable pane.
     void bindpane(VarTreePane& pane);
