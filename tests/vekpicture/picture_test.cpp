@@ -126,8 +126,14 @@ TEST_F(Picture, EveryWindowIsUsableInEveryArrangement) {
     ASSERT_TRUE(run.opened());
     vek::shell::MainWindow& frame = run.frame();
     QApplication::processEvents();
-    // the first start: the Source window over the whole area, at the stop
+    // the first start: the Source window over the whole area, at the stop,
+    // in front of the Disassembly that showed the start-up code (under the
+    // Monitors window that monit opened)
     EXPECT_EQ(faults(frame), "") << "at the stop";
+    vek::views::SourcePane* source = mainsource(frame);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(vekshelltest::covering(frame, vek::views::hostof(source)), std::vector<std::string>{"Monitors"});
+    picture(frame, "stopped");
 
     vek::views::formanswer() = [](vek::views::FormDialog& f) {
         f.setfield(0, "&total");

@@ -41,6 +41,20 @@ inline std::string misplaced(vek::shell::MainWindow& frame) {
     return faults;
 }
 
+// The titles of the children shown over part of this one, bottom first.
+inline std::vector<std::string> covering(vek::shell::MainWindow& frame, QMdiSubWindow* child) {
+    std::vector<std::string> over;
+    bool above = false;
+    for (QMdiSubWindow* sub : frame.mdi()->subWindowList(QMdiArea::StackingOrder)) {
+        if (sub == child) {
+            above = true;
+        } else if (above && !sub->isHidden() && !sub->isMinimized() && sub->geometry().intersects(child->geometry())) {
+            over.push_back(sub->windowTitle().toStdString());
+        }
+    }
+    return over;
+}
+
 struct Recorder : vek::shell::CommandHost {
     std::vector<std::string> lines;
     void docmd(const std::string& line) override { lines.push_back(line); }

@@ -130,3 +130,25 @@ TEST_F(PaneBars, ScrollBarsAppearWhenTheTextDoesNotFitAndMoveIt) {
     QTest::keyClick(&pane, Qt::Key_Right);   // never beyond the widest line
     EXPECT_EQ(pane.scroll().firstcol, pane.hbar()->maximum());
 }
+
+// The text stays out of the corner between the two bars: a line cut by the
+// horizontal bar leaves the corner blank.
+TEST_F(PaneBars, TheCornerBetweenTheBarsShowsNoText) {
+    auto& frame = start();
+    TextPane pane(frame, vek::shell::FontKind::Browser);
+    pane.resize(20 * pane.charwidth() + 40, 6 * pane.lineheight() + pane.lineheight() / 2 + 40);
+    pane.show();
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += std::string(40, 'W') + "\n";
+    pane.buffer().assign(text);
+    pane.textchanged(0);
+    ASSERT_TRUE(pane.hbar()->isVisible() && pane.vbar()->isVisible());
+    const QImage shot = pane.grab().toImage();
+    const QRect corner(pane.vbar()->x(), pane.hbar()->y(), pane.width() - pane.vbar()->x(),
+                       pane.height() - pane.hbar()->y());
+    ASSERT_FALSE(corner.isEmpty());
+    int inked = 0;
+    for (int y = corner.top(); y <= corner.bottom(); ++y)
+        for (int x = corner.left(); x <= corner.right(); ++x) inked += QColor(shot.pixel(x, y)).lightness() < 128;
+    EXPECT_EQ(inked, 0);
+}

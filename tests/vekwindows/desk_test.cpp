@@ -16,18 +16,93 @@ vek::shell::HostWindow* hostnamed(vek::shell::MainWindow& frame, const QString& 
 }
 
 // The first start on a fresh settings folder: the main source window over
-// the whole area, showing text, with the Disassembly over it at the
-// start-up code (no source line there).
+// the whole area, and the Disassembly in its place, whole, at the start-up
+// code (no source line there); the first stop at a line shows the source
+// window in front, showing text.
 TEST_F(Windows, TheMainSourceWindowCoversTheAreaFromTheStart) {
     auto& frame = open();
     vek::shell::HostWindow* source = hostnamed(frame, "Source");
     ASSERT_NE(source, nullptr);
-    EXPECT_EQ(source->geometry(), QRect(QPoint(0, 0), frame.mdi()->viewport()->size()));
+    const QRect area(QPoint(0, 0), frame.mdi()->viewport()->size());
+    EXPECT_EQ(source->geometry(), area);
+    vek::shell::HostWindow* disasm = views->machine.disasm;
+    ASSERT_NE(disasm, nullptr);
+    EXPECT_EQ(disasm->geometry(), area);
+    EXPECT_EQ(vekshelltest::covering(frame, disasm), std::vector<std::string>{});
     EXPECT_EQ(vekshelltest::misplaced(frame), "");
     frame.dispatch(203);   // a step to the first line of main
     SourcePane* main = views->sources.mainpane();
     EXPECT_EQ(main->currentline(), 10);
     EXPECT_GE(main->scroll().visiblelines, 10);
+    EXPECT_EQ(vekshelltest::covering(frame, source), std::vector<std::string>{});
+    EXPECT_EQ(frame.mdi()->activeSubWindow(), source);
+    // a restart at the start-up code shows the Disassembly again, the next
+    // step the Source window; a window opened meanwhile stays over both
+    frame.dispatch(330);
+    frame.dispatch(107);
+    EXPECT_EQ(vekshelltest::covering(frame, disasm), std::vector<std::string>{"Stack"});
+    frame.dispatch(203);
+    EXPECT_EQ(vekshelltest::covering(frame, source), std::vector<std::string>{"Stack"});
+    EXPECT_EQ(main->currentline(), 10);
+}
+
+// The share of a child's area that no window shown over it covers (0 to 1).
+double uncovered(vek::shell::MainWindow& frame, QMdiSubWindow* child) {
+    QRegion free(child->geometry());
+    bool above = false;
+    for (QMdiSubWindow* sub : frame.mdi()->subWindowList(QMdiArea::StackingOrder)) {
+        if (sub == child) above = true;
+        else if (above && !sub->isHidden() && !sub->isMinimized()) free -= sub->geometry();
+    }
+    long pixels = 0;
+    for (const QRect& r : free) pixels += long(r.width()) * r.height();
+    return double(pixels) / (double(child->width()) * child->height());
+}
+
+// Windows opened while the windows are cascaded take their own size at the
+// next place, so that most of the Source window stays in view.
+TEST_F(Windows, WindowsOpenedWhileCascadedLeaveTheSourceInView) {
+    auto& frame = open();
+    frame.dispatch(203);
+    vek::shell::HostWindow* source = hostnamed(frame, "Source");
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(uncovered(frame, source), 1.0);
+    for (int32_t id : {340, 330}) frame.dispatch(id);
+    EXPECT_GT(uncovered(frame, source), 0.5);
+    EXPECT_EQ(vekshelltest::misplaced(frame), "");
+    // Cascade itself lays them all over the area
+    frame.dispatch(190);
+    EXPECT_LT(uncovered(frame, source), 0.2);
+    EXPECT_EQ(vekshelltest::misplaced(frame), "");
+}
+
+// Tiled, the start shows the Source and the Disassembly side by side, and a
+// stop at a line leaves the active window as it was.
+TEST_F(Windows, TiledTheStartShowsSourceAndDisassemblyBesideEachOther) {
+    writeini("[Options]\nTile=Horizontal\n");
+    auto& frame = open();
+    vek::shell::HostWindow* source = hostnamed(frame, "Source");
+    vek::shell::HostWindow* disasm = views->machine.disasm;
+    ASSERT_TRUE(source && disasm);
+    EXPECT_FALSE(source->geometry().intersects(disasm->geometry()));
+    EXPECT_EQ(vekshelltest::misplaced(frame), "");
+    frame.mdi()->setActiveSubWindow(disasm);
+    frame.dispatch(203);
+    EXPECT_EQ(frame.mdi()->activeSubWindow(), disasm);
+}
+
+// A Disassembly window the user opened stays in front at a source line,
+// and with other windows open it takes its own place in the cascade.
+TEST_F(Windows, TheDisassemblyOpenedByHandStaysInFront) {
+    auto& frame = open();
+    frame.dispatch(320);   // closed
+    frame.dispatch(310);
+    frame.dispatch(320);   // and opened again by hand
+    vek::shell::HostWindow* disasm = views->machine.disasm;
+    ASSERT_NE(disasm, nullptr);
+    EXPECT_NE(disasm->geometry(), hostnamed(frame, "Source")->geometry());
+    frame.dispatch(203);
+    EXPECT_EQ(vekshelltest::covering(frame, disasm), std::vector<std::string>{});
 }
 
 // A saved layout reopens its windows; the arrangement then keeps every
@@ -351,6 +426,30 @@ TEST_F(Windows, TheViewsAskTheDebuggerWhatItKnows) {
     EXPECT_EQ(host->segmentlines(), commands->segmentlines());
     EXPECT_FALSE(host->segmentlines().empty());
     EXPECT_EQ(host->hasdebug(), commands->hasdebug());
+}
+
+}  // namespace
+
+namespace {
+
+// The Command window open with a typed line run: what a tool-bar button's
+// command prints goes above the prompt, which stays the last line, with no
+// prompt that no typed line used.
+TEST_F(Windows, ToolBarOutputGoesAboveTheCommandPrompt) {
+    auto& frame = open();
+    frame.dispatch(300);
+    vek::shell::CmdEdit* edit = frame.cmdedit();
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClicks(edit, "break main.c:13");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClicks(edit, "re");
+    frame.toolaction(201)->trigger();   // Go, to the breakpoint
+    ASSERT_TRUE(d->innermost() && d->innermost()->line == 13);
+    const QStringList lines = edit->toPlainText().split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.last(), "Vek>re");
+    EXPECT_TRUE(lines[lines.size() - 2].contains("breakpoint")) << edit->toPlainText().toStdString();
+    EXPECT_EQ(edit->toPlainText().count("Vek>"), 2) << edit->toPlainText().toStdString();
 }
 
 }  // namespace

@@ -726,12 +726,12 @@ void MainWindow::addchild(HostWindow* child) {
     const QSize least = child->minimumSize();
     const Extent area = extent(mdi_->contentsRect().size());
     if (arrangement_ == 190) {
-        // the place and size the next cascade gives it
+        // the next cascade place; the first window takes the whole area,
+        // the others their own size, so that they leave those under them
+        // in view
         const int count = static_cast<int>(shownchildren(true).size());
-        const int step = cascadestep();
-        const Extent size{std::max(child->sizeHint().width(), area.w - count * step),
-                          std::max(child->sizeHint().height(), area.h - count * step)};
-        const Box b = cascadeslot(size, extent(least), area, count, step);
+        const Extent size = count == 0 ? area : extent(child->sizeHint());
+        const Box b = cascadeslot(size, extent(least), area, count, cascadestep());
         child->setGeometry(b.x, b.y, b.w, b.h);
     } else if (!placed || arrangement_ != 193) {
         const int count = static_cast<int>(shownchildren(true).size());
@@ -741,6 +741,27 @@ void MainWindow::addchild(HostWindow* child) {
     child->show();
     mdiupdate();
     syncchecks();
+}
+
+void MainWindow::inplaceof(QMdiSubWindow* child, QMdiSubWindow* other) {
+    if (arrangement_ != 190 || !child || !other) return;
+    const QList<QMdiSubWindow*> shown = shownchildren(false);
+    if (shown.size() != 2 || !shown.contains(child) || !shown.contains(other)) return;
+    const QRect g = other->geometry();
+    const Box b = keepinside({g.x(), g.y(), g.width(), g.height()}, extent(child->minimumSize()),
+                             extent(mdi_->contentsRect().size()));
+    child->setGeometry(b.x, b.y, b.w, b.h);
+}
+
+void MainWindow::bringover(QMdiSubWindow* child, QMdiSubWindow* over) {
+    if (!child || !over || !over->geometry().intersects(child->geometry())) return;
+    const QList<QMdiSubWindow*> stack = shownchildren(true);
+    if (stack.indexOf(over) <= stack.indexOf(child) || stack.indexOf(child) < 0) return;
+    if (mdi_->activeSubWindow() == over) {
+        mdi_->setActiveSubWindow(child);
+    } else {
+        over->stackUnder(child);
+    }
 }
 
 void MainWindow::listchildren(QMenu* menu) {

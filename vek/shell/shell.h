@@ -240,6 +240,13 @@ public:
     // shows it: cascaded after the windows there, tiled with them, or, with
     // free positions, at its own geometry when it has one.
     void addchild(HostWindow* child);
+    // A child shown in place of another (the Disassembly where a stop has
+    // no source line): with cascaded windows and no third window shown it
+    // takes the other's place and size.
+    void inplaceof(QMdiSubWindow* child, QMdiSubWindow* other);
+    // Brings a child in front of one that lies over part of it, and makes
+    // it the active window when that one was.
+    void bringover(QMdiSubWindow* child, QMdiSubWindow* over);
     // After a child closed or went: check marks, tool buttons, tiling.
     void childgone();
     // The check marks and tool-bar buttons of the Show menu's windows.

@@ -431,11 +431,20 @@ void ViewSet::synccolumns() {
 void ViewSet::showstop() {
     const Program& prog = d_.s.prog;
     if (prog.loadstate == loadstate::None && prog.path.empty()) return;
-    views::showlocation(sources, d_, [this] {
-        if (!machine.disasm) frame_.dispatch(320);
+    shell::HostWindow* source = hostof(sources.mainpane());
+    views::showlocation(sources, d_, [this, source] {
+        if (machine.disasm) return;
+        // opened for the stop, in the place of the main source window
+        frame_.dispatch(320);
+        frame_.inplaceof(machine.disasm, source);
     });
     synccolumns();
     const StopLocation loc = stoplocation(d_);
+    if (machine.disasm && source && machine.disasm->geometry() == source->geometry()) {
+        // one in the other's place: the one that shows the stop in front
+        if (loc.show == StopLocation::Show::Source) frame_.bringover(source, machine.disasm);
+        if (loc.show == StopLocation::Show::Disassembly) frame_.bringover(machine.disasm, source);
+    }
     std::string function;
     if (loc.show != StopLocation::Show::Disassembly) function = loc.function.empty() ? "." : loc.function;
     frame_.setWindowTitle(QString::fromStdString(maincaption(false, prog.path, function, loc.file, loc.line)));

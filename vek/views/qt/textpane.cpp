@@ -179,6 +179,11 @@ void TextPane::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setFont(font_);
     if (text_.text().empty()) return;
+    // the text stays beside the bars, out of the corner between them
+    QRect area = rect();
+    if (vbar_->isVisible()) area.setRight(vbar_->x() - 1);
+    if (hbar_->isVisible()) area.setBottom(hbar_->y() - 1);
+    p.setClipRect(area);
     const int lh = lineheight();
     for (int row = 0; row * lh < height(); ++row) {
         int line = scroll_.firstline + row + 1;
