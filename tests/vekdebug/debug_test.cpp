@@ -301,4 +301,17 @@ TEST_F(DebugTest, DebugBuildOfASourceInAnotherDirectory) {
     EXPECT_TRUE(has(r.out, "***** breakpoint m.c:2\naddsq(a=3,b=4)\ntwice(v=3)\nmain()\n")) << r.out << r.err;
 }
 
+// A program built beside its source and debugged from another directory: the
+// records name the source as it was compiled, and it is found beside the
+// program.
+TEST_F(DebugTest, SourcesAreFoundBesideTheProgram) {
+    std::filesystem::create_directories(dir / "src");
+    write("src/m.c", kRegisterArgs);
+    ASSERT_EQ(qvbuild({"+debug", "-o", path("src/m.o"), path("src/m.c")}), 0) << errors;
+    const vekc::Result r = vek("src/m.o", "print src/m.c:2:2\nprint m.c:3:3\nquit\n");
+    EXPECT_TRUE(has(r.out, "int addsq(int a, int b)")) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "int twice(int v)")) << r.out << r.err;
+    EXPECT_FALSE(has(r.out + r.err, "not found")) << r.out << r.err;
+}
+
 }  // namespace

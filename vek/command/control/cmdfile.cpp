@@ -7,6 +7,7 @@
 
 #include "platform/interrupt.h"
 #include "vek/command/control/control.h"
+#include "vek/command/control/srcpath.h"
 #include "vek/core/support/openfiles.h"
 #include "vek/core/support/output.h"
 
@@ -160,7 +161,7 @@ const char* Debugger::readsrcline(const char* name, uint32_t n) {
         r.name = name;
         r.line = 1;
         r.failed = false;
-        r.file = openalong(srcpath, name, "rb");
+        r.file = openalong(sourcesearchpath(srcpath, di()), name, "rb");
         if (!r.file) {
             r.failed = true;
             r.text = std::string(msgtext(msgid::NoFile)) + ": " + name;

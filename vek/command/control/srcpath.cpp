@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "vek/core/debuginfo/debuginfo.h"
 #include "vek/core/support/output.h"
 
 namespace vek {
@@ -79,6 +80,11 @@ std::string findsource(std::string_view path, std::string_view name) {
         if (isfile("./" + std::string(last))) return "./" + std::string(last);
     }
     return {};
+}
+
+std::string sourcesearchpath(const std::string& path, const DebugInfo& di) {
+    if (di.programdir.empty()) return path;
+    return path.empty() ? di.programdir : path + "|" + di.programdir;
 }
 
 bool readfile(const std::string& path, std::string& out) {

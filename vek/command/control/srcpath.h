@@ -11,6 +11,8 @@
 
 namespace vek {
 
+struct DebugInfo;
+
 // The path after `path text`: "|dir" appends, "dir|" puts in front, anything
 // else replaces.
 std::string combinepath(const std::string& old, std::string_view text);
@@ -22,6 +24,9 @@ bool isabsolute(std::string_view name);
 // directory joined with the name, then the name itself (relative names from
 // "."), then, for a name with directories, its last component along the path.
 std::string findsource(std::string_view path, std::string_view name);
+// The search path followed by the loaded program's directory, where the
+// debug records' names were compiled.
+std::string sourcesearchpath(const std::string& path, const DebugInfo& di);
 // Whether the text names an existing directory.
 bool isdirectory(const std::string& text);
 // Reads a whole file; false when it cannot be read.

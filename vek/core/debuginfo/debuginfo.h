@@ -147,6 +147,10 @@ struct DebugInfo {
     std::vector<std::unique_ptr<AggregateDescriptor>> aggregates;
     uint32_t firstmodule = 0;
     uint32_t splitmask = 0;   // dual-core split mask (set by second-core files)
+    // The loaded program's directory ("" for the current one): the records
+    // name sources as they were compiled beside it, so they are looked for
+    // there after the search path.
+    std::string programdir;
 
     LineRecord* next(const LineRecord* rec) const {
         return rec && rec->pos + 1 < lines.size() ? lines[rec->pos + 1] : nullptr;

@@ -255,6 +255,8 @@ LoadOutcome loadprogram(LoadEnv& env, const std::string& path, const char* entry
     const bool loaded = loadfile(env, path, false, symbolsonly);
     env.report.progressclose();
     if (!loaded) return out;
+    const size_t cut = path.find_last_of("/\\");
+    env.prog.debug.programdir = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
     return finishload(env, entryoption, norun, reload);
 }
 

@@ -421,7 +421,7 @@ std::vector<SourcePane*> SourceViews::panes() const {
 
 bool SourceViews::loadsource(const std::string& name, bool ask, std::string& text, SourceKind& k) {
     for (;;) {
-        std::string found = findsource(frame_.config.path, name);
+        std::string found = findsource(debug ? sourcesearchpath(frame_.config.path, *debug) : frame_.config.path, name);
         std::string raw;
         if (!found.empty() && readfile(found, raw)) {
             k = sourcekind(debug, name);
