@@ -32,11 +32,6 @@ ServiceState& services() {
 
 ExportHost& host() { return exportstate().host; }
 
-void run(const char* line) {
-    if (dbg().flags.running) return;
-    dbg().docmd(line, 1);
-}
-
 // The names of one file (null or "*.*": every file) that pick adds.
 template <class Pick>
 std::vector<std::string> filenames(const char* file, Pick pick) {
