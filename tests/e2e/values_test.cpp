@@ -333,6 +333,30 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {256, 3, 9, 8, 97, 5}},
+    // counted loops whose end is never reached (the body returns or
+    // breaks), and one that only a loop whose body returns reaches: the
+    // skip label and the loop top are defined wherever their branches are
+    {"CountedLoopsLeftEarly",
+     "int r[9];\n"
+     "int a[10], g[7][9], x, y;\n"
+     "volatile int v;\n"
+     "int f(int n) { int i; for (i = 0; i < n; i++) { a[i] = 1; return 3; } return 7; }\n"
+     "int h(int n) { int i; for (i = 0; i < n; i++) { a[i] += 2; if (a[i + 1]) break; else return 3; } return 11; }\n"
+     "int k(int n) { int i, s = 0; for (i = 0; i < n; i++) { for (;;) { s += a[i]; return s; } } return -1; }\n"
+     "int u(int p) {\n"
+     "    unsigned i;\n"
+     "    for (x = 0; x <= 8; x += 1)\n"
+     "        for (y = 8; y >= 0; y -= 1) return g[0][x] + p;\n"
+     "    for (i = 0; i < 7; i += 1)\n"
+     "        for (v = 0; v < 9; v += 1) g[i][v] = 5;\n"
+     "    return 0;\n"
+     "}\n"
+     "int main(void) {\n"
+     "    r[0] = f(4); r[1] = f(0); a[1] = 5; r[2] = h(3); r[3] = h(0);\n"
+     "    r[4] = k(2); r[5] = k(0); g[0][0] = 3; r[6] = u(1); r[7] = g[6][8]; r[8] = a[0];\n"
+     "    return 0;\n"
+     "}\n",
+     {3, 7, 11, 11, 3, -1, 4, 0, 3}},
     // expressions whose evaluation orders have to be searched at every level
     {"RightNestedDivisions", divisions(40), {490, 0}},
     {"DeepMixedExpression", deepmixed(31, 9), {33554431, 535679196, 77, 268435259}},
