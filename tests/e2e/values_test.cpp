@@ -333,6 +333,31 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {256, 3, 9, 8, 97, 5}},
+    // the value of an assignment to a bit-field narrower than 32 bits is an
+    // int, also where the assignment stores nothing new (|= 0) and for the
+    // old value of a postfix increment: compared with a negative int it is
+    // the greater
+    {"BitFieldAssignmentValues",
+     "int r[10];\n"
+     "struct S { unsigned f0 : 22; unsigned f1 : 21; unsigned f3 : 16; unsigned f4 : 31; unsigned f5 : 32; }\n"
+     "    g = {1691, 289, 85, 37, 9};\n"
+     "signed char c = -1;\n"
+     "int m = -5;\n"
+     "int main(void) {\n"
+     "    unsigned short u;\n"
+     "    u = c <= (g.f0 |= 0); r[0] = u;\n"
+     "    r[1] = (g.f3 |= 0) > m;\n"
+     "    r[2] = m < (g.f4 ^= 0);\n"
+     "    r[3] = m < (g.f1 += 0);\n"
+     "    r[4] = m < (g.f5 ^= 0);\n"
+     "    r[5] = m < g.f0++;\n"
+     "    r[6] = g.f0-- - 2000 < 0;\n"
+     "    r[7] = m < (g.f0 = 7);\n"
+     "    r[8] = g.f0++ + g.f1--;\n"
+     "    r[9] = g.f0 * 1000 + g.f1;\n"
+     "    return 0;\n"
+     "}\n",
+     {1, 1, 1, 1, 0, 1, 1, 1, 296, 8288}},
     // counted loops whose end is never reached (the body returns or
     // breaks), and one that only a loop whose body returns reaches: the
     // skip label and the loop top are defined wherever their branches are
