@@ -333,6 +333,25 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {256, 3, 9, 8, 97, 5}},
+    // a structure element copied onto itself, its address computed once for
+    // both sides: bytes, halfwords and words stay as they are
+    {"StructureCopiedOntoItself",
+     "int r[6];\n"
+     "struct S1 { signed char f0; volatile unsigned char f1; unsigned char f2; signed char f3; unsigned char f4; };\n"
+     "struct S1 g[2] = {{0x34, 0, 0xC4, -3, 255}, {0x35, 1, 0xC5, -4, 254}};\n"
+     "struct S2 { short a; char b; } h[3] = {{1, 2}, {3, 4}, {5, 6}};\n"
+     "struct S3 { int a[3]; } k[2] = {{{1, 2, 3}}, {{4, 5, 6}}};\n"
+     "int i36 = 0, one = 1;\n"
+     "int main(void) {\n"
+     "    g[i36] = g[i36];\n"
+     "    r[0] = g[0].f0; r[1] = g[0].f2; r[2] = g[0].f4;\n"
+     "    g[one] = g[one];\n"
+     "    r[3] = g[1].f0 + g[1].f3;\n"
+     "    h[one] = h[one]; r[4] = h[1].a + h[1].b;\n"
+     "    k[one] = k[one]; r[5] = k[1].a[0] + k[1].a[2];\n"
+     "    return 0;\n"
+     "}\n",
+     {52, 196, 255, 49, 7, 10}},
     // the value of an assignment to a bit-field narrower than 32 bits is an
     // int, also where the assignment stores nothing new (|= 0) and for the
     // old value of a postfix increment: compared with a negative int it is
