@@ -780,36 +780,70 @@ InsnNode* genvoid(Gen& G, GenNode* e) {
     return textnode(G, line);
 }
 
-InsnNode* genloop(Gen& G, GenNode* count, LabelNo label) {
+namespace {
+
+// The block of a counted loop's label (its top or its skip label) starts
+// here: a jump to it where code is reachable, then code goes on in it. The
+// text that branches to the label (the skip branch, the bdnz) names its
+// record in the node, so that the block chaining lays out the block wherever
+// such a branch is laid out, even when nothing else reaches it.
+void loopblock(Gen& G, LabelNo number) {
+    FuncState& f = G.fn;
+    LabelRecord* l = findlabel(G, number);
+    jumpto(G, number);
+    movelabel(G, l);
+    l->line = G.rd.line;
+    ++f.labelcount;
+    f.ip = blockend(l);
+    // the top is also reached from the loop's end, the skip label from its head
+    regcache(G, nullptr, nullptr, 0);
+}
+
+// A text node of the store's text that branches to the label `number`.
+InsnNode* branchtext(Gen& G, LabelNo number) {
+    InsnNode* n = textnode(G, G.rd.line);
+    n->label = findlabel(G, number);
+    ++n->label->refs;
+    return n;
+}
+
+}  // namespace
+
+void genloop(Gen& G, GenNode* count, LabelNo label) {
     FuncState& f = G.fn;
     G.ex.size = 0;
     if (count) {
         LoopState ls;
         ls.label = label;
+        ls.count = 1;                       // no code at either end unless made below
+        if (!f.ip) {
+            f.loops.push_back(ls);
+            return;
+        }
         if (isplainconst(count)) {
             ls.count = count->value;
             if (ls.count == 1) {
                 f.loops.push_back(ls);
-                return nullptr;
+                return;
             }
             if (ls.count <= 0) {
                 // a count that is not positive skips the body
                 ls.never = true;
                 ls.skip = genlabel(G);
-                G.store.addchars(" b " + labeltext(ls.skip) + ";" + labeltext(label) + ":;");
-                countsize(G, 2);
-                regcache(G, nullptr, nullptr, 0);
+                jumpto(G, ls.skip);
+                f.ip = nullptr;
                 f.loops.push_back(ls);
-                return textnode(G, G.rd.line);
+                return;
             }
         } else {
+            ls.count = 0;
             ls.skip = genlabel(G);
         }
         RegSet s = statementset(G);
         if (!bounded(G, count, [&] { s = genexpr(G, count, LK_REUSABLE | LK_REG, s, count->typecode()); })) {
             generror(G, "expression too complex");
-            f.loops.push_back(ls);
-            return nullptr;
+            f.loops.push_back(LoopState{label, 1, 0, false});
+            return;
         }
         if (!setvalid(s)) genpanic(G, "LOOP");
         std::string r = genregname(plainreg(count->loc.reg));
@@ -820,28 +854,26 @@ InsnNode* genloop(Gen& G, GenNode* count, LabelNo label) {
             G.store.addchars(" cmpi " + r + ",0; " + (sign ? "ble " : "beq ") + labeltext(ls.skip) + ";");
             countsize(G, 4);
         }
-        G.store.addchars(" mtctr " + r + ";" + labeltext(label) + ":;");
+        G.store.addchars(" mtctr " + r + ";");
         countsize(G, 2);
-        // the loop's top is also reached from its end
-        regcache(G, nullptr, nullptr, 0);
+        f.ip = appendinsn(f.ip, ls.skip ? branchtext(G, ls.skip) : textnode(G, G.rd.line));
+        loopblock(G, label);
         f.frameflags |= FF_CTR;
         f.loops.push_back(ls);
-        return textnode(G, G.rd.line);
+        return;
     }
-    if (f.loops.empty()) return nullptr;
+    if (f.loops.empty()) return;
     LoopState ls = f.loops.back();
     f.loops.pop_back();
-    if (ls.count == 1) return nullptr;
-    if (!ls.never) {
+    if (ls.count == 1) return;
+    if (f.ip && !ls.never) {
         G.store.addchars(" bdnz " + labeltext(ls.label) + ";");
         countsize(G, 2);
+        f.ip = appendinsn(f.ip, branchtext(G, ls.label));
     }
-    if (ls.skip) {
-        G.store.addchars(labeltext(ls.skip) + ":;");
-        countsize(G, 1);
-        regcache(G, nullptr, nullptr, 0);
-    }
-    return textnode(G, G.rd.line);
+    // the code after the loop is reached from the head when the count is
+    // not positive, whether the body's end is reached or not
+    if (ls.skip) loopblock(G, ls.skip);
 }
 
 InsnNode* genasm(Gen& G, const std::string& text) {

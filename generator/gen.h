@@ -319,6 +319,7 @@ int run(int argc, char** argv);
 void genmain(Gen& G, int argc, char** argv);
 void genfile(Gen& G);             // the open input to the open output, sections made
 int functionbody(Gen& G);         // from record 134 to its end; the next code
+void jumpto(Gen& G, LabelNo number);  // a jump to the label where code is reachable
 
 // ---- input.cpp ----
 int readraw(Gen& G);              // the next byte, -1 at the end
@@ -531,7 +532,7 @@ RegSet genbinop(Gen& G, GenNode* n, uint32_t w, RegSet s, const Row* row);
 RegSet genasgn(Gen& G, GenNode* n, uint32_t w, RegSet s, uint32_t d);
 RegSet genincdec(Gen& G, GenNode* n, uint32_t w, RegSet s);
 InsnNode* genvoid(Gen& G, GenNode* expr);
-InsnNode* genloop(Gen& G, GenNode* count, LabelNo label);
+void genloop(Gen& G, GenNode* count, LabelNo label);
 InsnNode* genasm(Gen& G, const std::string& text);
 
 // ---- conds.cpp ----

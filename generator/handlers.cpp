@@ -151,6 +151,13 @@ bool copystruct(Gen& G, GenNode* n, RegSet& free, std::string& text) {
         if (!setvalid(free)) return false;
         moved[i] = true;
     }
+    // both addresses in one register (one value, as a[i] = a[i]): the
+    // structure is copied onto itself and stays as it is; a loop would step
+    // the one register for the load and again for the store
+    if (!moved[0] && !moved[1] && L->loc.reg == R->loc.reg) {
+        text.clear();
+        return true;
+    }
     uint32_t unit = (size & 1) ? 1 : (size & 2) ? 2 : 4;
     const char* w = unit == 1 ? "b" : unit == 2 ? "h" : "w";
     std::string u = udec(unit);

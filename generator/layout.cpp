@@ -51,6 +51,16 @@ void walk(Gen& G, LabelRecord* l, int limit);
 
 void walknodes(Gen& G, InsnNode* n, int limit) {
     for (; n; n = n->next) {
+        if (n->kind == IK_CODE) {
+            // text that branches (a counted loop's skip branch and bdnz):
+            // its target is laid out as the target of a branch is
+            LabelRecord* t = n->label;
+            if (t && !(t->flags & LB_VISITED)) {
+                t->flags |= LB_VISITED | LB_INLINE | LB_BLOCK;
+                walk(G, t, limit);
+            }
+            continue;
+        }
         if (!isbranch(n->kind)) continue;
         // jumps to jumps go to the final target
         for (int hops = 0; hops < limit; ++hops) {

@@ -182,12 +182,16 @@ void startfunction(Gen& G) {
     resetexpr(G);
 }
 
+}  // namespace
+
 void jumpto(Gen& G, LabelNo number) {
     if (!G.fn.ip) return;
     LabelRecord* l = findlabel(G, number);
     G.fn.ip = appendinsn(G.fn.ip, newinsn(G, IK_JUMP, l, 2));
     ++l->refs;
 }
+
+namespace {
 
 // A tree of a statement, ready for code.
 GenNode* readtree(Gen& G) {
@@ -403,13 +407,7 @@ int functionbody(Gen& G) {
                 if (flag) leaveparams(G);
                 GenNode* count = flag ? readtree(G) : nullptr;
                 f.openloops += flag ? 1 : -1;
-                if (f.ip) {
-                    if (InsnNode* n = genloop(G, count, label)) f.ip = appendinsn(f.ip, n);
-                } else if (flag) {
-                    f.loops.push_back(LoopState{label, 1, 0, false});  // unreachable: no code at either end
-                } else if (!f.loops.empty()) {
-                    f.loops.pop_back();
-                }
+                genloop(G, count, label);
                 G.pool.release();
                 break;
             }

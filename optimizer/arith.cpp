@@ -434,7 +434,9 @@ int logicimm(Optimizer& o, InsnNode*& place, const char* code, char op) {
     int32_t w = 0;
     if (!y || !numvalue(lastoperand(y->text), w) || w < 0) return 0;
     uint32_t c = op == '&' ? (u & static_cast<uint32_t>(w)) : op == '|' ? (u | static_cast<uint32_t>(w)) : (u ^ static_cast<uint32_t>(w));
-    if (c > 0xFFFF && !issci8(c)) return 0;
+    // a two-operand ori takes any 16-bit immediate; andi and xori (without
+    // a record form) only the short ones
+    if ((op != '|' || c > 0xFFFF) && !issci8(c)) return 0;
     std::string line(mnemonicof(n));
     line += " " + reg(x) + "," + num(c);
     putafter(o, y, line, n);

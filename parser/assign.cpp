@@ -56,9 +56,19 @@ ExprNode* copytarget(Parser& P, const ExprNode* t) {
     return nullptr;
 }
 
+// The type of the value of an assignment to t: an int-unit bit-field
+// narrower than 32 bits holds only int values and gives an int (the
+// assignment node itself has the unit's unsigned type), any other target
+// the assignment's type.
+TypeNode* assignvaluetype(Parser& P, const ExprNode* e) {
+    TypeNode* t = basetype(e->left->type);
+    if (t && (t->code == ty::IntField || t->code == ty::LongField) && t->bitwidth() < 32) return promotetype(P, t, 0);
+    return e->type;
+}
+
 // The target alone: the value of an assignment that stores nothing new.
 ExprNode* targetalone(Parser& P, ExprNode* e) {
-    ExprNode* t = convertexpr(P, e->left, e->type);
+    ExprNode* t = convertexpr(P, e->left, assignvaluetype(P, e));
     t->nflags |= nf::NotLvalue;
     return t;
 }
@@ -307,7 +317,10 @@ ExprNode* assignbody(Parser& P, ExprNode* e);
 ExprNode* assignop(Parser& P, ExprNode* e) {
     bool postfix = e && (e->op == opc::PostInc || e->op == opc::PostDec);
     e = assignbody(P, e);
-    return postfix ? e : fieldvalue(P, e);
+    if (!postfix) return fieldvalue(P, e);
+    // the old value of a bit-field, of the field's promoted type
+    if (e && e->left && (e->op == opc::PostInc || e->op == opc::PostDec)) return convertexpr(P, e, assignvaluetype(P, e));
+    return e;
 }
 
 namespace {

@@ -333,6 +333,74 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {256, 3, 9, 8, 97, 5}},
+    // a structure element copied onto itself, its address computed once for
+    // both sides: bytes, halfwords and words stay as they are
+    {"StructureCopiedOntoItself",
+     "int r[6];\n"
+     "struct S1 { signed char f0; volatile unsigned char f1; unsigned char f2; signed char f3; unsigned char f4; };\n"
+     "struct S1 g[2] = {{0x34, 0, 0xC4, -3, 255}, {0x35, 1, 0xC5, -4, 254}};\n"
+     "struct S2 { short a; char b; } h[3] = {{1, 2}, {3, 4}, {5, 6}};\n"
+     "struct S3 { int a[3]; } k[2] = {{{1, 2, 3}}, {{4, 5, 6}}};\n"
+     "int i36 = 0, one = 1;\n"
+     "int main(void) {\n"
+     "    g[i36] = g[i36];\n"
+     "    r[0] = g[0].f0; r[1] = g[0].f2; r[2] = g[0].f4;\n"
+     "    g[one] = g[one];\n"
+     "    r[3] = g[1].f0 + g[1].f3;\n"
+     "    h[one] = h[one]; r[4] = h[1].a + h[1].b;\n"
+     "    k[one] = k[one]; r[5] = k[1].a[0] + k[1].a[2];\n"
+     "    return 0;\n"
+     "}\n",
+     {52, 196, 255, 49, 7, 10}},
+    // the value of an assignment to a bit-field narrower than 32 bits is an
+    // int, also where the assignment stores nothing new (|= 0) and for the
+    // old value of a postfix increment: compared with a negative int it is
+    // the greater
+    {"BitFieldAssignmentValues",
+     "int r[10];\n"
+     "struct S { unsigned f0 : 22; unsigned f1 : 21; unsigned f3 : 16; unsigned f4 : 31; unsigned f5 : 32; }\n"
+     "    g = {1691, 289, 85, 37, 9};\n"
+     "signed char c = -1;\n"
+     "int m = -5;\n"
+     "int main(void) {\n"
+     "    unsigned short u;\n"
+     "    u = c <= (g.f0 |= 0); r[0] = u;\n"
+     "    r[1] = (g.f3 |= 0) > m;\n"
+     "    r[2] = m < (g.f4 ^= 0);\n"
+     "    r[3] = m < (g.f1 += 0);\n"
+     "    r[4] = m < (g.f5 ^= 0);\n"
+     "    r[5] = m < g.f0++;\n"
+     "    r[6] = g.f0-- - 2000 < 0;\n"
+     "    r[7] = m < (g.f0 = 7);\n"
+     "    r[8] = g.f0++ + g.f1--;\n"
+     "    r[9] = g.f0 * 1000 + g.f1;\n"
+     "    return 0;\n"
+     "}\n",
+     {1, 1, 1, 1, 0, 1, 1, 1, 296, 8288}},
+    // counted loops whose end is never reached (the body returns or
+    // breaks), and one that only a loop whose body returns reaches: the
+    // skip label and the loop top are defined wherever their branches are
+    {"CountedLoopsLeftEarly",
+     "int r[9];\n"
+     "int a[10], g[7][9], x, y;\n"
+     "volatile int v;\n"
+     "int f(int n) { int i; for (i = 0; i < n; i++) { a[i] = 1; return 3; } return 7; }\n"
+     "int h(int n) { int i; for (i = 0; i < n; i++) { a[i] += 2; if (a[i + 1]) break; else return 3; } return 11; }\n"
+     "int k(int n) { int i, s = 0; for (i = 0; i < n; i++) { for (;;) { s += a[i]; return s; } } return -1; }\n"
+     "int u(int p) {\n"
+     "    unsigned i;\n"
+     "    for (x = 0; x <= 8; x += 1)\n"
+     "        for (y = 8; y >= 0; y -= 1) return g[0][x] + p;\n"
+     "    for (i = 0; i < 7; i += 1)\n"
+     "        for (v = 0; v < 9; v += 1) g[i][v] = 5;\n"
+     "    return 0;\n"
+     "}\n"
+     "int main(void) {\n"
+     "    r[0] = f(4); r[1] = f(0); a[1] = 5; r[2] = h(3); r[3] = h(0);\n"
+     "    r[4] = k(2); r[5] = k(0); g[0][0] = 3; r[6] = u(1); r[7] = g[6][8]; r[8] = a[0];\n"
+     "    return 0;\n"
+     "}\n",
+     {3, 7, 11, 11, 3, -1, 4, 0, 3}},
     // expressions whose evaluation orders have to be searched at every level
     {"RightNestedDivisions", divisions(40), {490, 0}},
     {"DeepMixedExpression", deepmixed(31, 9), {33554431, 535679196, 77, 268435259}},

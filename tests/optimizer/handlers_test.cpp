@@ -89,6 +89,8 @@ const Case kCases[] = {
     {"and with zero", "andi r3,r4,0|use (r3)|blr", "li r3,0|blr"},
     {"two ands", "andi r3,1|andi r3,3|use (r3)|blr", "andi r3,1|blr"},
     {"two ors", "ori r3,1|ori r3,6|use (r3)|blr", "ori r3,7|blr"},
+    {"two xors", "xori r3,5120|xori r3,1024|use (r3)|blr", "xori r3,4096|blr"},
+    {"two ors of a 16-bit sum", "ori r3,5120|ori r3,4|use (r3)|blr", "ori r3,5124|blr"},
     {"and with 255", "andi r3,255|use (r3)|blr", "extzb r3|blr"},
     {"and with 255 into a register", "andi r3,r4,255|use (r3)|blr", "extzb r3,r4|blr"},
     {"byte load needs no zero extension", "lbz r3,0(r4)|extzb r3|use (r3)|blr", "lbz r3,0(r4)|blr"},
@@ -291,6 +293,8 @@ const Case kKept[] = {
      "addi r3,r4,4|li r4,0|addi r3,8|blr"},
     // the sum does not fit the immediate
     {"sum too large", "addi r3,r3,0x7000|addi r3,0x1123|use (r3)|blr", "addi r3,0x7000|addi r3,0x1123|blr"},
+    // xori has no 16-bit immediate: the combined one would not assemble
+    {"xor of no short immediate", "xori r3,5120|xori r3,4|use (r3)|blr", "xori r3,5120|xori r3,4|blr"},
     // the source is stored between the add and the move
     {"target of the move read on the way", "add r5,r3,r4|stw r6,0(r7)|mr r6,r5|use (r6)|blr",
      "add r5,r3,r4|stw r6,0(r7)|mr r6,r5|blr"},
