@@ -12,9 +12,11 @@ def ex(vs,d=0):
     if R.random()<0.15: return 'h(%s)'%a
     if R.random()<0.1: return '(%s ? %s : %s)'%(a,b,ex(vs,d+1))
     return '(%s %s %s)'%(a,op,b)
+# A loop counter k<n> is written only by its own for statement (never by a
+# statement or a condition in the body), so that every loop ends.
 def cond(vs):
     c='(%s %s %s)'%(ex(vs,2),R.choice(['<','>','==','!=','<=']),ex(vs,2))
-    if R.random()<0.3: c='(%s %s %s)'%(c,R.choice(['&&','||']),'((%s = %s) > 5)'%(R.choice(vs),ex(vs,2)) if R.random()<0.5 else cond(vs))
+    if R.random()<0.3: c='(%s %s %s)'%(c,R.choice(['&&','||']),'((%s = %s) > 5)'%(R.choice([x for x in vs if not x.startswith('k')]),ex(vs,2)) if R.random()<0.5 else cond(vs))
     return c
 cnt=[0]
 def stmts(vs,depth,n,ind):
