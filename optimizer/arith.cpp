@@ -8,6 +8,7 @@
 // around the instruction (a walk over a join, a value through memory that
 // another access may touch), it changes nothing. Walks stay within the
 // block unless they ask the liveness queries, which know the label graph.
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -387,10 +388,35 @@ InsnNode* samerownext(InsnNode* n) {
     return y;
 }
 
+// andi. whose result nobody reads tests a bit: one bit of a short register
+// becomes btsti (the highest bit stays: btsti sets gt where andi. sets lt);
+// another mask on another register writes r0 instead, when r0 is free.
+int bittest(Optimizer& o, InsnNode*& place) {
+    InsnNode* n = place;
+    if (!isrow(n, rowids().andi) || n->isvolatile() || (n->crwrite & OvForm)) return 0;
+    int ops = operandcount(n->text);
+    uint32_t x = firstreg(n);
+    int32_t v = 0;
+    if (!x || (ops != 2 && ops != 3) || !numvalue(lastoperand(n->text), v)) return 0;
+    uint32_t src = ops == 3 ? parsereg(restops(n)) : x;
+    if (!src || !deadregs(o, n->next, x)) return 0;
+    uint32_t u = static_cast<uint32_t>(v);
+    bool onebit = u && !(u & (u - 1)) && u < 0x80000000u;
+    if (onebit && shortreg(src)) {
+        place = replaceinsn(o, n, "btsti " + reg(src) + "," + num(31 - std::countr_zero(u)));
+        ++o.modifications;
+        return 1;
+    }
+    if (ops != 2 || x == regbit(0) || !issci8(u) || !deadregs(o, n->next, regbit(0))) return 0;
+    place = replaceinsn(o, n, "andi. r0," + reg(x) + "," + num(v));
+    ++o.destructions;
+    return 1;
+}
+
 int logicimm(Optimizer& o, InsnNode*& place, const char* code, char op) {
     if (!enterpass(o, code)) return 0;
     InsnNode* n = place;
-    if (hasrec(n)) return 0;
+    if (hasrec(n)) return op == '&' ? bittest(o, place) : 0;
     const RowIds& id = rowids();
     int r = genrow(n);
     int ops = operandcount(n->text);
