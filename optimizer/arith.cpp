@@ -413,6 +413,21 @@ int bittest(Optimizer& o, InsnNode*& place) {
     return 1;
 }
 
+// A two-operand ori or andi of a short register that sets or clears one bit
+// becomes bseti or bclri. (A mask within the low half has no two-operand
+// form in VLE: it never reaches here.)
+int onebit(Optimizer& o, InsnNode*& place, char op, uint32_t u) {
+    InsnNode* n = place;
+    uint32_t x = firstreg(n);
+    if (op == '^' || n->isvolatile() || !shortreg(x)) return 0;
+    uint32_t c = op == '|' ? u : ~u;
+    if (!c || (c & (c - 1)) || (op == '&' && u <= 0xFFFF)) return 0;
+    if (!armed(o)) return 0;
+    place = replaceinsn(o, n, std::string(op == '|' ? "bseti " : "bclri ") + reg(x) + "," + num(31 - std::countr_zero(c)));
+    ++o.modifications;
+    return 1;
+}
+
 int logicimm(Optimizer& o, InsnNode*& place, const char* code, char op) {
     if (!enterpass(o, code)) return 0;
     InsnNode* n = place;
@@ -455,10 +470,11 @@ int logicimm(Optimizer& o, InsnNode*& place, const char* code, char op) {
         ++o.modifications;
         return 1;
     }
-    if (ops != 2 || v < 0) return 0;
-    InsnNode* y = samerownext(n);
+    if (ops != 2) return 0;
+    InsnNode* y = v < 0 ? nullptr : samerownext(n);
+    if (!y) return onebit(o, place, op, u);
     int32_t w = 0;
-    if (!y || !numvalue(lastoperand(y->text), w) || w < 0) return 0;
+    if (!numvalue(lastoperand(y->text), w) || w < 0) return 0;
     uint32_t c = op == '&' ? (u & static_cast<uint32_t>(w)) : op == '|' ? (u | static_cast<uint32_t>(w)) : (u ^ static_cast<uint32_t>(w));
     if (c > 0xFFFF && !issci8(c)) return 0;
     std::string line(mnemonicof(n));

@@ -160,7 +160,7 @@ const Case kCases[] = {
     {"addition and access make the update form", "addi r3,64|lwz r4,0(r3)|add r3,r4|use (r3)|blr",
      "lwzu r4,64(r3)|add r3,r4|blr"},
     {"constant built twice", "lis r3,1|ori r3,r3,2|stw r3,_x(r13)|lis r3,1|ori r3,r3,2|stw r3,_y(r13)|use (r3)|blr",
-     "lis r3,1|ori r3,2|stw r3,_x(r13)|stw r3,_y(r13)|blr"},
+     "lis r3,1|bseti r3,30|stw r3,_x(r13)|stw r3,_y(r13)|blr"},
     {"load and its use pulled apart",
      "lwz r3,0(r4)|lwz r5,0(r3)|addi r6,r6,1|stw r6,_y(r13)|stw r5,_x(r13)|blr",
      "lwz r3,0(r4)|addi r6,1|lwz r5,0(r3)|stw r6,_y(r13)|stw r5,_x(r13)|blr"},
@@ -203,10 +203,13 @@ const Case kCases[] = {
      "btsti r4,27|bne L1|li r5,1|L1:|blr"},
     {"mask of a long register tested in r0", "andi. r9,6|beq L1|li r4,1|L1:|use (r4)|blr",
      "andi. r0,r9,6|beq L1|li r4,1|L1:|blr"},
+    {"or of one bit of a short register", "li r6,1|ori r3,8|use (r3)|blr", "bseti r3,28|blr"},
+    {"and clearing one bit of a high half", "li r6,1|andi r3,0xfffeffff|use (r3)|blr", "bclri r3,15|blr"},
+    {"and clearing one bit of a low half", "li r6,1|andi r3,0xfffffeff|use (r3)|blr", "bclri r3,23|blr"},
     {"extracted bit into a move's target", "extrwi r5,r4,1,28|mr r3,r5|use (r3)|blr", "extrwi r3,r4,1,28|blr"},
     {"zero extension after a bit set in the low byte", "lbz r3,0(r4)|bseti r3,30|extzb r3|use (r3)|blr",
      "lbz r3,0(r4)|bseti r3,30|blr"},
-    {"zero extension after a small or", "lhz r3,0(r4)|ori r3,0x100|extzh r3|use (r3)|blr", "lhz r3,0(r4)|ori r3,0x100|blr"},
+    {"zero extension after a small or", "lhz r3,0(r4)|ori r3,0x100|extzh r3|use (r3)|blr", "lhz r3,0(r4)|bseti r3,23|blr"},
     {"constant every way in already holds", "li r3,0|L1:|stw r3,0(r4)|addi r4,4|li r3,0|cmpw r4,r5|blt L1|use (r3)|blr",
      "li r3,0|L1:|stw r3,0(r4)|addi r4,4|cmpw r4,r5|blt L1|blr"},
     {"load every way in already made",
@@ -311,6 +314,8 @@ const Case kKept[] = {
     // a store of the stored register itself must see the new value
     {"store of the register being added to", "addi r3,4|stw r3,0(r3)|use (r3)|blr", "addi r3,4|stw r3,0(r3)|blr"},
     // a record form whose cr0 is read keeps its dot
+    {"and of a mask of two bits", "andi r3,0xfffffefe|use (r3)|blr", "andi r3,0xfffffefe|blr"},
+    {"or of one bit of a long register", "ori r14,8|use (r14)|blr", "ori r14,8|blr"},
     {"record form kept", "andi. r3,255|beq L1|li r4,1|L1:|use (r3,r4)|blr", "andi. r3,255|beq L1|li r4,1|L1:|blr"},
     // a store between two stores may read the first
     {"store read on the way", "stw r3,0(r4)|lwz r5,0(r6)|stw r7,0(r4)|mr r3,r5|use (r3)|blr",
@@ -399,7 +404,7 @@ const Case kKept[] = {
     {"extracted bit in a signed test", "extrwi r5,r4,1,28|cmpi r5,0|bgt L1|li r3,1|L1:|use (r3)|blr",
      "extrwi r5,r4,1,28|cmpi r5,0|bgt L1|li r3,1|L1:|blr"},
     {"bit set above the byte", "lbz r3,0(r4)|bseti r3,20|extzb r3|use (r3)|blr", "lbz r3,0(r4)|bseti r3,20|extzb r3|blr"},
-    {"or above the byte", "lbz r3,0(r4)|ori r3,0x100|extzb r3|use (r3)|blr", "lbz r3,0(r4)|ori r3,0x100|extzb r3|blr"},
+    {"or above the byte", "lbz r3,0(r4)|ori r3,0x100|extzb r3|use (r3)|blr", "lbz r3,0(r4)|bseti r3,23|extzb r3|blr"},
     // a store on one way may change the place loaded again: only that way loads again
     {"reload after a store on one way",
      "lwz r3,0(r4)|stw r3,12(r1)|cmpwi r5,0|beq L1|li r6,1|stw r6,_x(r13)|L1:|lwz r3,0(r4)|use (r3)|blr",
