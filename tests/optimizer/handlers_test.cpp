@@ -278,7 +278,10 @@ const Case kCases[] = {
     {"number added to a register", "la r3,100|add r4,r3,r5|use (r4)|blr", "la r4,100(r5)|blr"},
     {"address loaded again after its register took the value",
      "lwz r3,0(r2)|lwz r3,0(r3)|lwz r5,0(r2)|lwz r5,0(r5)|srwi r3,8|xor r4,r6,r5|use (r3,r4)|blr",
-     "lwz r3,0(r2)|mr r5,r3|lwz r3,0(r3)|lwz r5,0(r5)|srwi r3,8|xor r4,r6,r5|blr"},
+     "lwz r3,0(r2)|lwz r3,0(r3)|mr r5,r3|srwi r3,8|xor r4,r6,r5|blr"},
+    {"load through a copy of the base another load used",
+     "mr r5,r3|lwz r3,4(r3)|srwi r3,8|lwz r4,4(r5)|xor r4,r5|use (r3,r4)|blr",
+     "mr r5,r3|lwz r3,4(r3)|mr r4,r3|srwi r3,8|xor r4,r5|blr"},
 };
 
 TEST_F(Rewrites, BeforeAndAfter) {
@@ -315,6 +318,13 @@ const Case kKept[] = {
     {"store of the register being added to", "addi r3,4|stw r3,0(r3)|use (r3)|blr", "addi r3,4|stw r3,0(r3)|blr"},
     // a record form whose cr0 is read keeps its dot
     {"and of a mask of two bits", "andi r3,0xfffffefe|use (r3)|blr", "andi r3,0xfffffefe|blr"},
+    // the place may change between the two loads, or the copy's source before the first
+    {"load through a copy after a store",
+     "mr r5,r3|lwz r3,0(r3)|stw r6,0(r7)|lwz r5,0(r5)|add r3,r5|use (r3)|blr",
+     "mr r5,r3|lwz r3,0(r3)|stw r6,0(r7)|lwz r5,0(r5)|add r3,r5|blr"},
+    {"load through a copy whose source moved on",
+     "mr r5,r3|addi r3,4|lwz r3,0(r3)|lwz r5,0(r5)|add r3,r5|use (r3)|blr",
+     "mr r5,r3|addi r3,4|lwz r3,0(r3)|lwz r5,0(r5)|add r3,r5|blr"},
     {"or of one bit of a long register", "ori r14,8|use (r14)|blr", "ori r14,8|blr"},
     {"record form kept", "andi. r3,255|beq L1|li r4,1|L1:|use (r3,r4)|blr", "andi. r3,255|beq L1|li r4,1|L1:|blr"},
     // a store between two stores may read the first
