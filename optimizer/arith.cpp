@@ -64,6 +64,55 @@ int notfold(Optimizer& o, InsnNode*& place, const InsnRow&) {
     return 0;
 }
 
+namespace {
+
+// la X,address followed (X unread between) by an addition of a constant to
+// X: the constant goes into the address's number, a "+" or "-" number
+// (sym+8, OFST-268(r1)) or a number right after the comma (8(r4)); a sum
+// of 0 drops the number, and la X,0(Y) becomes mr X,Y. An address without
+// a number, or one the small-data and table rebasing writes (".name"),
+// stays.
+int intoaddress(Optimizer& o, InsnNode*& place, InsnNode* n, InsnNode* p, int64_t add) {
+    if (p->isvolatile() || hasrec(p) || p->gprwrite != firstreg(n) || operandcount(p->text) != 2) return 0;
+    std::string_view a = skipspace(addressop(p));
+    while (!a.empty() && isblankchar(a.back())) a.remove_suffix(1);
+    if (a.empty() || a[0] == '.') return 0;
+    size_t open = a.find('(');
+    std::string_view head = a.substr(0, open), rest = open == std::string_view::npos ? "" : a.substr(open);
+    size_t sign = head.find_last_of("+-");
+    bool lead = false;   // the number stands right after the comma
+    std::string_view number;
+    if (sign != std::string_view::npos && sign > 0) {
+        number = head.substr(sign);
+    } else if (!head.empty() && ((head[0] >= '0' && head[0] <= '9') || head[0] == '-') && !rest.empty()) {
+        number = head;
+        lead = true;
+        sign = 0;
+    } else {
+        return 0;
+    }
+    int32_t w = 0;
+    if (!numvalue(number, w)) return 0;
+    int64_t sum = w + add;
+    if (sum < -0x8000 || sum > 0x7FFF) return 0;
+    std::string line;
+    if (sum == 0 && lead) {
+        uint32_t y = parsereg(rest.substr(1));
+        if (!y) return 0;
+        line = "mr " + reg(firstreg(n)) + "," + reg(y);
+    } else {
+        line = "la " + reg(firstreg(n)) + "," + std::string(head.substr(0, sign));
+        if (sum != 0) line += (sum > 0 && !lead ? "+" : "") + num(sum);
+        line += std::string(rest);
+    }
+    replaceinsn(o, p, line);
+    dropinsn(o, place, n);
+    ++o.destructions;
+    return 1;
+}
+
+}  // namespace
+
 // ---- A1: chains of additions of constants ----
 int addchain(Optimizer& o, InsnNode*& place, const InsnRow&) {
     if (!enterpass(o, "A1")) return 0;
@@ -94,6 +143,7 @@ int addchain(Optimizer& o, InsnNode*& place, const InsnRow&) {
         if (barrier(p)) break;
         if (p->gprwrite & x) {
             bool padd = isrow(p, rowids().addi), psub = isrow(p, rowids().subi);
+            if (isrow(p, rowids().la)) return intoaddress(o, place, n, p, mine);
             int32_t w = 0;
             if ((!padd && !psub) || hasrec(p) || (p->crwrite & OvForm) || p->isvolatile()) break;
             if (!numvalue(lastoperand(p->text), w)) break;
