@@ -403,11 +403,11 @@ RegSet gencall(Gen& G, GenNode* n, uint32_t w, RegSet s) {
     stackadjust(G, stack);
     // no argument register stays live across a call
     setandnot(G.regs.freeset, G.fn.paramregs);
-    for (const ParamEntry& p : G.fn.params) {
-        if (!p.reg) continue;
-        setadd(G.ex.spent, p.reg);
-        setdel(G.regs.scratch, p.reg);  // read from its home slot from now on
-    }
+    // a parameter read after this comes from its home slot, which that
+    // read marks as needing the prologue's store; one that lives in a
+    // register of its own is not read there again and is not stored
+    for (const ParamEntry& p : G.fn.params)
+        if (p.reg) setdel(G.regs.scratch, p.reg);
     G.fn.liveargs = 0;
     return s;
 }

@@ -259,7 +259,7 @@ struct ExprState {
     int32_t size = 0;            // size of the statement's code in 16-bit units
     int movedepth = 10;          // moves that may still nest
     uint8_t lasttype = 0;        // the type code of the last type class matched
-    RegSet spent;                // parameter registers whose value is gone
+    RegSet spent;                // parameter registers whose home slot is read: stored at entry
     RegSet readinplace;          // parameter registers read as the parameter's value
     std::array<CacheEntry, 10> cache{};
     uint32_t stamp = 1;

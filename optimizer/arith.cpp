@@ -8,6 +8,7 @@
 // around the instruction (a walk over a join, a value through memory that
 // another access may touch), it changes nothing. Walks stay within the
 // block unless they ask the liveness queries, which know the label graph.
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,55 @@ int notfold(Optimizer& o, InsnNode*& place, const InsnRow&) {
     return 0;
 }
 
+namespace {
+
+// la X,address followed (X unread between) by an addition of a constant to
+// X: the constant goes into the address's number, a "+" or "-" number
+// (sym+8, OFST-268(r1)) or a number right after the comma (8(r4)); a sum
+// of 0 drops the number, and la X,0(Y) becomes mr X,Y. An address without
+// a number, or one the small-data and table rebasing writes (".name"),
+// stays.
+int intoaddress(Optimizer& o, InsnNode*& place, InsnNode* n, InsnNode* p, int64_t add) {
+    if (p->isvolatile() || hasrec(p) || p->gprwrite != firstreg(n) || operandcount(p->text) != 2) return 0;
+    std::string_view a = skipspace(addressop(p));
+    while (!a.empty() && isblankchar(a.back())) a.remove_suffix(1);
+    if (a.empty() || a[0] == '.') return 0;
+    size_t open = a.find('(');
+    std::string_view head = a.substr(0, open), rest = open == std::string_view::npos ? "" : a.substr(open);
+    size_t sign = head.find_last_of("+-");
+    bool lead = false;   // the number stands right after the comma
+    std::string_view number;
+    if (sign != std::string_view::npos && sign > 0) {
+        number = head.substr(sign);
+    } else if (!head.empty() && ((head[0] >= '0' && head[0] <= '9') || head[0] == '-') && !rest.empty()) {
+        number = head;
+        lead = true;
+        sign = 0;
+    } else {
+        return 0;
+    }
+    int32_t w = 0;
+    if (!numvalue(number, w)) return 0;
+    int64_t sum = w + add;
+    if (sum < -0x8000 || sum > 0x7FFF) return 0;
+    std::string line;
+    if (sum == 0 && lead) {
+        uint32_t y = parsereg(rest.substr(1));
+        if (!y) return 0;
+        line = "mr " + reg(firstreg(n)) + "," + reg(y);
+    } else {
+        line = "la " + reg(firstreg(n)) + "," + std::string(head.substr(0, sign));
+        if (sum != 0) line += (sum > 0 && !lead ? "+" : "") + num(sum);
+        line += std::string(rest);
+    }
+    replaceinsn(o, p, line);
+    dropinsn(o, place, n);
+    ++o.destructions;
+    return 1;
+}
+
+}  // namespace
+
 // ---- A1: chains of additions of constants ----
 int addchain(Optimizer& o, InsnNode*& place, const InsnRow&) {
     if (!enterpass(o, "A1")) return 0;
@@ -93,6 +143,7 @@ int addchain(Optimizer& o, InsnNode*& place, const InsnRow&) {
         if (barrier(p)) break;
         if (p->gprwrite & x) {
             bool padd = isrow(p, rowids().addi), psub = isrow(p, rowids().subi);
+            if (isrow(p, rowids().la)) return intoaddress(o, place, n, p, mine);
             int32_t w = 0;
             if ((!padd && !psub) || hasrec(p) || (p->crwrite & OvForm) || p->isvolatile()) break;
             if (!numvalue(lastoperand(p->text), w)) break;
@@ -387,10 +438,50 @@ InsnNode* samerownext(InsnNode* n) {
     return y;
 }
 
+// andi. whose result nobody reads tests a bit: one bit of a short register
+// becomes btsti (the highest bit stays: btsti sets gt where andi. sets lt);
+// another mask on another register writes r0 instead, when r0 is free.
+int bittest(Optimizer& o, InsnNode*& place) {
+    InsnNode* n = place;
+    if (!isrow(n, rowids().andi) || n->isvolatile() || (n->crwrite & OvForm)) return 0;
+    int ops = operandcount(n->text);
+    uint32_t x = firstreg(n);
+    int32_t v = 0;
+    if (!x || (ops != 2 && ops != 3) || !numvalue(lastoperand(n->text), v)) return 0;
+    uint32_t src = ops == 3 ? parsereg(restops(n)) : x;
+    if (!src || !deadregs(o, n->next, x)) return 0;
+    uint32_t u = static_cast<uint32_t>(v);
+    bool onebit = u && !(u & (u - 1)) && u < 0x80000000u;
+    if (onebit && shortreg(src)) {
+        place = replaceinsn(o, n, "btsti " + reg(src) + "," + num(31 - std::countr_zero(u)));
+        ++o.modifications;
+        return 1;
+    }
+    if (ops != 2 || x == regbit(0) || !issci8(u) || !deadregs(o, n->next, regbit(0))) return 0;
+    place = replaceinsn(o, n, "andi. r0," + reg(x) + "," + num(v));
+    ++o.destructions;
+    return 1;
+}
+
+// A two-operand ori or andi of a short register that sets or clears one bit
+// becomes bseti or bclri. (A mask within the low half has no two-operand
+// form in VLE: it never reaches here.)
+int onebit(Optimizer& o, InsnNode*& place, char op, uint32_t u) {
+    InsnNode* n = place;
+    uint32_t x = firstreg(n);
+    if (op == '^' || n->isvolatile() || !shortreg(x)) return 0;
+    uint32_t c = op == '|' ? u : ~u;
+    if (!c || (c & (c - 1)) || (op == '&' && u <= 0xFFFF)) return 0;
+    if (!armed(o)) return 0;
+    place = replaceinsn(o, n, std::string(op == '|' ? "bseti " : "bclri ") + reg(x) + "," + num(31 - std::countr_zero(c)));
+    ++o.modifications;
+    return 1;
+}
+
 int logicimm(Optimizer& o, InsnNode*& place, const char* code, char op) {
     if (!enterpass(o, code)) return 0;
     InsnNode* n = place;
-    if (hasrec(n)) return 0;
+    if (hasrec(n)) return op == '&' ? bittest(o, place) : 0;
     const RowIds& id = rowids();
     int r = genrow(n);
     int ops = operandcount(n->text);
@@ -429,10 +520,11 @@ int logicimm(Optimizer& o, InsnNode*& place, const char* code, char op) {
         ++o.modifications;
         return 1;
     }
-    if (ops != 2 || v < 0) return 0;
-    InsnNode* y = samerownext(n);
+    if (ops != 2) return 0;
+    InsnNode* y = v < 0 ? nullptr : samerownext(n);
+    if (!y) return onebit(o, place, op, u);
     int32_t w = 0;
-    if (!y || !numvalue(lastoperand(y->text), w) || w < 0) return 0;
+    if (!numvalue(lastoperand(y->text), w) || w < 0) return 0;
     uint32_t c = op == '&' ? (u & static_cast<uint32_t>(w)) : op == '|' ? (u | static_cast<uint32_t>(w)) : (u ^ static_cast<uint32_t>(w));
     // a two-operand ori takes any 16-bit immediate; andi and xori (without
     // a record form) only the short ones

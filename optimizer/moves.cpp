@@ -80,6 +80,42 @@ std::string loadedcopy(std::string_view load) {
     return load[2] == 'a' ? "extsh " : "extzh ";
 }
 
+// N loads through B, which the move W (mr B,S) copied from S. A load P of
+// N's row from the same place through S, after W and before S changes,
+// holds N's value already: N becomes a copy of P's register, taken right
+// after P (nothing between P and N may store, or read or write N's
+// register).
+int throughcopy(Optimizer& o, InsnNode*& place, InsnNode* n, InsnNode* w, uint32_t b, uint32_t s) {
+    uint32_t x = firstreg(n);
+    std::string_view addr = addressop(n);
+    std::string base = "(" + reg(b) + ")";
+    if (!x || !addr.ends_with(base) || (insnrow(n->kind).attr & Upd) || w->isvolatile()) return 0;
+    std::string there = std::string(addr.substr(0, addr.size() - base.size())) + "(" + reg(s) + ")";
+    InsnNode* p = nullptr;
+    for (InsnNode* q = nextinblock(w); q != n; q = nextinblock(q)) {
+        if (!q || barrier(q) || isstore(q) || (q->crwrite & Mem)) return 0;
+        if (!p) {
+            if (isload(q) && genrow(q) == genrow(n) && !q->isvolatile() && !(insnrow(q->kind).attr & Upd) &&
+                addressop(q) == there) {
+                p = q;
+                continue;
+            }
+            if (q->gprwrite & s) return 0;
+            continue;
+        }
+        if ((q->gprread | q->gprwrite) & x) return 0;
+    }
+    uint32_t y = p ? firstreg(p) : 0;
+    if (!y || p->gprwrite != y) return 0;
+    if (!armed(o)) return 0;
+    if (y == x) return dropped(o, place, n);
+    InsnNode* copy = putafter(o, p, "mr " + reg(x) + "," + reg(y));
+    delinsn(o, n);
+    place = copy;
+    ++o.modifications;
+    return 1;
+}
+
 }  // namespace
 
 int forward(Optimizer& o, InsnNode*& place, const InsnRow&) {
@@ -89,12 +125,18 @@ int forward(Optimizer& o, InsnNode*& place, const InsnRow&) {
     const char* sm = storeof(lm);
     if (!sm || !isload(n) || n->isvolatile()) return 0;
     uint32_t x = firstreg(n);
-    if (!x || (n->gprread & x) || n->gprwrite != x) return 0;
+    if (!x || n->gprwrite != x) return 0;
+    bool self = n->gprread & x;   // such a load is only followed through a copy of its base
     std::string_view addr = addressop(n);
     uint32_t written = 0, read = 0;   // registers written and read between the candidate and n
     for (InsnNode* p = previnblock(n); p; p = previnblock(p)) {
         if (barrier(p)) return 0;
-        if (p->gprwrite & n->gprread) return 0;   // the address changes
+        if (p->gprwrite & n->gprread) {   // the address changes
+            uint32_t t = 0, from = 0;
+            if (moveregs(p, t, from) && t == n->gprread && from != t) return throughcopy(o, place, n, p, t, from);
+            return 0;
+        }
+        if (self) continue;
         if (isstore(p)) {
             if (genname(p) == sm && addressop(p) == addr && !(insnrow(p->kind).attr & Upd)) {
                 uint32_t s = firstreg(p);
