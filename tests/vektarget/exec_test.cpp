@@ -395,6 +395,12 @@ const Change changes[] = {
     {"a write from outside into a decoded block",
      [](Target& t, std::vector<uint32_t>&) { t.mem.putlong(0x1008, xoform(ADD, 5, 5, 4)); }, 52, 52, RunEnd::Count,
      0x100C},
+    {"stores into data beside the code on its page, and a write into the code",
+     [](Target& t, std::vector<uint32_t>&) {
+         t.r(7) = 0x1010;  // the store writes 0x1014, after the branch
+         t.mem.putlong(0x1008, xoform(ADD, 5, 5, 4));
+     },
+     52, 52, RunEnd::Count, 0x100C},
     {"memory emptied and the program loaded again, changed",
      [](Target& t, std::vector<uint32_t>&) {
          t.mem.discard();
