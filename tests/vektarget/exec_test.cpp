@@ -2,6 +2,9 @@
 // illegal-instruction stop and the decoded-instruction cache.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "vek/core/exec/exec.h"
@@ -344,3 +347,164 @@ TEST(Exec, RunHooksStopWhereTheySay)
     EXPECT_EQ(t.x.run(40), 40u);
     EXPECT_TRUE(checked.empty());
 }
+
+namespace {
+
+// Changes between two runs that the decoded blocks of the first run must
+// follow: each case runs the same steps on a fast target and on one in
+// reference mode (every instruction decoded afresh), and both end alike:
+// registers, pc, counters, why the run ended, what the points were asked.
+struct Change {
+    const char* name;
+    // Done between the first run and the second; the point hook, if any,
+    // answers from the list of addresses asked so far.
+    void (*between)(Target& t, std::vector<uint32_t>& asked);
+    uint64_t second;     // instructions the second run may take
+    uint64_t ran;        // how many it takes
+    RunEnd ended;
+    uint32_t pc;         // where it ends
+    bool pointfirst = false;  // the first run has a point at 0x1004
+};
+
+// A loop: r3 counts its rounds, r4 and r5 follow from r3 by the code, and a
+// store of r6 at 4(r7) each round goes to data (r7 = 0x2000) until a case
+// points it at 0x1000, where it rewrites the instruction at 0x1004.
+constexpr uint32_t LoopAt = 0x1000;
+const std::vector<uint32_t> loopcode = {
+    dform(ADDI, 3, 3, 1),     // 0x1000
+    dform(ADDI, 4, 4, 2),     // 0x1004, rewritten by the store
+    xoform(ADD, 5, 5, 3),     // 0x1008
+    dform(36, 6, 7, 4),       // 0x100C stw r6,4(r7)
+    iform(-16),               // 0x1010 b 0x1000
+};
+
+void loadloop(Target& t)
+{
+    t.load(LoopAt, loopcode);
+    t.r(6) = loopcode[1];
+    t.r(7) = 0x2000;
+}
+
+const Change changes[] = {
+    {"the program's own store rewrites its block",
+     [](Target& t, std::vector<uint32_t>&) {
+         t.r(6) = dform(ADDI, 4, 4, 7);
+         t.r(7) = LoopAt;
+     },
+     103, 103, RunEnd::Count, 0x1010},
+    {"a write from outside into a decoded block",
+     [](Target& t, std::vector<uint32_t>&) { t.mem.putlong(0x1008, xoform(ADD, 5, 5, 4)); }, 52, 52, RunEnd::Count,
+     0x100C},
+    {"stores into data beside the code on its page, and a write into the code",
+     [](Target& t, std::vector<uint32_t>&) {
+         t.r(7) = 0x1010;  // the store writes 0x1014, after the branch
+         t.mem.putlong(0x1008, xoform(ADD, 5, 5, 4));
+     },
+     52, 52, RunEnd::Count, 0x100C},
+    {"memory emptied and the program loaded again, changed",
+     [](Target& t, std::vector<uint32_t>&) {
+         t.mem.discard();
+         loadloop(t);
+         t.mem.putlong(0x1004, dform(ADDI, 4, 4, 9));
+     },
+     57, 57, RunEnd::Count, 0x100C},
+    {"a point set inside a block already decoded stops the run there",
+     [](Target& t, std::vector<uint32_t>& asked) {
+         t.x.addpoint(0x1008);
+         t.x.atpoint = [&asked](uint32_t pc) {
+             asked.push_back(pc);
+             return asked.size() == 3;
+         };
+     },
+     1000, 11, RunEnd::Point, 0x1008},
+    {"a point removed after blocks were decoded with it",
+     [](Target& t, std::vector<uint32_t>& asked) {
+         t.x.removepoint(0x1004);
+         t.x.atpoint = [&asked](uint32_t pc) {
+             asked.push_back(pc);
+             return true;
+         };
+     },
+     40, 40, RunEnd::Count, 0x1004, true},
+    {"every point replaced at once",
+     [](Target& t, std::vector<uint32_t>& asked) {
+         t.x.setpoints({0x1010});
+         t.x.atpoint = [&asked](uint32_t pc) {
+             asked.push_back(pc);
+             return asked.size() == 2;
+         };
+     },
+     1000, 8, RunEnd::Point, 0x1010},
+    {"step mode, one instruction at a time, stopping after the fifth",
+     [](Target& t, std::vector<uint32_t>&) {
+         t.x.afterstep = [n = 0]() mutable { return ++n == 5; };
+     },
+     1000, 5, RunEnd::Hook, 0x1004},
+    {"the VLE boundary moved above the code", [](Target& t, std::vector<uint32_t>&) { t.x.setvleboundary(0x8000); },
+     23, 23, RunEnd::Count, 0x1010},
+};
+
+class DecodedBlocks : public ::testing::TestWithParam<Change> {};
+
+TEST_P(DecodedBlocks, FollowChangesBetweenRuns)
+{
+    const Change& c = GetParam();
+    struct Result {
+        std::vector<uint32_t> regs;
+        uint64_t first = 0, second = 0;
+        RunEnd ended{};
+        std::vector<uint32_t> asked;
+        uint32_t time = 0, nbins = 0, code = 0;
+    };
+    auto go = [&](bool reference) {
+        Target t(0x4000);
+        t.x.setreference(reference);
+        loadloop(t);
+        Result out;
+        // The first run decodes the loop (with a point at 0x1004 that lets
+        // it go on, for the case that removes it).
+        if (c.pointfirst) {
+            t.x.addpoint(0x1004);
+            t.x.atpoint = [&out](uint32_t pc) {
+                out.asked.push_back(pc);
+                return false;
+            };
+        }
+        t.regs.setpc(LoopAt);
+        out.first = t.x.run(31);
+        t.x.atpoint = nullptr;
+        out.asked.clear();
+        c.between(t, out.asked);
+        out.second = t.x.run(c.second);
+        out.ended = t.x.ended;
+        for (unsigned k = 3; k <= 7; k++) out.regs.push_back(t.r(k));
+        out.regs.push_back(t.regs.getpc());
+        out.time = t.time, out.nbins = t.nbins;
+        out.code = t.mem.getlong(0x1004);
+        t.x.atpoint = nullptr;
+        return out;
+    };
+    const Result fast = go(false), reference = go(true);
+    EXPECT_EQ(fast.first, 31u);
+    EXPECT_EQ(fast.second, c.ran);
+    EXPECT_EQ(fast.ended, c.ended);
+    EXPECT_EQ(fast.regs.back(), c.pc);
+    EXPECT_EQ(fast.nbins, 31 + c.ran);
+    EXPECT_EQ(fast.regs, reference.regs);
+    EXPECT_EQ(fast.second, reference.second);
+    EXPECT_EQ(fast.ended, reference.ended);
+    EXPECT_EQ(fast.asked, reference.asked);
+    EXPECT_EQ(fast.time, reference.time);
+    EXPECT_EQ(fast.nbins, reference.nbins);
+    EXPECT_EQ(fast.code, reference.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exec, DecodedBlocks, ::testing::ValuesIn(changes),
+                         [](const ::testing::TestParamInfo<Change>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; p++)
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                             return name;
+                         });
+
+}  // namespace

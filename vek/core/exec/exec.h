@@ -219,8 +219,14 @@ private:
     };
     static constexpr unsigned JumpEntries = 4096;
     std::unique_ptr<JumpEntry[]> jump_;
-    // Blocks on each code page (a block on two pages is on both lists).
-    std::unordered_map<uint32_t, std::vector<Block*>> pageblocks_;
+    // Blocks on each code page (a block on two pages is on both lists), and
+    // a span of addresses that holds all their instructions.
+    struct PageBlocks {
+        std::vector<Block*> list;
+        uint64_t lo = UINT64_MAX, hi = 0;
+        void cover(const Block* b);
+    };
+    std::unordered_map<uint32_t, PageBlocks> pageblocks_;
     // Dropped blocks: kept until no run can still hold them.
     std::vector<std::unique_ptr<Block>> dead_;
     std::unordered_set<uint32_t> points_;

@@ -105,21 +105,28 @@ void Executor::flushcache()
     if (!running_) freedead();
 }
 
+namespace {
+// The bytes a block's instructions take (a block may end at 4 GiB).
+uint64_t blockend(const Block* b) { return b->end > b->pc ? b->end : uint64_t(1) << 32; }
+}  // namespace
+
 // Drops the blocks whose instructions lie in the bytes about to be written;
 // true while blocks remain on the page. A page also holding data is
-// written often: only what the write reaches is decoded again.
+// written often: only what the write reaches is decoded again, and a
+// write outside the span of the page's blocks looks at none of them.
 bool Executor::dropcode(uint32_t address, uint32_t length)
 {
     const uint32_t page = pageof(address);
     auto it = pageblocks_.find(page);
     if (it == pageblocks_.end()) return false;
     const uint64_t from = address, to = uint64_t(address) + length;
-    std::vector<Block*>& list = it->second;
+    PageBlocks& blocks = it->second;
+    if (!(blocks.lo < to && from < blocks.hi)) return true;
+    std::vector<Block*>& list = blocks.list;
     bool dropped = false;
     for (size_t k = 0; k < list.size();) {
         Block* b = list[k];
-        const uint64_t end = b->end > b->pc ? b->end : uint64_t(1) << 32;  // a block may end at 4 GiB
-        if (b->valid && !(b->pc < to && from < end)) {
+        if (b->valid && !(b->pc < to && from < blockend(b))) {
             k++;
             continue;
         }
@@ -136,8 +143,8 @@ bool Executor::dropcode(uint32_t address, uint32_t length)
             if (other == page) continue;
             auto o = pageblocks_.find(other);
             if (o == pageblocks_.end()) continue;
-            std::erase(o->second, b);
-            if (o->second.empty()) pageblocks_.erase(o);
+            std::erase(o->second.list, b);  // (its span stays as wide: it only spares looking)
+            if (o->second.list.empty()) pageblocks_.erase(o);
         }
         auto own = blocks_.find(b->pc);
         dead_.push_back(std::move(own->second));
@@ -145,9 +152,19 @@ bool Executor::dropcode(uint32_t address, uint32_t length)
     }
     if (dropped) mem.notice |= NoticeCode;  // the running block ends after the writing instruction
     if (!running_) freedead();
-    if (!list.empty()) return true;
+    if (!list.empty()) {
+        blocks.lo = UINT64_MAX, blocks.hi = 0;
+        for (const Block* b : list) blocks.cover(b);
+        return true;
+    }
     pageblocks_.erase(it);
     return false;
+}
+
+void Executor::PageBlocks::cover(const Block* b)
+{
+    lo = std::min<uint64_t>(lo, b->pc);
+    hi = std::max(hi, blockend(b));
 }
 
 // Cuts the chains into dropped blocks, then frees them.
@@ -225,8 +242,9 @@ Block* Executor::buildblock(uint32_t pc)
     b->first = b->insn.data();
     b->stop = b->first + b->insn.size();
     for (uint32_t p : {page, pageof(b->end - 1)}) {
-        std::vector<Block*>& list = pageblocks_[p];
-        if (list.empty() || list.back() != b.get()) list.push_back(b.get());
+        PageBlocks& blocks = pageblocks_[p];
+        if (blocks.list.empty() || blocks.list.back() != b.get()) blocks.list.push_back(b.get());
+        blocks.cover(b.get());
         mem.markcode(p);  // the first write into the page drops its blocks
     }
     b->haspoint = pointpage && points_.count(pc) != 0;

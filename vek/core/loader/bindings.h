@@ -38,7 +38,7 @@ struct ProgramSymbols : SymbolPort {
         s->section = section;
         s->kind = kind;
     }
-    void defsyms(const std::vector<SymbolDef>& defs) override { vek::defsyms(defs); }
+    void defsyms(std::span<const SymbolDef> defs) override { vek::defsyms(defs); }
     std::optional<uint32_t> findsym(const std::string& name) override {
         if (ProgramSymbol* s = rensym(name)) return s->value;
         return std::nullopt;

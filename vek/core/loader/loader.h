@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ struct SymbolPort {
     virtual void defsym(const std::string& name, uint32_t value, uint8_t flags = 0, uint8_t section = 0,
                         uint8_t kind = 0) = 0;
     // Each in order, as defsym one after the other.
-    virtual void defsyms(const std::vector<SymbolDef>& defs) {
+    virtual void defsyms(std::span<const SymbolDef> defs) {
         for (const SymbolDef& d : defs) defsym(d.name, d.value, d.flags, d.section, d.kind);
     }
     virtual std::optional<uint32_t> findsym(const std::string& name) = 0;

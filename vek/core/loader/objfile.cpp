@@ -231,7 +231,7 @@ int loadobject(LoadEnv& env, bool symbolsonly) {
     // Symbols.
     // They are read first and defined together, in their order.
     bool badsection = false;
-    std::vector<SymbolDef> defs;
+    BulkVector<SymbolDef> defs;
     // Counted first, so that the list is made once at its size.
     size_t count = 0;
     const uint64_t symend = std::min<uint64_t>(uint64_t(symoff) + symsize, f.v.size());

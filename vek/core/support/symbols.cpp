@@ -48,6 +48,8 @@ void release(void* p, size_t bytes)
 {
     if (p) munmap(p, bytes);
 }
+// Below this, bulk storage comes from the heap.
+constexpr size_t BulkFrom = size_t(256) << 10;
 
 // Where a thread's symbols come from (a symbol may be freed on another
 // thread than made it: it then goes on that thread's list): the free ones,
@@ -101,6 +103,28 @@ void ProgramSymbol::operator delete(void* p, size_t size)
     auto* f = static_cast<FreeSymbol*>(p);
     f->next = slabs.free;
     slabs.free = f;
+#endif
+}
+
+void* bulkalloc(size_t bytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return ::operator new(bytes);
+#else
+    return bytes < BulkFrom ? ::operator new(bytes) : zeroed(bytes);
+#endif
+}
+
+void bulkfree(void* p, size_t bytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    ::operator delete(p);
+    (void)bytes;
+#else
+    if (bytes < BulkFrom)
+        ::operator delete(p);
+    else
+        release(p, bytes);
 #endif
 }
 
@@ -400,9 +424,9 @@ constexpr size_t MergeFrom = 64;
 
 // The positions 0..n-1 of values, ordered by value and, among equal
 // values, by position: a stable radix sort, a byte at a time.
-std::vector<uint32_t> byvalue(std::span<const SymbolDef> defs) {
+BulkVector<uint32_t> byvalue(std::span<const SymbolDef> defs) {
     const size_t n = defs.size();
-    std::vector<uint64_t> keys(n), spare(n);  // value << 32 | position
+    BulkVector<uint64_t> keys(n), spare(n);  // value << 32 | position
     for (size_t k = 0; k < n; k++) keys[k] = uint64_t(defs[k].value) << 32 | k;
     for (unsigned shift = 32; shift < 64; shift += 8) {
         std::array<size_t, 257> start{};
@@ -412,7 +436,7 @@ std::vector<uint32_t> byvalue(std::span<const SymbolDef> defs) {
         for (uint64_t key : keys) spare[start[(key >> shift) & 0xFF]++] = key;
         keys.swap(spare);
     }
-    std::vector<uint32_t> order(n);
+    BulkVector<uint32_t> order(n);
     for (size_t k = 0; k < n; k++) order[k] = uint32_t(keys[k]);
     return order;
 }
@@ -436,9 +460,9 @@ void defineordinary(std::span<const SymbolDef> defs) {
     SymbolTable& t = *table;
     SymbolIndex& ix = *t.index;
     t.generation = ++changes;
-    const std::vector<uint32_t> order = byvalue(defs);
+    const BulkVector<uint32_t> order = byvalue(defs);
     const uint64_t first = ix.serial + 1;
-    std::vector<ProgramSymbol*> fresh(defs.size());
+    BulkVector<ProgramSymbol*> fresh(defs.size());
     constexpr size_t Ahead = 16;
     for (size_t n = 0; n < order.size(); n++) {
         if (n + Ahead < order.size()) __builtin_prefetch(&defs[order[n + Ahead]]);
@@ -453,7 +477,7 @@ void defineordinary(std::span<const SymbolDef> defs) {
         symbol->serial = first + k;
         fresh[k] = symbol;
     }
-    std::vector<uint64_t> hashes(defs.size());
+    BulkVector<uint64_t> hashes(defs.size());
     for (size_t k = 0; k < defs.size(); k++) hashes[k] = NameIndex::hash(defs[k].name);
     std::vector<bool> replaced(defs.size());
     ix.byname.reserve(defs.size());

@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vek {
 
@@ -99,5 +100,26 @@ void clrsyms();
 void freesyms();
 // Value of a bound counter, 0 when its symbol is absent.
 inline uint32_t countervalue(const uint32_t* counter) { return counter ? *counter : 0; }
+
+// Storage for the large arrays of a load (a program's symbols to define,
+// the table's own working arrays): sizes from a few pages on come straight
+// from the system, backed by huge pages where they span them, so that a
+// table of a million entries costs a handful of page faults; smaller ones
+// come from the heap.
+void* bulkalloc(size_t bytes);
+void bulkfree(void* p, size_t bytes);  // bytes as given to bulkalloc
+template <class T>
+struct BulkAllocator {
+    using value_type = T;
+    BulkAllocator() = default;
+    template <class U>
+    BulkAllocator(const BulkAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(bulkalloc(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) { bulkfree(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const BulkAllocator<U>&) const { return true; }
+};
+template <class T>
+using BulkVector = std::vector<T, BulkAllocator<T>>;
 
 }  // namespace vek
