@@ -1,8 +1,10 @@
 """The compiler's readers as rows of the fuzzer (fuzz.py imports READERS).
 
-cpppc on C, cgppc on intermediate files, coppc and cappc on generated
-assembly, qvppc end to end and irasm on the text form of intermediate files.
-The samples are the project's own inputs: the C of the end-to-end tests and
+cpppc on C, cgppc and irdump on intermediate files, coppc and cappc on
+generated assembly, qvppc end to end and irasm on the text form of
+intermediate files.
+The samples are the small files kept in samples/<kind> and the project's
+own inputs: the C of the end-to-end tests and
 the benches, the intermediate files cpppc makes of them and those irasm
 makes of the generator's fixtures, the assembly cgppc writes for those, the
 benches' assembly sources. They are made once per campaign by the row's
@@ -134,8 +136,16 @@ def setup(kind):
     return prepare
 
 
+def kept(kind):
+    """The small files of samples/<kind> (kept in the tree, so that a reader
+    has seeds even when the build cannot make its own)."""
+    path = os.path.join(HERE, "samples", kind)
+    names = sorted(os.listdir(path)) if os.path.isdir(path) else []
+    return [read(os.path.join(path, n)) for n in names if n.endswith("." + kind)]
+
+
 def samples(kind):
-    return lambda: [b for (k, _), v in SAMPLES.items() if k == kind for b in v]
+    return lambda: kept(kind) + [b for (k, _), v in SAMPLES.items() if k == kind for b in v]
 
 
 def made(name):
@@ -180,4 +190,6 @@ READERS = [
         lambda b: [os.path.join(b, "qvppc"), "-t", "."] + INCLUDES + ["in.c"], made("in.o")),
     row("irasm", "irasm", "irt", "in.irt", TEXT_TOKENS,
         lambda b: [os.path.join(b, "irasm"), "-o", "out.ir", "in.irt"], made("out.ir")),
+    row("irdump", "irdump", "ir", "in.ir", IR_TOKENS,
+        lambda b: [os.path.join(b, "irdump"), "--check", "--debug", "in.ir"], None),
 ]
