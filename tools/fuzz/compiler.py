@@ -12,7 +12,8 @@ setup, with the programs of the campaign's build.
 
 Besides the driver's own verdicts a row may name a check of a run that
 ended with status 0: cpppc's file must pass irdump --check, and every row
-must have written its output (a status 0 without it is a silent failure).
+must have written its output and reported no error (a status 0 without it,
+or after an error, is a silent failure).
 """
 import os
 import subprocess
@@ -148,11 +149,20 @@ def samples(kind):
     return lambda: kept(kind) + [b for (k, _), v in SAMPLES.items() if k == kind for b in v]
 
 
+def errorsaid(folder):
+    """Whether the run's standard error holds an error (not a warning)."""
+    with open(os.path.join(folder, ".out.err"), "rb") as e:
+        return any(line.lstrip().lower().startswith((b"#error", b"error")) for line in e.read(1 << 16).splitlines())
+
+
 def made(name):
-    """A run with status 0 must have written its output."""
+    """A run with status 0 must have written its output, and reported no
+    error."""
     def check(bindir, folder, status):
         if status == 0 and not os.path.isfile(os.path.join(folder, name)):
             return "status 0 and no " + name
+        if status == 0 and errorsaid(folder):
+            return "status 0 after an error"
         return None
     return check
 
@@ -191,5 +201,6 @@ READERS = [
     row("irasm", "irasm", "irt", "in.irt", TEXT_TOKENS,
         lambda b: [os.path.join(b, "irasm"), "-o", "out.ir", "in.irt"], made("out.ir")),
     row("irdump", "irdump", "ir", "in.ir", IR_TOKENS,
-        lambda b: [os.path.join(b, "irdump"), "--check", "--debug", "in.ir"], None),
+        lambda b: [os.path.join(b, "irdump"), "--check", "--debug", "in.ir"],
+        lambda b, f, status: "status 0 after an error" if status == 0 and errorsaid(f) else None),
 ]
