@@ -1,8 +1,8 @@
 """The compiler's readers as rows of the fuzzer (fuzz.py imports READERS).
 
 cpppc on C, cgppc and irdump on intermediate files, coppc and cappc on
-generated assembly, qvppc end to end and irasm on the text form of
-intermediate files.
+generated assembly, qvppc end to end and on its configuration file, and
+irasm on the text form of intermediate files.
 The samples are the small files kept in samples/<kind> and the project's
 own inputs: the C of the end-to-end tests and
 the benches, the intermediate files cpppc makes of them and those irasm
@@ -182,6 +182,22 @@ def anything(data, sandboxed):
     return True
 
 
+def nopaths(data, sandboxed):
+    """A configuration names folders the passes write in: without a sandbox
+    only names inside the run's folder."""
+    return sandboxed or not (b"/" in data or b"\\" in data or b"~" in data or b".." in data)
+
+
+QVF_TOKENS = [b"-m", b"-mx:", b":", b",", b"+debug", b"+a", b"\"", b"'", b"#", b"&", b"-p", b"-g", b"-o", b"-a",
+              b"-ce", b"-cl", b"-co", b"-t", b"-d", b"-i", b"-ex", b"-x", b"-v", b"-no", b"-s", b"\n", b"\x00",
+              b"\xff", b"x" * 3000, b",,,,,,,,,,"]
+
+
+def confsetup(folder, bindir):
+    with open(os.path.join(folder, "m.c"), "w") as f:
+        f.write("int total;\nint main(void) { return total; }\n")
+
+
 def row(name, program, kind, file, tokens, argv, check):
     return dict(name=name, program=program, samples=samples(kind), file=file, setup=setup(kind), tokens=tokens,
                 safe=anything, check=check, run=lambda b, f: (argv(b), b""))
@@ -200,6 +216,10 @@ READERS = [
         lambda b: [os.path.join(b, "qvppc"), "-t", "."] + INCLUDES + ["in.c"], made("in.o")),
     row("irasm", "irasm", "irt", "in.irt", TEXT_TOKENS,
         lambda b: [os.path.join(b, "irasm"), "-o", "out.ir", "in.irt"], made("out.ir")),
+    dict(name="qvppcconf", program="qvppc", samples=lambda: kept("qvf"), file="in.qvf", setup=confsetup,
+         tokens=QVF_TOKENS, safe=nopaths,
+         check=lambda b, f, status: "status 0 after an error" if status == 0 and errorsaid(f) else None,
+         run=lambda b, f: ([os.path.join(b, "qvppc"), "-f", "in.qvf", "-t", ".", "-co", ".", "+debug", "m.c"], b"")),
     row("irdump", "irdump", "ir", "in.ir", IR_TOKENS,
         lambda b: [os.path.join(b, "irdump"), "--check", "--debug", "in.ir"],
         lambda b, f, status: "status 0 after an error" if status == 0 and errorsaid(f) else None),
