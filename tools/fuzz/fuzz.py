@@ -13,8 +13,9 @@ sorts the outcome:
                    on standard error (the sanitizer build), whatever the status
   hang             still running at the time limit, and after an interrupt
   silent failure   a non-zero status with no message at all, or what the
-                   row's check finds in a run with status 0 (no output,
-                   an intermediate file that fails irdump --check)
+                   row's check finds in a run with status 0 (an error on
+                   standard error, no output, an intermediate file that
+                   fails irdump --check)
   too much output  a file beyond the size limit (the run was stopped)
 
 A run still going at the time limit gets an interrupt first, as a user would
@@ -38,7 +39,9 @@ Usage: tools/fuzz/fuzz.py --bin DIR [--seconds N] [--readers a,b] [--number N]
                           [--keep DIR] [--list]
        tools/fuzz/fuzz.py --bin DIR --readers a --minimize kept.input
 Prints one line per reader: executions, crashes, hangs, sanitizer reports,
-silent failures, too much output, skipped inputs. The status is 1 when anything was found.
+silent failures, too much output, skipped inputs. The status is 1 when
+anything was found. --minimize drops lines, then bytes, of an input while its
+run finds the same kind of thing, and writes what is left beside it (.min).
 """
 import argparse
 import os
@@ -167,7 +170,8 @@ READERS = [
 for r in READERS[:4]:
     r["check"] = vekchecked
 
-# The compiler's readers (cpppc, cgppc, coppc, cappc, qvppc, irasm).
+# The compiler's readers (cpppc, cgppc, coppc, cappc, qvppc and its
+# configuration file, irasm, irdump).
 sys.path.insert(0, HERE)
 import compiler  # noqa: E402
 
