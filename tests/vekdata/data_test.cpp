@@ -109,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"pause -1; x 1", "#error: pause: incorrect argument: -1\n"},
         Refusal{"pause 2s; x 1", "#error: pause: incorrect argument: 2s\n"},
+        Refusal{"pause 4294967296; x 1", "#error: pause: incorrect argument: 4294967296\n"},
+        Refusal{"pause 99999999999999999999; x 1", "#error: pause: incorrect argument: 99999999999999999999\n"},
         Refusal{"dump 0, -1", "#error:  Wrong Size or End Address for DUMP : negative count\n"},
         Refusal{"dump 0, 0x100001", "#error:  Wrong Range for DUMP : more than 1048576 bytes at once\n"},
         Refusal{"dump 0 0xffffffff", "#error:  Wrong Range for DUMP : more than 1048576 bytes at once\n"},

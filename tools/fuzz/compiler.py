@@ -1,8 +1,10 @@
 """The compiler's readers as rows of the fuzzer (fuzz.py imports READERS).
 
-cpppc on C, cgppc on intermediate files, coppc and cappc on generated
-assembly, qvppc end to end and irasm on the text form of intermediate files.
-The samples are the project's own inputs: the C of the end-to-end tests and
+cpppc on C, cgppc and irdump on intermediate files, coppc and cappc on
+generated assembly, qvppc end to end and on its configuration file, and
+irasm on the text form of intermediate files.
+The samples are the small files kept in samples/<kind> and the project's
+own inputs: the C of the end-to-end tests and
 the benches, the intermediate files cpppc makes of them and those irasm
 makes of the generator's fixtures, the assembly cgppc writes for those, the
 benches' assembly sources. They are made once per campaign by the row's
@@ -10,7 +12,8 @@ setup, with the programs of the campaign's build.
 
 Besides the driver's own verdicts a row may name a check of a run that
 ended with status 0: cpppc's file must pass irdump --check, and every row
-must have written its output (a status 0 without it is a silent failure).
+must have written its output and reported no error (a status 0 without it,
+or after an error, is a silent failure).
 """
 import os
 import subprocess
@@ -134,15 +137,32 @@ def setup(kind):
     return prepare
 
 
+def kept(kind):
+    """The small files of samples/<kind> (kept in the tree, so that a reader
+    has seeds even when the build cannot make its own)."""
+    path = os.path.join(HERE, "samples", kind)
+    names = sorted(os.listdir(path)) if os.path.isdir(path) else []
+    return [read(os.path.join(path, n)) for n in names if n.endswith("." + kind)]
+
+
 def samples(kind):
-    return lambda: [b for (k, _), v in SAMPLES.items() if k == kind for b in v]
+    return lambda: kept(kind) + [b for (k, _), v in SAMPLES.items() if k == kind for b in v]
+
+
+def errorsaid(folder):
+    """Whether the run's standard error holds an error (not a warning)."""
+    with open(os.path.join(folder, ".out.err"), "rb") as e:
+        return any(line.lstrip().lower().startswith((b"#error", b"error")) for line in e.read(1 << 16).splitlines())
 
 
 def made(name):
-    """A run with status 0 must have written its output."""
+    """A run with status 0 must have written its output, and reported no
+    error."""
     def check(bindir, folder, status):
         if status == 0 and not os.path.isfile(os.path.join(folder, name)):
             return "status 0 and no " + name
+        if status == 0 and errorsaid(folder):
+            return "status 0 after an error"
         return None
     return check
 
@@ -160,6 +180,22 @@ def irchecked(bindir, folder, status):
 
 def anything(data, sandboxed):
     return True
+
+
+def nopaths(data, sandboxed):
+    """A configuration names folders the passes write in: without a sandbox
+    only names inside the run's folder."""
+    return sandboxed or not (b"/" in data or b"\\" in data or b"~" in data or b".." in data)
+
+
+QVF_TOKENS = [b"-m", b"-mx:", b":", b",", b"+debug", b"+a", b"\"", b"'", b"#", b"&", b"-p", b"-g", b"-o", b"-a",
+              b"-ce", b"-cl", b"-co", b"-t", b"-d", b"-i", b"-ex", b"-x", b"-v", b"-no", b"-s", b"\n", b"\x00",
+              b"\xff", b"x" * 3000, b",,,,,,,,,,"]
+
+
+def confsetup(folder, bindir):
+    with open(os.path.join(folder, "m.c"), "w") as f:
+        f.write("int total;\nint main(void) { return total; }\n")
 
 
 def row(name, program, kind, file, tokens, argv, check):
@@ -180,4 +216,11 @@ READERS = [
         lambda b: [os.path.join(b, "qvppc"), "-t", "."] + INCLUDES + ["in.c"], made("in.o")),
     row("irasm", "irasm", "irt", "in.irt", TEXT_TOKENS,
         lambda b: [os.path.join(b, "irasm"), "-o", "out.ir", "in.irt"], made("out.ir")),
+    dict(name="qvppcconf", program="qvppc", samples=lambda: kept("qvf"), file="in.qvf", setup=confsetup,
+         tokens=QVF_TOKENS, safe=nopaths,
+         check=lambda b, f, status: "status 0 after an error" if status == 0 and errorsaid(f) else None,
+         run=lambda b, f: ([os.path.join(b, "qvppc"), "-f", "in.qvf", "-t", ".", "-co", ".", "+debug", "m.c"], b"")),
+    row("irdump", "irdump", "ir", "in.ir", IR_TOKENS,
+        lambda b: [os.path.join(b, "irdump"), "--check", "--debug", "in.ir"],
+        lambda b, f, status: "status 0 after an error" if status == 0 and errorsaid(f) else None),
 ]

@@ -8,11 +8,14 @@ reader the driver takes a sample, mutates it (bytes, lines, tokens of the
 reader's own language, pieces of other samples), runs the program on it and
 sorts the outcome:
 
-  crash            a signal, or a sanitizer report on standard error
+  crash            a signal
+  sanitizer report a report of the address or undefined-behaviour checker
+                   on standard error (the sanitizer build), whatever the status
   hang             still running at the time limit, and after an interrupt
   silent failure   a non-zero status with no message at all, or what the
-                   row's check finds in a run with status 0 (no output,
-                   an intermediate file that fails irdump --check)
+                   row's check finds in a run with status 0 (an error on
+                   standard error, no output, an intermediate file that
+                   fails irdump --check)
   too much output  a file beyond the size limit (the run was stopped)
 
 A run still going at the time limit gets an interrupt first, as a user would
@@ -34,8 +37,11 @@ run(bindir, folder) giving the command line and its standard input.
 
 Usage: tools/fuzz/fuzz.py --bin DIR [--seconds N] [--readers a,b] [--number N]
                           [--keep DIR] [--list]
-Prints one line per reader: executions, crashes, hangs, silent failures,
-too much output, skipped inputs. The status is 1 when anything was found.
+       tools/fuzz/fuzz.py --bin DIR --readers a --minimize kept.input
+Prints one line per reader: executions, crashes, hangs, sanitizer reports,
+silent failures, too much output, skipped inputs. The status is 1 when
+anything was found. --minimize drops lines, then bytes, of an input while its
+run finds the same kind of thing, and writes what is left beside it (.min).
 """
 import argparse
 import os
@@ -91,6 +97,11 @@ def vekprogram(folder, bindir):
         f.write(ASSEMBLED[bindir])
 
 
+# bytes that mean something in the binary files (record kinds, lengths,
+# the largest and the negative numbers)
+IR_BYTES = [b"\x00", b"\xff", b"\xcc", b"\xcd", b"\x80", b"\x7f", b"\xff\xff\xff\x7f", b"\x00\x00\x00\x80",
+            b"\xff\xff\xff\xff", b"\x00\x00", b"S1", b"S3", b"S9", b":10", b":00000001FF", b"\n"]
+
 VEK_TOKENS = [b"break ", b"watch ", b"dbreak /T:W ", b"delete *", b"monit ", b"m /x ", b"x ", b"u ", b"go",
               b"step 3", b"istep", b"ostep", b"finish", b"tgo", b"zero /r", b"reset", b"regs", b"stack",
               b"frame", b"move /u", b"files", b"funcs /v", b"perf", b"print main.c:1:", b"dump /w /a ",
@@ -116,6 +127,22 @@ def vek_safe(data, sandboxed):
     return sandboxed or not (b"/" in data or b"\\" in data or b"~" in data)
 
 
+def vekchecked(bindir, folder, status):
+    """vek ends with status 1 after any error it reports: a status 0 with an
+    error on standard error is a failure reported as success."""
+    if status != 0:
+        return None
+    with open(os.path.join(folder, ".out.err"), "rb") as e:
+        err = e.read(1 << 16)
+    for line in err.splitlines():
+        low = line.strip().lower()
+        if low and not low.startswith((b"warning", b"#warning")):
+            return "status 0 after an error"
+    return None
+
+
+IMAGE_COMMANDS = b"regs\nfiles\nfuncs /v\nstack\nx main\nprint main()\nstep 3\ndump /w 0, 64\ngo\n"
+
 READERS = [
     # name, samples, file the input is written to, run(vek, folder) -> argv, stdin
     dict(name="vekcmd", program="vek", samples=lambda: samplefiles("vek", ".in"), file="t.in",
@@ -132,9 +159,19 @@ READERS = [
          file=os.path.join("vek", "VEKSPPC.INI"), setup=vekprogram, tokens=VEK_TOKENS, safe=vek_safe,
          run=lambda b, f: ([os.path.join(b, "vek"), "-c", "-v", "w.o"], b"session s\nlayout u\nsession /l s.ssn\n"
                                                                           b"regs\n")),
+    # the loader: objects of the assembler, S-record and Intel hex texts
+    dict(name="vekload", program="vek", samples=lambda: samplefiles("obj", ".o", ".s19", ".hex"), file="p.img",
+         setup=lambda f, b: None, tokens=IR_BYTES, safe=lambda d, s: True, check=vekchecked,
+         run=lambda b, f: ([os.path.join(b, "vek"), "-c", "-v", "p.img"], IMAGE_COMMANDS)),
+    dict(name="objdump", program="qvobjdump", samples=lambda: samplefiles("obj", ".o"), file="p.o",
+         setup=lambda f, b: None, tokens=IR_BYTES, safe=lambda d, s: True,
+         run=lambda b, f: ([os.path.join(b, "qvobjdump"), "p.o"], b"")),
 ]
+for r in READERS[:4]:
+    r["check"] = vekchecked
 
-# The compiler's readers (cpppc, cgppc, coppc, cappc, qvppc, irasm).
+# The compiler's readers (cpppc, cgppc, coppc, cappc, qvppc and its
+# configuration file, irasm, irdump).
 sys.path.insert(0, HERE)
 import compiler  # noqa: E402
 
@@ -251,7 +288,7 @@ def runone(argv, stdin, folder, env):
     status = p.returncode
     if kind in (None, "interrupted"):
         if SANITIZER.search(err):
-            kind = "crash"
+            kind = "sanitizer report"
         elif status == -signal.SIGXFSZ:
             kind = "too much output"
         elif status == -signal.SIGXCPU:
@@ -277,18 +314,49 @@ def fresh(folder, keepnames):
                 pass
 
 
+class Place:
+    """The private folder of a campaign, made ready for the reader's runs."""
+
+    def __init__(self, reader, args):
+        self.reader, self.bin = reader, args.bin
+        self.folder = tempfile.mkdtemp(prefix="fuzz-" + reader["name"] + "-")
+        reader["setup"](self.folder, args.bin)
+        self.base = set(os.listdir(self.folder))
+        self.sandboxed = sandbox_works(self.folder)
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.folder, "TMPDIR": self.folder,
+                    "XDG_CONFIG_HOME": self.folder, "ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0",
+                    "UBSAN_OPTIONS": "print_stacktrace=1", "LC_ALL": "C"}
+
+    def trial(self, data):
+        """One run on data: its Outcome (kind None when nothing was found)."""
+        reader, folder = self.reader, self.folder
+        fresh(folder, self.base)
+        target = os.path.join(folder, reader["file"])
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, "wb") as f:
+            f.write(data)
+        argv, stdin = reader["run"](self.bin, folder)
+        if self.sandboxed:
+            argv = wrap(folder, argv)
+        r = runone(argv, stdin, folder, self.env)
+        if not r.kind and reader.get("check"):
+            # a reader's own test of a run that ended by itself
+            problem = reader["check"](self.bin, folder, r.status)
+            if problem:
+                r.kind = "silent failure"
+                r.err += b"\n" + problem.encode()
+        return r
+
+    def close(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
 def campaign(reader, args, rng, keepdir):
-    folder = tempfile.mkdtemp(prefix="fuzz-" + reader["name"] + "-")
+    place = Place(reader, args)
     try:
-        reader["setup"](folder, args.bin)
-        base = set(os.listdir(folder))
-        sandboxed = sandbox_works(folder)
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": folder, "TMPDIR": folder,
-               "XDG_CONFIG_HOME": folder, "ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0",
-               "UBSAN_OPTIONS": "print_stacktrace=1", "LC_ALL": "C"}
         samples = reader["samples"]() or [b""]
-        counts = {"executions": 0, "crash": 0, "hang": 0, "silent failure": 0, "too much output": 0, "skipped": 0,
-                  "interrupted": 0}
+        counts = {"executions": 0, "crash": 0, "sanitizer report": 0, "hang": 0, "silent failure": 0,
+                  "too much output": 0, "skipped": 0, "interrupted": 0}
         end = time.monotonic() + args.seconds
         first = True
         while time.monotonic() < end:
@@ -296,25 +364,11 @@ def campaign(reader, args, rng, keepdir):
             if not first:
                 data = mutate(rng, data, samples, reader["tokens"])
             first = False
-            if not reader["safe"](data, sandboxed):
+            if not reader["safe"](data, place.sandboxed):
                 counts["skipped"] += 1
                 continue
-            fresh(folder, base)
-            target = os.path.join(folder, reader["file"])
-            os.makedirs(os.path.dirname(target), exist_ok=True)
-            with open(target, "wb") as f:
-                f.write(data)
-            argv, stdin = reader["run"](args.bin, folder)
-            if sandboxed:
-                argv = wrap(folder, argv)
-            r = runone(argv, stdin, folder, env)
+            r = place.trial(data)
             counts["executions"] += 1
-            if not r.kind and reader.get("check"):
-                # a reader's own test of a run that ended by itself
-                problem = reader["check"](args.bin, folder, r.status)
-                if problem:
-                    r.kind = "silent failure"
-                    r.err += b"\n" + problem.encode()
             if r.kind == "interrupted":
                 counts[r.kind] += 1
             elif r.kind:
@@ -327,9 +381,46 @@ def campaign(reader, args, rng, keepdir):
                         f.write(data)
                     with open(stem + ".err", "wb") as f:
                         f.write(b"status %d\n" % r.status + r.err)
-        return counts, sandboxed
+        return counts, place.sandboxed
     finally:
-        shutil.rmtree(folder, ignore_errors=True)
+        place.close()
+
+
+def minimize(reader, args, path):
+    """Makes the input in path smaller while its run finds the same kind of
+    thing: drops lines, then pieces of bytes, halving their size; writes
+    path.min and prints its size and the messages of its run."""
+    with open(path, "rb") as f:
+        data = f.read()
+    place = Place(reader, args)
+    try:
+        kind = place.trial(data).kind
+        if not kind or kind == "interrupted":
+            print("%s: nothing found on this input" % path)
+            return 1
+        for unit in ("lines", "bytes"):
+            parts = data.split(b"\n") if unit == "lines" else [bytes([c]) for c in data]
+            joint = b"\n" if unit == "lines" else b""
+            size = max(1, len(parts) // 2)
+            while size >= 1:
+                i = 0
+                while i < len(parts):
+                    shorter = parts[:i] + parts[i + size:]
+                    if reader["safe"](joint.join(shorter), place.sandboxed) and \
+                            place.trial(joint.join(shorter)).kind == kind:
+                        parts = shorter
+                    else:
+                        i += size
+                size //= 2
+            data = joint.join(parts)
+        with open(path + ".min", "wb") as f:
+            f.write(data)
+        r = place.trial(data)
+        print("%s.min: %d bytes, %s, status %d" % (path, len(data), r.kind, r.status))
+        sys.stdout.write(r.err.decode(errors="replace")[:3000])
+        return 0
+    finally:
+        place.close()
 
 
 def main():
@@ -340,6 +431,7 @@ def main():
     ap.add_argument("--number", type=int, default=None, help="start of the random sequence (default: the clock)")
     ap.add_argument("--keep", default="", help="folder for the inputs that found something")
     ap.add_argument("--list", action="store_true", help="print the readers and stop")
+    ap.add_argument("--minimize", default="", help="make this kept input of the one reader named smaller")
     args = ap.parse_args()
     args.bin = os.path.abspath(args.bin)
     if args.list:
@@ -351,6 +443,13 @@ def main():
     if unknown:
         print("fuzz.py: unknown reader " + ", ".join(unknown), file=sys.stderr)
         return 2
+    if args.minimize:
+        if len(wanted) != 1:
+            print("fuzz.py: --minimize needs one reader (--readers name)", file=sys.stderr)
+            return 2
+        compiler.FEW = 1  # the samples are not used
+        reader = [r for r in READERS if r["name"] == wanted[0]][0]
+        return minimize(reader, args, args.minimize)
     compiler.FEW = 4 if args.seconds < 10 else 0  # a short run starts from a few samples
     number = args.number if args.number is not None else int(time.time())
     print("fuzz: random sequence %d, %g s per reader" % (number, args.seconds))
@@ -363,13 +462,15 @@ def main():
             continue
         rng = random.Random(number)
         counts, sandboxed = campaign(reader, args, rng, args.keep)
-        print("%s: %d executions, %d crashes, %d hangs, %d silent failures, %d too much output, %d skipped, "
-              "%d ended by an interrupt%s"
-              % (reader["name"], counts["executions"], counts["crash"], counts["hang"], counts["silent failure"],
+        print("%s: %d executions, %d crashes, %d hangs, %d sanitizer reports, %d silent failures, "
+              "%d too much output, %d skipped, %d ended by an interrupt%s"
+              % (reader["name"], counts["executions"], counts["crash"], counts["hang"], counts["sanitizer report"],
+                 counts["silent failure"],
                  counts["too much output"], counts["skipped"], counts["interrupted"],
                  "" if sandboxed else " (no sandbox: no paths)"))
         sys.stdout.flush()
-        found = found or any(counts[k] for k in ("crash", "hang", "silent failure", "too much output"))
+        found = found or any(counts[k] for k in ("crash", "sanitizer report", "hang", "silent failure",
+                                                 "too much output"))
     return 1 if found else 0
 
 

@@ -2,8 +2,10 @@
 // remove, fwrite (printf-style output of target expressions), fread
 // (scanf-style input stored through "updat" commands), and pause.
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -177,6 +179,18 @@ Cursor cmdremove(Debugger&, Cursor text, int) {
     return p;
 }
 
+namespace {
+
+// Whether a number in C's notation is more than 32 bits can hold.
+bool beyond32(Cursor text, size_t length) {
+    const std::string t(text, length);
+    errno = 0;
+    const unsigned long long v = std::strtoull(t.c_str(), nullptr, 0);
+    return errno == ERANGE || v > 0xFFFFFFFFull;
+}
+
+}  // namespace
+
 Cursor cmdpause(Debugger& d, Cursor text, int) {
     Cursor p = skipblanks(text);
     uint32_t ms = 0;
@@ -184,8 +198,9 @@ Cursor cmdpause(Debugger& d, Cursor text, int) {
     while (*p && uint8_t(*p) > ' ' && *p != ';' && *p != '}') ++p;
     // Without a number the wait is for a key; without a screen there is none.
     if (p == start) return p;
-    // "-1" would read as 49 days.
-    if (*start == '-' || !isnumber(start, size_t(p - start), ms)) {
+    // "-1" would read as 49 days, a number beyond 32 bits as what is left
+    // of it.
+    if (*start == '-' || !isnumber(start, size_t(p - start), ms) || beyond32(start, size_t(p - start))) {
         puterror({"pause: ", msgtext(MsgArgument), ": ", std::string(start, size_t(p - start)), "\n"});
         return lineend(text);
     }
