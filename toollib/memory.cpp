@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 
 namespace tl {
 
 namespace {
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
 constexpr std::size_t kLargeFrom = kLargePage / 2;  // smaller sizes come from the heap as they are
+constexpr std::size_t kHugeFrom = 2 * kLargePage;   // from here on, huge pages are asked for
 
 std::size_t rounded(std::size_t bytes) { return (bytes + kLargePage - 1) & ~(kLargePage - 1); }
 }  // namespace
@@ -20,6 +22,7 @@ void* largealloc(std::size_t bytes) {
     std::size_t n = rounded(bytes);
     void* p = std::aligned_alloc(kLargePage, n);
     if (!p) throw std::bad_alloc();
+    if (n >= kHugeFrom) madvise(p, n, MADV_HUGEPAGE);  // a hint; correct without it
     return p;
 }
 

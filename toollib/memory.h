@@ -10,9 +10,11 @@
 namespace tl {
 
 // Storage of at least `bytes` bytes, aligned for any object. From a size on,
-// it is whole large pages, aligned to them. The system is not asked to back
-// them with huge pages: the run touches only part of its last blocks, and
-// on a busy host finding huge pages costs more than the faults they save.
+// it is whole large pages, aligned to them. Only blocks of several large
+// pages are backed by huge pages: there a fault that brings in a huge page
+// spares hundreds of small ones (on a busy host each costs more than the
+// zeroing of its bytes), while the huge page a run touches only in part is
+// a small share of the block.
 void* largealloc(std::size_t bytes);
 void largefree(void* p, std::size_t bytes);  // bytes as given to largealloc
 
