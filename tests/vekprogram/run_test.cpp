@@ -175,6 +175,25 @@ TEST(Run, ASessionFileRunsNoOtherCommand) {
     EXPECT_EQ(r.status, 1);
 }
 
+// A debug record cut short by the end of the file is reported on the error
+// stream; the records before it are kept, and vek ends with status 1.
+TEST(Run, AShortDebugRecordFailsTheRun) {
+    qvtest::Scratch dir("vekprogram");
+    Result whole = runvek(dir, "quit\n");
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    std::string object = dir.read("w.o");
+    ASSERT_GT(object.size(), 2u);
+    object.resize(object.size() - 2);
+    dir.write("cut.o", object);
+    dir.write("t.in", "files\nquit\n");
+    const std::string cmd = "XDG_CONFIG_HOME=\"$PWD\" " + std::string(VEK_PATH) +
+                            " -c -v -i t.in cut.o </dev/null >stdout.txt 2>stderr.txt";
+    const int raw = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    EXPECT_NE(dir.read("stderr.txt").find("read errordebug symbol\n"), std::string::npos) << dir.read("stderr.txt");
+    EXPECT_NE(dir.read("stdout.txt").find("main.c"), std::string::npos) << dir.read("stdout.txt");
+}
+
 // The settings file remembers the last session; when it cannot be written
 // that is said (the session itself is saved).
 TEST(Run, ASettingsFileThatCannotBeWrittenIsReported) {

@@ -5,8 +5,8 @@ Each reader is one row of READERS: the samples it starts from (the
 project's own files), how one input is handed to the program, and which
 inputs it must not be given (a shell command, say). For a bounded time per
 reader the driver takes a sample, mutates it (bytes, lines, tokens of the
-reader's own language, pieces of other samples), runs the program on it and
-sorts the outcome:
+reader's own language, pieces of other samples, the end cut off), runs the
+program on it and sorts the outcome:
 
   crash            a signal
   sanitizer report a report of the address or undefined-behaviour checker
@@ -183,7 +183,7 @@ READERS += compiler.READERS
 def mutate(rng, data, samples, tokens):
     data = bytearray(data)
     for _ in range(1 + rng.randrange(4)):
-        kind = rng.randrange(9)
+        kind = rng.randrange(10)
         at = rng.randrange(len(data) + 1)
         if kind == 0 and data:                       # flip a bit
             i = rng.randrange(len(data))
@@ -216,6 +216,8 @@ def mutate(rng, data, samples, tokens):
                 g = rng.choice(m)
                 data[g.start():g.end()] = rng.choice([b"4294967295", b"2147483648", b"65536", b"100000000",
                                                       b"0", b"-1", b"1e999", b"99999999999999999999"])
+        elif kind == 9:                              # the end cut off
+            del data[at:]
     return bytes(data[:1 << 20])
 
 

@@ -56,7 +56,12 @@ struct SinkReport : LoadReport {
     const volatile int* stopflag = nullptr;
     void print(std::string_view text) override { puttext({text}); }
     void error(std::string_view text) override { puterror({text}); }
-    void errstream(std::string_view text) override { tl_errstream(text); }
+    // What goes to the error stream is a damaged file's report: it counts
+    // as an error (vek then ends with status 1), as a puterror would.
+    void errstream(std::string_view text) override {
+        ++outstate().errors;
+        tl_errstream(text);
+    }
     bool stopped() override { return (stopflag && *stopflag) || (progress && progress->stopped()); }
     // The progress dialogs, when there is a screen.
     LoadReport* progress = nullptr;
