@@ -392,12 +392,16 @@ RegSet genbinop(Gen& G, GenNode* n, uint32_t w, RegSet s, const Row* R) {
     uint8_t ltype = static_cast<uint8_t>(R->left & 15);
     uint8_t rtype = R->right < 0x10 ? Rt->typecode() : static_cast<uint8_t>(R->right & 15);
     if (R->left < 0x10) ltype = L->typecode();
+    // the operand that needs more registers goes first (a call before a
+    // value that would have to live through it), so that the first order
+    // tried is the one most likely to fit; C leaves the order open
+    bool rightfirst = asg || (n->op != G_COPY && regneed(Rt) > regneed(L));
     bool found = false;
     RegSet result = failset();
     for (int order = 0; order < 4 && !found; ++order) {
         restorestate(G, snap, &s);
         RegSet cur = s;
-        bool leftfirst = (order == 0 || order == 2) != asg;
+        bool leftfirst = (order == 0 || order == 2) != rightfirst;
         if (order >= 2) leftfirst = order == 2;
         GenNode* first = leftfirst ? L : Rt;
         GenNode* second = leftfirst ? Rt : L;

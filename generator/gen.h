@@ -426,6 +426,12 @@ bool hascall(const GenNode* n);
 bool hastype(const GenNode* n, uint32_t type);
 void narrowbytes(GenNode* n, int flag);
 size_t treesize(const GenNode* n);
+// The registers a tree needs while it is computed (Sethi-Ullman): a constant
+// none, any other leaf one, an operator the greater of its operands' needs
+// or one more when they are equal; a call needs every register (kCallNeed),
+// as every value that lives through it must leave the argument registers.
+constexpr int kCallNeed = 32;
+int regneed(const GenNode* n);
 // A copy of a tree from the node pool (shared nodes stay shared).
 GenNode* copytree(Gen& G, const GenNode* n);
 GenNode* newnode(Gen& G);

@@ -2,6 +2,7 @@
 // panics, number, label and register texts, the unpacking of a double, tree
 // queries and operator tables, the narrowing of byte reads, node setup and
 // frame temporaries.
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <unistd.h>
@@ -241,6 +242,18 @@ bool hastype(const GenNode* n, uint32_t type) {
     if (hastype(n->left, type)) return true;
     if (n->op == ir::O_COND && hastype(n->middle, type)) return true;
     return hasrightchild(n) && hastype(n->right, type);
+}
+
+int regneed(const GenNode* n) {
+    if (!n) return 0;
+    if (n->isleaf()) return isplainconst(n) ? 0 : 1;
+    if (n->op == ir::O_CALLARGS || n->op == ir::O_CALL || n->op == ir::O_ASM || n->op == ir::O_ASMARGS)
+        return kCallNeed;
+    int l = regneed(n->left);
+    if (n->op == ir::O_COND) return std::max({l, regneed(n->middle), regneed(n->right), 1});
+    if (!hasrightchild(n)) return std::max(l, 1);
+    int r = regneed(n->right);
+    return std::min(l == r ? l + 1 : std::max(l, r), kCallNeed);
 }
 
 size_t treesize(const GenNode* n) {

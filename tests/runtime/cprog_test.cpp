@@ -323,6 +323,25 @@ const CProgram kPrograms[] = {
      "  result = s * 1000 + t + x + k + m; return 0;\n"
      "}\n",
      401580},
+    // Calls deep in both operands of many operators: the operand that needs
+    // more registers (a call, every one) is computed first, and the
+    // statement fits the generator's search
+    {"calls_deep_in_both_operands_come_first",
+     "unsigned g0, g1, gsum; unsigned *p = &g1;\n"
+     "static unsigned h(unsigned v) { gsum += v; return v * 3 + 1; }\n"
+     "static unsigned h2(unsigned v, unsigned w) { gsum += v; return v * 3 + w; }\n"
+     "unsigned f(unsigned a, unsigned b, unsigned char c) {\n"
+     "  unsigned char v0 = a; unsigned short v1 = b; unsigned v2 = c, v3 = a + b;\n"
+     "  v1 = (((((((27 + v0) ? a : (((4 % (g0 | 1)) && (34 | v2)) && (10 << (g1 & 7)))) / (h(v2) | 1))\n"
+     "    << ((((c >> ((h(g1) == c) & 7)) >> (h2((v3 & (*p == v0)), h(h(8))) & 7))\n"
+     "    < ((((g1 >> (*p & 7)) * (a && b)) ^ ((a == c) ^ h(35)))\n"
+     "    | (((b && v2) == (v3 | b)) / (((g0 + g1) << ((v3 ^ v1) & 7)) | 1)))) & 7))\n"
+     "    ^ (g0 < h(*p))) & h2(c, 16)) == h(g0));\n"
+     "  return v0 + v1 + v2 + v3;\n"
+     "}\n"
+     "unsigned result;\n"
+     "int main(void) { result = f(3, 5, 7) + f(100, 2000, 255) + gsum; return 0; }\n",
+     3135},
 };
 
 class CPrograms : public rt::RuntimeTest, public ::testing::WithParamInterface<CProgram> {};
