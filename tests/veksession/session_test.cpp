@@ -387,6 +387,8 @@ TEST_F(SessionTest, VekrunFailsWhenNothingRuns) {
          "stop: illegal instruction at 0x00000000"},
         {"count beyond 32 bits", {"-n", "99999999999", demo}, 1, "invalid number: 99999999999\n"},
         {"negative count", {"-n", "-5", demo}, 1, "negative instruction count"},
+        {"count in millions", {"-m", "1", demo}, 0, "stop: illegal instruction at 0x0000000a"},
+        {"negative millions", {"-m", "-5", demo}, 1, "negative instruction count"},
     };
     for (const Case& c : cases) {
         host.out.clear();

@@ -11,7 +11,7 @@
 here=$(cd "$(dirname "$0")" && pwd)
 B=$(cd "$1" && pwd); s=$2; keep=$(mkdir -p "$3" && cd "$3" && pwd)
 : "${CSMITH_INCLUDE:=/usr/include/csmith}"
-: "${SIM_LIMIT:=2000000000}"      # instructions
+: "${SIM_MILLIONS:=40000}"        # instructions, in millions
 : "${SIM_SECONDS:=120}"           # wall time of one simulator run
 : "${REF_SECONDS:=10}"            # wall time of the reference run
 : "${CPU_SECONDS:=120}"           # processor time of one pass or run
@@ -43,7 +43,7 @@ ref="powerpc-linux-gnu-gcc -std=gnu89 -fsigned-char -O1 -w -I$here/include -I$d"
   for o in plain opt; do
     flag=""; [ $o = opt ] && flag=-O
     echo "# $o"
-    echo "$B/qvbuild $flag $extra $inc -dRANDPROG_SIM -o $o.o prog.c && $B/vekrun -n $SIM_LIMIT -p checksum $o.o"
+    echo "$B/qvbuild $flag $extra $inc -dRANDPROG_SIM -o $o.o prog.c && $B/vekrun -m $SIM_MILLIONS -p checksum $o.o"
   done
 } > commands
 printf '#include <stdio.h>\nextern unsigned checksum; int csmain(void);\nint main(void) { csmain(); printf("%%08X\\n", checksum); return 0; }\n' > harness.c
@@ -60,7 +60,7 @@ for o in plain opt; do
   if ! (eval "$passlimits"; exec "$B/qvbuild" $flag $extra $inc -dRANDPROG_SIM -o $o.o $o/prog.c) >$o.err 2>&1; then
     r=build
   else
-    (eval "$limits"; exec timeout "$SIM_SECONDS" "$B/vekrun" -n "$SIM_LIMIT" -p checksum $o.o) >$o.out 2>&1
+    (eval "$limits"; exec timeout "$SIM_SECONDS" "$B/vekrun" -m "$SIM_MILLIONS" -p checksum $o.o) >$o.out 2>&1
     st=$?
     got=$(sed -n 's/^checksum = \(-\{0,1\}[0-9]*\)$/\1/p' $o.out | head -1)
     [ -n "$got" ] && got=$(printf '%08X' $((got & 0xFFFFFFFF)))

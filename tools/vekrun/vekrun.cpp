@@ -39,6 +39,7 @@ bool runnable(const std::string& path) {
 
 int run(int argc, char** argv) {
     int32_t count = kDefaultCount;
+    int32_t millions = 0;
     int32_t trace = 0;
     int32_t raw = 0;
     const char* stopname = nullptr;
@@ -46,16 +47,20 @@ int run(int argc, char** argv) {
     tl::setversion("V1.0", "");
     tl::parseopts(argc, argv, "Simulator Runner", "files",
                   {
+                      {"m#  maximum number of instructions, in millions (instead of -n)", &millions},
                       {"n#  maximum number of instructions", &count},
                       {"p*> print words at a symbol: name[:count]", &prints},
                       {"raw load the files as raw images", &raw},
                       {"s*  stop symbol (default __stop)", &stopname},
                       {"t   trace each instruction", &trace},
                   });
-    if (count < 0) {
+    if (count < 0 || millions < 0) {
         tl::puterr("vekrun: negative instruction count\n");
         return 1;
     }
+    // -m reaches past what a 32-bit -n can say (a program that loops
+    // billions of times)
+    const uint64_t limit = millions ? uint64_t(millions) * 1000000 : uint64_t(count);
     std::vector<std::string> files(argv, argv + argc);
     if (!raw)
         for (const std::string& path : files)
@@ -67,7 +72,7 @@ int run(int argc, char** argv) {
     StopPlan plan;
     if (!planstop(*session, stopname, prints, plan)) return 1;
     armstop(*session, plan);
-    vek::RunResult r = session->run(uint64_t(count), trace != 0);
+    vek::RunResult r = session->run(limit, trace != 0);
     bool atstop = disarmstop(*session, plan);
     char line[160];
     std::snprintf(line, sizeof line, "stop: %s at 0x%08" PRIx32 "\ninstructions: %" PRIu32 "  cycles: %" PRIu32 "\n",
