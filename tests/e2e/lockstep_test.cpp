@@ -118,10 +118,10 @@ protected:
 
     // Runs both sides in lock step until the program ends; false on the
     // first disagreement (reported). met: the points the runs met.
-    static bool agree(const Image& im, const std::string& what, unsigned seed, size_t& met)
+    static bool agree(const Image& im, const std::string& what, unsigned draw, size_t& met)
     {
         Side fast(im, false), ref(im, true);
-        std::mt19937 rng(seed);
+        std::mt19937 rng(draw);
         // The same answers on both sides: the hook stops every third time
         // it is asked, sets a point at a place the run has been before or
         // rewrites a word there now and then.
@@ -135,7 +135,7 @@ protected:
                 return roll >= 4;
             };
         };
-        std::mt19937 fastdice(seed + 1), refdice(seed + 1);
+        std::mt19937 fastdice(draw + 1), refdice(draw + 1);
         fast.t.exec.atpoint = hook(fast, fastdice);
         ref.t.exec.atpoint = hook(ref, refdice);
         size_t logged = 0;  // the points met so far, compared
@@ -217,7 +217,7 @@ TEST_F(Lockstep, FastPathAgreesWithTheReferenceOnCompiledPrograms)
         fs::copy_file(fs::path(E2E_DIR) / "progs" / (std::string(name) + ".c"), dir / (std::string(name) + ".c"));
         sources.push_back(path(std::string(name) + ".c"));
     }
-    unsigned seed = 1;
+    unsigned draw = 1;
     for (const std::string& source : sources)
         for (const std::vector<std::string>& options : {std::vector<std::string>{}, std::vector<std::string>{"-O"}}) {
             const std::string what = fs::path(source).stem().string() + (options.empty() ? "" : " -O");
@@ -225,7 +225,7 @@ TEST_F(Lockstep, FastPathAgreesWithTheReferenceOnCompiledPrograms)
             Image im;
             ASSERT_TRUE(build(source, options, im)) << what;
             size_t met = 0;
-            ASSERT_TRUE(agree(im, what, seed++, met));
+            ASSERT_TRUE(agree(im, what, draw++, met));
             if (source == sources[0]) {
                 EXPECT_GT(met, 20u) << what << ": the kernel's loops meet their points";
             }
