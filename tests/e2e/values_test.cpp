@@ -21,21 +21,21 @@ struct Program {
 };
 
 // A deep expression of ?:, /, % and >> over array elements and parameters,
-// the same for a seed on every host.
-std::string mixed(uint32_t& seed, int depth) {
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) & 0x7FFF;
+// the same for a draw on every host.
+std::string mixed(uint32_t& draw, int depth) {
+    auto next = [&draw] {
+        draw = draw * 1103515245u + 12345u;
+        return (draw >> 16) & 0x7FFF;
     };
     static const char* const kLeaves[] = {"c[i]", "c[j]", "x", "c[i + 1]", "s[j]", "u[i]", "y", "s[i]"};
     if (depth == 0 || next() % 8 == 0) return kLeaves[next() % 8];
     uint32_t kind = next() % 6;
-    std::string a = mixed(seed, depth - 1);
-    std::string b = mixed(seed, depth - 1);
+    std::string a = mixed(draw, depth - 1);
+    std::string b = mixed(draw, depth - 1);
     switch (kind) {
         case 0:
         case 1: {
-            std::string c = mixed(seed, depth - 1);
+            std::string c = mixed(draw, depth - 1);
             return "(" + a + "\n ? " + b + "\n : " + c + ")";
         }
         case 2: return "(" + a + " / (" + b + " | 1))";
@@ -45,12 +45,12 @@ std::string mixed(uint32_t& seed, int depth) {
     }
 }
 
-std::string deepmixed(uint32_t seed, int depth) {
+std::string deepmixed(uint32_t draw, int depth) {
     return "int r[4];\n"
            "int c[12]; short s[12]; unsigned u[12];\n"
            "int f(int i, int j, int x, unsigned y) {\n"
            "    int r;\n"
-           "    r = " + mixed(seed, depth) + ";\n"
+           "    r = " + mixed(draw, depth) + ";\n"
            "    return r;\n"
            "}\n"
            "int main(void) {\n"

@@ -333,7 +333,7 @@ struct RandomExpr {
     std::mt19937 rng;
     std::array<int32_t, 4> locals{};
 
-    explicit RandomExpr(uint32_t seed) : rng(seed) {
+    explicit RandomExpr(uint32_t draw) : rng(draw) {
         for (int32_t& v : locals) v = static_cast<int32_t>(rng()) >> (rng() % 24);
     }
     int pick(int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); }
@@ -405,8 +405,8 @@ struct RandomExpr {
 TEST(RandomExpressions, ComputeWhatTheHostComputes) {
     // CG_SEED picks another set of expressions when looking for faults
     uint32_t first = getenv("CG_SEED") ? static_cast<uint32_t>(std::atoi(getenv("CG_SEED"))) : 1;
-    for (uint32_t seed : {first}) {
-        RandomExpr r(seed);
+    for (uint32_t draw : {first}) {
+        RandomExpr r(draw);
         std::string body;
         for (int k = 0; k < 4; ++k)
             body += "150 (= int (leaf int [0] " + std::to_string(-4 * (k + 1)) + " 4 1) (leaf int [0] " +
@@ -427,7 +427,7 @@ TEST(RandomExpressions, ComputeWhatTheHostComputes) {
                                                body + "146\n211\n"),
                                {0}, results);
         ASSERT_EQ(o.error, "") << listing;
-        EXPECT_EQ(words(results[0]), "0 0 0 0 0 0 0 0") << "seed " << seed << ", the last failing expression:\n"
+        EXPECT_EQ(words(results[0]), "0 0 0 0 0 0 0 0") << "draw " << draw << ", the last failing expression:\n"
                                                         << listing;
     }
 }

@@ -216,7 +216,7 @@ TEST(IrdumpProgram, PrintsChecksAndRejects) {
 // checks and the debug listing end with a result or a problem, never a
 // crash or a hang (the test build runs under the sanitizers).
 TEST(IrdumpRobustness, TruncatedAndMutatedFiles) {
-    std::vector<std::string> seeds = {encode(kFunction), encode(kDebug)};
+    std::vector<std::string> starts = {encode(kFunction), encode(kDebug)};
     std::mt19937 rng(12345);
     auto exercise = [](const std::string& bytes) {
         try {
@@ -231,10 +231,10 @@ TEST(IrdumpRobustness, TruncatedAndMutatedFiles) {
             EXPECT_LE(e.offset, bytes.size());
         }
     };
-    for (const std::string& seed : seeds) {
-        for (size_t n = 0; n <= seed.size(); ++n) exercise(seed.substr(0, n));
+    for (const std::string& start : starts) {
+        for (size_t n = 0; n <= start.size(); ++n) exercise(start.substr(0, n));
         for (int i = 0; i < 1000; ++i) {
-            std::string m = seed;
+            std::string m = start;
             int edits = 1 + static_cast<int>(rng() % 4);
             for (int k = 0; k < edits; ++k) {
                 size_t at = rng() % m.size();

@@ -374,10 +374,10 @@ TEST(Flow, RandomUnitsNeverHang) {
         "\tisel\tr3,r0,r4,", "\tadd\t,,", "\tlwzu\tr3,(", "\tstw\t)r3(", "\t.dentry\t\"x~f:-8.8.99999.0\"",
         "OFST:\tset\t", "\tcmpw\tcr9,r3,r4", "\tmfspr\tr3,", "; comment", "", "\tmtctr\tr3",
     };
-    uint64_t seed = 12345;
+    uint64_t draw = 12345;
     auto next = [&] {
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(seed >> 33);
+        draw = draw * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(draw >> 33);
     };
     int fatal = 0, done = 0;
     ::testing::internal::CaptureStderr();

@@ -549,7 +549,7 @@ TEST_F(Rewrites, DeferredWorkWaitsForTheHandlers) {
 // extensions and compares.
 class UnitMaker {
 public:
-    explicit UnitMaker(uint32_t seed) : rng_(seed) {}
+    explicit UnitMaker(uint32_t draw) : rng_(draw) {}
 
     std::string make() {
         body_.clear();
@@ -690,12 +690,12 @@ TEST_P(Generated, FunctionsKeepTheirMeaning) {
     two.seeds = 2;
     int changed = 0;
     for (int k = 0; k < units; ++k) {
-        uint32_t seed = 1000u + static_cast<uint32_t>(GetParam() * units + k);
-        std::string text = UnitMaker(seed).make();
+        uint32_t draw = 1000u + static_cast<uint32_t>(GetParam() * units + k);
+        std::string text = UnitMaker(draw).make();
         Optimized r = optimize(text, {}, two);
-        ASSERT_EQ(r.result.status, 0) << "seed " << seed << ": " << r.result.err;
-        EXPECT_EQ(r.result.err.find("too many changes"), std::string::npos) << "seed " << seed;
-        ASSERT_TRUE(r.verdict.ok) << "seed " << seed << ": " << r.verdict.message << "\n" << text;
+        ASSERT_EQ(r.result.status, 0) << "draw " << draw << ": " << r.result.err;
+        EXPECT_EQ(r.result.err.find("too many changes"), std::string::npos) << "draw " << draw;
+        ASSERT_TRUE(r.verdict.ok) << "draw " << draw << ": " << r.verdict.message << "\n" << text;
         if (r.changes.size() > 1) ++changed;
     }
     EXPECT_GT(changed, 0);

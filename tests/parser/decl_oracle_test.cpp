@@ -19,8 +19,8 @@ struct LayoutCorpus {
     std::string decls;
     std::vector<std::pair<std::string, std::vector<std::string>>> aggregates;  // "struct S3", member names
 
-    explicit LayoutCorpus(unsigned seed, int count) {
-        std::mt19937 rng(seed);
+    explicit LayoutCorpus(unsigned draw, int count) {
+        std::mt19937 rng(draw);
         const char* basics[] = {"char", "short", "int", "unsigned", "float", "unsigned char", "unsigned short"};
         int next = 0;
         std::function<std::string(int)> define = [&](int depth) {

@@ -39,7 +39,7 @@ struct Variable {
 
 class Generator {
 public:
-    Generator(uint32_t seed, bool constants) : rng_(seed), constants_(constants) {}
+    Generator(uint32_t draw, bool constants) : rng_(draw), constants_(constants) {}
 
     Term expr(int depth) {
         if (depth == 0 || pick(5) == 0) return leaf();
@@ -251,12 +251,12 @@ TEST(HostExpressions, Rewrites) {
             "static unsigned next(unsigned *x) { *x = *x * 1103515245u + 12345u; return *x >> 7; }\n"
             "int main(void) {\n"
             "  static const unsigned edges[] = {0u, 1u, 0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu, 0xFFFFu, 0xFFu};\n"
-            "  unsigned seed = 7; int bad = 0;\n"
+            "  unsigned draw = 7; int bad = 0;\n"
             "  for (int round = 0; round < 40; ++round) {\n"
-            "    i1 = (int)(next(&seed) % 2001) - 1000; i2 = (int)(next(&seed) % 2001) - 1000;\n"
-            "    u1 = round < 7 ? edges[round] : next(&seed) * 2654435761u; u2 = next(&seed) ^ (next(&seed) << 16);\n"
-            "    c1 = (char)next(&seed); uc1 = (unsigned char)next(&seed); s1 = (short)next(&seed); us1 = (unsigned short)next(&seed);\n"
-            "    bf.b3 = next(&seed) & 7; bf.b9 = next(&seed) & 511;\n"
+            "    i1 = (int)(next(&draw) % 2001) - 1000; i2 = (int)(next(&draw) % 2001) - 1000;\n"
+            "    u1 = round < 7 ? edges[round] : next(&draw) * 2654435761u; u2 = next(&draw) ^ (next(&draw) << 16);\n"
+            "    c1 = (char)next(&draw); uc1 = (unsigned char)next(&draw); s1 = (short)next(&draw); us1 = (unsigned short)next(&draw);\n"
+            "    bf.b3 = next(&draw) & 7; bf.b9 = next(&draw) & 511;\n"
             "    for (int n = 0; n < (int)(sizeof src / sizeof src[0]); ++n) {\n"
             "      wide a = src[n](), b = tree[n]();\n"
             "      if (a != b && bad++ < 10) printf(\"%d %d %lld %lld\\n\", n, round, a, b);\n"

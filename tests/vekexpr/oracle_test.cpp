@@ -19,7 +19,7 @@ struct Text {
 
 class IntExprs {
 public:
-    explicit IntExprs(uint32_t seed) : rng_(seed) {}
+    explicit IntExprs(uint32_t draw) : rng_(draw) {}
 
     Text expr(int depth) {
         if (depth == 0 || pick(4) == 0) return atom(depth);

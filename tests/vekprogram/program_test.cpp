@@ -171,12 +171,12 @@ TEST_F(Program, RandomCommandLines) {
                            "dbreak", "dwatch", "delete", "activ", "deact", "break", "write", "cmdwin", "disa"};
     const char* args[] = {"", " /", " /m", " *", " gi", " \"", " \"x", " ,,", " /T:", " /C:", " nosuch()", " {",
                           " pt.x,", " /u main()", " /l", " @0x100", " 99999999999"};
-    uint32_t seed = 12345;
+    uint32_t draw = 12345;
     for (int i = 0; i < 400; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        std::string line = words[(seed >> 8) % std::size(words)];
-        line += args[(seed >> 16) % std::size(args)];
-        line += args[(seed >> 24) % std::size(args)];
+        draw = draw * 1103515245u + 12345u;
+        std::string line = words[(draw >> 8) % std::size(words)];
+        line += args[(draw >> 16) % std::size(args)];
+        line += args[(draw >> 24) % std::size(args)];
         if (line.rfind("record", 0) == 0 || line.rfind("output", 0) == 0 || line.rfind("write", 0) == 0 ||
             line.rfind("session", 0) == 0 || line.rfind("layout", 0) == 0)
             continue;   // these make files

@@ -40,7 +40,7 @@ struct Scenario {
     std::vector<uint32_t> points;  // code points
     std::vector<std::pair<uint32_t, uint32_t>> watches;  // memory points
     uint64_t budget = 0;           // instructions in all
-    unsigned seed = 1;             // the lengths of the runs
+    unsigned draw = 1;             // the lengths of the runs
     size_t frames = DefaultFrameCount;
     std::vector<std::pair<uint32_t, uint32_t>> compare;  // memory compared
 };
@@ -84,7 +84,7 @@ Outcome play(const Scenario& sc, bool reference)
         out.log.push_back("watch pc " + hex(t.regs.getpc()) + " t" + hex(t.time) + " n" + hex(t.nbins));
         return ++watchhits % 5 == 0;
     };
-    std::mt19937 rng(sc.seed);
+    std::mt19937 rng(sc.draw);
     for (uint64_t done = 0; done < sc.budget;) {
         uint64_t chunk = std::min<uint64_t>(1 + rng() % 300, sc.budget - done);
         uint64_t n = t.exec.run(chunk);
@@ -162,7 +162,7 @@ Scenario randomprogram(std::mt19937& rng, bool vle)
     for (int k = 0; k < 3; k++) sc.points.push_back(Code + (rng() % CodeBytes & ~1u));
     if (rng() % 2) sc.watches.push_back({Code + rng() % CodeBytes, 1 + rng() % 8});
     sc.budget = 400;
-    sc.seed = rng();
+    sc.draw = rng();
     sc.compare = {{Code - 160, CodeBytes + 320}};
     return sc;
 }
@@ -296,7 +296,7 @@ Scenario assembled(const std::vector<uint8_t>& code, bool vle, uint64_t budget)
     sc.points = {Load + head, Load + func, Load + patch2};
     sc.watches = {{Data + 0x100, 4}, {Load + patch2, 2}};
     sc.budget = budget;
-    sc.seed = 5;
+    sc.draw = 5;
     sc.compare = {{Load, uint32_t(code.size())}, {Data, 0x1000}};
     return sc;
 }

@@ -211,7 +211,7 @@ TEST(RandomFill, FifteenBitValues) {
         EXPECT_LE(mem.getword(a + 2), 0x7FFFu);
     }
     EXPECT_TRUE(nonzero);
-    // The same seed gives the same values.
+    // The same draw gives the same values.
     vek::seedrand15(7);
     vek::Memory again;
     vek::fillmem(again, 0x100, 0x1FF, 4, false, 0, true);

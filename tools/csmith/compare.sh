@@ -1,13 +1,13 @@
 #!/bin/bash
-# compare.sh BUILD_BIN SEED KEEP_DIR: one random program of the program
-# generator (seed SEED), built by qvbuild without and with the optimizer and
+# compare.sh BUILD_BIN NUMBER KEEP_DIR: one random program of the program
+# generator (number NUMBER), built by qvbuild without and with the optimizer and
 # run on the simulator, against the same program built by the PowerPC
 # cross compiler and run under the user-mode emulator. Prints one line:
-#   SEED plain=RESULT opt=RESULT     (RESULT: ok, wrong, build, run, timeout)
-#   SEED skip REASON                 (the reference could not build or run it)
-# and keeps the folder of a seed that did not pass under KEEP_DIR/SEED, with
+#   NUMBER plain=RESULT opt=RESULT     (RESULT: ok, wrong, build, run, timeout)
+#   NUMBER skip REASON                 (the reference could not build or run it)
+# and keeps the folder of a number that did not pass under KEEP_DIR/NUMBER, with
 # the commands that show it in `commands`. Status 0 when both builds agree
-# with the reference or the seed was skipped.
+# with the reference or the number was skipped.
 here=$(cd "$(dirname "$0")" && pwd)
 B=$(cd "$1" && pwd); s=$2; keep=$(mkdir -p "$3" && cd "$3" && pwd)
 : "${CSMITH_INCLUDE:=/usr/include/csmith}"

@@ -1,13 +1,13 @@
 #!/bin/bash
 # run.sh BUILD_BIN FIRST COUNT [JOBS] [KEEP_DIR]: compares the random
 # programs of seeds FIRST .. FIRST+COUNT-1 (compare.sh, JOBS at a time,
-# default 4) and prints one line per seed, then
+# default 4) and prints one line per number, then
 #   seeds N, pass P, wrong W, failed F, skipped S; T s
 # "wrong" counts seeds where a build computes another checksum than the
 # reference; "failed" seeds where a build did not build, crashed or ran out
-# of time; "skipped" seeds the reference could not build or finish. A seed
+# of time; "skipped" seeds the reference could not build or finish. A number
 # that did not pass is kept under KEEP_DIR (default: csmith-failures in the
-# working folder) with its commands. Status 0 when every seed passed or was
+# working folder) with its commands. Status 0 when every number passed or was
 # skipped. FIRST may also be a list of seeds separated by commas (COUNT is
 # then ignored): a fixed sample.
 here=$(cd "$(dirname "$0")" && pwd)

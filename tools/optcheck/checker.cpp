@@ -504,8 +504,8 @@ struct State {
     std::vector<std::pair<uint32_t, uint32_t>> words;   // memory fill
 };
 
-State randomstate(uint32_t seed, size_t symbols) {
-    Rng rng{seed * 0x1000193ull + 7};
+State randomstate(uint32_t draw, size_t symbols) {
+    Rng rng{draw * 0x1000193ull + 7};
     std::vector<uint32_t> pool = {kArena, kArena + 4, kArena + 0x40, kArena + 0x100, kArena + 0xFF0};
     for (size_t k = 0; k < std::min<size_t>(symbols, 8); ++k) {
         pool.push_back(kData + kDataSize * static_cast<uint32_t>(k));
@@ -651,8 +651,8 @@ Verdict compare(std::string_view before, std::string_view after, const Settings&
         return v;
     }
     for (int k = 0; k < settings.seeds; ++k) {
-        uint32_t seed = settings.firstseed + static_cast<uint32_t>(k);
-        State s = randomstate(seed, layout.symbols.size());
+        uint32_t draw = settings.firstseed + static_cast<uint32_t>(k);
+        State s = randomstate(draw, layout.symbols.size());
         Outcome a = execute(*ia, s, settings.maxsteps);
         if (!a.returned) continue;
         ++v.returned;
@@ -667,7 +667,7 @@ Verdict compare(std::string_view before, std::string_view after, const Settings&
         }
         if (!d.empty()) {
             v.ok = false;
-            v.message = "seed " + std::to_string(seed) + ": " + d;
+            v.message = "seed " + std::to_string(draw) + ": " + d;
             return v;
         }
     }

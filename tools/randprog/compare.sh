@@ -1,8 +1,8 @@
 #!/bin/bash
-# compare.sh BUILD_BIN SEED [qvbuild options]: builds a random program (gen.py)
+# compare.sh BUILD_BIN NUMBER [qvbuild options]: builds a random program (gen.py)
 # with ours and with the host's cc, runs ours on the simulator and compares
-# `result`. Prints "SEED ok", "SEED MISMATCH want W got G DIR", or
-# "SEED buildfail|runfail|timeout|hostfail|hosttimeout DIR" (keeping DIR).
+# `result`. Prints "NUMBER ok", "NUMBER MISMATCH want W got G DIR", or
+# "NUMBER buildfail|runfail|timeout|hostfail|hosttimeout DIR" (keeping DIR).
 # Each pass of ours runs under a processor-time limit and the simulator under
 # an instruction and a wall-time limit, so that a pass or a program that runs
 # away is a failure rather than a stuck run.

@@ -1,7 +1,7 @@
 # Random C programs over unsigned int, char and short for comparing our
-# build with the host compiler (compare.sh). Usage: gen.py SEED > main.c
+# build with the host compiler (compare.sh). Usage: gen.py NUMBER > main.c
 import random, sys
-seed=int(sys.argv[1]); R=random.Random(seed)
+number=int(sys.argv[1]); R=random.Random(number)
 types=['unsigned','unsigned','unsigned','unsigned char','unsigned short']
 def ex(vs,d=0):
     r=R.random()

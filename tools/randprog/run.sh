@@ -3,7 +3,7 @@
 # FIRST .. FIRST+COUNT-1, JOBS at a time (default 4), each without and with
 # the optimizer; prints the seeds that did not pass and then
 #   seeds N, pass P, wrong W, failed F; T s
-# Status 0 when every seed passed in both builds.
+# Status 0 when every number passed in both builds.
 here=$(cd "$(dirname "$0")" && pwd)
 B=$(cd "$1" && pwd); first=$2; count=$3; jobs=${4:-4}; shift 4 2>/dev/null || shift $#
 command -v python3 >/dev/null && command -v cc >/dev/null || { echo "run.sh: python3 or cc is not installed" >&2; exit 77; }

@@ -66,8 +66,8 @@ void dumpmem(Memory& mem, uint32_t start, uint32_t end, int size, int format, bo
 bool fillmem(Memory& mem, uint32_t from, uint32_t to, int size, bool verify, uint32_t value, bool random,
              const std::function<bool()>& stop = {});
 
-// The random generator of the fills: 0 to 32767, the sequence set by seed.
-void seedrand15(uint32_t seed);
+// The random generator of the fills: 0 to 32767, the sequence set by start.
+void seedrand15(uint32_t start);
 uint32_t rand15();
 
 // ---- call stack

@@ -80,8 +80,8 @@ void dumpmem(Memory& mem, uint32_t start, uint32_t end, int size, int format, bo
     writeout(out);
 }
 
-void seedrand15(uint32_t seed) {
-    datastate().randstate = seed;
+void seedrand15(uint32_t start) {
+    datastate().randstate = start;
     datastate().seeded = true;
 }
 
