@@ -11,19 +11,21 @@
 here=$(cd "$(dirname "$0")" && pwd)
 B=$(cd "$1" && pwd); s=$2; keep=$(mkdir -p "$3" && cd "$3" && pwd)
 : "${CSMITH_INCLUDE:=/usr/include/csmith}"
-: "${SIM_MILLIONS:=40000}"        # instructions, in millions
-: "${SIM_SECONDS:=120}"           # wall time of one simulator run
+: "${SIM_MILLIONS:=120000}"       # instructions, in millions
+: "${SIM_SECONDS:=600}"           # wall and processor time of one simulator run
 : "${REF_SECONDS:=10}"            # wall time of the reference run
-: "${CPU_SECONDS:=120}"           # processor time of one pass or run
+: "${CPU_SECONDS:=120}"           # processor time of one pass
 : "${MEM_KB:=4000000}"            # address space of one pass or run
 # Each of our programs runs under a processor-time limit, and each pass,
 # unless it is a sanitizer build (whose shadow memory needs the address
 # space), under a memory limit: a pass that runs away is a failure, not a
 # stuck or swapping machine. The simulator reserves the whole 4 GB target
-# space at start, so it has only the time limit.
-limits="ulimit -t $CPU_SECONDS"
-passlimits=$limits
-nm -D "$B/cgppc" 2>/dev/null | grep -q __asan_init || passlimits="$limits; ulimit -v $MEM_KB"
+# space at start, so it has only the time limit; that one is long, since a
+# valid program may loop billions of times where the reference compiler
+# has folded the loop away (some 100,000 million instructions, minutes).
+passlimits="ulimit -t $CPU_SECONDS"
+nm -D "$B/cgppc" 2>/dev/null | grep -q __asan_init || passlimits="$passlimits; ulimit -v $MEM_KB"
+limits="ulimit -t $SIM_SECONDS"
 opts="--no-longlong --no-math64 --no-float --no-inline-function --no-argc --no-hash-value-printf --no-builtins --no-packed-struct"
 d=$(mktemp -d "${TMPDIR:-/tmp}/csmith.$s.XXXXXX")
 cd "$d" || exit 1

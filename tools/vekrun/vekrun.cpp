@@ -74,10 +74,12 @@ int run(int argc, char** argv) {
     armstop(*session, plan);
     vek::RunResult r = session->run(limit, trace != 0);
     bool atstop = disarmstop(*session, plan);
+    // The run's own count: the target's instruction counter is a 32-bit
+    // word, which a run past 2^32 instructions (-m) wraps.
     char line[160];
-    std::snprintf(line, sizeof line, "stop: %s at 0x%08" PRIx32 "\ninstructions: %" PRIu32 "  cycles: %" PRIu32 "\n",
+    std::snprintf(line, sizeof line, "stop: %s at 0x%08" PRIx32 "\ninstructions: %" PRIu64 "  cycles: %" PRIu32 "\n",
                   atstop ? plan.name.c_str() : vek::stopreasontext(r.reason), session->target.regs.getpc(),
-                  session->instructions(), session->cycles());
+                  r.executed, session->cycles());
     vek::puttext({line, session->regdump(), "\n", resulttext(*session, plan, atstop)});
     // a program whose first instruction cannot be decoded never ran
     if (r.reason == vek::StopReason::Illegal && r.executed == 0 && !atstop) return 1;
