@@ -260,6 +260,21 @@ class Outcome:
         self.kind, self.status, self.err = kind, status, err
 
 
+def mentions_error(path):
+    """Whether a program's output names an error anywhere: vek reports the
+    errors of a command file as "#error:" lines among the output, which may
+    come after megabytes of it."""
+    tail = b""
+    with open(path, "rb") as f:
+        while True:
+            piece = f.read(1 << 20)
+            if not piece:
+                return False
+            if b"error" in (tail + piece).lower():
+                return True
+            tail = piece[-8:]
+
+
 def runone(argv, stdin, folder, env):
     out = os.path.join(folder, ".out")
     with open(out, "wb") as o, open(out + ".err", "wb") as e:
@@ -283,8 +298,7 @@ def runone(argv, stdin, folder, env):
                 os.killpg(p.pid, signal.SIGKILL)
                 p.wait()
                 kind = "hang"
-    with open(out, "rb") as o:
-        said = o.read(1 << 16)
+    said = mentions_error(out)
     with open(out + ".err", "rb") as e:
         err = e.read(1 << 16)
     status = p.returncode
@@ -297,7 +311,7 @@ def runone(argv, stdin, folder, env):
             kind = "hang"
         elif status < 0 or status >= 128:
             kind = "crash"
-        elif kind is None and status != 0 and not err.strip() and b"error" not in said.lower():
+        elif kind is None and status != 0 and not err.strip() and not said:
             kind = "silent failure"
     return Outcome(kind, status, err)
 
