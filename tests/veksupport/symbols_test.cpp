@@ -12,7 +12,7 @@ class Symbols : public VekTest {
 protected:
     static std::vector<std::string> order() {
         std::vector<std::string> names;
-        for (vek::ProgramSymbol* s = vek::symtab().head; s; s = s->next) names.push_back(s->name);
+        for (vek::ProgramSymbol* s = vek::symtab().head; s; s = s->next) names.emplace_back(s->name());
         return names;
     }
 };
@@ -23,10 +23,10 @@ TEST_F(Symbols, AscendingOrderEqualValuesInDefinitionOrder) {
     vek::defsym("c", 0x80);
     vek::defsym("d", 0x200);
     EXPECT_EQ(order(), (std::vector<std::string>{"c", "a", "b", "d"}));
-    EXPECT_EQ(vek::symbelow(0x100)->name, "a");
-    EXPECT_EQ(vek::symbelow(0x180)->name, "b");
+    EXPECT_EQ(vek::symbelow(0x100)->name(), "a");
+    EXPECT_EQ(vek::symbelow(0x180)->name(), "b");
     EXPECT_EQ(vek::symbelow(0x7F), nullptr);
-    EXPECT_EQ(vek::symbelow(0xFFFFFFFF)->name, "d");
+    EXPECT_EQ(vek::symbelow(0xFFFFFFFF)->name(), "d");
 }
 
 TEST_F(Symbols, DotSymbolsTakeNoPartInOrderOrLookup) {
@@ -34,14 +34,14 @@ TEST_F(Symbols, DotSymbolsTakeNoPartInOrderOrLookup) {
     vek::defsym(".time", 5);
     vek::defsym("y", 4);
     vek::defsym("z", 9);
-    EXPECT_EQ(vek::symbelow(4)->name, "y");
-    EXPECT_EQ(vek::symbelow(6)->name, "y");
-    EXPECT_EQ(vek::symbelow(5)->name, "y");
+    EXPECT_EQ(vek::symbelow(4)->name(), "y");
+    EXPECT_EQ(vek::symbelow(6)->name(), "y");
+    EXPECT_EQ(vek::symbelow(5)->name(), "y");
     for (vek::ProgramSymbol* s = vek::symtab().head; s; s = s->next) {
-        if (s->name[0] == '.') continue;
+        if (s->name()[0] == '.') continue;
         for (vek::ProgramSymbol* t = s->next; t; t = t->next)
-            if (t->name[0] != '.') {
-                EXPECT_LE(s->value, t->value) << s->name << " before " << t->name;
+            if (t->name()[0] != '.') {
+                EXPECT_LE(s->value, t->value) << s->name() << " before " << t->name();
             }
     }
 }
@@ -50,9 +50,9 @@ TEST_F(Symbols, SymbolAtValueWithPrefix) {
     vek::defsym("main", 0x100);
     vek::defsym(".text", 0x100);
     vek::defsym("_start", 0x100);
-    EXPECT_EQ(vek::symat(0x100, "")->name, "main");
-    EXPECT_EQ(vek::symat(0x100, ".")->name, ".text");
-    EXPECT_EQ(vek::symat(0x100, "_")->name, "_start");
+    EXPECT_EQ(vek::symat(0x100, "")->name(), "main");
+    EXPECT_EQ(vek::symat(0x100, ".")->name(), ".text");
+    EXPECT_EQ(vek::symat(0x100, "_")->name(), "_start");
     EXPECT_EQ(vek::symat(0x104, ""), nullptr);
 }
 
@@ -70,11 +70,11 @@ TEST_F(Symbols, RedefiningReplaces) {
 
 TEST_F(Symbols, NameMayLieInTheSymbolItReplaces) {
     vek::defsym("abc", 1);
-    vek::ProgramSymbol* s = vek::defsym(vek::rensym("abc")->name, 5);
-    EXPECT_EQ(s->name, "abc");
+    vek::ProgramSymbol* s = vek::defsym(vek::rensym("abc")->name(), 5);
+    EXPECT_EQ(s->name(), "abc");
     EXPECT_EQ(vek::rensym("abc")->value, 5u);
     vek::defsym(".time", 1);
-    EXPECT_EQ(vek::delsym(vek::rensym(".time")->name), 1);
+    EXPECT_EQ(vek::delsym(vek::rensym(".time")->name()), 1);
     EXPECT_EQ(vek::symtab().time, nullptr);
 }
 
@@ -180,10 +180,12 @@ TEST_F(Symbols, IndexesAgreeWithWalkingTheList) {
             // Names of a range of their own (repeated in the batch only), or
             // names that may replace older symbols.
             std::vector<vek::SymbolDef> batch(rng() % 2 ? rng() % 10 : 60 + rng() % 200);
+            std::vector<std::string> names(batch.size());
             const int range = rng() % 2 ? 1000 * (step + 1) : 0;
-            for (vek::SymbolDef& d : batch) {
-                d = {rng() % 20 ? "_" + std::to_string(range + rng() % 300) : randomname(), randomvalue(), 0x05, 1, 5};
-                modeldef(d.name, d.value);
+            for (size_t k = 0; k < batch.size(); k++) {
+                names[k] = rng() % 20 ? "_" + std::to_string(range + rng() % 300) : randomname();
+                batch[k] = {names[k], randomvalue(), 0x05, 1, 5};
+                modeldef(names[k], batch[k].value);
             }
             vek::defsyms(batch);
             for (const vek::SymbolDef& d : batch) {
@@ -216,7 +218,7 @@ TEST_F(Symbols, IndexesAgreeWithWalkingTheList) {
             below = &p;
         }
         vek::ProgramSymbol* got = vek::symbelow(probe);
-        ASSERT_EQ(got ? got->name : "-", below ? below->name : "-") << "symbelow " << probe << " at step " << step;
+        ASSERT_EQ(got ? got->name() : "-", below ? std::string_view(below->name) : "-") << "symbelow " << probe << " at step " << step;
         for (const char* prefix : {"", ".", "_", "1"}) {
             const Plain* at = nullptr;
             for (const Plain& p : model)
@@ -225,7 +227,7 @@ TEST_F(Symbols, IndexesAgreeWithWalkingTheList) {
                     break;
                 }
             got = vek::symat(probe, prefix);
-            ASSERT_EQ(got ? got->name : "-", at ? at->name : "-") << "symat " << probe << " '" << prefix << "'";
+            ASSERT_EQ(got ? got->name() : "-", at ? std::string_view(at->name) : "-") << "symat " << probe << " '" << prefix << "'";
         }
         ASSERT_EQ(vek::rensym(name) != nullptr, std::any_of(model.begin(), model.end(), [&](const Plain& p) {
                       return p.name == name;
@@ -240,9 +242,11 @@ TEST_F(Symbols, ManySymbolsFreedAndMadeAgain) {
     constexpr uint32_t Count = 100000;
     for (int round = 0; round < 2; round++) {
         std::vector<vek::SymbolDef> defs(Count);
+        std::vector<std::string> names(Count);
         for (uint32_t k = 0; k < Count; k++) {
             const uint32_t n = (k * 7919u) % Count;  // a shuffled order
-            defs[k] = {(round ? "_b" : "_a") + std::to_string(n), round ? Count - n : n, 0x05, 1, 5};
+            names[k] = (round ? "_b" : "_a") + std::to_string(n);
+            defs[k] = {names[k], round ? Count - n : n, 0x05, 1, 5};
         }
         vek::defsyms(defs);
         uint32_t seen = 0, last = 0;
