@@ -36,12 +36,15 @@ namespace vek {
 namespace {
 
 // Zero-filled storage of at least bytes straight from the system (the
-// pages are zero until written, so nothing clears them), backed by huge
-// pages where it spans them: a table of a million entries then costs a
-// handful of page faults instead of thousands. Returned by release.
+// pages are zero until written, so nothing clears them). From half a huge
+// page on it is a whole number of huge pages, aligned, so that a table of
+// a million entries costs a handful of page faults instead of thousands
+// (a fault costs far more than clearing a page). Returned by release.
 constexpr size_t HugePage = size_t(2) << 20;
+size_t mapsize(size_t bytes) { return bytes >= HugePage / 2 ? (bytes + HugePage - 1) / HugePage * HugePage : bytes; }
 void* zeroed(size_t bytes)
 {
+    bytes = mapsize(bytes);
     const size_t spare = bytes >= HugePage ? HugePage : 0;  // room to align the start
     void* p = mmap(nullptr, bytes + spare, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
@@ -55,15 +58,15 @@ void* zeroed(size_t bytes)
 }
 void release(void* p, size_t bytes)
 {
-    if (p) munmap(p, bytes);
+    if (p) munmap(p, mapsize(bytes));
 }
 // Below this, bulk storage comes from the heap.
 constexpr size_t BulkFrom = size_t(256) << 10;
 
 // Small blocks of the table (symbols, the address index's runs) by size in
 // granules: the free ones of that size, then the rest of the newest slab.
-// Slabs grow from a few pages to a huge page and are kept for the life of
-// the process; a program loaded again takes its symbols from the ones the
+// The first slab is a few pages, for a small program; the others are huge
+// pages. Slabs are kept for the life of the process; a program loaded again takes its symbols from the ones the
 // last one freed. A block may be freed on another thread than made it: it
 // then goes on that thread's list. Sanitized builds take every block from
 // the heap, so that the sanitizer sees each.
@@ -101,7 +104,7 @@ void* slabtake(size_t bytes)
         }
         s.next = static_cast<char*>(zeroed(s.size));
         s.end = s.next + s.size;
-        s.size = std::min(2 * s.size, HugePage);
+        s.size = HugePage;
     }
     void* p = s.next;
     s.next += bytes;
