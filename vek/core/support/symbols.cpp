@@ -66,10 +66,11 @@ constexpr size_t BulkFrom = size_t(256) << 10;
 // Small blocks of the table (symbols, the address index's runs) by size in
 // granules: the free ones of that size, then the rest of the newest slab.
 // The first slab is a few pages, for a small program; the others are huge
-// pages. Slabs are kept for the life of the process; a program loaded again takes its symbols from the ones the
-// last one freed. A block may be freed on another thread than made it: it
-// then goes on that thread's list. Sanitized builds take every block from
-// the heap, so that the sanitizer sees each.
+// pages. Slabs are kept for the life of the process: a program loaded
+// again takes its symbols from the ones the last one freed. A block may be
+// freed on another thread than made it: it then goes on that thread's
+// list. Sanitized builds take every block from the heap, so that the
+// sanitizer sees each.
 constexpr size_t Granule = 8, SlabMost = 4096;
 struct FreeBlock {
     FreeBlock* next;
@@ -618,7 +619,8 @@ void byvalue(std::span<const SymbolDef> defs, BulkArray<uint64_t>& keys, BulkArr
 void defineordinary(std::span<const SymbolDef> defs) {
     SymbolTable& t = *table;
     SymbolIndex& ix = *t.index;
-    size_t count = defs.size();  // defined here; the rest go one by one
+    // Defined here; the rest go one by one. A position fits the sort's 32 bits.
+    size_t count = std::min<size_t>(defs.size(), UINT32_MAX);
     if (!ix.byvalue.empty())
         for (size_t k = 0; k < count; k++)
             if (ix.byname.find(cut(defs[k].name))) {
@@ -633,9 +635,9 @@ void defineordinary(std::span<const SymbolDef> defs) {
     const std::span<const SymbolDef> bulk = defs.first(count);
     BulkArray<uint64_t> keys(count), spare(count);
     byvalue(bulk, keys, spare);
-    // spare's room holds the symbols as they are made, in value order.
-    static_assert(sizeof(uint64_t) >= sizeof(ProgramSymbol*));
-    auto made = [&](size_t n) -> ProgramSymbol*& { return *reinterpret_cast<ProgramSymbol**>(&spare[n]); };
+    // spare then holds the symbols as they are made, in value order.
+    static_assert(sizeof(uint64_t) >= sizeof(uintptr_t));
+    BulkArray<uint64_t>& made = spare;
     const uint64_t first = ix.serial + 1;
     ix.serial += count;
     ix.byname.reserve(count);
@@ -668,7 +670,7 @@ void defineordinary(std::span<const SymbolDef> defs) {
         symbol->section = d.section;
         symbol->kind = d.kind;
         symbol->serial = first + k;
-        made(n) = symbol;
+        made[n] = reinterpret_cast<uintptr_t>(symbol);
         const uint64_t h = NameIndex::hash(symbol->name());
         ix.byname.prefetch(h);
         pending[n % Ahead] = {symbol, h};
@@ -676,7 +678,7 @@ void defineordinary(std::span<const SymbolDef> defs) {
     const BulkArray<ProgramSymbol*> older = ix.byvalue.take();
     size_t o = 0;
     for (size_t n = 0; n < count; n++) {
-        ProgramSymbol* symbol = made(n);
+        auto* symbol = reinterpret_cast<ProgramSymbol*>(uintptr_t(made[n]));
         if (!symbol->serial) {
             ProgramSymbol::destroy(symbol);
             continue;
