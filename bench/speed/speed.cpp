@@ -191,7 +191,7 @@ int symbols(int argc, char** argv)
     uint64_t seen = 0;
     uint32_t last = 0;
     for (vek::ProgramSymbol* s = vek::symtab().head; s; s = s->next) {
-        if (s->name[0] == '.') continue;
+        if (s->name().starts_with('.')) continue;
         ok = ok && s->value >= last;
         last = s->value;
         seen++;

@@ -99,18 +99,16 @@ TEST(Browsers, FunctionSwitchRunsTheCommandAndKeepsTheLine) {
 }
 
 TEST(Browsers, SymbolsListSortsStablyByName) {
-    ProgramSymbol a, b, c, dot;
-    a.name = "zeta", a.value = 0x10, a.section = 1;
-    b.name = "Alpha", b.value = 0x20;
-    c.name = "alpha", c.value = 0x30, c.section = 1;
-    dot.name = ".time";
+    ProgramSymbol::Owned a = ProgramSymbol::make("zeta", 0x10), b = ProgramSymbol::make("Alpha", 0x20),
+                         c = ProgramSymbol::make("alpha", 0x30), dot = ProgramSymbol::make(".time");
+    a->section = c->section = 1;
     SymbolPlaces places;
     places.sectionname = [](uint8_t) { return std::string(".text"); };
     places.owner = [](uint32_t v, uint8_t, bool& source) {
         source = v == 0x10;
         return std::string(v == 0x10 ? "main.c" : "crt.o");
     };
-    std::string t = symbolstext({&a, &b, &c, &dot}, true, places);
+    std::string t = symbolstext({a.get(), b.get(), c.get(), dot.get()}, true, places);
     TextBuffer buf;
     buf.assign(t);
     buf.reindex();

@@ -316,11 +316,11 @@ TEST_F(Windows, TheDataWindowAddressDialogPicksASymbolOrAFunction) {
     EXPECT_EQ(host->windowTitle(), "data:add");
     // a symbol the same way, with its own value
     const vek::ProgramSymbol* sym = vek::symtab().head;
-    while (sym && (sym->name.empty() || sym->name[0] == '.')) sym = sym->next;
+    while (sym && sym->name().starts_with('.')) sym = sym->next;
     ASSERT_NE(sym, nullptr);
     formanswer() = [&](FormDialog& f) {
         if (f.windowTitle() == "Symbol Browser") {
-            EXPECT_TRUE(choosenamed(f, QString::fromStdString(sym->name)));
+            EXPECT_TRUE(choosenamed(f, QString::fromStdString(std::string(sym->name()))));
             f.ok();
         } else {
             f.press(0);   // &Symbol
@@ -329,7 +329,7 @@ TEST_F(Windows, TheDataWindowAddressDialogPicksASymbolOrAFunction) {
     view->model().start = 0;
     address->trigger();
     EXPECT_EQ(view->model().start, sym->value);
-    EXPECT_EQ(host->windowTitle().toStdString(), "data:" + sym->name);
+    EXPECT_EQ(host->windowTitle().toStdString(), "data:" + std::string(sym->name()));
 }
 
 // The Update dialog of a monitor opens where the user clicked; its Format

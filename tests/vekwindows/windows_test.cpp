@@ -126,9 +126,9 @@ TEST_F(Windows, RegisterLabelOpensItsUpdateDialog) {
     EXPECT_NE(v->model().last.find("00001234"), std::string::npos);
     // a symbol's exact name gives its value; Cancel writes nothing
     const vek::ProgramSymbol* main = vek::symtab().head;
-    while (main && (main->name.empty() || main->name[0] == '.' || main->value == 0x1234)) main = main->next;
+    while (main && (main->name().starts_with('.') || main->value == 0x1234)) main = main->next;
     ASSERT_NE(main, nullptr);
-    typed = {main->name};
+    typed = {std::string(main->name())};
     next = 0;
     dclick();
     EXPECT_EQ(d->s.target.regs.getreg(r3), main->value);
@@ -194,14 +194,14 @@ TEST_F(Windows, CodeLinesOpenTheEventAndSymbolPopups) {
     EXPECT_TRUE(ev.enabled);
     // a word of an instruction opens the symbol popup
     const vek::ProgramSymbol* sym = vek::symtab().head;
-    while (sym && (sym->name.empty() || sym->name[0] == '.')) sym = sym->next;
+    while (sym && sym->name().starts_with('.')) sym = sym->next;
     ASSERT_NE(sym, nullptr);
     items.clear();
     views->popupanswer = [&](QMenu& m) {
         for (QAction* a : m.actions()) items.push_back(a->text());
         return 0;
     };
-    views->machine.host.symbol(sym->name);
+    views->machine.host.symbol(std::string(sym->name()));
     EXPECT_FALSE(items.empty());
     views->popupanswer = nullptr;
 }
@@ -692,7 +692,7 @@ TEST_F(Windows, RegisterUpdateDialogPicksSymbolsAndFunctions) {
     const vek::FunctionRecord* add = vek::findfunc(d->di(), "add", nullptr);
     ASSERT_TRUE(add && add->start);
     const vek::ProgramSymbol* sym = vek::symtab().head;
-    while (sym && (sym->name.empty() || sym->name[0] == '.')) sym = sym->next;
+    while (sym && sym->name().starts_with('.')) sym = sym->next;
     ASSERT_NE(sym, nullptr);
     std::vector<QString> seen;
     QString value;

@@ -73,7 +73,7 @@ std::optional<uint32_t> pickvalue(Debugger& d, QWidget* owner, bool symbol, std:
     std::vector<std::pair<std::string, uint32_t>> items;
     if (symbol) {
         for (const ProgramSymbol* s = symtab().head; s; s = s->next)
-            if (!s->name.empty() && s->name[0] != '.') items.emplace_back(s->name, s->value);
+            if (!s->name().starts_with('.')) items.emplace_back(s->name(), s->value);
     } else {
         for (const auto& file : d.di().files)
             if (!(file->flags & fileflag::Duplicate))

@@ -671,7 +671,7 @@ void ViewSet::listsymbols(bool byname) {
 void ViewSet::symbolbrowser() {
     std::vector<std::string> names;
     for (const ProgramSymbol* s = symtab().head; s; s = s->next)
-        if (!s->name.empty() && s->name[0] != '.') names.push_back(s->name);
+        if (!s->name().starts_with('.')) names.emplace_back(s->name());
     SymbolDialog dialog(frame_, names,
                         [](const std::string& name) -> std::optional<uint32_t> {
                             if (const ProgramSymbol* s = rensym(name)) return s->value;

@@ -79,7 +79,7 @@ const char* listcmd(Debugger& d, const char* p) {
         if (ProgramSymbol* sym = symbelow(a); sym && sym->value == a) {
             char head[40];
             std::snprintf(head, sizeof head, "    0x%08x %17s", unsigned(a), "");
-            out += head + sym->name + ":\n";
+            (out += head).append(sym->name()) += ":\n";
             if (counted && --lines == 0) break;
         }
         const bool more = listinsn(d, s.listcursor, out);

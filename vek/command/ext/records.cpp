@@ -511,12 +511,13 @@ VekProgramSymbol* rensym(const char* name) {
             std::unordered_map<std::string, int> repeats;
             VekProgramSymbol* last = nullptr;
             for (const ProgramSymbol* p = t.head; p; p = p->next) {
-                const int n = repeats[p->name]++;
-                const std::string key = n ? p->name + '\0' + std::to_string(n) : p->name;
+                const std::string name(p->name());
+                const int n = repeats[name]++;
+                const std::string key = n ? name + '\0' + std::to_string(n) : name;
                 VekProgramSymbol*& node = c.symbyname[key];
                 if (!node) {
                     node = &c.symbols.emplace_back();
-                    node->name = c.keep(p->name);
+                    node->name = c.keep(name);
                 }
                 node->next = nullptr;
                 node->value = p->value;

@@ -44,7 +44,7 @@ struct ProgramSymbols : SymbolPort {
         return std::nullopt;
     }
     std::optional<std::string> symat(uint32_t value, const std::string& prefix) override {
-        if (ProgramSymbol* s = vek::symat(value, prefix)) return s->name;
+        if (ProgramSymbol* s = vek::symat(value, prefix)) return std::string(s->name());
         return std::nullopt;
     }
     void dropprogramsyms() override { clrsyms(); }

@@ -38,7 +38,7 @@ struct SymbolPort {
                         uint8_t kind = 0) = 0;
     // Each in order, as defsym one after the other.
     virtual void defsyms(std::span<const SymbolDef> defs) {
-        for (const SymbolDef& d : defs) defsym(d.name, d.value, d.flags, d.section, d.kind);
+        for (const SymbolDef& d : defs) defsym(std::string(d.name), d.value, d.flags, d.section, d.kind);
     }
     virtual std::optional<uint32_t> findsym(const std::string& name) = 0;
     // A symbol whose name begins with prefix lying exactly at value.

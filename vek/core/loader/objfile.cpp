@@ -26,7 +26,7 @@ struct Bytes {
 struct SymbolHead {
     uint32_t value = 0;
     uint8_t flags = 0, section = 0;
-    std::string name;
+    std::string_view name;   // in the file's bytes
     uint32_t size = 0;   // bytes taken by the record
 };
 
@@ -37,7 +37,7 @@ bool readsymbol(const Bytes& f, uint32_t off, SymbolHead& s) {
     s.section = f.v[off + 5];
     uint8_t len = f.v[off + 6];
     if (!f.has(off + 7, len)) return false;
-    s.name.assign(reinterpret_cast<const char*>(f.v.data()) + off + 7, len);
+    s.name = std::string_view(reinterpret_cast<const char*>(f.v.data()) + off + 7, len);
     s.size = 7u + len;
     return true;
 }
@@ -229,7 +229,8 @@ int loadobject(LoadEnv& env, bool symbolsonly) {
     if (!prog.quiet) report.print(summary + "\n");
 
     // Symbols.
-    // They are read first and defined together, in their order.
+    // They are read first and defined together, in their order; their
+    // names stay in the file's bytes meanwhile.
     bool badsection = false;
     BulkVector<SymbolDef> defs;
     // Counted first, so that the list is made once at its size.
@@ -250,9 +251,9 @@ int loadobject(LoadEnv& env, bool symbolsonly) {
             uint32_t value = s.value;
             if (s.section > nsec) badsection = true;
             else if (s.section != 0) value += uint32_t(prog.sections[s.section - 1].delta);
-            defs.push_back({std::move(s.name), value, s.flags, s.section, uint8_t((s.flags & 0x01) ? 5 : 0)});
+            defs.push_back({s.name, value, s.flags, s.section, uint8_t((s.flags & 0x01) ? 5 : 0)});
         } else if (!s.name.empty()) {
-            prog.markertables.push_back({s.value, s.section, s.name});
+            prog.markertables.push_back({s.value, s.section, std::string(s.name)});
         }
     }
     env.syms.defsyms(defs);

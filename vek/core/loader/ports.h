@@ -25,7 +25,11 @@ struct PagedMemory : TargetPort {
     uint32_t getword(uint32_t address);
 };
 
-using ListedSymbol = SymbolDef;
+struct ListedSymbol {
+    std::string name;
+    uint32_t value = 0;
+    uint8_t flags = 0, section = 0, kind = 0;
+};
 
 struct SymbolList : SymbolPort {
     std::vector<ListedSymbol> special;   // names beginning with '.', in definition order

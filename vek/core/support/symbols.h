@@ -23,30 +23,59 @@
 
 namespace vek {
 
+// One symbol: a single block holding its fields and, right after them, its
+// name (NUL-ended, so a name is cut at a NUL it may contain). Made and freed
+// by the table only; make() gives one standing alone.
 struct ProgramSymbol {
     ProgramSymbol* next = nullptr;
-    ProgramSymbol* link = nullptr;   // the loader's own ordering
+    ProgramSymbol* link = nullptr;   // kept by the table: the list's back link
+    // Kept by the table: the symbol's key in the address index, (its value
+    // when defined, its definition number).
+    uint64_t serial = 0;
+    uint32_t placed = 0;
     uint32_t value = 0;
     uint8_t section = 0;             // 1-based object-file section, 0 absolute
     uint8_t flags = 0;               // object-file symbol flags
     uint8_t kind = 0;                // 0 defined here, 5 by the loader
-    std::string name;
-    // Kept by the table: the back link of the list, and the symbol's key
-    // in the address index (its value when defined, its definition number).
-    ProgramSymbol* prev = nullptr;
-    uint32_t placed = 0;
-    uint64_t serial = 0;
-    // A program brings its symbols by the hundred thousand: they come from
-    // slabs of many at a time and go back to a list of free ones.
-    static void* operator new(size_t size);
-    static void operator delete(void* p, size_t size);
+
+    std::string_view name() const { return text_; }
+    const char* c_str() const { return text_; }
+    // Whether the name is exactly text, read no further than either ends.
+    bool named(std::string_view text) const {
+        size_t k = 0;
+        for (; k < text.size(); k++)
+            if (text_[k] != text[k] || !text[k]) return false;
+        return text_[k] == 0;
+    }
+
+    ProgramSymbol(const ProgramSymbol&) = delete;
+    ProgramSymbol& operator=(const ProgramSymbol&) = delete;
+
+    struct Free {
+        void operator()(ProgramSymbol* s) const { destroy(s); }
+    };
+    using Owned = std::unique_ptr<ProgramSymbol, Free>;
+    // A symbol outside the table (the table makes its own with create).
+    static Owned make(std::string_view name, uint32_t value = 0) { return Owned(create(name, value)); }
+    // The name is taken up to a NUL in it.
+    static ProgramSymbol* create(std::string_view name, uint32_t value);
+    static void destroy(ProgramSymbol* s);
+
+    // The name's bytes, read through name(): the block is made to their
+    // size, so the fields above stay few and the name needs no allocation.
+    char text_[];
+
+private:
+    ProgramSymbol() = default;
+    ~ProgramSymbol() = default;
 };
 
 struct SymbolIndex;
 
-// One symbol to define, with the loader's fields.
+// One symbol to define, with the loader's fields; the name's text is the
+// caller's (e.g. the object file's bytes) and only read during the call.
 struct SymbolDef {
-    std::string name;
+    std::string_view name;
     uint32_t value = 0;
     uint8_t flags = 0, section = 0, kind = 0;
 };

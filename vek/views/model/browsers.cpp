@@ -85,14 +85,14 @@ std::string funclistprint(const DebugInfo& di) { return "\n\t\tFunction List\n\n
 std::string symbolstext(const std::vector<const ProgramSymbol*>& symbols, bool byname, const SymbolPlaces& places) {
     std::vector<const ProgramSymbol*> list;
     for (auto* s : symbols)
-        if (s->name.empty() || s->name[0] != '.') list.push_back(s);
+        if (!s->name().starts_with('.')) list.push_back(s);
     if (byname)
-        std::stable_sort(list.begin(), list.end(), [](auto* a, auto* b) { return a->name < b->name; });
+        std::stable_sort(list.begin(), list.end(), [](auto* a, auto* b) { return a->name() < b->name(); });
     std::string t;
     char value[16];
     for (auto* s : list) {
         std::snprintf(value, sizeof value, "0x%08x", s->value);
-        t += "  " + std::string(value) + "  " + esc(2) + s->name + esc(1);
+        t += "  " + std::string(value) + "  " + esc(2) + std::string(s->name()) + esc(1);
         if (s->section) {
             t += " in segment " + esc(3) + (places.sectionname ? places.sectionname(s->section) : "") + esc(1);
             bool source = false;

@@ -14,7 +14,7 @@ DecodeEnv targetenv(Memory& memory, RegisterFile& registers) {
     env.getreg = [&registers](unsigned r) { return registers.getreg(r); };
     env.symbolat = [](uint32_t value) -> const char* {
         ProgramSymbol* s = symbelow(value);
-        return s && s->value == value ? s->name.c_str() : nullptr;
+        return s && s->value == value ? s->c_str() : nullptr;
     };
     env.symbolvalue = [](std::string_view name) -> std::optional<uint32_t> {
         if (ProgramSymbol* s = rensym(name)) return s->value;
