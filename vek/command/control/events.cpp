@@ -356,7 +356,9 @@ EventRecord* Debugger::chkevents(CallFrame* frame, LineRecord* line, bool afters
             --e->countdown;
             continue;
         }
-        // Triggered.
+        // Triggered: what the body and the callbacks see of the profile
+        // is up to date.
+        takeprofile();
         // A data change is told for the stop points of go and step too.
         if (mode.level <= 1 && (e->user || e->kind == 'd')) {
             if (e->kind == 'd') {
