@@ -323,6 +323,11 @@ struct Debugger {
     // Events tested only at a step's end ('t', 'd'): a free run without
     // them needs no step ends at plain lines.
     bool hasstepevents() const;
+    // Whether a line event ('t') takes a position at a line record whose
+    // line number (or its frame's, for a frame record) is n; whether any
+    // line event takes a line record of its own line.
+    bool linematches(const EventRecord& e, const LineRecord& line, uint32_t n) const;
+    bool haslineevent(const LineRecord& line) const;
     // Addresses the run must stop at for the events ('a', 's', 'l').
     std::vector<uint32_t> eventaddresses() const;
     bool hasaddrevent(uint32_t address);

@@ -576,8 +576,8 @@ bool Debugger::fastok() const {
 
 // The addresses a fast run stops to look at: the statements, and the
 // addresses of events. A plain line in a free run, when nothing is pending
-// that its position would settle, is only marked: all its step would do
-// is move the innermost frame to it.
+// that its position would settle and no event would take it, is only
+// marked: all its step would do is move the innermost frame to it.
 void Debugger::setpoints() {
     if (pointsdirty || pointstates != funcstates) {
         infocache.clear();
@@ -597,15 +597,20 @@ void Debugger::setpoints() {
         pointstates = funcstates;
         eventschanged = true;
     }
-    const bool lazy = plainrun && !exitreached && !returnpending && !simreset;
+    const bool lazy =
+        mode.countfree && !mode.stepping && !hasdataevents() && !exitreached && !returnpending && !simreset;
     if (!eventschanged && lazy == lazylines) return;
     std::vector<uint32_t> all = statementpoints;
     std::vector<uint32_t> marks;
     std::vector<uint32_t> events = eventaddresses();
     std::sort(events.begin(), events.end());
     if (lazy) {
-        for (uint32_t a : plainlines)
-            if (!std::binary_search(events.begin(), events.end(), a)) marks.push_back(a);
+        for (uint32_t a : plainlines) {
+            if (std::binary_search(events.begin(), events.end(), a) || haslineevent(*info(a).line))
+                all.push_back(a);
+            else
+                marks.push_back(a);
+        }
     } else {
         all.insert(all.end(), plainlines.begin(), plainlines.end());
     }
