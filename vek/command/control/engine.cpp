@@ -710,10 +710,10 @@ static void runfast(Debugger& d) {
             if (d.takedatahits()) d.flags.stop = 1;
         }
         if (x.ended == RunEnd::Point || x.ended == RunEnd::Illegal || x.ended == RunEnd::Stopped) break;
-        d.takeprofile();  // the windows may show it
+        d.takemark();  // the windows may show the frames and the profile
+        d.takeprofile();
         pollstop(d, true);
         if (d.flags.stop) {
-            d.takemark();
             LineRecord* pos = nullptr;
             d.afterinsn(d.pc(), pos);
             d.stepend(pos);
