@@ -10,7 +10,7 @@
 #include "vek/command/data/data.h"
 #include "vek/core/exec/insntable.h"
 
-namespace {
+namespace profiletest {
 
 using vektest::Vek;
 
@@ -211,4 +211,4 @@ TEST_P(FastAndLiteral, SeeTheSame) {
 INSTANTIATE_TEST_SUITE_P(Profile, FastAndLiteral, ::testing::ValuesIn(kScripts),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace profiletest

@@ -710,10 +710,13 @@ static void runfast(Debugger& d) {
             if (d.takedatahits()) d.flags.stop = 1;
         }
         if (x.ended == RunEnd::Point || x.ended == RunEnd::Illegal || x.ended == RunEnd::Stopped) break;
-        d.takemark();  // the windows may show the frames and the profile
-        d.takeprofile();
+        if (d.viewrefresh) {  // the windows may show the frames and the profile
+            d.takemark();
+            d.takeprofile();
+        }
         pollstop(d, true);
         if (d.flags.stop) {
+            d.takemark();
             LineRecord* pos = nullptr;
             d.afterinsn(d.pc(), pos);
             d.stepend(pos);
