@@ -2,12 +2,15 @@
 // illegal-instruction stop and the decoded-instruction cache.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "vek/core/exec/exec.h"
+#include "vek/core/exec/insntable.h"
 
 using namespace vek;
 
@@ -506,5 +509,89 @@ INSTANTIATE_TEST_SUITE_P(Exec, DecodedBlocks, ::testing::ValuesIn(changes),
                                  if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
                              return name;
                          });
+
+}  // namespace
+
+namespace {
+
+// Every row that does not branch takes one cycle and what fixedcycles says
+// (which counting charges for an instruction inside a decoded block).
+TEST(Exec, FixedCyclesAreWhatEveryRowTakes)
+{
+    auto rows = insnrows();
+    for (uint16_t k = 1; k < rows.size(); k++) {
+        const RowEncoding& e = rowencoding(k);
+        if (!e.resolved || e.branch) continue;
+        const bool vle = rows[k].set != InsnSet::Classic;
+        Target t(vle ? 0 : 0xFFFFFFFF);
+        if (rows[k].set == InsnSet::Vle16)
+            t.mem.putword(0x100, e.match);
+        else
+            t.mem.putlong(0x100, e.match);
+        t.regs.setpc(0x100);
+        t.r(1) = 0x2000;
+        const Insn i = t.x.decode(0x100);
+        ASSERT_TRUE(i.row) << rows[k].name;
+        t.x.run(1);
+        EXPECT_EQ(t.time, 1 + fixedcycles(i)) << rows[k].name;
+    }
+}
+
+// A counting run tells each instruction's runs and cycles as running one
+// instruction at a time counts them, however the run is cut: a loop with a
+// divide, a load multiple and a conditional branch, runs ending inside
+// blocks, and a store into the loop's own code on the way.
+TEST(Exec, CountingTellsWhatSingleInstructionsCount)
+{
+    const std::vector<uint32_t> code = {
+        dform(ADDI, 3, 3, 1),       // 0x100
+        xoform(DIVW, 6, 4, 5),      // 0x104
+        dform(LMW, 30, 1, 0),       // 0x108
+        dform(CMPI, 0, 3, 40),      // 0x10c
+        bform(12, 0, -16),          // 0x110: blt back to 0x100 while r3 < 40
+        dform(36, 7, 0, 0x10c),     // 0x114: stw r7,0x10c(0): the compare again
+        dform(ADDI, 3, 0, 0),       // 0x118
+        dform(CMPI, 0, 8, 1),       // 0x11c
+        dform(ADDI, 8, 8, 1),       // 0x120
+        bform(12, 0, -36),          // 0x124: back to 0x100 the first time
+    };
+    using Counts = std::map<uint32_t, std::pair<uint64_t, uint64_t>>;
+    auto setup = [&](Target& t) {
+        t.load(0x100, code);
+        t.regs.setpc(0x100);
+        t.r(4) = 1000, t.r(5) = 7, t.r(1) = 0x2000, t.r(7) = code[3];
+    };
+    Counts want;
+    {
+        Target t;
+        setup(t);
+        t.x.setreference(true);
+        for (int n = 0; n < 2000; n++) {
+            const uint32_t at = t.regs.getpc(), before = t.time;
+            if (t.x.run(1) != 1) break;
+            want[at].first++;
+            want[at].second += t.time - before;
+        }
+    }
+    ASSERT_EQ(want[0x114].first, 2u);  // the store into the loop, once each pass
+    ASSERT_EQ(want[0x100].first, 80u);
+    for (uint64_t slice : {1u, 3u, 7u, 50u, 2000u}) {
+        SCOPED_TRACE("runs of " + std::to_string(slice));
+        Target t;
+        setup(t);
+        t.x.setcounting(true);
+        for (uint64_t done = 0; done < 2000;) {
+            const uint64_t ran = t.x.run(std::min<uint64_t>(slice, 2000 - done));
+            if (!ran) break;
+            done += ran;
+        }
+        Counts got;
+        t.x.takecounts([&](uint32_t at, uint64_t times, uint64_t cycles) {
+            got[at].first += times;
+            got[at].second += cycles;
+        });
+        EXPECT_EQ(got, want);
+    }
+}
 
 }  // namespace

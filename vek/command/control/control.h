@@ -6,11 +6,16 @@
 // at between instructions happens at a few addresses only (statements, the
 // addresses of events). Those become the executor's code points, and the
 // executor runs its decoded blocks freely between them; the per-address
-// work (profiling, frames, events) is done when the run reaches a point.
-// Cycles spent between two points are charged at the second one. The
-// literal path (`Debugger::literal`, and whatever needs single instructions:
-// traces, cycle callbacks, the time point) does the same work after every
-// instruction; the two give the same results.
+// work (frames, events) is done when the run reaches a point. The line
+// profile is the executor's: it counts how often each instruction ran and
+// its cycles, and those counts are charged to the lines as the literal path
+// charges single instructions, whenever anyone may look (an event, a
+// stop, the windows). In a free run with no event there, a line that only
+// moves the frame's position is not even a point: the executor notes the
+// last such line it ran, and the frame takes it at the next point. The
+// literal path (`Debugger::literal`, and whatever needs single
+// instructions: traces, cycle callbacks, the time point) does the same work
+// after every instruction; the two give the same results.
 //
 // All of it lives in one Debugger: a test starts from a fresh one.
 #pragma once
@@ -318,6 +323,11 @@ struct Debugger {
     // Events tested only at a step's end ('t', 'd'): a free run without
     // them needs no step ends at plain lines.
     bool hasstepevents() const;
+    // Whether a line event ('t') takes a position at a line record whose
+    // line number (or its frame's, for a frame record) is n; whether any
+    // line event takes a line record of its own line.
+    bool linematches(const EventRecord& e, const LineRecord& line, uint32_t n) const;
+    bool haslineevent(const LineRecord& line) const;
     // Addresses the run must stop at for the events ('a', 's', 'l').
     std::vector<uint32_t> eventaddresses() const;
     bool hasaddrevent(uint32_t address);
@@ -422,26 +432,28 @@ struct Debugger {
     bool stepend(LineRecord* pos);
     bool passstart();
     bool onpoint(uint32_t pc);
+    // A fast run's counts into the line profile, and the last plain line
+    // it passed into the innermost frame (nothing when none since).
+    void takeprofile();
+    void takemark();
     void settle();
-    void beginsegment(uint32_t pc);
-    void beginsegment(uint32_t pc, const PointInfo& p, uint32_t now);
-    void chargesegment(uint32_t now);
     void chargeframes(uint32_t cycles);
     void stepinstruction();          // the literal path's one instruction
     void settlestats(const FunctionRecord* f);
-    std::vector<uint32_t> statementpoints;
+    // The statements where a fast run stops to look, and the plain lines
+    // (a line alone at its address, in a function that is not
+    // deactivated), which a free run with no event to test there only
+    // notes (marks), while lazylines.
+    std::vector<uint32_t> statementpoints, plainlines;
+    bool lazylines = false;
+    uint64_t pointstates = 0;        // funcstates when they were found
+    static inline uint64_t funcstates = 0;  // changes of function states
     std::vector<PointInfo> infocache;
     const PointInfo& info(uint32_t address);
     PointInfo makeinfo(LineRecord* rec, uint32_t address);
     int setposition(LineRecord* rec, const PointInfo& pi);
     bool pointsdirty = true;
-    uint32_t segaddr = 0, segcycles = 0, seginsns = 0, framemark = 0;
-    bool segopen = false;
-    LineRecord* seghit = nullptr;    // the segment's profiling slots (PointInfo)
-    LineRecord* segalso = nullptr;
-    LineRecord* segmid = nullptr;
-    bool segcounts = false;
-    const uint32_t* timer = nullptr;  // ".time" during a fast run
+    uint32_t framemark = 0;
     bool plainrun = false;           // a free run with no event: lines only move the frame
     bool runstop = false;            // the run loop must end after this pass
     bool illegal = false;            // the last instruction was illegal

@@ -214,6 +214,7 @@ uint32_t Debugger::now() const { return countervalue(symtab().time); }
 int Debugger::funcstate(const FunctionRecord* f) { return f->active ? 1 : f->activated ? 2 : 0; }
 
 void Debugger::setfuncstate(FunctionRecord* f, int state) {
+    if (funcstate(f) != state) ++funcstates;
     f->active = state == 1;
     f->activated = state == 2;
 }
@@ -573,90 +574,83 @@ bool Debugger::fastok() const {
            !cblists().cycle && !s.target.exec.reference();
 }
 
-// The addresses a fast run stops to look at: every debug record (the
-// statements, and where the profiling slot changes), and inside functions
-// every direct branch target and the address after every branch (returns
-// land there), so the cycles between two points always belong to the slot
-// of the first.
+// The addresses a fast run stops to look at: the statements, and the
+// addresses of events. A plain line in a free run, when nothing is pending
+// that its position would settle and no event would take it, is only
+// marked: all its step would do is move the innermost frame to it.
 void Debugger::setpoints() {
-    if (pointsdirty) {
-        statementpoints.clear();
-        for (LineRecord* r : di().lines) statementpoints.push_back(r->address);
-        Executor& x = s.target.exec;
-        for (auto& file : di().files)
-            for (auto& f : file->funcs) {
-                if (!f->start || !f->end || f->end->address <= f->start->address) continue;
-                const uint32_t lo = f->start->address, hi = f->end->address;
-                for (uint32_t a = lo; a < hi && a >= lo;) {
-                    Insn i = x.decode(a);
-                    if (!i.row) {
-                        a += 2;
-                        continue;
-                    }
-                    if (rowencoding(i.row).branch) {
-                        statementpoints.push_back(i.next);
-                        if (i.imm >= lo && i.imm < hi && !(i.imm & 1)) statementpoints.push_back(i.imm);
-                    }
-                    a = i.next;
-                }
-            }
-        std::sort(statementpoints.begin(), statementpoints.end());
-        statementpoints.erase(std::unique(statementpoints.begin(), statementpoints.end()), statementpoints.end());
-        pointsdirty = false;
-        eventschanged = true;
+    if (pointsdirty || pointstates != funcstates) {
         infocache.clear();
+        statementpoints.clear();
+        plainlines.clear();
+        const std::vector<LineRecord*>& lines = di().lines;
+        for (size_t k = 0; k < lines.size(); ++k) {
+            const uint32_t a = lines[k]->address;
+            if (k && lines[k - 1]->address == a) continue;
+            const PointInfo& pi = info(a);
+            if (!pi.own) continue;
+            const bool plain = pi.line && pi.own == pi.line && !pi.start && !pi.exit && !pi.frame &&
+                               !(pi.line->owner && funcstate(pi.line->owner) == 0);
+            (plain ? plainlines : statementpoints).push_back(a);
+        }
+        pointsdirty = false;
+        pointstates = funcstates;
+        eventschanged = true;
     }
-    if (!eventschanged) return;
+    const bool lazy =
+        mode.countfree && !mode.stepping && !hasdataevents() && !exitreached && !returnpending && !simreset;
+    if (!eventschanged && lazy == lazylines) return;
     std::vector<uint32_t> all = statementpoints;
-    for (uint32_t a : eventaddresses()) all.push_back(a);
-    s.target.exec.setpoints(all);
+    std::vector<uint32_t> marks;
+    std::vector<uint32_t> events = eventaddresses();
+    std::sort(events.begin(), events.end());
+    if (lazy) {
+        for (uint32_t a : plainlines) {
+            if (std::binary_search(events.begin(), events.end(), a) || haslineevent(*info(a).line))
+                all.push_back(a);
+            else
+                marks.push_back(a);
+        }
+    } else {
+        all.insert(all.end(), plainlines.begin(), plainlines.end());
+    }
+    all.insert(all.end(), events.begin(), events.end());
+    Executor& x = s.target.exec;
+    x.setmarks(marks);
+    x.setpoints(all);
+    lazylines = lazy;
     eventschanged = false;
 }
 
-void Debugger::beginsegment(uint32_t at) { beginsegment(at, info(at), now()); }
-
-void Debugger::beginsegment(uint32_t at, const PointInfo& p, uint32_t t) {
-    segaddr = at;
-    segcycles = t;
-    seginsns = countervalue(symtab().nbins);
-    segopen = true;
-    seghit = p.hit;
-    segalso = p.hitalso;
-    segmid = p.mid;
-    segcounts = p.hitcounts;
+void Debugger::takeprofile() {
+    Executor& x = s.target.exec;
+    if (!x.counting()) return;
+    const bool timed = symtab().time != nullptr;  // else no cycles, as the literal path counts them
+    x.takecounts([&](uint32_t at, uint64_t times, uint64_t cycles) {
+        const PointInfo& p = info(at);
+        if (!p.hit) return;
+        if (timed) p.hit->cycles = int32_t(uint32_t(p.hit->cycles) + uint32_t(cycles));
+        if (!p.hitcounts) return;
+        p.hit->hits += uint32_t(times);
+        if (p.hitalso) p.hitalso->hits += uint32_t(times);
+    });
 }
 
-// Charges the cycles since the segment began: its first instruction as
-// profilestep would, the rest to the record that covers the addresses
-// after it.
-void Debugger::chargesegment(uint32_t t) {
-    if (!segopen) return;
-    const uint32_t spent = t - segcycles;
-    const uint32_t insns = countervalue(symtab().nbins) - seginsns;
-    segopen = false;
-    if (spent == 0) return;
-    // A segment of one instruction (one that branched) owns all its
-    // cycles; in a longer one, only a taken branch at its end costs extra.
-    const uint32_t first = insns <= 1 ? spent : 1;
-    if (seghit) {
-        seghit->cycles = int32_t(uint32_t(seghit->cycles) + first);
-        if (segcounts) {
-            seghit->hits++;
-            if (segalso) segalso->hits++;
-        }
-    }
-    if (spent > first && segmid) segmid->cycles = int32_t(uint32_t(segmid->cycles) + (spent - first));
+void Debugger::takemark() {
+    Executor& x = s.target.exec;
+    if (x.lastmark == Executor::NoMark) return;
+    const uint32_t at = uint32_t(x.lastmark);
+    x.lastmark = Executor::NoMark;
+    setframeline(info(at).line);
 }
 
 bool Debugger::onpoint(uint32_t at) {
     if (leaving.func) leftepilogue();
-    const uint32_t t = timer ? *timer : now();
-    chargesegment(t);
+    takemark();
     const PointInfo& pi = info(at);
-    beginsegment(at, pi, t);
     if (plainrun && !hasaddrevent(at)) {
-        // No statement here (a branch target, a return address), or a line
-        // inside the running function, which only moves the frame.
+        // No statement here, or a line inside the running function, which
+        // only moves the frame.
         if (!pi.own) return false;
         CallFrame* f = innermost();
         if (pi.line && pi.own == pi.line && !pi.start && !pi.exit && !pi.frame && f && f->func == pi.line->owner &&
@@ -670,19 +664,20 @@ bool Debugger::onpoint(uint32_t at) {
         flags.stop = 1;
     }
     LineRecord* pos = nullptr;
-    if (!afterinsn(at, pos)) return false;
-    bool end = stepend(pos) || passstart();
-    while (!end && mode.enteredpending) {
-        LineRecord* p = mode.enteredpending;
-        mode.enteredpending = nullptr;
-        setframeline(p);
-        end = stepend(p) || passstart();
+    bool end = false;
+    if (afterinsn(at, pos)) {
+        end = stepend(pos) || passstart();
+        while (!end && mode.enteredpending) {
+            LineRecord* p = mode.enteredpending;
+            mode.enteredpending = nullptr;
+            setframeline(p);
+            end = stepend(p) || passstart();
+        }
     }
-    if (eventschanged) {
-        // A body made or removed events: the run must see their addresses.
-        setpoints();
-        plainrun = mode.countfree && !mode.stepping && !hasstepevents();
-    }
+    // A body made or removed events, a step left something pending or
+    // changed a function's state: the run must see what changed.
+    if (eventschanged) plainrun = mode.countfree && !mode.stepping && !hasstepevents();
+    setpoints();
     return end;
 }
 
@@ -700,20 +695,29 @@ static void pollstop(Debugger& d, bool chunk) {
 
 static void runfast(Debugger& d) {
     Executor& x = d.s.target.exec;
-    d.setpoints();
-    d.beginsegment(d.pc());
     d.plainrun = d.mode.countfree && !d.mode.stepping && !d.hasstepevents();
-    d.timer = symtab().time;
+    x.setcounting(!d.di().lines.empty());  // (no line to charge without debug information)
+    d.setpoints();
+    x.lastmark = Executor::NoMark;
+    x.skipstartmark = true;  // as the point there is not asked about
     x.atpoint = [&d](uint32_t at) { return d.onpoint(at); };
     for (;;) {
         x.run(Chunk, &d.s.stop);
-        if (x.ended == RunEnd::Hook && d.takedatahits()) d.flags.stop = 1;
+        if (x.ended == RunEnd::Hook) {
+            // the bodies of the data breakpoints see the run as it is
+            d.takemark();
+            d.takeprofile();
+            if (d.takedatahits()) d.flags.stop = 1;
+        }
         if (x.ended == RunEnd::Point || x.ended == RunEnd::Illegal || x.ended == RunEnd::Stopped) break;
+        if (d.viewrefresh) {  // the windows may show the frames and the profile
+            d.takemark();
+            d.takeprofile();
+        }
         pollstop(d, true);
         if (d.flags.stop) {
+            d.takemark();
             LineRecord* pos = nullptr;
-            d.chargesegment(d.now());
-            d.beginsegment(d.pc());
             d.afterinsn(d.pc(), pos);
             d.stepend(pos);
             break;
@@ -722,9 +726,10 @@ static void runfast(Debugger& d) {
         if (x.haspoint(d.pc()) && d.onpoint(d.pc())) break;
     }
     x.atpoint = nullptr;
+    d.takemark();
+    d.takeprofile();
+    x.setcounting(false);  // the literal path's instructions are charged one by one
     d.plainrun = false;
-    d.timer = nullptr;
-    d.chargesegment(d.now());
 }
 
 static void runliteral(Debugger& d) {

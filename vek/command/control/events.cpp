@@ -274,6 +274,21 @@ bool Debugger::hasdataevents() const {
     return false;
 }
 
+bool Debugger::linematches(const EventRecord& e, const LineRecord& line, uint32_t n) const {
+    bool match = e.first == 0 || (n >= e.first && n <= e.last);
+    if (match && line.owner) {
+        if (e.file && line.owner->file != e.file) match = false;
+        if (e.func && line.owner != e.func) match = false;
+    }
+    return match;
+}
+
+bool Debugger::haslineevent(const LineRecord& line) const {
+    for (auto& e : events)
+        if (!e->removed && e->kind == 't' && linematches(*e, line, line.line)) return true;
+    return false;
+}
+
 bool Debugger::hasstepevents() const {
     for (auto& e : events)
         if (!e->removed && (e->kind == 't' || e->kind == 'd')) return true;
@@ -316,12 +331,7 @@ EventRecord* Debugger::chkevents(CallFrame* frame, LineRecord* line, bool afters
             // Code outside any C function (an assembler source's lines)
             // runs without a frame: its position alone decides.
             if (line && (frame || line->kind != kind::Frame)) {
-                const uint32_t n = line->kind == kind::Frame ? frame->line : line->line;
-                match = e->first == 0 || (n >= e->first && n <= e->last);
-                if (match && line->owner) {
-                    if (e->file && line->owner->file != e->file) match = false;
-                    if (e->func && line->owner != e->func) match = false;
-                }
+                match = linematches(*e, *line, line->kind == kind::Frame ? frame->line : line->line);
                 if (match && frame && line->kind != kind::Frame) {
                     frame->line = line->line;
                     frame->column = line->column;
@@ -356,7 +366,9 @@ EventRecord* Debugger::chkevents(CallFrame* frame, LineRecord* line, bool afters
             --e->countdown;
             continue;
         }
-        // Triggered.
+        // Triggered: what the body and the callbacks see of the profile
+        // is up to date.
+        takeprofile();
         // A data change is told for the stop points of go and step too.
         if (mode.level <= 1 && (e->user || e->kind == 'd')) {
             if (e->kind == 'd') {

@@ -10,6 +10,7 @@ namespace vek {
 
 bool Debugger::loadprogram(const std::string& path, const char* entry, bool norun, bool symbolsonly) {
     clearframes();
+    s.target.exec.takecounts(nullptr);  // counted for the lines of the program that goes
     pointsdirty = true;
     infocache.clear();
     eventchange();

@@ -38,6 +38,15 @@ struct Block {
     std::vector<Insn> insn;
     const Insn* first = nullptr;
     const Insn* stop = nullptr;  // after the last instruction
+    // While counting: the runs taken whole since the counts were last
+    // gathered, by the way out (a conditional branch taken or not; any
+    // other block counts its runs as Fall), and the cycles the last
+    // instruction took beyond one in them, besides the conditional
+    // branch's cycle when taken; the block's last marked instruction (its
+    // index, -1: none).
+    uint64_t runs[2] = {}, extra = 0;
+    uint32_t mark = 0;
+    int32_t markat = -1;
 };
 
 inline Block* Block::none()
@@ -48,6 +57,24 @@ inline Block* Block::none()
         return b;
     }();
     return &closed;
+}
+
+// A counting block has run whole: its last instruction took extra cycles
+// beyond one; a conditional branch's way out (one increment, no second
+// count to carry from run to run in a tight loop).
+inline void Executor::counted(uint32_t extra)
+{
+    Block* const b = cur_;
+    b->runs[Block::Fall]++;
+    b->extra += extra;
+    if (b->markat >= 0) lastmark = b->mark;
+}
+
+inline void Executor::countedway(unsigned way)
+{
+    Block* const b = cur_;
+    b->runs[way]++;
+    if (b->markat >= 0) lastmark = b->mark;
 }
 
 // After a block's last instruction (pc set): on along the way it took (a

@@ -134,6 +134,29 @@ struct Executor {
     // (Memory::addwatch); true ends the run after it (ended = Hook).
     std::function<bool()> atwatch;
 
+    // Counting, for a profile of a run that stops nowhere: while on, each
+    // decoded block counts the times it ran whole (and the cycles its last
+    // instruction took beyond one: a taken branch's), and an instruction
+    // that runs on its own (the careful path, the part of a block a run
+    // ends in) is counted alone. takecounts hands over what was counted
+    // since it was last called, per instruction address: the times it ran
+    // and the cycles those runs took (its own, as the cycle counter would
+    // have counted them one instruction at a time). Turning counting on or
+    // off drops the decoded blocks; what they counted stays to be taken.
+    void setcounting(bool on);
+    bool counting() const { return counting_; }
+    using CountSink = std::function<void(uint32_t address, uint64_t times, uint64_t cycles)>;
+    void takecounts(const CountSink& sink);
+    // Marks: addresses a counting run notes without stopping there.
+    // lastmark is the last marked address whose instruction ran (NoMark:
+    // none since whoever reads it cleared it). Like a code point, the mark
+    // of the instruction a run starts at is not noted on that first visit
+    // when skipstartmark is set (the next run clears it).
+    void setmarks(const std::vector<uint32_t>& addresses);
+    static constexpr uint64_t NoMark = UINT64_MAX;
+    uint64_t lastmark = NoMark;
+    bool skipstartmark = false;
+
     // Decodes without executing (tests, disassembly helpers): the row's
     // mnemonic and the fields.
     Insn decode(uint32_t address);
@@ -159,6 +182,11 @@ struct Executor {
     uint32_t xer() const { return r[RegXer - 1]; }
     uint32_t cr() const { return r[RegCr - 1]; }
     void cycles(uint32_t n) { *time_ += n; }
+    // The cycle counter while a block runs (without the one cycle each of
+    // the instructions of the chain, added when it ends).
+    uint32_t clock() const { return *time_; }
+    void counted(uint32_t extra);
+    void countedway(unsigned way);
     // CR field f (0 = bits 31..28) := bits (LT 8, GT 4, EQ 2, SO 1).
     void setcrf(unsigned f, uint32_t bits) {
         unsigned sh = 28 - 4 * (f & 7);
@@ -190,6 +218,8 @@ private:
     bool dropcode(uint32_t address, uint32_t length);
     void freedead();
     void counters();
+    void gather(Block& b);
+    void tally(const Insn& i, uint32_t cycles, bool skipmark);
 
     uint32_t vle_ = 0;
     uint32_t spare_time_ = 0, spare_nbins_ = 0;  // where undefined counters count
@@ -229,6 +259,13 @@ private:
     std::unordered_map<uint32_t, PageBlocks> pageblocks_;
     // Dropped blocks: kept until no run can still hold them.
     std::vector<std::unique_ptr<Block>> dead_;
+    bool counting_ = false;
+    bool skipmark_ = false;      // this run has not yet run its first instruction
+    struct Tally {
+        uint64_t times = 0, cycles = 0;
+    };
+    std::unordered_map<uint32_t, Tally> tallies_;  // counted, not yet taken
+    std::unordered_set<uint32_t> marks_;
     std::unordered_set<uint32_t> points_;
     std::unordered_map<uint32_t, uint32_t> pointpages_;  // page -> points on it
     Insn scratch_;   // the careful path's instruction (never cached)

@@ -90,6 +90,57 @@ void Executor::setpoints(const std::vector<uint32_t>& addresses)
     flushcache();
 }
 
+// ---- counting
+
+void Executor::setcounting(bool on)
+{
+    if (on == counting_) return;
+    counting_ = on;
+    flushcache();  // blocks count by their threaded code
+}
+
+void Executor::setmarks(const std::vector<uint32_t>& addresses)
+{
+    marks_.clear();
+    marks_.insert(addresses.begin(), addresses.end());
+    if (counting_) flushcache();
+}
+
+// Moves a block's counts to the tallies, instruction by instruction: every
+// instruction of a run taken whole ran once, and all but the last took
+// their fixed cycles.
+void Executor::gather(Block& b)
+{
+    const uint64_t runs = b.runs[0] + b.runs[1];
+    if (!runs) return;
+    const uint64_t extra = b.extra + b.runs[Block::Taken];  // (a taken conditional branch's cycle)
+    for (const Insn& i : b.insn) {
+        Tally& t = tallies_[i.next - i.len];
+        t.times += runs;
+        t.cycles += &i == &b.insn.back() ? runs + extra : runs * (1 + uint64_t(fixedcycles(i)));
+    }
+    b.runs[0] = b.runs[1] = b.extra = 0;
+}
+
+// An instruction that ran on its own, with the cycles it took.
+void Executor::tally(const Insn& i, uint32_t cycles, bool skipmark)
+{
+    const uint32_t at = i.next - i.len;
+    Tally& t = tallies_[at];
+    t.times++;
+    t.cycles += cycles;
+    if (!skipmark && marks_.count(at)) lastmark = at;
+}
+
+void Executor::takecounts(const CountSink& sink)
+{
+    for (auto& [pc, block] : blocks_) gather(*block);
+    for (auto& block : dead_) gather(*block);
+    for (const auto& [at, t] : tallies_)
+        if (sink) sink(at, t.times, t.cycles);
+    tallies_.clear();
+}
+
 // ---- the block cache
 
 void Executor::flushcache()
@@ -174,6 +225,7 @@ void Executor::freedead()
     for (auto& [pc, block] : blocks_)
         for (int k = 0; k < 2; k++)
             if (!block->succ[k]->valid) block->succ[k] = Block::none(), block->succpc[k] = 1;
+    for (auto& block : dead_) gather(*block);
     dead_.clear();
 }
 
@@ -234,11 +286,16 @@ Block* Executor::buildblock(uint32_t pc)
     } while (pageof(at) == page && b->insn.size() < MaxBlock);
     if (b->insn.empty()) return nullptr;
     b->end = at;
-    for (Insn& i : b->insn) i.tfn = threadfn(i, &i == &b->insn.back());
+    for (Insn& i : b->insn) i.tfn = threadfn(i, &i == &b->insn.back(), counting_);
     if (b->insn.size() >= 2) {
         Insn& cmp = b->insn[b->insn.size() - 2];
-        if (ThreadFn both = fusedfn(cmp, b->insn.back())) cmp.tfn = both;
+        if (ThreadFn both = fusedfn(cmp, b->insn.back(), counting_)) cmp.tfn = both;
     }
+    if (counting_ && !marks_.empty())
+        for (size_t k = 0; k < b->insn.size(); k++) {
+            const Insn& i = b->insn[k];
+            if (marks_.count(i.next - i.len)) b->mark = i.next - i.len, b->markat = int32_t(k);
+        }
     b->first = b->insn.data();
     b->stop = b->first + b->insn.size();
     for (uint32_t p : {page, pageof(b->end - 1)}) {
@@ -294,23 +351,37 @@ uint64_t Executor::runblocks(Block* b, uint64_t budget, const volatile int* stop
     uint64_t done = 0, settled = 0;
     passed_.set = false;  // the first block runs at least one instruction
     for (;;) {
-        const uint64_t slice = std::min(budget - done, MaxSlice);
+        uint64_t slice = std::min(budget - done, MaxSlice);
         const size_t size = b->insn.size();
         if (size > slice) {  // the count ends inside the block
             const Insn* const end = b->first + slice;
             const Insn* ran = b->first;
-            do ran->fn(*this, *ran);
-            while (++ran != end && !m.notice);
+            do {
+                const uint32_t before = *time_;
+                ran->fn(*this, *ran);
+                if (counting_) tally(*ran, 1 + (*time_ - before), skipmark_ && ran == b->first);
+            } while (++ran != end && !m.notice);
+            skipmark_ = false;
             done += size_t(ran - b->first);
             *pc = ran[-1].next;
             break;
         }
+        // The mark at the start of a run is not noted: the first block,
+        // when that is its only mark, runs on its own and its note is undone.
+        const bool unmark = skipmark_ && b->markat == 0;
+        const uint64_t markbefore = lastmark;
+        skipmark_ = false;
+        if (unmark) slice = size;
         cur_ = b;
         left_ = slice - size;
         const Insn* const ran = b->first->tfn(*this, b->first);
+        if (unmark) lastmark = markbefore;
         b = cur_;  // where the chain stopped; every block it entered was taken whole
         done += slice - left_ - size_t(b->stop - ran);
         if (ran != b->stop) {  // the last one run did not set pc
+            if (counting_)  // (none of them is the last, nor a branch)
+                for (const Insn* i = b->first; i != ran; i++)
+                    tally(*i, 1 + fixedcycles(*i), unmark && i == b->first);
             *pc = ran[-1].next;
             break;
         }
@@ -374,9 +445,12 @@ Executor::Careful Executor::carefulstep()
     }
     cia = pc;
     *pcreg = in.next;
+    const uint32_t before = *time_;
     ++*time_;
     ++*nbins_;
     in.fn(*this, in);
+    if (counting_) tally(in, *time_ - before, skipmark_);
+    skipmark_ = false;
     const uint8_t notice = mem.notice;
     mem.notice = 0;
     if (((notice & NoticeWatch) && atwatch && atwatch()) || (afterstep && afterstep())) {
@@ -404,6 +478,9 @@ uint64_t Executor::run(uint64_t count, const volatile int* stop)
     // leaves the outer one's answer as it found it.
     const Passed outerpassed = passed_;
     passed_ = {true, *pcreg};
+    const bool outerskip = skipmark_;
+    skipmark_ = skipstartmark;
+    skipstartmark = false;
     while (n < count) {
         if (stop && *stop) {
             ended = RunEnd::Stopped;
@@ -447,6 +524,7 @@ uint64_t Executor::run(uint64_t count, const volatile int* stop)
         if (step != Careful::Ran) break;
     }
     if (!outer) passed_ = outerpassed;
+    skipmark_ = outerskip && !outer;
     if (outer && dead_.size() >= DeadBatch) freedead();
     return n;
 }

@@ -16,6 +16,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -89,6 +90,11 @@ inline void mullw(Executor& x, const Insn& i, uint32_t a, uint32_t b)
     setrd(x, i, lo);
 }
 
+// The cycles beyond one that instructions take, besides a taken branch's
+// (fixedcycles tells them for a decoded instruction).
+constexpr uint32_t DivideCycles = 11;
+inline uint32_t multiplecycles(const Insn& i) { return 32 - i.d; }  // one per register
+
 inline void divw(Executor& x, const Insn& i, bool isunsigned)
 {
     uint32_t a = x.r[i.a], b = x.r[i.b];
@@ -96,7 +102,7 @@ inline void divw(Executor& x, const Insn& i, bool isunsigned)
     uint32_t q = bad ? a : isunsigned ? a / b : uint32_t(int32_t(a) / int32_t(b));
     if (i.oe) x.setov(bad);
     setrd(x, i, q);
-    x.cycles(11);
+    x.cycles(DivideCycles);
 }
 
 // Conditional branch test with the ctr decrement (BO bits: 16 ignore the
@@ -154,12 +160,12 @@ inline uint32_t exts16(uint32_t v) { return uint32_t(int32_t(int16_t(uint16_t(v)
 inline void lmw(Executor& x, const Insn& i, uint32_t ea)
 {
     for (unsigned n = i.d; n < 32; n++, ea += 4) x.r[n] = x.mem.getlong(ea);
-    x.cycles(32 - i.d);
+    x.cycles(multiplecycles(i));
 }
 inline void stmw(Executor& x, const Insn& i, uint32_t ea)
 {
     for (unsigned n = i.d; n < 32; n++, ea += 4) x.mem.putlong(ea, x.r[n]);
-    x.cycles(32 - i.d);
+    x.cycles(multiplecycles(i));
 }
 
 // The volatile register groups of the VLE load/store multiple.
@@ -661,11 +667,17 @@ template <ExecFn F, bool Memory, bool Plain>
 // and may replace it. Then on into the next block: a branch finds it by
 // the new pc, any other instruction falls through.
 enum class Last { Branch, Fall, FallMemory };
-template <ExecFn F, Last L, bool Plain>
+//
+// Count: the block counts its run (Executor::counted) with the cycles its
+// last instruction took beyond one.
+template <ExecFn F, Last L, bool Plain, bool Count>
 [[gnu::flatten]] const Insn* threadlast(Executor& x, const Insn* i)
 {
+    [[maybe_unused]] uint32_t before = 0;
+    if constexpr (Count) before = x.clock();
     x.pc() = i->next;
     semantics<F, Plain>(x, i);
+    if constexpr (Count) x.counted(x.clock() - before);
     if constexpr (L == Last::Branch)
         return x.follow(i + 1);
     else if (L == Last::FallMemory && x.mem.notice)
@@ -697,29 +709,31 @@ size_t condof(const Insn& i)
 // (which the fall-through way would be too), and which does not link.
 bool conditional(const Insn& i) { return rows[i.row].fn == branch_bc && i.imm != i.next && !i.c; }
 
-template <Condition C>
+template <Condition C, bool Count>
 [[gnu::flatten]] const Insn* threadcond(Executor& x, const Insn* i)
 {
     x.pc() = i->next;
     const bool taken = C(x, *i);
     branch(x, *i, i->imm, taken);
+    if constexpr (Count) x.countedway(taken ? Block::Taken : Block::Fall);
     return x.followway(i + 1, taken ? Block::Taken : Block::Fall);
 }
 
 // A compare and the conditional branch that ends the block after it, as
 // one: the pair costs one dispatch, and the host sees the condition
 // register written and read in one place.
-template <ExecFn Compare, Condition C>
+template <ExecFn Compare, Condition C, bool Count>
 [[gnu::flatten]] const Insn* threadfused(Executor& x, const Insn* i)
 {
     Compare(x, i[0]);
     x.pc() = i[1].next;
     const bool taken = C(x, i[1]);
     branch(x, i[1], i[1].imm, taken);
+    if constexpr (Count) x.countedway(taken ? Block::Taken : Block::Fall);
     return x.followway(i + 2, taken ? Block::Taken : Block::Fall);
 }
 
-// The wrappers of every row, by [step][memory][plain] and [last][plain] (a
+// The wrappers of every row, by [memory][plain] and [count][last][plain] (a
 // row that may reach memory has no plain wrappers: those are for the
 // arithmetic).
 using ThreadTable = std::array<ThreadFn, std::size(rows)>;
@@ -728,27 +742,33 @@ constexpr ThreadTable steptable(std::index_sequence<K...>)
 {
     return {&threadstep<rows[K].fn, Memory, Plain>...};
 }
-template <Last L, bool Plain, size_t... K>
+template <Last L, bool Plain, bool Count, size_t... K>
 constexpr ThreadTable lasttable(std::index_sequence<K...>)
 {
-    return {&threadlast<rows[K].fn, L, Plain>...};
+    return {&threadlast<rows[K].fn, L, Plain, Count>...};
 }
 constexpr auto rowindices = std::make_index_sequence<std::size(rows)>();
 constexpr ThreadTable steptables[2][2] = {
     {steptable<false, false>(rowindices), steptable<false, true>(rowindices)},
     {steptable<true, false>(rowindices), steptable<true, false>(rowindices)},
 };
-constexpr ThreadTable lasttables[3][2] = {
-    {lasttable<Last::Branch, false>(rowindices), lasttable<Last::Branch, true>(rowindices)},
-    {lasttable<Last::Fall, false>(rowindices), lasttable<Last::Fall, true>(rowindices)},
-    {lasttable<Last::FallMemory, false>(rowindices), lasttable<Last::FallMemory, false>(rowindices)},
+template <bool Count>
+struct LastTables {
+    ThreadTable t[3][2] = {
+        {lasttable<Last::Branch, false, Count>(rowindices), lasttable<Last::Branch, true, Count>(rowindices)},
+        {lasttable<Last::Fall, false, Count>(rowindices), lasttable<Last::Fall, true, Count>(rowindices)},
+        {lasttable<Last::FallMemory, false, Count>(rowindices), lasttable<Last::FallMemory, false, Count>(rowindices)},
+    };
 };
-template <size_t... K>
+constexpr LastTables<false> lasttables;
+constexpr LastTables<true> countedlasttables;
+template <bool Count, size_t... K>
 constexpr std::array<ThreadFn, sizeof...(K)> condtable(std::index_sequence<K...>)
 {
-    return {&threadcond<conditions[K]>...};
+    return {&threadcond<conditions[K], Count>...};
 }
-constexpr auto condlasts = condtable(std::make_index_sequence<std::size(conditions)>());
+constexpr auto condlasts = condtable<false>(std::make_index_sequence<std::size(conditions)>());
+constexpr auto countedcondlasts = condtable<true>(std::make_index_sequence<std::size(conditions)>());
 
 // The compares that run as one with a conditional branch after them.
 constexpr std::string_view fusedcompares[] = {
@@ -765,19 +785,20 @@ constexpr size_t rowindex(std::string_view name)
 
 // fusedfns[c * std::size(conditions) + b]: compare c, then branch b.
 using FusedTable = std::array<ThreadFn, std::size(fusedcompares) * std::size(conditions)>;
-template <size_t C, size_t... B>
+template <bool Count, size_t C, size_t... B>
 constexpr void fusedrow(FusedTable& table, std::index_sequence<B...>)
 {
-    ((table[C * sizeof...(B) + B] = &threadfused<rows[rowindex(fusedcompares[C])].fn, conditions[B]>), ...);
+    ((table[C * sizeof...(B) + B] = &threadfused<rows[rowindex(fusedcompares[C])].fn, conditions[B], Count>), ...);
 }
-template <size_t... C>
+template <bool Count, size_t... C>
 constexpr FusedTable fusedtable(std::index_sequence<C...>)
 {
     FusedTable table{};
-    (fusedrow<C>(table, std::make_index_sequence<std::size(conditions)>()), ...);
+    (fusedrow<Count, C>(table, std::make_index_sequence<std::size(conditions)>()), ...);
     return table;
 }
-constexpr FusedTable fusedfns = fusedtable(std::make_index_sequence<std::size(fusedcompares)>());
+constexpr FusedTable fusedfns = fusedtable<false>(std::make_index_sequence<std::size(fusedcompares)>());
+constexpr FusedTable countedfusedfns = fusedtable<true>(std::make_index_sequence<std::size(fusedcompares)>());
 
 // The shift of CR field f's four bits in the condition register.
 inline uint8_t crshift(unsigned f) { return uint8_t(28 - 4 * (f & 7)); }
@@ -865,21 +886,37 @@ const RowEncoding& rowencoding(uint16_t row) { return buckets().enc.at(row); }
 
 std::span<const InsnRow> insnrows() { return rows; }
 
-ThreadFn threadfn(const Insn& i, bool last)
+ThreadFn threadfn(const Insn& i, bool last, bool count)
 {
     const RowEncoding& e = rowencoding(i.row);
     const bool plain = !i.rc && !i.oe;
     if (!last) return steptables[e.memory][plain].at(i.row);
-    if (conditional(i)) return condlasts[condof(i)];
+    if (conditional(i)) return (count ? countedcondlasts : condlasts)[condof(i)];
     const Last l = e.branch ? Last::Branch : e.memory ? Last::FallMemory : Last::Fall;
-    return lasttables[size_t(l)][plain].at(i.row);
+    return (count ? countedlasttables.t : lasttables.t)[size_t(l)][plain].at(i.row);
 }
 
-ThreadFn fusedfn(const Insn& compare, const Insn& branch)
+ThreadFn fusedfn(const Insn& compare, const Insn& branch, bool count)
 {
     const auto c = std::find(std::begin(fusedcompares), std::end(fusedcompares), rows[compare.row].name);
     if (c == std::end(fusedcompares) || !conditional(branch)) return nullptr;
-    return fusedfns[size_t(c - std::begin(fusedcompares)) * std::size(conditions) + condof(branch)];
+    return (count ? countedfusedfns : fusedfns)[size_t(c - std::begin(fusedcompares)) * std::size(conditions) +
+                                                 condof(branch)];
+}
+
+uint32_t fixedcycles(const Insn& i)
+{
+    // The rows whose semantics call divw, lmw or stmw above.
+    static const std::array<uint8_t, std::size(rows)> kinds = [] {
+        std::array<uint8_t, std::size(rows)> k{};
+        for (size_t r = 0; r < std::size(rows); r++) {
+            const std::string_view n = rows[r].name;
+            k[r] = n == "divw" || n == "divwu" ? 1 : n == "lmw" || n == "stmw" || n == "e_lmw" || n == "e_stmw" ? 2 : 0;
+        }
+        return k;
+    }();
+    const uint8_t kind = i.row < kinds.size() ? kinds[i.row] : 0;
+    return kind == 1 ? DivideCycles : kind == 2 ? multiplecycles(i) : 0;
 }
 
 uint16_t findrow(InsnSet set, uint32_t word)

@@ -71,12 +71,16 @@ struct RowEncoding {
 };
 const RowEncoding& rowencoding(uint16_t row);
 // The threaded form of a decoded instruction's semantics (see
-// insntable.cpp); last for the final instruction of a block.
-ThreadFn threadfn(const Insn& i, bool last);
+// insntable.cpp); last for the final instruction of a block, count for a
+// block that counts its runs (Executor::setcounting).
+ThreadFn threadfn(const Insn& i, bool last, bool count = false);
 // The threaded form of a compare followed by a conditional branch ending a
 // block, run as one (in the slot of the compare); nullptr for any other
 // pair.
-ThreadFn fusedfn(const Insn& compare, const Insn& branch);
+ThreadFn fusedfn(const Insn& compare, const Insn& branch, bool count = false);
+// The cycles an instruction takes beyond one, besides the one a taken
+// branch adds: a divide's, a load or store multiple's.
+uint32_t fixedcycles(const Insn& i);
 // Index of the first row of set that matches word, 0 when none does. For
 // Vle16, word holds the half-word.
 uint16_t findrow(InsnSet set, uint32_t word);

@@ -46,22 +46,26 @@ void dropprogram(Program& prog) {
 // The whole of a stream, read in large pieces.
 std::vector<uint8_t> readall(std::istream& in) {
     std::vector<uint8_t> bytes;
-    constexpr size_t Piece = size_t(1) << 20;
-    // A file's size is known ahead: room for all of it and the read that
-    // finds its end, so that the bytes are never moved.
+    // A file's size is known ahead: one read of all of it and one more
+    // byte, which finds its end, so that no room is zeroed that the file
+    // does not fill (a megabyte made ready for a small program costs more
+    // than loading it). A file whose size is not known, or that grew, is
+    // read on a piece at a time.
+    size_t piece = size_t(1) << 16;
     const std::streampos from = in.tellg();
     if (from != std::streampos(-1) && in.seekg(0, std::ios::end)) {
         const std::streamoff size = in.tellg() - from;
         in.seekg(from);
-        if (size > 0) bytes.reserve(size_t(size) + Piece);
+        if (size > 0) piece = size_t(size) + 1;
     }
     in.clear();
     for (;;) {
         const size_t have = bytes.size();
-        bytes.resize(have + Piece);
-        in.read(reinterpret_cast<char*>(bytes.data() + have), std::streamsize(Piece));
+        bytes.resize(have + piece);
+        in.read(reinterpret_cast<char*>(bytes.data() + have), std::streamsize(piece));
         bytes.resize(have + size_t(in.gcount()));
-        if (size_t(in.gcount()) < Piece) return bytes;
+        if (size_t(in.gcount()) < piece) return bytes;
+        piece = std::max(piece, size_t(1) << 16);
     }
 }
 
