@@ -275,6 +275,22 @@ int readsource(Optimizer& o, InsnNode*& place, InsnNode* n, uint32_t t, uint32_t
         if (u->isvolatile()) return 0;
         std::string line;
         bool memory = (u->crread & Mem) || (u->crwrite & Mem);
+        // A load through T into T (lwz T,d(T)) ends T's value: it can load
+        // through S, and the move has nobody left to read it.
+        if (isload(u) && u->gprwrite == t && firstreg(u) == t && (addressregs(u) & t) &&
+            !(insnrow(u->kind).attr & (Upd | Eff))) {
+            line.assign(mnemonicof(u));
+            line += suffixes(u);
+            line += " " + reg(t) + "," + renameop(restops(u), reg(t), reg(s));
+            InsnNode* trial = parseinsn(o, line);
+            bool ok = trial->isinsn() && !(trial->gprread & t) && (trial->gprread & s) && trial->gprwrite == t &&
+                      genrow(trial) == genrow(u);
+            delete trial;
+            if (!ok || (o.opt.x && (o.unit.keepmask & t))) return 0;
+            replaceinsn(o, u, line);
+            ++o.modifications;
+            return dropped(o, place, n);
+        }
         uint32_t m = 0, ms = 0;
         if (moveregs(u, m, ms) && ms == t && !hasrec(u)) {
             line = "mr " + reg(m) + "," + reg(s);

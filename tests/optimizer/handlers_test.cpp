@@ -96,6 +96,9 @@ const Case kCases[] = {
     {"byte load needs no zero extension", "lbz r3,0(r4)|extzb r3|use (r3)|blr", "lbz r3,0(r4)|blr"},
     {"extension of itself", "extzb r3,r3|use (r3)|blr", "extzb r3|blr"},
     {"halfword load then sign extension", "lha r3,0(r4)|extsh r3|use (r3)|blr", "lha r3,0(r4)|blr"},
+    {"zero extension before a sign extension of its width", "add r3,r4|extzb r3|extsb r3|use (r3)|blr",
+     "add r3,r4|extsb r3|blr"},
+    {"halfword sign extension before a byte one", "add r3,r4|extsh r3|extsb r3|use (r3)|blr", "add r3,r4|extsb r3|blr"},
     {"lhz and extsh make lha", "lhz r3,0(r4)|extsh r3|use (r3)|blr", "lha r3,0(r4)|blr"},
     {"small constant is extended", "li r3,100|extsb r3|use (r3)|blr", "li r3,100|blr"},
     {"extension before a byte store", "extsb r3|stb r3,0(r4)|blr", "stb r3,0(r4)|blr"},
@@ -130,6 +133,7 @@ const Case kCases[] = {
     {"not and and make andc", "not r5,r4|and r3,r5|use (r3)|blr", "andc r3,r4|blr"},
     {"not and three-operand or make orc", "not r5,r4|or r3,r6,r5|use (r3)|blr", "orc r3,r6,r4|blr"},
     {"extension of a copy", "mr r5,r3|extsb r3,r5|use (r3)|blr", "extsb r3|blr"},
+    {"load through a copy into the copy", "mr r3,r4|lwz r3,8(r3)|use (r3,r4)|blr", "lwz r3,8(r4)|blr"},
     {"two constants in a diamond", "cmpwi r4,0|beq L2|li r3,7|b L3|L2:|li r3,0|L3:|use (r3)|blr",
      "cmpwi r4,0|li r3,7|iseleq r3,r0,r3|blr"},
     {"invariant addition out of a counted loop",
@@ -315,6 +319,11 @@ const Case kKept[] = {
     // the source is stored between the add and the move
     {"target of the move read on the way", "add r5,r3,r4|stw r6,0(r7)|mr r6,r5|use (r6)|blr",
      "add r5,r3,r4|stw r6,0(r7)|mr r6,r5|blr"},
+    // the zero-extended value is stored before the sign extension
+    {"zero extension read before the sign extension", "add r3,r4|extzb r3|stw r3,_x(r13)|extsb r3|use (r3)|blr",
+     "add r3,r4|extzb r3|stw r3,_x(r13)|extsb r3|blr"},
+    // the load's target is the copy's source: the copy is still read
+    {"load through a copy into its source", "mr r3,r4|lwz r4,0(r3)|use (r3,r4)|blr", "mr r3,r4|lwz r4,0(r3)|blr"},
     // the extension's register is stored before the extension
     {"lhz read before extsh", "lhz r3,0(r4)|stw r3,_x(r13)|extsh r3|use (r3)|blr",
      "lhz r3,0(r4)|stw r3,_x(r13)|extsh r3|blr"},
