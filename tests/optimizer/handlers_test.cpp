@@ -133,6 +133,11 @@ const Case kCases[] = {
     {"not and and make andc", "not r5,r4|and r3,r5|use (r3)|blr", "andc r3,r4|blr"},
     {"not and three-operand or make orc", "not r5,r4|or r3,r6,r5|use (r3)|blr", "orc r3,r6,r4|blr"},
     {"extension of a copy", "mr r5,r3|extsb r3,r5|use (r3)|blr", "extsb r3|blr"},
+    {"move back at a label only the branches after the move reach",
+     "mr r5,r3|cmpwi r4,0|blt L1|cmpwi r4,32|bge L1|slw r3,r5,r4|b L2|L1:|mr r3,r5|L2:|use (r3)|blr",
+     "cmpwi r4,0|blt L1|cmpwi r4,32|bge L1|slw r3,r4|L1:|blr"},
+    {"reader of a move past a branch where the move is dead",
+     "mr r5,r3|cmpwi r4,0|blt L1|sraw r3,r5,r4|L1:|use (r3)|blr", "cmpwi r4,0|blt L1|sraw r3,r4|L1:|blr"},
     {"load through a copy into the copy", "mr r3,r4|lwz r3,8(r3)|use (r3,r4)|blr", "lwz r3,8(r4)|blr"},
     {"two constants in a diamond", "cmpwi r4,0|beq L2|li r3,7|b L3|L2:|li r3,0|L3:|use (r3)|blr",
      "cmpwi r4,0|li r3,7|iseleq r3,r0,r3|blr"},
@@ -319,6 +324,10 @@ const Case kKept[] = {
     // the source is stored between the add and the move
     {"target of the move read on the way", "add r5,r3,r4|stw r6,0(r7)|mr r6,r5|use (r6)|blr",
      "add r5,r3,r4|stw r6,0(r7)|mr r6,r5|blr"},
+    // the label is also reached from before the move, where r3 differs
+    {"move back at a label reached from before the move",
+     "cmpwi r6,0|beq L1|mr r5,r3|cmpwi r4,0|blt L1|li r3,0|b L2|L1:|mr r3,r5|L2:|use (r3)|blr",
+     "cmpwi r6,0|beq L1|mr r5,r3|cmpwi r4,0|blt L1|li r3,0|blr|L1:|mr r3,r5|blr"},
     // the zero-extended value is stored before the sign extension
     {"zero extension read before the sign extension", "add r3,r4|extzb r3|stw r3,_x(r13)|extsb r3|use (r3)|blr",
      "add r3,r4|extzb r3|stw r3,_x(r13)|extsb r3|blr"},
