@@ -98,6 +98,8 @@ const Case kCases[] = {
     {"halfword load then sign extension", "lha r3,0(r4)|extsh r3|use (r3)|blr", "lha r3,0(r4)|blr"},
     {"zero extension before a sign extension of its width", "add r3,r4|extzb r3|extsb r3|use (r3)|blr",
      "add r3,r4|extsb r3|blr"},
+    {"sign extension of a copy extends the source", "mr r3,r31|extsh r3|use (r3)|blr", "extsh r3,r31|blr"},
+    {"two-operand zero extension of a copy", "mr r3,r4|extzh r5,r3|use (r3,r5)|blr", "mr r3,r4|extzh r5,r4|blr"},
     {"halfword sign extension before a byte one", "add r3,r4|extsh r3|extsb r3|use (r3)|blr", "add r3,r4|extsb r3|blr"},
     {"lhz and extsh make lha", "lhz r3,0(r4)|extsh r3|use (r3)|blr", "lha r3,0(r4)|blr"},
     {"small constant is extended", "li r3,100|extsb r3|use (r3)|blr", "li r3,100|blr"},
@@ -328,6 +330,9 @@ const Case kKept[] = {
     {"move back at a label reached from before the move",
      "cmpwi r6,0|beq L1|mr r5,r3|cmpwi r4,0|blt L1|li r3,0|b L2|L1:|mr r3,r5|L2:|use (r3)|blr",
      "cmpwi r6,0|beq L1|mr r5,r3|cmpwi r4,0|blt L1|li r3,0|blr|L1:|mr r3,r5|blr"},
+    // the copy's source changes before the extension
+    {"extension of a copy whose source changed", "mr r3,r4|li r4,0|extsb r3|use (r3,r4)|blr",
+     "mr r3,r4|li r4,0|extsb r3|blr"},
     // the zero-extended value is stored before the sign extension
     {"zero extension read before the sign extension", "add r3,r4|extzb r3|stw r3,_x(r13)|extsb r3|use (r3)|blr",
      "add r3,r4|extzb r3|stw r3,_x(r13)|extsb r3|blr"},
