@@ -115,6 +115,9 @@ const Case kCases[] = {
     {"overwritten store", "stw r3,_x(r13)|stw r4,_x(r13)|blr", "stw r4,_x(r13)|blr"},
     {"repeated compare", "cmpwi r3,0|cmpwi r3,0|beq L1|li r3,1|L1:|use (r3)|blr",
      "cmpwi r3,0|beq L1|li r3,1|L1:|blr"},
+    {"compare every way in already made",
+     "cmpwi r3,0|beq L1|li r4,1|L1:|cmpwi r3,0|bne L2|li r5,2|L2:|use (r4,r5)|blr",
+     "cmpwi r3,0|beq L1|li r4,1|L1:|bne L2|li r5,2|L2:|blr"},
     {"unused compare", "cmpwi r3,0|li r3,1|use (r3)|blr", "li r3,1|blr"},
     {"branch to the next line", "cmpwi r3,0|beq L1|L1:|use (r3)|blr", "blr"},
     {"unreachable code", "b L1|li r3,1|L1:|use (r3)|blr", "blr"},
@@ -333,6 +336,10 @@ const Case kKept[] = {
     // the copy's source changes before the extension
     {"extension of a copy whose source changed", "mr r3,r4|li r4,0|extsb r3|use (r3,r4)|blr",
      "mr r3,r4|li r4,0|extsb r3|blr"},
+    // one way into the second compare changes the compared register
+    {"compare at a join after a change on one way",
+     "cmpwi r3,0|beq L1|li r3,1|L1:|cmpwi r3,0|bne L2|li r5,2|L2:|use (r3,r5)|blr",
+     "cmpwi r3,0|beq L1|li r3,1|L1:|cmpwi r3,0|bne L2|li r5,2|L2:|blr"},
     // the zero-extended value is stored before the sign extension
     {"zero extension read before the sign extension", "add r3,r4|extzb r3|stw r3,_x(r13)|extsb r3|use (r3)|blr",
      "add r3,r4|extzb r3|stw r3,_x(r13)|extsb r3|blr"},
