@@ -335,7 +335,7 @@ int movemr(Optimizer& o, InsnNode*& place, const InsnRow&) {
     std::vector<const InsnNode*> passed;
     enum { Held, Lost, Unreached } state = Held;
     for (InsnNode* u = n->next; u; u = u->next) {
-        if (u->istext() && !(u->kind & KLabelText)) continue;
+        if (u->istext() && (u->kind & KLabelText) != KLabelText) continue;
         if (u->islabel()) {
             if (state == Lost || (u->kind & KLabelText) == KLabelText || !u->rec || u->isvolatile()) break;
             for (const InsnNode* r : u->rec->refs)

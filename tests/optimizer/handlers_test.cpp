@@ -141,6 +141,8 @@ const Case kCases[] = {
     {"move back at a label only the branches after the move reach",
      "mr r5,r3|cmpwi r4,0|blt L1|cmpwi r4,32|bge L1|slw r3,r5,r4|b L2|L1:|mr r3,r5|L2:|use (r3)|blr",
      "cmpwi r4,0|blt L1|cmpwi r4,32|bge L1|slw r3,r4|L1:|blr"},
+    {"move back past a directive line", "mr r5,r3|cmpwi r4,0|.dline 7|mr r3,r5|use (r3,r5)|blr",
+     "mr r5,r3|.dline 7|blr"},
     {"reader of a move past a branch where the move is dead",
      "mr r5,r3|cmpwi r4,0|blt L1|sraw r3,r5,r4|L1:|use (r3)|blr", "cmpwi r4,0|blt L1|sraw r3,r4|L1:|blr"},
     {"load through a copy into the copy", "mr r3,r4|lwz r3,8(r3)|use (r3,r4)|blr", "lwz r3,8(r4)|blr"},
