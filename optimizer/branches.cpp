@@ -20,13 +20,15 @@ int comparedone(Optimizer& o, InsnNode*& place, const InsnRow&) {
     InsnNode* n = place;
     uint32_t fields = n->crwrite & CrAll;
     if (!fields) return 0;
-    for (InsnNode* p = previnblock(n); p; p = previnblock(p)) {
-        if (p->crwrite & (Call | Lbl | Exit)) break;
-        if (genrow(p) == genrow(n) && p->text == n->text && !p->isvolatile()) {
-            return dropped(o, place, n);
-        }
-        if ((p->gprwrite & n->gprread) || (p->crwrite & fields) || (p->crwrite & RecForm)) break;
-    }
+    // every way in made the same compare, and nothing changed its
+    // registers or its fields since
+    bool made = everywayback(n, [&](InsnNode* p) {
+        if (genrow(p) == genrow(n) && p->text == n->text && !p->isvolatile()) return 1;
+        if (p->crwrite & (Call | Exit)) return -1;
+        if ((p->gprwrite & n->gprread) || (p->crwrite & fields) || (p->crwrite & RecForm) || p->isvolatile()) return -1;
+        return 0;
+    });
+    if (made) return dropped(o, place, n);
     if (deadregscr(o, n->next, 0, fields)) {
         return dropped(o, place, n);
     }

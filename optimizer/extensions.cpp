@@ -107,14 +107,42 @@ int extension(Optimizer& o, InsnNode*& place, const char* code, bool sign) {
         return 1;
     }
     if (hasrec(n)) return 0;
-    bool readon = false;
+    bool readon = false, readx = false, through = false;
     for (InsnNode* p = previnblock(n); p; p = previnblock(p)) {
         if (p->crwrite & (Call | Lbl | Exit)) return 0;
+        // A sign extension decides every bit above its width: an earlier
+        // extension of the same operands that nothing read in between
+        // (extzb r3 before extsb r3, extsh r3 before extsb r3) is not needed.
+        if (sign && (p->gprwrite & x) && !readx && p->gprwrite == x && !p->isvolatile() && !hasrec(p) &&
+            p->text == n->text) {
+            std::string_view pm = genname(p);
+            int pw = (iszeroext(pm) || issignext(pm)) ? (pm[4] == 'b' ? 1 : 2) : 0;
+            if ((iszeroext(pm) && pw == w) || (issignext(pm) && pw > w && ops == 1)) {
+                delinsn(o, p);
+                ++o.destructions;
+                return 1;
+            }
+        }
+        if ((p->gprread | p->gprwrite) & x) readx = true;   // matches stop at any other use
         if (p->gprwrite & s) {
             if (p->gprwrite != s || firstreg(p) != s) return 0;
             if (!sign && keepsupper(p, w)) {   // the bits above the width are the earlier writer's
                 readon = true;
+                through = true;
                 continue;
+            }
+            // the source is a copy: the extension reads what was copied
+            // (the copy then goes when nothing else reads it)
+            uint32_t ct = 0, cs = 0;
+            if (!through && (sign || ops == 2) && moveregs(p, ct, cs) && !p->isvolatile() && cs != s) {
+                bool kept = true;
+                for (InsnNode* q = nextinblock(p); q && q != n; q = nextinblock(q))
+                    if (q->gprwrite & cs) kept = false;
+                if (kept) {
+                    place = replaceinsn(o, n, std::string(mnemonicof(n)) + suffixes(n) + " " + reg(x) + "," + reg(cs));
+                    ++o.modifications;
+                    return 1;
+                }
             }
             bool done = alreadyextended(p, w, sign);
             if (!done && sign && w == 2 && ops == 1 && !readon && !p->isvolatile() && isrow(p, "lhz")) {

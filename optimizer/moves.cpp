@@ -7,6 +7,7 @@
 // around the instruction (a walk over a join, a value through memory that
 // another access may touch), it changes nothing. Walks stay within the
 // block unless they ask the liveness queries, which know the label graph.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,22 @@ int readsource(Optimizer& o, InsnNode*& place, InsnNode* n, uint32_t t, uint32_t
         if (u->isvolatile()) return 0;
         std::string line;
         bool memory = (u->crread & Mem) || (u->crwrite & Mem);
+        // A load through T into T (lwz T,d(T)) ends T's value: it can load
+        // through S, and the move has nobody left to read it.
+        if (isload(u) && u->gprwrite == t && firstreg(u) == t && (addressregs(u) & t) &&
+            !(insnrow(u->kind).attr & (Upd | Eff))) {
+            line.assign(mnemonicof(u));
+            line += suffixes(u);
+            line += " " + reg(t) + "," + renameop(restops(u), reg(t), reg(s));
+            InsnNode* trial = parseinsn(o, line);
+            bool ok = trial->isinsn() && !(trial->gprread & t) && (trial->gprread & s) && trial->gprwrite == t &&
+                      genrow(trial) == genrow(u);
+            delete trial;
+            if (!ok || (o.opt.x && (o.unit.keepmask & t))) return 0;
+            replaceinsn(o, u, line);
+            ++o.modifications;
+            return dropped(o, place, n);
+        }
         uint32_t m = 0, ms = 0;
         if (moveregs(u, m, ms) && ms == t && !hasrec(u)) {
             line = "mr " + reg(m) + "," + reg(s);
@@ -299,6 +316,8 @@ int readsource(Optimizer& o, InsnNode*& place, InsnNode* n, uint32_t t, uint32_t
 
 }  // namespace
 
+static int movemrrest(Optimizer& o, InsnNode*& place, InsnNode* n, uint32_t t, uint32_t s);
+
 int movemr(Optimizer& o, InsnNode*& place, const InsnRow&) {
     if (!enterpass(o, "M4")) return 0;
     InsnNode* n = place;
@@ -309,17 +328,52 @@ int movemr(Optimizer& o, InsnNode*& place, const InsnRow&) {
         return dropped(o, place, n);
     }
     // A move back (mr S,T) while both still hold the value copies nothing.
-    for (InsnNode* u = nextinblock(n); u; u = nextinblock(u)) {
+    // The walk follows the list: a branch taken while both hold the value
+    // is remembered, and a label is entered only when every branch to it
+    // is such a one and the line before it does not fall in with another
+    // value: then every way there comes from N.
+    std::vector<const InsnNode*> passed;
+    enum { Held, Lost, Unreached } state = Held;
+    for (InsnNode* u = n->next; u; u = u->next) {
+        if (u->istext() && (u->kind & KLabelText) != KLabelText) continue;
+        if (u->islabel()) {
+            if (state == Lost || (u->kind & KLabelText) == KLabelText || !u->rec || u->isvolatile()) break;
+            for (const InsnNode* r : u->rec->refs)
+                if (std::find(passed.begin(), passed.end(), r) == passed.end()) return movemrrest(o, place, n, t, s);
+            state = Held;
+            continue;
+        }
+        if (!u->isinsn()) break;
+        if (state == Unreached) continue;
+        bool labelbranch = islabelbranch(u) && !u->gprwrite && !(u->crwrite & (Call | Lr)) && !u->isvolatile();
+        if (state == Lost) {
+            if (!fallsthrough(u)) state = Unreached;
+            continue;
+        }
+        if (labelbranch) {
+            passed.push_back(u);
+            if (!fallsthrough(u)) state = Unreached;
+            continue;
+        }
+        if (!fallsthrough(u) && !(u->crwrite & Call) && !u->isvolatile()) {   // a return
+            state = Unreached;
+            continue;
+        }
         if (barrier(u)) break;
         if (u->gprwrite & s) {
             if (isrow(u, rowids().mr) && !hasrec(u) && firstreg(u) == s && parsereg(restops(u)) == t &&
                 operandcount(u->text) == 2) {
                 return dropped(o, place, u);
             }
-            break;
         }
-        if (u->gprwrite & t) break;
+        if (u->gprwrite & (s | t)) state = fallsthrough(u) ? Lost : Unreached;
+        else if (!fallsthrough(u)) state = Unreached;
     }
+    return movemrrest(o, place, n, t, s);
+}
+
+// The rest of M4 once no move back was found.
+static int movemrrest(Optimizer& o, InsnNode*& place, InsnNode* n, uint32_t t, uint32_t s) {
     if (s == regbit(0) || (o.opt.x && (o.unit.keepmask & s))) return 0;
     if (s & (regbit(1) | regbit(2) | regbit(13))) return 0;
     if (int r = readsource(o, place, n, t, s); r >= 0) return r;
@@ -350,7 +404,15 @@ int propagate(Optimizer& o, InsnNode*& place, const InsnRow&) {
     InsnNode* n = place;
     uint32_t t = 0, s = 0;
     if (!moveregs(n, t, s) || t == s || s == regbit(0)) return 0;
+    bool liveout = false, passed = false;   // T is live where a passed branch goes
     for (InsnNode* u = nextinblock(n); u; u = nextinblock(u)) {
+        // the way on past a conditional branch is still N's alone
+        if (islabelbranch(u) && fallsthrough(u) && !u->gprwrite && !u->gprread && !(u->crwrite & (Call | Lr)) &&
+            !u->isvolatile() && u->link) {
+            if (!deadregs(o, u->link, t)) liveout = true;
+            passed = true;
+            continue;
+        }
         if (barrier(u)) return 0;
         if (!(u->gprread & t)) {
             if (u->gprwrite & (s | t)) return 0;
@@ -359,6 +421,9 @@ int propagate(Optimizer& o, InsnNode*& place, const InsnRow&) {
         if ((u->crread & Mem) || (u->crwrite & Mem) || (insnrow(u->kind).attr & (Eff | Upd))) return 0;
         if ((insnrow(u->kind).attr & ShortRegs) && !shortreg(s)) return 0;
         if (isrow(u, rowids().mr)) return 0;   // M4 follows moves
+        if (liveout && (u->gprwrite & t)) return 0;
+        // past a branch, only where S ends there: S's life grows no longer
+        if (passed && !(u->gprwrite & s) && !deadregs(o, u->next, s)) return 0;
         std::string tn = gprname(t), sn = gprname(s);
         std::string line(mnemonicof(u));
         line += suffixes(u);
