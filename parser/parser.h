@@ -845,6 +845,11 @@ void addrload(Parser& P, StmtNode* block, Symbol* reg);
 void addrblockend(Parser& P, StmtNode* block);
 // switchlower.cpp: switches without tables become jumps, ifs and blocks.
 void lowerswitch(Parser& P, StmtNode* st);
+// deadstores.cpp: stores to locals that nothing reads leave the trees;
+// liveness(final) runs the data flow and gives the stores whose values it
+// found unread (final: the last run, with its warnings and shared slots).
+void sweepstores(Parser& P, StmtNode* body, bool keepvalues,
+                 const std::function<std::vector<ExprNode*>(bool)>& liveness);
 // dataflow.cpp: the register test of the data flow.
 int regok(Parser& P, Symbol* s, uint32_t candidates);
 

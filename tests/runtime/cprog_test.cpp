@@ -342,6 +342,23 @@ const CProgram kPrograms[] = {
      "unsigned result;\n"
      "int main(void) { result = f(3, 5, 7) + f(100, 2000, 255) + gsum; return 0; }\n",
      3135},
+    // q is last read in the left operand of >, r first set in the right
+    // one, which has the call and is computed first: the two live at once
+    // and cannot share a register
+    {"locals_of_both_operands_live_together",
+     "int *gp;\n"
+     "int h(int v) { return v + 1; }\n"
+     "int f(int p) {\n"
+     "  unsigned char c = 9;\n"
+     "  unsigned char *q = &c;\n"
+     "  int *r;\n"
+     "  if (((*q)-- || c) > h(((r = gp) != 0) | p)) return 100;\n"
+     "  return *r + c;\n"
+     "}\n"
+     "int g5 = 5;\n"
+     "int result;\n"
+     "int main(void) { gp = &g5; result = f(1); return 0; }\n",
+     13},
 };
 
 class CPrograms : public rt::RuntimeTest, public ::testing::WithParamInterface<CProgram> {};
