@@ -492,6 +492,8 @@ struct FuncState {
     bool tailok = true;              // no local's address escapes: tail calls may stay
     bool addrregs = false;           // lowering may make address registers
     std::vector<Symbol*> addrobjects;  // file-level objects heavy enough for one
+    const StmtNode* entriesof = nullptr;  // the block whose entries are noted
+    std::vector<StmtNode*> entries;       // its statements that a jump from outside reaches
     uint32_t freeint = 0x3FFFF;      // integer registers free in the current block
     uint32_t freefloat = 0;          // float registers free for the rest of the function
     FlowState flow;                  // data flow over the locals (dataflow.cpp)

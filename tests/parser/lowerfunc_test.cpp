@@ -4,6 +4,7 @@
 // shared slots, the "used before set" warning), and switches that need no
 // table.
 #include <algorithm>
+#include <sstream>
 
 #include "tests/parser/harness.h"
 
@@ -140,20 +141,65 @@ INSTANTIATE_TEST_SUITE_P(
               {},
               {kLoadOfS, "(ind int (leaf ptr>0x0 [0] 8 6 0))"},
               {}},
-        // the load at the block's front would be skipped by these jumps
-        Shape{"none_in_a_block_a_case_label_enters",
-              "int f(int v) { int r = 0; switch (v) { case 0: { static int s[4]; s[0] = h(s[0]);"
-              " s[1] = h(s[1]); case 1: s[2] = h(s[2]); r = s[0] + s[1] + s[2]; } } return r; }\n",
-              {},
-              {"145 0x3FFFE 0x0 1"},
-              {kLoadOfS}},
-        Shape{"none_in_a_block_a_goto_enters",
+        Shape{"block_entered_by_a_jump_too",
               "int f(int v) { int r = 0; if (v) goto in; { static int s[4]; s[0] = h(s[0]); s[1] = h(s[1]);"
               " in: s[2] = h(s[2]); r = s[0] + s[1] + s[2]; } return r; }\n",
               {},
-              {"145 0x3FFFE 0x0 1"},
-              {kLoadOfS}}),
+              {kLoadOfS, "(ind int (leaf ptr>0x0 [0] 8 6 0))"},
+              {}}),
     [](const testing::TestParamInfo<Shape>& i) { return std::string(i.param.name); });
+
+// A jump from outside a block to a statement inside it passes the loads at
+// the block's front: the register is loaded again right after that
+// statement's label (a 130 or 140 record); a jump from inside needs none.
+struct Reload {
+    const char* name;
+    const char* source;
+    int loads;  // of the register, the one at the front included
+};
+
+void PrintTo(const Reload& c, std::ostream* os) { *os << c.name; }
+
+class AddressRegisterReloads : public testing::TestWithParam<Reload> {};
+
+TEST_P(AddressRegisterReloads, AfterTheLabelsThatJumpsFromOutsideReach) {
+    const Reload& c = GetParam();
+    Compiled r = compile(std::string("int h(int);\n") + c.source);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines;
+    std::istringstream in(r.text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    int loads = 0;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (lines[k].find(kLoadOfS) == std::string::npos) continue;
+        // the first load opens the block; each other follows a label
+        if (loads++ == 0) continue;
+        bool label = lines[k - 1].rfind("130 ", 0) == 0 || lines[k - 1].rfind("140 ", 0) == 0;
+        EXPECT_TRUE(label) << lines[k - 1] << "\n" << r.text;
+    }
+    EXPECT_EQ(loads, c.loads) << r.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AddressRegisterReloads,
+    testing::Values(
+        Reload{"case_label_of_a_switch_outside",
+               "int f(int v) { int r = 0; switch (v) { case 0: { static int s[4]; s[0] = h(s[0]);"
+               " s[1] = h(s[1]); case 1: s[2] = h(s[2]); r = s[0] + s[1] + s[2]; } } return r; }\n",
+               2},
+        Reload{"goto_from_outside",
+               "int f(int v) { int r = 0; if (v) goto in; { static int s[4]; s[0] = h(s[0]); s[1] = h(s[1]);"
+               " in: s[2] = h(s[2]); r = s[0] + s[1] + s[2]; } return r; }\n",
+               2},
+        Reload{"goto_from_inside",
+               "int f(int v) { int r = 0; { static int s[4]; s[0] = h(s[0]); in: s[1] = h(s[1]);"
+               " s[2] = h(s[2]); if (s[2] < v) goto in; r = s[0] + s[1] + s[2]; } return r; }\n",
+               1},
+        Reload{"case_labels_of_a_switch_inside",
+               "int f(int v) { int r = 0; { static int s[4]; s[0] = h(s[0]); switch (v) { case 1: s[1] = h(s[1]);"
+               " case 2: s[2] = h(s[2]); } r = s[0] + s[1] + s[2]; } return r; }\n",
+               1}),
+    [](const testing::TestParamInfo<Reload>& i) { return std::string(i.param.name); });
 
 class DataFlow : public testing::TestWithParam<Shape> {};
 
