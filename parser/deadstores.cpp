@@ -273,6 +273,11 @@ private:
             if (isassignop(e->op)) {
                 std::vector<ExprNode*> index;
                 Target t = (e->op == tok::Assign || !used) ? stored(e->left, &index) : Target{};
+                if (t.through && used) {
+                    // a store that stays (its value is used) needs the pointer
+                    t = Target{};
+                    index.clear();
+                }
                 if (t.through) {
                     countleaf(t.base, false);
                     ++pointers[t.base->sym].throughs;

@@ -317,6 +317,12 @@ INSTANTIATE_TEST_SUITE_P(
               {},
               {"129 -16", "(= int (ind int"},
               {}},
+        // the store through p stays (its value is used): p keeps a's address
+        Shape{"store_through_a_pointer_whose_value_is_used",
+              "int f(void) { int *a = &g; int **p = &a; return h((*p = 0) == 0); }\n",
+              {},
+              {"129 -2", "(= ptr>0x0 (leaf ptr>0x0 [0] 0 5 0) (leaf ptr>0x0 [0] -2 4 0))"},
+              {}},
         Shape{"used_value_of_a_compound_assignment_is_a_read",
               "int f(int n) { int x = 1; return h(x += n); }\n",
               {"-a2"},
