@@ -7,10 +7,12 @@
 // outside tail position use them (a leaf function has the scratch
 // registers for the address).
 //
-// The load sits at the block's front, so a block that a jump can enter
-// past its front (a case label of a switch outside it, or any goto label
-// inside it) gets no address registers. The link ends with the block: a
-// reference after it uses the object directly.
+// The load sits at the block's front; a jump from outside the block to a
+// statement inside it (a case label of a switch outside it, or a goto label
+// that a goto outside it names) passes the front, so the load is written
+// again right after that statement's label. The link ends with the block:
+// a reference after it uses the object directly.
+#include <unordered_set>
 #include <vector>
 
 #include "parser/exprtree.h"
@@ -59,19 +61,62 @@ bool nontailcall(const Parser& P, const StmtNode* st) {
     return false;
 }
 
-// Whether a jump from outside the block can land inside it, past its
-// front: a goto label on any statement within, or a case or default label
-// that belongs to a switch outside. switches counts the switches entered
-// on the way down.
-bool enteredinside(const StmtNode* st, int switches) {
-    for (; st; st = st->next) {
-        if (st->flags & sflag::HasLabel) return true;
-        if ((st->flags & sflag::HasCase) && switches == 0) return true;
-        int inner = switches + (st->kind == sk::Switch ? 1 : 0);
-        if (ownsbody(st) && st->body && enteredinside(st->body, inner)) return true;
-        if (st->kind == sk::If && st->aux && enteredinside(st->aux, inner)) return true;
+// The statements of a tree, those inside statement expressions too.
+template <typename Visit>
+void walkstmts(StmtNode* st, int switches, const Visit& visit);
+
+template <typename Visit>
+void walkexpr(ExprNode* e, int switches, const Visit& visit) {
+    std::vector<ExprNode*> work{e};
+    while (!work.empty()) {
+        ExprNode* n = work.back();
+        work.pop_back();
+        if (!n) continue;
+        if (n->op == opc::Sequence) walkstmts(n->stmts, switches, visit);
+        work.push_back(n->left);
+        work.push_back(n->middle);
+        work.push_back(n->right);
     }
-    return false;
+}
+
+// visit(statement, switches): switches counts the switches entered on the
+// way down.
+template <typename Visit>
+void walkstmts(StmtNode* st, int switches, const Visit& visit) {
+    for (; st; st = st->next) {
+        visit(st, switches);
+        walkexpr(st->expr, switches, visit);
+        walkexpr(st->init, switches, visit);
+        walkexpr(st->incr, switches, visit);
+        int inner = switches + (st->kind == sk::Switch ? 1 : 0);
+        if (ownsbody(st) && st->body) walkstmts(st->body, inner, visit);
+        if (st->kind == sk::If && st->aux) walkstmts(st->aux, inner, visit);
+    }
+}
+
+// The statements of the block that a jump from outside it can reach: those
+// with a case or default label of a switch outside the block, and those
+// with a goto label that a goto outside the block names.
+std::vector<StmtNode*> entriesof(const Parser& P, StmtNode* block) {
+    std::vector<StmtNode*> entries;
+    std::unordered_set<const StmtNode*> inside, labelled;
+    walkstmts(block->body, 0, [&](StmtNode* st, int switches) {
+        inside.insert(st);
+        if ((st->flags & sflag::HasCase) && switches == 0)
+            entries.push_back(st);
+        else if (st->flags & sflag::HasLabel)
+            labelled.insert(st);
+    });
+    if (labelled.empty()) return entries;
+    std::unordered_set<const StmtNode*> targets;
+    walkstmts(P.fn.compounds, 0, [&](StmtNode* st, int) {
+        if (st->kind == sk::Goto && !inside.count(st) && st->gotolabel && st->gotolabel->stmt)
+            targets.insert(st->gotolabel->stmt);
+    });
+    walkstmts(block->body, 0, [&](StmtNode* st, int) {
+        if (labelled.count(st) && targets.count(st)) entries.push_back(st);
+    });
+    return entries;
 }
 
 // Element types an address register may point into.
@@ -115,6 +160,7 @@ bool blockobject(const Parser& P, const Symbol* s) {
 void addrsetup(Parser& P, StmtNode* body) {
     FuncState& F = P.fn;
     F.addrobjects.clear();
+    F.entriesof = nullptr;
     F.addrregs = !(P.opt.a & 4) && body && nontailcall(P, body);
     if (!F.addrregs) return;
     for (Symbol* s = P.syms.scopes.ordinary; s; s = s->next)
@@ -123,7 +169,7 @@ void addrsetup(Parser& P, StmtNode* body) {
 
 void addrcandidates(Parser& P, StmtNode* block, std::vector<Symbol*>& list) {
     FuncState& F = P.fn;
-    if (!F.addrregs || (block != F.compounds && enteredinside(block->body, 0))) return;
+    if (!F.addrregs) return;
     for (int made = 0; made < kMaxRegisters; ++made) {
         Symbol* best = nullptr;
         for (Symbol* s : list)
@@ -176,6 +222,22 @@ void addrload(Parser& P, StmtNode* block, Symbol* reg) {
     while (*at && (*at)->kind == sk::RegLoad && (*at)->expr && (*at)->expr->op == opc::Leaf) at = &(*at)->next;
     st->next = *at;
     *at = st;
+    // and again where a jump from outside enters the block
+    FuncState& F = P.fn;
+    if (block == F.compounds) return;
+    if (F.entriesof != block) {
+        F.entries = entriesof(P, block);
+        F.entriesof = block;
+    }
+    for (StmtNode* entry : F.entries) {
+        StmtNode* again = newstmt(P, sk::RegLoad);
+        again->firstline = entry->firstline;
+        again->firstcol = entry->firstcol;
+        again->file = entry->file;
+        again->expr = st->expr;
+        again->next = entry->reloads;
+        entry->reloads = again;
+    }
 }
 
 void addrblockend(Parser& P, StmtNode* block) {

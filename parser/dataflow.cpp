@@ -54,7 +54,9 @@ class Flow {
 public:
     explicit Flow(Parser& p) : P(p) {}
 
-    void run(StmtNode* body);
+    // The stores whose values no path reads; with final also the warnings,
+    // the tail calls and the shared slots.
+    std::vector<ExprNode*> run(StmtNode* body, bool final);
 
 private:
     Parser& P;
@@ -67,6 +69,7 @@ private:
     Exits returns;
     int switchblock = -1;
     std::unordered_map<const StmtNode*, int> labels;
+    std::vector<std::pair<size_t, size_t>> units;  // the blocks of each whole expression
     std::vector<std::pair<int, const StmtNode*>> gotos;
 
     void edge(int from, int to) { blocks[static_cast<size_t>(from)].succ.push_back(to); }
@@ -209,11 +212,26 @@ private:
         continues = savedcontinues;
     }
 
+    // A whole expression of a statement, ending a block. Its blocks are
+    // one unit: the operands of an operator may be computed in any order,
+    // so the locals of all of them live at once.
+    int wholeexpr(ExprNode* e, int mode) {
+        size_t from = blocks.size();
+        exprflow(e, mode);
+        int b = endblock(true);
+        units.emplace_back(from, blocks.size());
+        return b;
+    }
+
+    void wholecond(ExprNode* e, Exits& yes, Exits& no) {
+        size_t from = blocks.size();
+        condflow(e, yes, no);
+        units.emplace_back(from, blocks.size());
+    }
+
     // An expression of its own (initialisation, step), when there is one.
     void sideblock(ExprNode* e) {
-        if (!e) return;
-        exprflow(e, 0);
-        endblock(true);
+        if (e) wholeexpr(e, 0);
     }
 
     // The body and step of a for or counted loop, back to its head; then
@@ -245,18 +263,14 @@ void Flow::stmtflow(StmtNode* st) {
     case sk::Expr:
     case sk::DeferredInit:
         if (st->expr) {
-            exprflow(st->expr, 0);
-            int b = endblock(true);
+            int b = wholeexpr(st->expr, 0);
             ExprNode* e = st->expr;
             while (e && e->op == opc::Cast && codeof(e->type) == ty::Void) e = e->left;
             if (e && e->op == opc::Call) blocks[static_cast<size_t>(b)].call = e;
         }
         break;
     case sk::Block: {
-        if (st->expr) {
-            exprflow(st->expr, 0);
-            endblock(true);
-        }
+        if (st->expr) wholeexpr(st->expr, 0);
         Exits brk;
         Exits* sb = breaks;
         breaks = &brk;
@@ -278,24 +292,20 @@ void Flow::stmtflow(StmtNode* st) {
         pending.clear();
         break;
     case sk::Goto: {
-        exprflow(st->expr, 0);
-        int b = endblock(true);
+        int b = wholeexpr(st->expr, 0);
         const StmtNode* target = st->gotolabel ? st->gotolabel->stmt : nullptr;
         gotos.emplace_back(b, target);
         pending.clear();
         break;
     }
     case sk::Return:
-        if (st->expr) {
-            exprflow(st->expr, 2);
-            endblock(true);
-        }
+        if (st->expr) wholeexpr(st->expr, 2);
         returns.insert(returns.end(), pending.begin(), pending.end());
         pending.clear();
         break;
     case sk::If: {
         Exits yes, no;
-        condflow(st->expr, yes, no);
+        wholecond(st->expr, yes, no);
         pending = yes;
         if (st->body) stmtflow(st->body);
         Exits after = pending;
@@ -307,7 +317,7 @@ void Flow::stmtflow(StmtNode* st) {
     case sk::While: {
         int head = newblock();
         Exits yes, no;
-        condflow(st->expr, yes, no);
+        wholecond(st->expr, yes, no);
         pending = yes;
         Exits brk, cont;
         loopbody(st->body, brk, cont);
@@ -323,7 +333,7 @@ void Flow::stmtflow(StmtNode* st) {
         loopbody(st->body, brk, cont);
         pending.insert(pending.end(), cont.begin(), cont.end());
         Exits yes, no;
-        condflow(st->expr, yes, no);
+        wholecond(st->expr, yes, no);
         for (int p : yes) edge(p, head);
         pending = no;
         pending.insert(pending.end(), brk.begin(), brk.end());
@@ -337,7 +347,7 @@ void Flow::stmtflow(StmtNode* st) {
         int head = newblock();
         Exits yes, no;
         if (st->expr)
-            condflow(st->expr, yes, no);
+            wholecond(st->expr, yes, no);
         else
             yes.assign(1, head);
         pending = yes;
@@ -348,16 +358,14 @@ void Flow::stmtflow(StmtNode* st) {
     case sk::CountedLoop: {
         // the count is taken once; the body runs that many times (maybe none)
         sideblock(st->init);
-        exprflow(st->expr, 2);
-        endblock(true);
+        wholeexpr(st->expr, 2);
         Exits skip = pending;
         int head = newblock();
         stepped(st, head, skip, true);
         break;
     }
     case sk::Switch: {
-        exprflow(st->expr, 2);
-        int value = endblock(true);
+        int value = wholeexpr(st->expr, 2);
         pending.clear();
         int savedswitch = switchblock;
         switchblock = value;
@@ -565,14 +573,19 @@ void sharegroup(Parser& P, uint32_t group) {
     }
 }
 
+// With debug information for the functions every local keeps each value
+// stored into it and a place of its own: the debugger shows a variable's
+// value wherever it is in scope, as the source says.
+bool keepvalues(const Parser& P) { return P.opt.x && !P.opt.xd; }
+
 // A local's name as the program wrote it (not a temporary of the parser).
 bool usernamed(const Symbol* s) { return s->name && namelength(s->name) > 0 && nametext(s->name)[0] != '.'; }
 
-void Flow::run(StmtNode* body) {
+std::vector<ExprNode*> Flow::run(StmtNode* body, bool final) {
     FuncState& F = P.fn;
     FlowState& W = F.flow;
     assignflowbits(P);
-    if (W.tracked.empty() && F.calls == 0) return;
+    if (W.tracked.empty() && (F.calls == 0 || !final)) return {};
     sortbyweight(W);
 
     int entry = newblock();
@@ -607,12 +620,25 @@ void Flow::run(StmtNode* body) {
     }
     uint32_t readset = 0;
     std::vector<uint32_t> interf(W.tracked.size(), 0);
+    auto together = [&](uint32_t set) {
+        for (size_t k = 0; k < W.tracked.size(); ++k)
+            if (set & W.tracked[k]->flowbit) interf[k] |= set;
+    };
     for (const Block& b : blocks) {
         readset |= b.use;
-        uint32_t together = b.in | b.out | b.def | b.use;
-        for (size_t k = 0; k < W.tracked.size(); ++k)
-            if (together & W.tracked[k]->flowbit) interf[k] |= together;
+        together(b.in | b.out | b.def | b.use);
     }
+    for (auto [from, to] : units) {
+        uint32_t set = 0;
+        for (size_t k = from; k < to; ++k) set |= blocks[k].in | blocks[k].out | blocks[k].def | blocks[k].use;
+        together(set);
+    }
+
+    std::vector<ExprNode*> dead;
+    for (Block& b : blocks)
+        for (ExprNode* store : b.stores)
+            if (!(store->left->sym->flowbit & b.out)) dead.push_back(store);
+    if (!final) return dead;
 
     // used before set
     uint32_t early = blocks[static_cast<size_t>(entry)].in;
@@ -622,20 +648,14 @@ void Flow::run(StmtNode* body) {
                 putdiagat(P, s->useline, s->usecolumn, namelength(s->name), "W7%.*s used before set",
                           namelength(s->name), nametext(s->name));
 
-    // dead stores and tail calls
+    // tail calls
     bool tailok = true;
     for (Symbol* p : F.params)
         if (p->flags & sf::AddrTaken) tailok = false;
     for (StmtNode* c = F.compounds; c; c = c->aux)
         for (Symbol* s = c->locals; s; s = s->next)
             if ((s->sclass == sc::Auto || s->sclass == sc::Register) && (s->flags & sf::AddrTaken)) tailok = false;
-    // With debug information for the functions every local keeps each
-    // value stored into it and a place of its own: the debugger shows a
-    // variable's value wherever it is in scope, as the source says.
-    const bool keepvalues = P.opt.x && !P.opt.xd;
     for (Block& b : blocks) {
-        for (ExprNode* store : b.stores)
-            if (!keepvalues && !(store->left->sym->flowbit & b.out)) setnode(store, store->right);
         if (b.call && tailok && !(b.call->nflags & kTailCall)) {
             const Block* k = &b;
             for (size_t steps = 0; steps <= blocks.size(); ++steps) {
@@ -652,21 +672,24 @@ void Flow::run(StmtNode* body) {
     }
 
     // shared slots
-    if (W.tracked.size() >= 2 && !keepvalues) {
+    if (W.tracked.size() >= 2 && !keepvalues(P)) {
         std::vector<uint32_t> groups = findgroups(P, interf, readset);
         if (!groups.empty() && groups.size() < W.tracked.size()) {
             for (uint32_t g : groups) sharegroup(P, g);
             sortbyweight(W);
         }
     }
+    return dead;
 }
 
 }  // namespace
 
 void flowlocals(Parser& P, StmtNode* body) {
     if (!body) return;
-    Flow flow(P);
-    flow.run(body);
+    sweepstores(P, body, keepvalues(P), [&](bool final) {
+        Flow flow(P);
+        return flow.run(body, final);
+    });
 }
 
 int regok(Parser& P, Symbol* s, uint32_t candidates) {

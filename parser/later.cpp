@@ -584,6 +584,8 @@ void putstmts(Parser& P, StmtNode* st, uint32_t C, uint32_t B) {
         putlabelrec(P, (st->flags & sflag::HasCase) ? ir::R_KEPTLABEL : ir::R_LABEL, st->label, st->firstline, 0);
     else if (st->kind != sk::Compound)
         putline(P, st->firstline);
+    // a jump from outside the block lands here: its address registers again
+    for (StmtNode* r = st->reloads; r; r = r->next) putexprstmt(P, r->expr);
     switch (st->kind) {
     case sk::Expr:
     case sk::DeferredInit:

@@ -730,8 +730,43 @@ const LoopNote* loopnote(Parser& P, const StmtNode* loop) {
     return nullptr;
 }
 
+// The list that holds the statement, or null when it is the single body
+// of another statement.
+StmtNode** listslot(StmtNode** slot, const StmtNode* target) {
+    for (; *slot; slot = &(*slot)->next) {
+        StmtNode* st = *slot;
+        if (st == target) return slot;
+        if (st->kind == sk::Break || st->kind == sk::Continue || st->kind == sk::Goto) continue;
+        if (st->kind == sk::Compound) {
+            if (StmtNode** in = listslot(&st->body, target)) return in;
+            continue;
+        }
+        for (StmtNode* inner : {st->body, st->kind == sk::If ? st->aux : nullptr})
+            if (inner && inner != target && inner->kind == sk::Compound)
+                if (StmtNode** in = listslot(&inner->body, target)) return in;
+    }
+    return nullptr;
+}
+
+// The value a counted loop leaves in its variable, when the loop can tell:
+// a constant start and count, or a start of 0 counted up to a bound that
+// the loop does not change (the count is then that final value).
+ExprNode* finalvalue(Parser& P, const StmtNode* loop, const ExprNode* set, bool up) {
+    if (loop->kind != sk::CountedLoop || !set || !isintconst(set->right) || !loop->expr) return nullptr;
+    TypeNode* vt = set->left->type;
+    if (isintconst(loop->expr)) {
+        uint32_t v = up ? set->right->value + loop->expr->value : set->right->value - loop->expr->value;
+        return mkconst(P, narrowvalue(P, v, vt), vt);
+    }
+    if (!up || set->right->value != 0 || !isfree(P, loop->expr)) return nullptr;
+    return convertexpr(P, copytree(P, loop->expr), vt);
+}
+
 // A variable that only its loop's initialization and step still name
-// loses both: nothing can read the values they give it.
+// loses both: nothing can read the values they give it. One that a counted
+// loop steps without reading, but that is named after the loop, loses them
+// too and takes its final value behind the loop, where the liveness drops
+// that store when nothing reads it.
 void finishloops(Parser& P, StmtNode* body) {
     for (LoopNote& n : P.fn.loopnotes) {
         StmtNode* loop = n.loop;
@@ -750,7 +785,27 @@ void finishloops(Parser& P, StmtNode* body) {
         // the test alone still reads the variable: it may move onto a temporary
         if (refs == own + 1 && loop->kind == sk::For && refsexpr(loop->expr, n.var) == 1 && rewritetest(P, n, set))
             refs = own;
-        if (refs != own) continue;
+        if (refs != own) {
+            bool plain = !(loop->flags & (sflag::Breaks | sflag::HasGoto | sflag::HasLabel)) && !bodylabels(loop);
+            if (counted || !plain || refsstmt(loop, n.var) != own) continue;
+            ExprNode* value = finalvalue(P, loop, set, step->op == 81);
+            StmtNode** slot = value ? listslot(&body, loop) : nullptr;
+            if (!slot) continue;
+            StmtNode* after = newstmt(P, sk::Expr);
+            after->firstline = loop->firstline;
+            after->firstcol = loop->firstcol;
+            after->lastline = loop->lastline;
+            after->lastcol = loop->lastcol;
+            after->file = loop->file;
+            ExprNode* target = copyleaf(P, set->left);
+            target->leafbits |= leaf::InitTarget;
+            after->expr = mknode(P, tok::Assign, target->type, target, value);
+            after->next = loop->next;
+            loop->next = after;
+            unlinkcomma(&loop->incr, step);
+            unlinkcomma(&loop->init, set);
+            continue;
+        }
         unlinkcomma(&loop->incr, step);
         if (set && !counted) unlinkcomma(&loop->init, set);
         if (!counted) {

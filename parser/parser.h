@@ -492,6 +492,8 @@ struct FuncState {
     bool tailok = true;              // no local's address escapes: tail calls may stay
     bool addrregs = false;           // lowering may make address registers
     std::vector<Symbol*> addrobjects;  // file-level objects heavy enough for one
+    const StmtNode* entriesof = nullptr;  // the block whose entries are noted
+    std::vector<StmtNode*> entries;       // its statements that a jump from outside reaches
     uint32_t freeint = 0x3FFFF;      // integer registers free in the current block
     uint32_t freefloat = 0;          // float registers free for the rest of the function
     FlowState flow;                  // data flow over the locals (dataflow.cpp)
@@ -845,6 +847,11 @@ void addrload(Parser& P, StmtNode* block, Symbol* reg);
 void addrblockend(Parser& P, StmtNode* block);
 // switchlower.cpp: switches without tables become jumps, ifs and blocks.
 void lowerswitch(Parser& P, StmtNode* st);
+// deadstores.cpp: stores to locals that nothing reads leave the trees;
+// liveness(final) runs the data flow and gives the stores whose values it
+// found unread (final: the last run, with its warnings and shared slots).
+void sweepstores(Parser& P, StmtNode* body, bool keepvalues,
+                 const std::function<std::vector<ExprNode*>(bool)>& liveness);
 // dataflow.cpp: the register test of the data flow.
 int regok(Parser& P, Symbol* s, uint32_t candidates);
 

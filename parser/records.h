@@ -185,6 +185,7 @@ struct StmtNode {
     StmtNode* nextswitch = nullptr;
     SourceFile* file = nullptr;
     std::shared_ptr<std::string> asmtext;  // inline-assembly line
+    StmtNode* reloads = nullptr;  // loads of address registers written right after the label
     uint32_t firstline = 0, lastline = 0, partline1 = 0, partline2 = 0;
     uint16_t firstcol = 0, lastcol = 0, partcol1 = 0, partcol2 = 0;
     uint16_t flags = 0;

@@ -359,8 +359,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "#error cpppc t.c:1(67) structure too large\n"},
         BadCase{"struct S { int w; char x[0x7FFFFFFF]; char y[0x7FFFFFFA]; } s;",
                 "#error cpppc t.c:1(58) structure too large\n"},
-        BadCase{"void f(void) { char a[0x7FFFFFFF]; char b[0x7FFFFFFF]; a[0] = b[0]; }",
-                "#error cpppc t.c:1(68) frame too large\n"},
+        // (the stored array is read: an array that nothing reads takes no room)
+        BadCase{"char f(void) { char a[0x7FFFFFFF]; char b[0x7FFFFFFF]; a[0] = b[0]; return a[1]; }",
+                "#error cpppc t.c:1(81) frame too large\n"},
         BadCase{"struct S { char x[0x7FFFFFFF]; };\nvoid f(struct S a, struct S b) { }",
                 "#error cpppc t.c:2(31) frame too large\n"},
         BadCase{"@far @near int x;", "#error cpppc t.c:1(6+4) ambiguous space modifier\n"},

@@ -134,7 +134,7 @@ TEST(Initializers, FloatLiteralWrittenAfterItsObject) {
 
 TEST(Initializers, LocalCopyIsConstAndAssigned) {
     Scratch s;
-    RunResult r = parsedump(s, "void f(void) { int a[] = {1, 2}; struct { int x; } b = {3}; }", {});
+    RunResult r = parsedump(s, "int f(void) { int a[] = {1, 2}; struct { int x; } b = {3}; return a[1] + b.x; }", {});
     EXPECT_EQ(r.err, "");
     std::vector<std::string> fn = section(r.out, "functions");
     std::string text;

@@ -4,6 +4,7 @@
 // shared slots, the "used before set" warning), and switches that need no
 // table.
 #include <algorithm>
+#include <sstream>
 
 #include "tests/parser/harness.h"
 
@@ -140,20 +141,65 @@ INSTANTIATE_TEST_SUITE_P(
               {},
               {kLoadOfS, "(ind int (leaf ptr>0x0 [0] 8 6 0))"},
               {}},
-        // the load at the block's front would be skipped by these jumps
-        Shape{"none_in_a_block_a_case_label_enters",
-              "int f(int v) { int r = 0; switch (v) { case 0: { static int s[4]; s[0] = h(s[0]);"
-              " s[1] = h(s[1]); case 1: s[2] = h(s[2]); r = s[0] + s[1] + s[2]; } } return r; }\n",
-              {},
-              {"145 0x3FFFE 0x0 1"},
-              {kLoadOfS}},
-        Shape{"none_in_a_block_a_goto_enters",
+        Shape{"block_entered_by_a_jump_too",
               "int f(int v) { int r = 0; if (v) goto in; { static int s[4]; s[0] = h(s[0]); s[1] = h(s[1]);"
               " in: s[2] = h(s[2]); r = s[0] + s[1] + s[2]; } return r; }\n",
               {},
-              {"145 0x3FFFE 0x0 1"},
-              {kLoadOfS}}),
+              {kLoadOfS, "(ind int (leaf ptr>0x0 [0] 8 6 0))"},
+              {}}),
     [](const testing::TestParamInfo<Shape>& i) { return std::string(i.param.name); });
+
+// A jump from outside a block to a statement inside it passes the loads at
+// the block's front: the register is loaded again right after that
+// statement's label (a 130 or 140 record); a jump from inside needs none.
+struct Reload {
+    const char* name;
+    const char* source;
+    int loads;  // of the register, the one at the front included
+};
+
+void PrintTo(const Reload& c, std::ostream* os) { *os << c.name; }
+
+class AddressRegisterReloads : public testing::TestWithParam<Reload> {};
+
+TEST_P(AddressRegisterReloads, AfterTheLabelsThatJumpsFromOutsideReach) {
+    const Reload& c = GetParam();
+    Compiled r = compile(std::string("int h(int);\n") + c.source);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines;
+    std::istringstream in(r.text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    int loads = 0;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (lines[k].find(kLoadOfS) == std::string::npos) continue;
+        // the first load opens the block; each other follows a label
+        if (loads++ == 0) continue;
+        bool label = lines[k - 1].rfind("130 ", 0) == 0 || lines[k - 1].rfind("140 ", 0) == 0;
+        EXPECT_TRUE(label) << lines[k - 1] << "\n" << r.text;
+    }
+    EXPECT_EQ(loads, c.loads) << r.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AddressRegisterReloads,
+    testing::Values(
+        Reload{"case_label_of_a_switch_outside",
+               "int f(int v) { int r = 0; switch (v) { case 0: { static int s[4]; s[0] = h(s[0]);"
+               " s[1] = h(s[1]); case 1: s[2] = h(s[2]); r = s[0] + s[1] + s[2]; } } return r; }\n",
+               2},
+        Reload{"goto_from_outside",
+               "int f(int v) { int r = 0; if (v) goto in; { static int s[4]; s[0] = h(s[0]); s[1] = h(s[1]);"
+               " in: s[2] = h(s[2]); r = s[0] + s[1] + s[2]; } return r; }\n",
+               2},
+        Reload{"goto_from_inside",
+               "int f(int v) { int r = 0; { static int s[4]; s[0] = h(s[0]); in: s[1] = h(s[1]);"
+               " s[2] = h(s[2]); if (s[2] < v) goto in; r = s[0] + s[1] + s[2]; } return r; }\n",
+               1},
+        Reload{"case_labels_of_a_switch_inside",
+               "int f(int v) { int r = 0; { static int s[4]; s[0] = h(s[0]); switch (v) { case 1: s[1] = h(s[1]);"
+               " case 2: s[2] = h(s[2]); } r = s[0] + s[1] + s[2]; } return r; }\n",
+               1}),
+    [](const testing::TestParamInfo<Reload>& i) { return std::string(i.param.name); });
 
 class DataFlow : public testing::TestWithParam<Shape> {};
 
@@ -205,6 +251,92 @@ INSTANTIATE_TEST_SUITE_P(
               "void g(int);\nint f(int n) { int a, b; a = n * 2; b = n * 3; g(a); g(b); return 0; }\n",
               {"-a2"},
               {"129 -8"},
+              {}},
+        // q is last read in the left operand, r first set in the right one,
+        // which may be computed first: they live at once
+        Shape{"locals_of_both_operands_of_one_expression_do_not_share",
+              "int *gp;\nint h(int);\nint f(int p) { unsigned char c = 9; unsigned char *q = &c; int *r;"
+              " if (((*q)-- || c) > h(((r = gp) != 0) | p)) return 100; return *r + c; }\n",
+              {"-a2"},
+              {"129 -6"},
+              {}}),
+    [](const testing::TestParamInfo<Shape>& i) { return std::string(i.param.name); });
+
+// Locals that nothing reads: their stores go, with the side effects of the
+// stored values kept; a local whose address only such a store held is no
+// longer address-taken.
+class UnreadLocals : public testing::TestWithParam<Shape> {};
+
+TEST_P(UnreadLocals, LoseTheirStores) { checkshape(GetParam(), "int g;\nint h(int);\n"); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadLocals,
+    testing::Values(
+        // a loop of a generated program: pointers to pointers set to one
+        // another's addresses, an element and a counter nobody reads; only
+        // the counter it tests and the global stay
+        Shape{"chain_of_addresses_and_unread_counters",
+              "int g_78, g_923;\nunsigned char ***g_441;\nsigned char **g_468;\n"
+              "int f(unsigned start) { unsigned l_829 = start;"
+              " unsigned char l_832[10] = {254, 254, 254, 254, 254, 254, 254, 254, 254, 254}; unsigned l_841 = 7;\n"
+              "lbl: ++l_829; l_832[9]++;\n"
+              " for (g_78 = 0; g_78 <= 0; g_78 += 1) { int l_836[1]; unsigned char *** const *l_850 = &g_441;"
+              " unsigned char *** const **l_849 = &l_850; signed char ***l_860 = &g_468; signed char ****l_859 = &l_860;"
+              " signed char ***** const l_858[1] = {&l_859}; int i; for (i = 0; i < 1; i++) l_836[i] = 1; --l_841;"
+              " if (l_829) goto lbl; }\n"
+              " return g_923; }\n",
+              {},
+              {"(+= uint (leaf uint [0] 0 5 0) (leaf int [0] 1 0 0))",
+               "(= int (leaf int [0 0x81 \"g_78\"] 0 0 1) (leaf int [0] 0 0 0))"},
+              {"129 -", "(-= uint", "(+= uchar", "(= struct", "(leaf ptr>0x0 [0 0x81 \"g_441\"]",
+               "(leaf ptr>0x0 [0 0x81 \"g_468\"]"}},
+        // x's address went only into p: x takes a register
+        Shape{"address_held_only_by_a_dropped_store",
+              "int f(int a) { int x = a; int *p = &x; x = h(x); return x + 1; }\n",
+              {},
+              {"145 0x3FFFE 0x0 1"},
+              {"129 -"}},
+        // stored through the loop's induction pointer only
+        Shape{"array_written_in_a_loop",
+              "void f(int n) { int a[40]; int i; for (i = 0; i < n; i++) a[i] = h(i); }\n",
+              {},
+              {"callargs"},
+              {"(ind int", "129 -"}},
+        Shape{"side_effects_of_the_value_stay",
+              "int f(int n) { int x; x = g++; x = h(n); return n; }\n",
+              {},
+              {"(post++ int (leaf int [0 0x81 \"g\"]", "callargs"},
+              {"129 -"}},
+        Shape{"array_read_keeps_its_stores",
+              "int f(int n) { int a[4]; int *p = a; p[1] = n; return a[1]; }\n",
+              {},
+              {"129 -16"},
+              {}},
+        Shape{"pointer_read_keeps_the_stores_through_it",
+              "int f(int n) { int a[4]; int *p = a; *p = n; return *p; }\n",
+              {},
+              {"129 -16", "(= int (ind int"},
+              {}},
+        // the store through p stays (its value is used): p keeps a's address
+        Shape{"store_through_a_pointer_whose_value_is_used",
+              "int f(void) { int *a = &g; int **p = &a; return h((*p = 0) == 0); }\n",
+              {},
+              {"129 -2", "(= ptr>0x0 (leaf ptr>0x0 [0] 0 5 0) (leaf ptr>0x0 [0] -2 4 0))"},
+              {}},
+        Shape{"used_value_of_a_compound_assignment_is_a_read",
+              "int f(int n) { int x = 1; return h(x += n); }\n",
+              {"-a2"},
+              {"(+= int (leaf int [0] -4 4 1)"},
+              {}},
+        Shape{"volatile_array_keeps_its_stores",
+              "void f(int n) { volatile int a[4]; a[1] = n; }\n",
+              {},
+              {"129 -16"},
+              {}},
+        Shape{"kept_with_ns",
+              "void f(int n) { int a[4]; a[1] = n; }\n",
+              {"-ns"},
+              {"129 -16"},
               {}}),
     [](const testing::TestParamInfo<Shape>& i) { return std::string(i.param.name); });
 

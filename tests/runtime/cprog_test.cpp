@@ -342,6 +342,60 @@ const CProgram kPrograms[] = {
      "unsigned result;\n"
      "int main(void) { result = f(3, 5, 7) + f(100, 2000, 255) + gsum; return 0; }\n",
      3135},
+    // q is last read in the left operand of >, r first set in the right
+    // one, which has the call and is computed first: the two live at once
+    // and cannot share a register
+    {"locals_of_both_operands_live_together",
+     "int *gp;\n"
+     "int h(int v) { return v + 1; }\n"
+     "int f(int p) {\n"
+     "  unsigned char c = 9;\n"
+     "  unsigned char *q = &c;\n"
+     "  int *r;\n"
+     "  if (((*q)-- || c) > h(((r = gp) != 0) | p)) return 100;\n"
+     "  return *r + c;\n"
+     "}\n"
+     "int g5 = 5;\n"
+     "int result;\n"
+     "int main(void) { gp = &g5; result = f(1); return 0; }\n",
+     13},
+    // blocks with address registers (of s and t) that a case label of a
+    // switch outside and a goto from outside enter: loaded again there
+    {"address_registers_loaded_where_jumps_enter",
+     "int result;\n"
+     "static int h(int v) { return v * 3 + 1; }\n"
+     "static int sw(int v) {\n"
+     "  int r = 0;\n"
+     "  switch (v) {\n"
+     "  case 0: {\n"
+     "    static int s[4];\n"
+     "    s[0] = h(s[0]); s[1] = h(s[1]);\n"
+     "  case 1:\n"
+     "    s[2] = h(s[2]); s[3] = h(s[3] + s[0]);\n"
+     "    r = s[0] + s[1] + s[2] + s[3];\n"
+     "  }\n"
+     "  }\n"
+     "  return r;\n"
+     "}\n"
+     "static int gt(int v) {\n"
+     "  int r = 0, k = 0;\n"
+     "  if (v) goto in;\n"
+     "  for (k = 0; k < 3; k++) {\n"
+     "    static int t[4];\n"
+     "    t[0] = h(t[0]); t[1] = h(t[1]);\n"
+     "  in:\n"
+     "    t[2] = h(t[2]); t[3] = h(t[3] + t[1]);\n"
+     "    r += t[0] + t[1] + t[2] + t[3];\n"
+     "  }\n"
+     "  return r;\n"
+     "}\n"
+     "int main(void) {\n"
+     "  int s = 0, i;\n"
+     "  for (i = 0; i < 3; i++) s = s * 7 + sw(i) + gt(i) * 3;\n"
+     "  result = s;\n"
+     "  return 0;\n"
+     "}\n",
+     750575},
 };
 
 class CPrograms : public rt::RuntimeTest, public ::testing::WithParamInterface<CProgram> {};
