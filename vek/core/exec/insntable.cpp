@@ -26,9 +26,33 @@
 
 namespace vek {
 
+// What the semantics of a load or store see in a decoded block: the
+// registers, and memory through its inline fast paths alone. An access
+// those do not take does nothing and leaves miss set; the threaded code
+// then puts back the registers the instruction may have written and runs
+// it again the full way (threadaccess). So a block's loads and stores never
+// call out on their way, and need no registers saved around a call.
+struct BlockMemory {
+    Memory& m;
+    bool miss = false;
+    uint8_t getbyte(uint32_t address) { return m.trygetbyte(address, miss); }
+    uint16_t getword(uint32_t address) { return m.trygetword(address, miss); }
+    uint32_t getlong(uint32_t address) { return m.trygetlong(address, miss); }
+    void putbyte(uint32_t address, uint8_t value) { m.tryputbyte(address, value, miss); }
+    void putword(uint32_t address, uint16_t value) { m.tryputword(address, value, miss); }
+    void putlong(uint32_t address, uint32_t value) { m.tryputlong(address, value, miss); }
+};
+struct BlockAccess {
+    uint32_t* r;
+    BlockMemory mem;
+};
+
 namespace {
 
 #define EXEC(body) []([[maybe_unused]] Executor& x, [[maybe_unused]] const Insn& i) { body; }
+// A load or store of one access that writes no register but rD and rA: the
+// semantics once for the executor and once for a decoded block (BlockAccess).
+#define ACCESS(body) EXEC(body), []([[maybe_unused]] BlockAccess& x, [[maybe_unused]] const Insn& i) { body; }
 
 // ---- semantic helpers
 
@@ -42,7 +66,8 @@ inline uint32_t rotmask(unsigned mb, unsigned me)
     return mb <= me ? from & to : from | to;
 }
 
-inline uint32_t ra0(Executor& x, const Insn& i) { return i.a ? x.r[i.a] : 0; }
+template <class X>
+inline uint32_t ra0(X& x, const Insn& i) { return i.a ? x.r[i.a] : 0; }
 
 // rD := a + b + carry-in, with CA when carrying, OV with OE, CR0 with Rc.
 inline void addop(Executor& x, const Insn& i, uint32_t a, uint32_t b, uint32_t cin, bool carrying)
@@ -306,20 +331,20 @@ constexpr InsnRow rows[] = {
   {"andis.",     C,      Form::DU,      EXEC(x.r[i.a] = x.r[i.d] & i.imm << 16; x.record(x.r[i.a]))},
 
   // ---- classic: loads and stores, D form
-  {"lwz",        C,      Form::D,       EXEC(x.r[i.d] = x.mem.getlong(ra0(x, i) + i.imm))},
-  {"lwzu",       C,      Form::D,       EXEC(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = x.mem.getlong(ea); x.r[i.a] = ea)},
-  {"lbz",        C,      Form::D,       EXEC(x.r[i.d] = x.mem.getbyte(ra0(x, i) + i.imm))},
-  {"lbzu",       C,      Form::D,       EXEC(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = x.mem.getbyte(ea); x.r[i.a] = ea)},
-  {"stw",        C,      Form::D,       EXEC(x.mem.putlong(ra0(x, i) + i.imm, x.r[i.d]))},
-  {"stwu",       C,      Form::D,       EXEC(uint32_t ea = x.r[i.a] + i.imm; x.mem.putlong(ea, x.r[i.d]); x.r[i.a] = ea)},
-  {"stb",        C,      Form::D,       EXEC(x.mem.putbyte(ra0(x, i) + i.imm, uint8_t(x.r[i.d])))},
-  {"stbu",       C,      Form::D,       EXEC(uint32_t ea = x.r[i.a] + i.imm; x.mem.putbyte(ea, uint8_t(x.r[i.d])); x.r[i.a] = ea)},
-  {"lhz",        C,      Form::D,       EXEC(x.r[i.d] = x.mem.getword(ra0(x, i) + i.imm))},
-  {"lhzu",       C,      Form::D,       EXEC(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = x.mem.getword(ea); x.r[i.a] = ea)},
-  {"lha",        C,      Form::D,       EXEC(x.r[i.d] = exts16(x.mem.getword(ra0(x, i) + i.imm)))},
-  {"lhau",       C,      Form::D,       EXEC(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = exts16(x.mem.getword(ea)); x.r[i.a] = ea)},
-  {"sth",        C,      Form::D,       EXEC(x.mem.putword(ra0(x, i) + i.imm, uint16_t(x.r[i.d])))},
-  {"sthu",       C,      Form::D,       EXEC(uint32_t ea = x.r[i.a] + i.imm; x.mem.putword(ea, uint16_t(x.r[i.d])); x.r[i.a] = ea)},
+  {"lwz",        C,      Form::D,       ACCESS(x.r[i.d] = x.mem.getlong(ra0(x, i) + i.imm))},
+  {"lwzu",       C,      Form::D,       ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = x.mem.getlong(ea); x.r[i.a] = ea)},
+  {"lbz",        C,      Form::D,       ACCESS(x.r[i.d] = x.mem.getbyte(ra0(x, i) + i.imm))},
+  {"lbzu",       C,      Form::D,       ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = x.mem.getbyte(ea); x.r[i.a] = ea)},
+  {"stw",        C,      Form::D,       ACCESS(x.mem.putlong(ra0(x, i) + i.imm, x.r[i.d]))},
+  {"stwu",       C,      Form::D,       ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.mem.putlong(ea, x.r[i.d]); x.r[i.a] = ea)},
+  {"stb",        C,      Form::D,       ACCESS(x.mem.putbyte(ra0(x, i) + i.imm, uint8_t(x.r[i.d])))},
+  {"stbu",       C,      Form::D,       ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.mem.putbyte(ea, uint8_t(x.r[i.d])); x.r[i.a] = ea)},
+  {"lhz",        C,      Form::D,       ACCESS(x.r[i.d] = x.mem.getword(ra0(x, i) + i.imm))},
+  {"lhzu",       C,      Form::D,       ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = x.mem.getword(ea); x.r[i.a] = ea)},
+  {"lha",        C,      Form::D,       ACCESS(x.r[i.d] = exts16(x.mem.getword(ra0(x, i) + i.imm)))},
+  {"lhau",       C,      Form::D,       ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = exts16(x.mem.getword(ea)); x.r[i.a] = ea)},
+  {"sth",        C,      Form::D,       ACCESS(x.mem.putword(ra0(x, i) + i.imm, uint16_t(x.r[i.d])))},
+  {"sthu",       C,      Form::D,       ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.mem.putword(ea, uint16_t(x.r[i.d])); x.r[i.a] = ea)},
   {"lmw",        C,      Form::D,       EXEC(lmw(x, i, ra0(x, i) + i.imm))},
   {"stmw",       C,      Form::D,       EXEC(stmw(x, i, ra0(x, i) + i.imm))},
 
@@ -397,25 +422,25 @@ constexpr InsnRow rows[] = {
   {"extsh",      SHARED, Form::X,       EXEC(setra(x, i, exts16(x.r[i.d])))},
 
   // ---- opcode 31: indexed loads and stores
-  {"lwzx",       SHARED, Form::X,       EXEC(x.r[i.d] = x.mem.getlong(ra0(x, i) + x.r[i.b]))},
-  {"lwzux",      SHARED, Form::X,       EXEC(uint32_t ea = x.r[i.a] + x.r[i.b]; x.r[i.d] = x.mem.getlong(ea); x.r[i.a] = ea)},
-  {"lbzx",       SHARED, Form::X,       EXEC(x.r[i.d] = x.mem.getbyte(ra0(x, i) + x.r[i.b]))},
-  {"lbzux",      SHARED, Form::X,       EXEC(uint32_t ea = x.r[i.a] + x.r[i.b]; x.r[i.d] = x.mem.getbyte(ea); x.r[i.a] = ea)},
-  {"lhzx",       SHARED, Form::X,       EXEC(x.r[i.d] = x.mem.getword(ra0(x, i) + x.r[i.b]))},
-  {"lhzux",      SHARED, Form::X,       EXEC(uint32_t ea = x.r[i.a] + x.r[i.b]; x.r[i.d] = x.mem.getword(ea); x.r[i.a] = ea)},
-  {"lhax",       SHARED, Form::X,       EXEC(x.r[i.d] = exts16(x.mem.getword(ra0(x, i) + x.r[i.b])))},
-  {"lhaux",      SHARED, Form::X,       EXEC(uint32_t ea = x.r[i.a] + x.r[i.b]; x.r[i.d] = exts16(x.mem.getword(ea)); x.r[i.a] = ea)},
-  {"stwx",       SHARED, Form::X,       EXEC(x.mem.putlong(ra0(x, i) + x.r[i.b], x.r[i.d]))},
-  {"stwux",      SHARED, Form::X,       EXEC(uint32_t ea = x.r[i.a] + x.r[i.b]; x.mem.putlong(ea, x.r[i.d]); x.r[i.a] = ea)},
-  {"stbx",       SHARED, Form::X,       EXEC(x.mem.putbyte(ra0(x, i) + x.r[i.b], uint8_t(x.r[i.d])))},
-  {"stbux",      SHARED, Form::X,       EXEC(uint32_t ea = x.r[i.a] + x.r[i.b]; x.mem.putbyte(ea, uint8_t(x.r[i.d])); x.r[i.a] = ea)},
-  {"sthx",       SHARED, Form::X,       EXEC(x.mem.putword(ra0(x, i) + x.r[i.b], uint16_t(x.r[i.d])))},
-  {"sthux",      SHARED, Form::X,       EXEC(uint32_t ea = x.r[i.a] + x.r[i.b]; x.mem.putword(ea, uint16_t(x.r[i.d])); x.r[i.a] = ea)},
-  {"lhbrx",      SHARED, Form::X,       EXEC(x.r[i.d] = bswap16(x.mem.getword(ra0(x, i) + x.r[i.b])))},
-  {"lwbrx",      SHARED, Form::X,       EXEC(x.r[i.d] = bswap32(x.mem.getlong(ra0(x, i) + x.r[i.b])))},
-  {"sthbrx",     SHARED, Form::X,       EXEC(x.mem.putword(ra0(x, i) + x.r[i.b], uint16_t(bswap16(x.r[i.d]))))},
-  {"stwbrx",     SHARED, Form::X,       EXEC(x.mem.putlong(ra0(x, i) + x.r[i.b], bswap32(x.r[i.d])))},
-  {"lwarx",      SHARED, Form::X,       EXEC(x.r[i.d] = x.mem.getlong(ra0(x, i) + x.r[i.b]))},
+  {"lwzx",       SHARED, Form::X,       ACCESS(x.r[i.d] = x.mem.getlong(ra0(x, i) + x.r[i.b]))},
+  {"lwzux",      SHARED, Form::X,       ACCESS(uint32_t ea = x.r[i.a] + x.r[i.b]; x.r[i.d] = x.mem.getlong(ea); x.r[i.a] = ea)},
+  {"lbzx",       SHARED, Form::X,       ACCESS(x.r[i.d] = x.mem.getbyte(ra0(x, i) + x.r[i.b]))},
+  {"lbzux",      SHARED, Form::X,       ACCESS(uint32_t ea = x.r[i.a] + x.r[i.b]; x.r[i.d] = x.mem.getbyte(ea); x.r[i.a] = ea)},
+  {"lhzx",       SHARED, Form::X,       ACCESS(x.r[i.d] = x.mem.getword(ra0(x, i) + x.r[i.b]))},
+  {"lhzux",      SHARED, Form::X,       ACCESS(uint32_t ea = x.r[i.a] + x.r[i.b]; x.r[i.d] = x.mem.getword(ea); x.r[i.a] = ea)},
+  {"lhax",       SHARED, Form::X,       ACCESS(x.r[i.d] = exts16(x.mem.getword(ra0(x, i) + x.r[i.b])))},
+  {"lhaux",      SHARED, Form::X,       ACCESS(uint32_t ea = x.r[i.a] + x.r[i.b]; x.r[i.d] = exts16(x.mem.getword(ea)); x.r[i.a] = ea)},
+  {"stwx",       SHARED, Form::X,       ACCESS(x.mem.putlong(ra0(x, i) + x.r[i.b], x.r[i.d]))},
+  {"stwux",      SHARED, Form::X,       ACCESS(uint32_t ea = x.r[i.a] + x.r[i.b]; x.mem.putlong(ea, x.r[i.d]); x.r[i.a] = ea)},
+  {"stbx",       SHARED, Form::X,       ACCESS(x.mem.putbyte(ra0(x, i) + x.r[i.b], uint8_t(x.r[i.d])))},
+  {"stbux",      SHARED, Form::X,       ACCESS(uint32_t ea = x.r[i.a] + x.r[i.b]; x.mem.putbyte(ea, uint8_t(x.r[i.d])); x.r[i.a] = ea)},
+  {"sthx",       SHARED, Form::X,       ACCESS(x.mem.putword(ra0(x, i) + x.r[i.b], uint16_t(x.r[i.d])))},
+  {"sthux",      SHARED, Form::X,       ACCESS(uint32_t ea = x.r[i.a] + x.r[i.b]; x.mem.putword(ea, uint16_t(x.r[i.d])); x.r[i.a] = ea)},
+  {"lhbrx",      SHARED, Form::X,       ACCESS(x.r[i.d] = bswap16(x.mem.getword(ra0(x, i) + x.r[i.b])))},
+  {"lwbrx",      SHARED, Form::X,       ACCESS(x.r[i.d] = bswap32(x.mem.getlong(ra0(x, i) + x.r[i.b])))},
+  {"sthbrx",     SHARED, Form::X,       ACCESS(x.mem.putword(ra0(x, i) + x.r[i.b], uint16_t(bswap16(x.r[i.d]))))},
+  {"stwbrx",     SHARED, Form::X,       ACCESS(x.mem.putlong(ra0(x, i) + x.r[i.b], bswap32(x.r[i.d])))},
+  {"lwarx",      SHARED, Form::X,       ACCESS(x.r[i.d] = x.mem.getlong(ra0(x, i) + x.r[i.b]))},
   // One core: the reservation always holds, so the store is done.
   {"lswi",       SHARED, Form::X,       EXEC(lsw(x, i.d, ra0(x, i), i.b ? i.b : 32))},
   {"lswx",       SHARED, Form::X,       EXEC(lsw(x, i.d, ra0(x, i) + x.r[i.b], x.xer() & 0x7F))},
@@ -547,32 +572,32 @@ constexpr InsnRow rows[] = {
   {"se_srwi",    V16,    Form::Im5,     EXEC(x.r[i.d] >>= i.imm)},
   {"se_srawi",   V16,    Form::Im5,     EXEC(x.r[i.d] = sraw(x, x.r[i.d], i.imm))},
   {"se_slwi",    V16,    Form::Im5,     EXEC(x.r[i.d] <<= i.imm)},
-  {"se_lbz",     V16,    Form::Sd4B,    EXEC(x.r[i.d] = x.mem.getbyte(x.r[i.a] + i.imm))},
-  {"se_stb",     V16,    Form::Sd4B,    EXEC(x.mem.putbyte(x.r[i.a] + i.imm, uint8_t(x.r[i.d])))},
-  {"se_lhz",     V16,    Form::Sd4H,    EXEC(x.r[i.d] = x.mem.getword(x.r[i.a] + i.imm))},
-  {"se_sth",     V16,    Form::Sd4H,    EXEC(x.mem.putword(x.r[i.a] + i.imm, uint16_t(x.r[i.d])))},
-  {"se_lwz",     V16,    Form::Sd4W,    EXEC(x.r[i.d] = x.mem.getlong(x.r[i.a] + i.imm))},
-  {"se_stw",     V16,    Form::Sd4W,    EXEC(x.mem.putlong(x.r[i.a] + i.imm, x.r[i.d]))},
+  {"se_lbz",     V16,    Form::Sd4B,    ACCESS(x.r[i.d] = x.mem.getbyte(x.r[i.a] + i.imm))},
+  {"se_stb",     V16,    Form::Sd4B,    ACCESS(x.mem.putbyte(x.r[i.a] + i.imm, uint8_t(x.r[i.d])))},
+  {"se_lhz",     V16,    Form::Sd4H,    ACCESS(x.r[i.d] = x.mem.getword(x.r[i.a] + i.imm))},
+  {"se_sth",     V16,    Form::Sd4H,    ACCESS(x.mem.putword(x.r[i.a] + i.imm, uint16_t(x.r[i.d])))},
+  {"se_lwz",     V16,    Form::Sd4W,    ACCESS(x.r[i.d] = x.mem.getlong(x.r[i.a] + i.imm))},
+  {"se_stw",     V16,    Form::Sd4W,    ACCESS(x.mem.putlong(x.r[i.a] + i.imm, x.r[i.d]))},
   {"se_bc",      V16,    Form::Bd8C,    branch_bc},
   {"se_b",       V16,    Form::Bd8,     branch_i},
   {"se_bl",      V16,    Form::Bd8,     branch_i},
 
   // ---- VLE 32-bit
   {"e_add16i",   V32,    Form::D,       EXEC(x.r[i.d] = x.r[i.a] + i.imm)},
-  {"e_lbz",      V32,    Form::D,       EXEC(x.r[i.d] = x.mem.getbyte(ra0(x, i) + i.imm))},
-  {"e_stb",      V32,    Form::D,       EXEC(x.mem.putbyte(ra0(x, i) + i.imm, uint8_t(x.r[i.d])))},
-  {"e_lha",      V32,    Form::D,       EXEC(x.r[i.d] = exts16(x.mem.getword(ra0(x, i) + i.imm)))},
-  {"e_lwz",      V32,    Form::D,       EXEC(x.r[i.d] = x.mem.getlong(ra0(x, i) + i.imm))},
-  {"e_stw",      V32,    Form::D,       EXEC(x.mem.putlong(ra0(x, i) + i.imm, x.r[i.d]))},
-  {"e_lhz",      V32,    Form::D,       EXEC(x.r[i.d] = x.mem.getword(ra0(x, i) + i.imm))},
-  {"e_sth",      V32,    Form::D,       EXEC(x.mem.putword(ra0(x, i) + i.imm, uint16_t(x.r[i.d])))},
-  {"e_lbzu",     V32,    Form::D8,      EXEC(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = x.mem.getbyte(ea); x.r[i.a] = ea)},
-  {"e_lhzu",     V32,    Form::D8,      EXEC(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = x.mem.getword(ea); x.r[i.a] = ea)},
-  {"e_lwzu",     V32,    Form::D8,      EXEC(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = x.mem.getlong(ea); x.r[i.a] = ea)},
-  {"e_lhau",     V32,    Form::D8,      EXEC(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = exts16(x.mem.getword(ea)); x.r[i.a] = ea)},
-  {"e_stbu",     V32,    Form::D8,      EXEC(uint32_t ea = x.r[i.a] + i.imm; x.mem.putbyte(ea, uint8_t(x.r[i.d])); x.r[i.a] = ea)},
-  {"e_sthu",     V32,    Form::D8,      EXEC(uint32_t ea = x.r[i.a] + i.imm; x.mem.putword(ea, uint16_t(x.r[i.d])); x.r[i.a] = ea)},
-  {"e_stwu",     V32,    Form::D8,      EXEC(uint32_t ea = x.r[i.a] + i.imm; x.mem.putlong(ea, x.r[i.d]); x.r[i.a] = ea)},
+  {"e_lbz",      V32,    Form::D,       ACCESS(x.r[i.d] = x.mem.getbyte(ra0(x, i) + i.imm))},
+  {"e_stb",      V32,    Form::D,       ACCESS(x.mem.putbyte(ra0(x, i) + i.imm, uint8_t(x.r[i.d])))},
+  {"e_lha",      V32,    Form::D,       ACCESS(x.r[i.d] = exts16(x.mem.getword(ra0(x, i) + i.imm)))},
+  {"e_lwz",      V32,    Form::D,       ACCESS(x.r[i.d] = x.mem.getlong(ra0(x, i) + i.imm))},
+  {"e_stw",      V32,    Form::D,       ACCESS(x.mem.putlong(ra0(x, i) + i.imm, x.r[i.d]))},
+  {"e_lhz",      V32,    Form::D,       ACCESS(x.r[i.d] = x.mem.getword(ra0(x, i) + i.imm))},
+  {"e_sth",      V32,    Form::D,       ACCESS(x.mem.putword(ra0(x, i) + i.imm, uint16_t(x.r[i.d])))},
+  {"e_lbzu",     V32,    Form::D8,      ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = x.mem.getbyte(ea); x.r[i.a] = ea)},
+  {"e_lhzu",     V32,    Form::D8,      ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = x.mem.getword(ea); x.r[i.a] = ea)},
+  {"e_lwzu",     V32,    Form::D8,      ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = x.mem.getlong(ea); x.r[i.a] = ea)},
+  {"e_lhau",     V32,    Form::D8,      ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = exts16(x.mem.getword(ea)); x.r[i.a] = ea)},
+  {"e_stbu",     V32,    Form::D8,      ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.mem.putbyte(ea, uint8_t(x.r[i.d])); x.r[i.a] = ea)},
+  {"e_sthu",     V32,    Form::D8,      ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.mem.putword(ea, uint16_t(x.r[i.d])); x.r[i.a] = ea)},
+  {"e_stwu",     V32,    Form::D8,      ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.mem.putlong(ea, x.r[i.d]); x.r[i.a] = ea)},
   {"e_lmw",      V32,    Form::D8,      EXEC(lmw(x, i, ra0(x, i) + i.imm))},
   {"e_stmw",     V32,    Form::D8,      EXEC(stmw(x, i, ra0(x, i) + i.imm))},
   {"e_lmvgprw",  V32,    Form::D8,      EXEC(loadgroup(x, gprw_regs, ra0(x, i) + i.imm))},
@@ -663,6 +688,33 @@ template <ExecFn F, bool Memory, bool Plain>
     return i[1].tfn(x, i + 1);
 }
 
+// A load or store (a row with an access form) on the memory's fast paths
+// alone, with nothing to call on the way: the registers it may write are
+// noted first, and when an access misses they go back and the instruction
+// runs again the full way, out of line. An access that took the fast path
+// left no notice, so nothing else is looked at.
+template <ExecFn F>
+[[gnu::noinline, gnu::cold]] const Insn* accessagain(Executor& x, const Insn* i, uint32_t d, uint32_t a)
+{
+    x.r[i->a] = a;
+    x.r[i->d] = d;
+    F(x, *i);
+    if (x.mem.notice) return i + 1;
+    return i[1].tfn(x, i + 1);
+}
+
+template <ExecFn F, AccessFn A>
+[[gnu::flatten]] const Insn* threadaccess(Executor& x, const Insn* i)
+{
+    uint32_t* const r = x.r;
+    const uint32_t d = r[i->d], a = r[i->a];
+    BlockAccess fast{r, {x.mem}};
+    A(fast, *i);
+    if (fast.mem.miss) [[unlikely]]
+        return accessagain<F>(x, i, d, a);
+    return i[1].tfn(x, i + 1);
+}
+
 // A block's last instruction sets pc first: a branch reads it (the link)
 // and may replace it. Then on into the next block: a branch finds it by
 // the new pc, any other instruction falls through.
@@ -737,10 +789,18 @@ template <ExecFn Compare, Condition C, bool Count>
 // row that may reach memory has no plain wrappers: those are for the
 // arithmetic).
 using ThreadTable = std::array<ThreadFn, std::size(rows)>;
+template <size_t K, bool Memory, bool Plain>
+constexpr ThreadFn stepfn()
+{
+    if constexpr (rows[K].access != nullptr)
+        return &threadaccess<rows[K].fn, rows[K].access>;
+    else
+        return &threadstep<rows[K].fn, Memory, Plain>;
+}
 template <bool Memory, bool Plain, size_t... K>
 constexpr ThreadTable steptable(std::index_sequence<K...>)
 {
-    return {&threadstep<rows[K].fn, Memory, Plain>...};
+    return {stepfn<K, Memory, Plain>()...};
 }
 template <Last L, bool Plain, bool Count, size_t... K>
 constexpr ThreadTable lasttable(std::index_sequence<K...>)

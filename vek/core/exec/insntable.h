@@ -52,11 +52,18 @@ enum class Form : uint8_t {
     Bd15,     // d=BO a=BI(16) imm=target c=LK (e: 31 - BI)
 };
 
+// A load or store as the threaded code runs it (insntable.cpp).
+struct BlockAccess;
+using AccessFn = void (*)(BlockAccess& x, const Insn& i);
+
 struct InsnRow {
     const char* name;  // as the shared encoding table names it
     InsnSet set;
     Form form;
     ExecFn fn;
+    // For a load or store of one access that writes no register but rD and
+    // rA: the same semantics on the memory's fast paths alone.
+    AccessFn access = nullptr;
 };
 
 // Row 0 stands for an undecodable instruction ("????").
