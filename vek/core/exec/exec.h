@@ -185,8 +185,8 @@ struct Executor {
     // The cycle counter while a block runs (without the one cycle each of
     // the instructions of the chain, added when it ends).
     uint32_t clock() const { return *time_; }
-    void counted(uint32_t extra);
-    void countedway(unsigned way);
+    template <bool Mark>
+    void counted(unsigned way);
     // CR field f (0 = bits 31..28) := bits (LT 8, GT 4, EQ 2, SO 1).
     void setcrf(unsigned f, uint32_t bits) {
         unsigned sh = 28 - 4 * (f & 7);

@@ -107,19 +107,18 @@ void Executor::setmarks(const std::vector<uint32_t>& addresses)
 }
 
 // Moves a block's counts to the tallies, instruction by instruction: every
-// instruction of a run taken whole ran once, and all but the last took
-// their fixed cycles.
+// instruction of a run taken whole ran once and took its fixed cycles, and
+// the last one a cycle more in the runs where it branched.
 void Executor::gather(Block& b)
 {
     const uint64_t runs = b.runs[0] + b.runs[1];
     if (!runs) return;
-    const uint64_t extra = b.extra + b.runs[Block::Taken];  // (a taken conditional branch's cycle)
     for (const Insn& i : b.insn) {
         Tally& t = tallies_[i.next - i.len];
         t.times += runs;
-        t.cycles += &i == &b.insn.back() ? runs + extra : runs * (1 + uint64_t(fixedcycles(i)));
+        t.cycles += runs * (1 + uint64_t(fixedcycles(i))) + (&i == &b.insn.back() ? b.runs[Block::Taken] : 0);
     }
-    b.runs[0] = b.runs[1] = b.extra = 0;
+    b.runs[0] = b.runs[1] = 0;
 }
 
 // An instruction that ran on its own, with the cycles it took.
@@ -286,16 +285,17 @@ Block* Executor::buildblock(uint32_t pc)
     } while (pageof(at) == page && b->insn.size() < MaxBlock);
     if (b->insn.empty()) return nullptr;
     b->end = at;
-    for (Insn& i : b->insn) i.tfn = threadfn(i, &i == &b->insn.back(), counting_);
-    if (b->insn.size() >= 2) {
-        Insn& cmp = b->insn[b->insn.size() - 2];
-        if (ThreadFn both = fusedfn(cmp, b->insn.back(), counting_)) cmp.tfn = both;
-    }
     if (counting_ && !marks_.empty())
         for (size_t k = 0; k < b->insn.size(); k++) {
             const Insn& i = b->insn[k];
             if (marks_.count(i.next - i.len)) b->mark = i.next - i.len, b->markat = int32_t(k);
         }
+    const Counting count = !counting_ ? Counting::Off : b->markat >= 0 ? Counting::Marked : Counting::Runs;
+    for (Insn& i : b->insn) i.tfn = threadfn(i, &i == &b->insn.back(), count);
+    if (b->insn.size() >= 2) {
+        Insn& cmp = b->insn[b->insn.size() - 2];
+        if (ThreadFn both = fusedfn(cmp, b->insn.back(), count)) cmp.tfn = both;
+    }
     b->first = b->insn.data();
     b->stop = b->first + b->insn.size();
     for (uint32_t p : {page, pageof(b->end - 1)}) {

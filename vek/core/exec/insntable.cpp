@@ -719,17 +719,32 @@ template <ExecFn F, AccessFn A>
 // and may replace it. Then on into the next block: a branch finds it by
 // the new pc, any other instruction falls through.
 enum class Last { Branch, Fall, FallMemory };
-//
-// Count: the block counts its run (Executor::counted) with the cycles its
-// last instruction took beyond one.
-template <ExecFn F, Last L, bool Plain, bool Count>
+// The semantics that write pc (all through branch), and those of them
+// that always branch.
+constexpr bool writespc(ExecFn f)
+{
+    return f == branch_i || f == branch_bc || f == branch_bclr || f == branch_bcctr || f == se_blr || f == se_bctr;
+}
+constexpr bool alwaystaken(ExecFn f) { return f == branch_i || f == se_blr || f == se_bctr; }
+
+// Count: the block counts its run (Executor::counted), and the way out: a
+// branch that may or may not branch tells by the cycle a taken one costs.
+template <ExecFn F, Last L, bool Plain, Counting Count>
 [[gnu::flatten]] const Insn* threadlast(Executor& x, const Insn* i)
 {
+    constexpr bool timed = Count != Counting::Off && L == Last::Branch && !alwaystaken(F);
     [[maybe_unused]] uint32_t before = 0;
-    if constexpr (Count) before = x.clock();
+    if constexpr (timed) before = x.clock();
     x.pc() = i->next;
     semantics<F, Plain>(x, i);
-    if constexpr (Count) x.counted(x.clock() - before);
+    if constexpr (Count != Counting::Off) {
+        unsigned way = Block::Fall;
+        if constexpr (L == Last::Branch && alwaystaken(F))
+            way = Block::Taken;
+        else if constexpr (timed)
+            way = x.clock() != before ? Block::Taken : Block::Fall;
+        x.counted<Count == Counting::Marked>(way);
+    }
     if constexpr (L == Last::Branch)
         return x.follow(i + 1);
     else if (L == Last::FallMemory && x.mem.notice)
@@ -761,33 +776,36 @@ size_t condof(const Insn& i)
 // (which the fall-through way would be too), and which does not link.
 bool conditional(const Insn& i) { return rows[i.row].fn == branch_bc && i.imm != i.next && !i.c; }
 
-template <Condition C, bool Count>
+// A conditional branch as above, its condition tested: pc, the cycle a
+// taken branch costs, the count, and on into the next block.
+template <Counting Count>
+[[gnu::always_inline]] inline const Insn* condbranch(Executor& x, const Insn* i, bool taken)
+{
+    x.pc() = taken ? i->imm : i->next;
+    if (taken) x.cycles(1);
+    if constexpr (Count != Counting::Off) x.counted<Count == Counting::Marked>(taken ? Block::Taken : Block::Fall);
+    return x.followway(i + 1, taken ? Block::Taken : Block::Fall);
+}
+
+template <Condition C, Counting Count>
 [[gnu::flatten]] const Insn* threadcond(Executor& x, const Insn* i)
 {
-    x.pc() = i->next;
-    const bool taken = C(x, *i);
-    branch(x, *i, i->imm, taken);
-    if constexpr (Count) x.countedway(taken ? Block::Taken : Block::Fall);
-    return x.followway(i + 1, taken ? Block::Taken : Block::Fall);
+    return condbranch<Count>(x, i, C(x, *i));
 }
 
 // A compare and the conditional branch that ends the block after it, as
 // one: the pair costs one dispatch, and the host sees the condition
 // register written and read in one place.
-template <ExecFn Compare, Condition C, bool Count>
+template <ExecFn Compare, Condition C, Counting Count>
 [[gnu::flatten]] const Insn* threadfused(Executor& x, const Insn* i)
 {
     Compare(x, i[0]);
-    x.pc() = i[1].next;
-    const bool taken = C(x, i[1]);
-    branch(x, i[1], i[1].imm, taken);
-    if constexpr (Count) x.countedway(taken ? Block::Taken : Block::Fall);
-    return x.followway(i + 2, taken ? Block::Taken : Block::Fall);
+    return condbranch<Count>(x, i + 1, C(x, i[1]));
 }
 
-// The wrappers of every row, by [memory][plain] and [count][last][plain] (a
-// row that may reach memory has no plain wrappers: those are for the
-// arithmetic).
+// The wrappers of every row, by [memory][plain], and as a block's last by
+// counting, then [memory][plain] (a row that may reach memory has no plain
+// wrappers: those are for the arithmetic; a load or store has its own).
 using ThreadTable = std::array<ThreadFn, std::size(rows)>;
 template <size_t K, bool Memory, bool Plain>
 constexpr ThreadFn stepfn()
@@ -802,33 +820,48 @@ constexpr ThreadTable steptable(std::index_sequence<K...>)
 {
     return {stepfn<K, Memory, Plain>()...};
 }
-template <Last L, bool Plain, bool Count, size_t... K>
+// A block's last instruction: a branch by its semantics, whatever the
+// table (only those write pc); any other by the table's kind.
+template <size_t K, Last L, bool Plain, Counting Count>
+constexpr ThreadFn lastfn()
+{
+    if constexpr (writespc(rows[K].fn))
+        return &threadlast<rows[K].fn, Last::Branch, Plain, Count>;
+    else
+        return &threadlast<rows[K].fn, L, Plain, Count>;
+}
+template <Last L, bool Plain, Counting Count, size_t... K>
 constexpr ThreadTable lasttable(std::index_sequence<K...>)
 {
-    return {&threadlast<rows[K].fn, L, Plain, Count>...};
+    return {lastfn<K, L, Plain, Count>()...};
 }
 constexpr auto rowindices = std::make_index_sequence<std::size(rows)>();
 constexpr ThreadTable steptables[2][2] = {
     {steptable<false, false>(rowindices), steptable<false, true>(rowindices)},
     {steptable<true, false>(rowindices), steptable<true, false>(rowindices)},
 };
-template <bool Count>
+// By [memory][plain] (a block with a mark has no plain wrapper of its own:
+// marks are few).
+template <Counting Count>
 struct LastTables {
-    ThreadTable t[3][2] = {
-        {lasttable<Last::Branch, false, Count>(rowindices), lasttable<Last::Branch, true, Count>(rowindices)},
-        {lasttable<Last::Fall, false, Count>(rowindices), lasttable<Last::Fall, true, Count>(rowindices)},
+    static constexpr bool P = Count != Counting::Marked;
+    ThreadTable t[2][2] = {
+        {lasttable<Last::Fall, false, Count>(rowindices), lasttable<Last::Fall, P, Count>(rowindices)},
         {lasttable<Last::FallMemory, false, Count>(rowindices), lasttable<Last::FallMemory, false, Count>(rowindices)},
     };
 };
-constexpr LastTables<false> lasttables;
-constexpr LastTables<true> countedlasttables;
-template <bool Count, size_t... K>
+constexpr LastTables<Counting::Off> lasttables;
+constexpr LastTables<Counting::Runs> countedlasttables;
+constexpr LastTables<Counting::Marked> markedlasttables;
+template <Counting Count, size_t... K>
 constexpr std::array<ThreadFn, sizeof...(K)> condtable(std::index_sequence<K...>)
 {
     return {&threadcond<conditions[K], Count>...};
 }
-constexpr auto condlasts = condtable<false>(std::make_index_sequence<std::size(conditions)>());
-constexpr auto countedcondlasts = condtable<true>(std::make_index_sequence<std::size(conditions)>());
+constexpr auto condindices = std::make_index_sequence<std::size(conditions)>();
+constexpr decltype(condtable<Counting::Off>(condindices)) condlasts[] = {
+    condtable<Counting::Off>(condindices), condtable<Counting::Runs>(condindices),
+    condtable<Counting::Marked>(condindices)};
 
 // The compares that run as one with a conditional branch after them.
 constexpr std::string_view fusedcompares[] = {
@@ -845,20 +878,21 @@ constexpr size_t rowindex(std::string_view name)
 
 // fusedfns[c * std::size(conditions) + b]: compare c, then branch b.
 using FusedTable = std::array<ThreadFn, std::size(fusedcompares) * std::size(conditions)>;
-template <bool Count, size_t C, size_t... B>
+template <Counting Count, size_t C, size_t... B>
 constexpr void fusedrow(FusedTable& table, std::index_sequence<B...>)
 {
     ((table[C * sizeof...(B) + B] = &threadfused<rows[rowindex(fusedcompares[C])].fn, conditions[B], Count>), ...);
 }
-template <bool Count, size_t... C>
+template <Counting Count, size_t... C>
 constexpr FusedTable fusedtable(std::index_sequence<C...>)
 {
     FusedTable table{};
-    (fusedrow<Count, C>(table, std::make_index_sequence<std::size(conditions)>()), ...);
+    (fusedrow<Count, C>(table, condindices), ...);
     return table;
 }
-constexpr FusedTable fusedfns = fusedtable<false>(std::make_index_sequence<std::size(fusedcompares)>());
-constexpr FusedTable countedfusedfns = fusedtable<true>(std::make_index_sequence<std::size(fusedcompares)>());
+constexpr auto fusedindices = std::make_index_sequence<std::size(fusedcompares)>();
+constexpr FusedTable fusedfns[] = {fusedtable<Counting::Off>(fusedindices), fusedtable<Counting::Runs>(fusedindices),
+                                   fusedtable<Counting::Marked>(fusedindices)};
 
 // The shift of CR field f's four bits in the condition register.
 inline uint8_t crshift(unsigned f) { return uint8_t(28 - 4 * (f & 7)); }
@@ -946,22 +980,23 @@ const RowEncoding& rowencoding(uint16_t row) { return buckets().enc.at(row); }
 
 std::span<const InsnRow> insnrows() { return rows; }
 
-ThreadFn threadfn(const Insn& i, bool last, bool count)
+ThreadFn threadfn(const Insn& i, bool last, Counting count)
 {
     const RowEncoding& e = rowencoding(i.row);
     const bool plain = !i.rc && !i.oe;
     if (!last) return steptables[e.memory][plain].at(i.row);
-    if (conditional(i)) return (count ? countedcondlasts : condlasts)[condof(i)];
-    const Last l = e.branch ? Last::Branch : e.memory ? Last::FallMemory : Last::Fall;
-    return (count ? countedlasttables.t : lasttables.t)[size_t(l)][plain].at(i.row);
+    if (conditional(i)) return condlasts[size_t(count)][condof(i)];
+    const auto& tables = count == Counting::Off    ? lasttables.t
+                         : count == Counting::Runs ? countedlasttables.t
+                                                   : markedlasttables.t;
+    return tables[e.memory][plain].at(i.row);
 }
 
-ThreadFn fusedfn(const Insn& compare, const Insn& branch, bool count)
+ThreadFn fusedfn(const Insn& compare, const Insn& branch, Counting count)
 {
     const auto c = std::find(std::begin(fusedcompares), std::end(fusedcompares), rows[compare.row].name);
     if (c == std::end(fusedcompares) || !conditional(branch)) return nullptr;
-    return (count ? countedfusedfns : fusedfns)[size_t(c - std::begin(fusedcompares)) * std::size(conditions) +
-                                                 condof(branch)];
+    return fusedfns[size_t(count)][size_t(c - std::begin(fusedcompares)) * std::size(conditions) + condof(branch)];
 }
 
 uint32_t fixedcycles(const Insn& i)

@@ -77,14 +77,16 @@ struct RowEncoding {
     bool memory = false;  // may reach memory (leave a notice there)
 };
 const RowEncoding& rowencoding(uint16_t row);
+// What a decoded block's last instruction counts (Executor::setcounting):
+// nothing, the block's runs, or its runs and its mark (Executor::setmarks).
+enum class Counting : uint8_t { Off, Runs, Marked };
 // The threaded form of a decoded instruction's semantics (see
-// insntable.cpp); last for the final instruction of a block, count for a
-// block that counts its runs (Executor::setcounting).
-ThreadFn threadfn(const Insn& i, bool last, bool count = false);
+// insntable.cpp); last for the final instruction of a block.
+ThreadFn threadfn(const Insn& i, bool last, Counting count = Counting::Off);
 // The threaded form of a compare followed by a conditional branch ending a
 // block, run as one (in the slot of the compare); nullptr for any other
 // pair.
-ThreadFn fusedfn(const Insn& compare, const Insn& branch, bool count = false);
+ThreadFn fusedfn(const Insn& compare, const Insn& branch, Counting count = Counting::Off);
 // The cycles an instruction takes beyond one, besides the one a taken
 // branch adds: a divide's, a load or store multiple's.
 uint32_t fixedcycles(const Insn& i);
