@@ -46,6 +46,10 @@ struct Block {
     uint64_t runs[2] = {};
     uint32_t mark = 0;
     int32_t markat = -1;
+    // On the executor's list of the blocks that may hold counts. A block
+    // that ran nowhere between two takes leaves the list with its gate
+    // closed: no chain runs it before the run loop lists it again.
+    bool listed = false;
 };
 
 inline Block* Block::none()
