@@ -538,28 +538,59 @@ TEST(Exec, FixedCyclesAreWhatEveryRowTakes)
 }
 
 // A counting run tells each instruction's runs and cycles as running one
-// instruction at a time counts them, however the run is cut: a loop with a
-// divide, a load multiple and a conditional branch, runs ending inside
-// blocks, and a store into the loop's own code on the way.
-TEST(Exec, CountingTellsWhatSingleInstructionsCount)
+// instruction at a time counts them, however the run is cut and whenever
+// the counts are taken: a loop with a divide, a load multiple and a
+// conditional branch, runs ending inside blocks, and a store into the
+// loop's own code on the way; nested loops, whose outer block sits out
+// whole takes while the inner one runs (a take lists again only the blocks
+// that ran since the one before, and the chain into one that did not stops
+// for the run loop to list it).
+struct CountedProgram {
+    const char* name;
+    std::vector<uint32_t> code;  // at 0x100
+    uint32_t r4, r5, r7;
+    std::vector<std::pair<uint32_t, uint64_t>> times;  // instructions and how often they run
+};
+
+const CountedProgram counted_programs[] = {
+    {"rewrites_itself",
+     {
+         dform(ADDI, 3, 3, 1),       // 0x100
+         xoform(DIVW, 6, 4, 5),      // 0x104
+         dform(LMW, 30, 1, 0),       // 0x108
+         dform(CMPI, 0, 3, 40),      // 0x10c
+         bform(12, 0, -16),          // 0x110: blt back to 0x100 while r3 < 40
+         dform(36, 7, 0, 0x10c),     // 0x114: stw r7,0x10c(0): the compare again
+         dform(ADDI, 3, 0, 0),       // 0x118
+         dform(CMPI, 0, 8, 1),       // 0x11c
+         dform(ADDI, 8, 8, 1),       // 0x120
+         bform(12, 0, -36),          // 0x124: back to 0x100 the first time
+     },
+     1000, 7, dform(CMPI, 0, 3, 40), {{0x114, 2}, {0x100, 80}}},
+    {"nested_loops",
+     {
+         dform(ADDI, 3, 3, 1),       // 0x100
+         dform(CMPI, 0, 3, 40),      // 0x104
+         bform(12, 0, -8),           // 0x108: blt back to 0x100 while r3 < 40
+         dform(ADDI, 3, 0, 0),       // 0x10c
+         xoform(DIVW, 6, 4, 5),      // 0x110
+         iform(-20),                 // 0x114: b 0x100
+     },
+     1000, 7, 0, {{0x10c, 16}, {0x100, 651}}},
+};
+
+void PrintTo(const CountedProgram& p, std::ostream* out) { *out << p.name; }
+
+class Counted : public ::testing::TestWithParam<CountedProgram> {};
+
+TEST_P(Counted, TellsWhatSingleInstructionsCount)
 {
-    const std::vector<uint32_t> code = {
-        dform(ADDI, 3, 3, 1),       // 0x100
-        xoform(DIVW, 6, 4, 5),      // 0x104
-        dform(LMW, 30, 1, 0),       // 0x108
-        dform(CMPI, 0, 3, 40),      // 0x10c
-        bform(12, 0, -16),          // 0x110: blt back to 0x100 while r3 < 40
-        dform(36, 7, 0, 0x10c),     // 0x114: stw r7,0x10c(0): the compare again
-        dform(ADDI, 3, 0, 0),       // 0x118
-        dform(CMPI, 0, 8, 1),       // 0x11c
-        dform(ADDI, 8, 8, 1),       // 0x120
-        bform(12, 0, -36),          // 0x124: back to 0x100 the first time
-    };
+    const CountedProgram& p = GetParam();
     using Counts = std::map<uint32_t, std::pair<uint64_t, uint64_t>>;
     auto setup = [&](Target& t) {
-        t.load(0x100, code);
+        t.load(0x100, p.code);
         t.regs.setpc(0x100);
-        t.r(4) = 1000, t.r(5) = 7, t.r(1) = 0x2000, t.r(7) = code[3];
+        t.r(4) = p.r4, t.r(5) = p.r5, t.r(1) = 0x2000, t.r(7) = p.r7;
     };
     Counts want;
     {
@@ -573,25 +604,32 @@ TEST(Exec, CountingTellsWhatSingleInstructionsCount)
             want[at].second += t.time - before;
         }
     }
-    ASSERT_EQ(want[0x114].first, 2u);  // the store into the loop, once each pass
-    ASSERT_EQ(want[0x100].first, 80u);
-    for (uint64_t slice : {1u, 3u, 7u, 50u, 2000u}) {
-        SCOPED_TRACE("runs of " + std::to_string(slice));
-        Target t;
-        setup(t);
-        t.x.setcounting(true);
-        for (uint64_t done = 0; done < 2000;) {
-            const uint64_t ran = t.x.run(std::min<uint64_t>(slice, 2000 - done));
-            if (!ran) break;
-            done += ran;
+    for (auto [at, times] : p.times) ASSERT_EQ(want[at].first, times) << "at " << at;
+    for (bool takeeach : {false, true})
+        for (uint64_t slice : {1u, 3u, 7u, 50u, 2000u}) {
+            SCOPED_TRACE("runs of " + std::to_string(slice) + (takeeach ? ", taken after each" : ""));
+            Target t;
+            setup(t);
+            t.x.setcounting(true);
+            Counts got;
+            auto take = [&] {
+                t.x.takecounts([&](uint32_t at, uint64_t times, uint64_t cycles) {
+                    got[at].first += times;
+                    got[at].second += cycles;
+                });
+            };
+            for (uint64_t done = 0; done < 2000;) {
+                const uint64_t ran = t.x.run(std::min<uint64_t>(slice, 2000 - done));
+                if (!ran) break;
+                done += ran;
+                if (takeeach) take();
+            }
+            take();
+            EXPECT_EQ(got, want);
         }
-        Counts got;
-        t.x.takecounts([&](uint32_t at, uint64_t times, uint64_t cycles) {
-            got[at].first += times;
-            got[at].second += cycles;
-        });
-        EXPECT_EQ(got, want);
-    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Exec, Counted, ::testing::ValuesIn(counted_programs),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -13,6 +13,7 @@
 // the cross compiler. Programs that need an outside tool skip without it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -349,6 +350,142 @@ loop:
     sc.budget = 30000;
     sc.compare = {{0x100000, 0x80000}};
     bothways(sc, "scattered");
+}
+
+// ---- loads and stores that miss the memory's fast paths
+
+// Every kind of load and store, with update, rD the same as rA where the
+// form allows it: at addresses that walk through data and then through
+// fresh pages, in steps that leave some words across a page boundary, on a
+// watched page, and into the program's own code page. In a decoded block
+// such an access misses the fast paths (all of them do with a small frame
+// pool) and the instruction runs again the full way, from the registers it
+// found. r20 walks from Walk by Step, Passes times.
+constexpr uint32_t Walk = 0x60000, Step = 0x1FE, Passes = 200;
+
+const char* classicaccesses = R"(
+    lis r20,6
+    li r10,3
+    li r3,0
+    li r5,200
+    mtctr r5
+    bl here
+here:
+    mflr r15
+loop:
+    mr r6,r20
+    lwz r6,0(r6)
+    add r3,r3,r6
+    mr r7,r20
+    lhz r7,2(r7)
+    lha r8,-2(r20)
+    lbzx r9,r20,r10
+    mr r11,r20
+    lwzu r12,4(r11)
+    add r3,r3,r12
+    mr r16,r20
+    lwzux r17,r16,r10
+    lhbrx r18,r20,r10
+    lwbrx r19,r20,r10
+    add r3,r3,r18
+    mr r19,r10
+    lwzx r19,r20,r19
+    add r3,r3,r19
+    stw r3,8(r20)
+    sth r3,12(r20)
+    stb r3,13(r20)
+    mr r13,r20
+    stwu r13,16(r13)
+    mr r14,r20
+    stbux r14,r14,r10
+    stwbrx r3,r20,r10
+    stw r3,(slot-here)(r15)
+    addi r20,r20,0x1FE
+    bdnz loop
+    .long 0
+slot:
+    .long 0
+)";
+
+const char* vleaccesses = R"(
+    e_lis r20,6
+    e_li r10,3
+    se_li r3,0
+    e_li r5,200
+    se_mtctr r5
+    e_bl here
+here:
+    se_mflr r31
+loop:
+    se_mfar r6,r20
+    se_lwz r6,0(r6)
+    se_add r3,r6
+    se_mfar r7,r20
+    se_lhz r7,2(r7)
+    e_lha r8,-2(r20)
+    e_lbz r9,3(r20)
+    se_mfar r4,r20
+    se_lbz r5,5(r4)
+    se_add r3,r5
+    mr r11,r20
+    e_lwzu r12,4(r11)
+    add r3,r3,r12
+    se_mfar r24,r20
+    e_lwzu r24,4(r24)
+    se_add r3,r24
+    mr r16,r20
+    e_lhau r17,6(r16)
+    mr r18,r20
+    e_lbzu r18,7(r18)
+    mr r19,r10
+    lwzx r19,r20,r19
+    add r3,r3,r19
+    se_stw r3,8(r4)
+    se_sth r3,12(r4)
+    se_stb r3,13(r4)
+    e_stw r3,16(r20)
+    e_sth r3,20(r20)
+    e_stb r3,21(r20)
+    mr r13,r20
+    e_stwu r13,24(r13)
+    mr r14,r20
+    e_sthu r14,26(r14)
+    mr r21,r20
+    e_stbu r21,27(r21)
+    e_stw r3,(slot-here)(r31)
+    e_add16i r20,r20,0x1FE
+    e_bdnz loop
+    .long 0
+slot:
+    .long 0
+)";
+
+TEST(Reference, LoadsAndStoresThatMissTheFastPaths)
+{
+    if (!simtest::havetools(false)) GTEST_SKIP() << "powerpc-linux-gnu binutils not installed";
+    std::vector<uint8_t> data(Passes / 2 * Step);
+    for (size_t k = 0; k < data.size(); k++) data[k] = uint8_t(k * 7 + k / 512);
+    for (bool vle : {false, true})
+        for (size_t frames : {DefaultFrameCount, SmallFrameCount}) {
+            auto code = simtest::assemble(vle ? vleaccesses : classicaccesses, vle);
+            ASSERT_TRUE(code) << "the accesses do not assemble";
+            Scenario sc;
+            sc.vle = vle ? Load : 0xFFFFFFFFu;
+            sc.images = {{Load, *code}, {Walk - 0x200, data}};
+            sc.start.word[RegPc - 1] = Load;
+            const uint32_t watched[] = {Walk + Passes / 4 * Step + 8, Walk + Passes * 3 / 4 * Step + 8};
+            sc.watches = {{watched[0], 4}, {watched[1], 4}};
+            sc.frames = frames;
+            sc.budget = 20000;
+            sc.compare = {{Load, uint32_t(code->size())}, {Walk - 0x200, Passes * Step + 0x400}};
+            const Outcome fast = bothways(sc, std::string(vle ? "vle" : "classic") + " accesses, " +
+                                                  std::to_string(frames) + " frames");
+            ASSERT_GE(fast.log.size(), 2u);
+            EXPECT_TRUE(fast.log[fast.log.size() - 2].ends_with("ended 1")) << "the passes ran to their end";
+            for (uint32_t w : watched)
+                EXPECT_NE(std::find(fast.log.begin(), fast.log.end(), "check " + hex(w) + " 2"), fast.log.end())
+                    << "the store into the watched word at " << hex(w);
+        }
 }
 
 std::string readsource(const std::string& name)

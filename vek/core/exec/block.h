@@ -39,14 +39,17 @@ struct Block {
     const Insn* first = nullptr;
     const Insn* stop = nullptr;  // after the last instruction
     // While counting: the runs taken whole since the counts were last
-    // gathered, by the way out (a conditional branch taken or not; any
-    // other block counts its runs as Fall), and the cycles the last
-    // instruction took beyond one in them, besides the conditional
-    // branch's cycle when taken; the block's last marked instruction (its
-    // index, -1: none).
-    uint64_t runs[2] = {}, extra = 0;
+    // gathered, by the way out (Taken: the last instruction is a branch
+    // that branched, and took the cycle that costs; Fall: any other), so
+    // every instruction's cycles follow from the runs (fixedcycles); the
+    // block's last marked instruction (its index, -1: none).
+    uint64_t runs[2] = {};
     uint32_t mark = 0;
     int32_t markat = -1;
+    // On the executor's list of the blocks that may hold counts. A block
+    // that ran nowhere between two takes leaves the list with its gate
+    // closed: no chain runs it before the run loop lists it again.
+    bool listed = false;
 };
 
 inline Block* Block::none()
@@ -59,22 +62,15 @@ inline Block* Block::none()
     return &closed;
 }
 
-// A counting block has run whole: its last instruction took extra cycles
-// beyond one; a conditional branch's way out (one increment, no second
-// count to carry from run to run in a tight loop).
-inline void Executor::counted(uint32_t extra)
-{
-    Block* const b = cur_;
-    b->runs[Block::Fall]++;
-    b->extra += extra;
-    if (b->markat >= 0) lastmark = b->mark;
-}
-
-inline void Executor::countedway(unsigned way)
+// A counting block has run whole, out along way (one increment, no second
+// count to carry from run to run in a tight loop); a block with a mark
+// (Mark, chosen when it is built) notes it.
+template <bool Mark>
+inline void Executor::counted(unsigned way)
 {
     Block* const b = cur_;
     b->runs[way]++;
-    if (b->markat >= 0) lastmark = b->mark;
+    if constexpr (Mark) lastmark = b->mark;
 }
 
 // After a block's last instruction (pc set): on along the way it took (a

@@ -143,6 +143,8 @@ struct Executor {
     // and the cycles those runs took (its own, as the cycle counter would
     // have counted them one instruction at a time). Turning counting on or
     // off drops the decoded blocks; what they counted stays to be taken.
+    // An address may be handed over more than once: its counts add up.
+    // Taking costs what ran since the last take, not what was decoded.
     void setcounting(bool on);
     bool counting() const { return counting_; }
     using CountSink = std::function<void(uint32_t address, uint64_t times, uint64_t cycles)>;
@@ -185,8 +187,8 @@ struct Executor {
     // The cycle counter while a block runs (without the one cycle each of
     // the instructions of the chain, added when it ends).
     uint32_t clock() const { return *time_; }
-    void counted(uint32_t extra);
-    void countedway(unsigned way);
+    template <bool Mark>
+    void counted(unsigned way);
     // CR field f (0 = bits 31..28) := bits (LT 8, GT 4, EQ 2, SO 1).
     void setcrf(unsigned f, uint32_t bits) {
         unsigned sh = 28 - 4 * (f & 7);
@@ -218,7 +220,8 @@ private:
     bool dropcode(uint32_t address, uint32_t length);
     void freedead();
     void counters();
-    void gather(Block& b);
+    void gather(Block& b, const CountSink* sink);
+    void listcounted(Block* b);
     void tally(const Insn& i, uint32_t cycles, bool skipmark);
 
     uint32_t vle_ = 0;
@@ -265,6 +268,7 @@ private:
         uint64_t times = 0, cycles = 0;
     };
     std::unordered_map<uint32_t, Tally> tallies_;  // counted, not yet taken
+    std::vector<Block*> counted_;                  // the listed blocks
     std::unordered_set<uint32_t> marks_;
     std::unordered_set<uint32_t> points_;
     std::unordered_map<uint32_t, uint32_t> pointpages_;  // page -> points on it

@@ -106,20 +106,34 @@ void Executor::setmarks(const std::vector<uint32_t>& addresses)
     if (counting_) flushcache();
 }
 
-// Moves a block's counts to the tallies, instruction by instruction: every
-// instruction of a run taken whole ran once, and all but the last took
-// their fixed cycles.
-void Executor::gather(Block& b)
+// Hands a block's counts over to the sink (or, without one, to the
+// tallies), instruction by instruction: every instruction of a run taken
+// whole ran once and took its fixed cycles, and the last one a cycle more
+// in the runs where it branched.
+void Executor::gather(Block& b, const CountSink* sink)
 {
     const uint64_t runs = b.runs[0] + b.runs[1];
     if (!runs) return;
-    const uint64_t extra = b.extra + b.runs[Block::Taken];  // (a taken conditional branch's cycle)
     for (const Insn& i : b.insn) {
-        Tally& t = tallies_[i.next - i.len];
-        t.times += runs;
-        t.cycles += &i == &b.insn.back() ? runs + extra : runs * (1 + uint64_t(fixedcycles(i)));
+        const uint64_t cycles =
+            runs * (1 + uint64_t(fixedcycles(i))) + (&i == &b.insn.back() ? b.runs[Block::Taken] : 0);
+        if (!sink) {
+            Tally& t = tallies_[i.next - i.len];
+            t.times += runs;
+            t.cycles += cycles;
+        } else if (*sink) {
+            (*sink)(i.next - i.len, runs, cycles);
+        }
     }
-    b.runs[0] = b.runs[1] = b.extra = 0;
+    b.runs[0] = b.runs[1] = 0;
+}
+
+// A block the run loop enters while counting: on the list, its gate open.
+void Executor::listcounted(Block* b)
+{
+    b->listed = true;
+    counted_.push_back(b);
+    if (!b->haspoint) b->gate = uint32_t(b->insn.size());
 }
 
 // An instruction that ran on its own, with the cycles it took.
@@ -132,10 +146,22 @@ void Executor::tally(const Insn& i, uint32_t cycles, bool skipmark)
     if (!skipmark && marks_.count(at)) lastmark = at;
 }
 
+// Only the listed blocks can hold counts; one of them that has not run
+// since the last take leaves the list (listed, block.h).
 void Executor::takecounts(const CountSink& sink)
 {
-    for (auto& [pc, block] : blocks_) gather(*block);
-    for (auto& block : dead_) gather(*block);
+    size_t keep = 0;
+    for (Block* b : counted_) {
+        if (b->runs[0] || b->runs[1]) {
+            gather(*b, &sink);
+            counted_[keep++] = b;
+            continue;
+        }
+        b->listed = false;
+        if (b->valid && !b->haspoint) b->gate = Block::Closed;
+    }
+    counted_.resize(keep);
+    for (auto& block : dead_) gather(*block, &sink);
     for (const auto& [at, t] : tallies_)
         if (sink) sink(at, t.times, t.cycles);
     tallies_.clear();
@@ -225,7 +251,8 @@ void Executor::freedead()
     for (auto& [pc, block] : blocks_)
         for (int k = 0; k < 2; k++)
             if (!block->succ[k]->valid) block->succ[k] = Block::none(), block->succpc[k] = 1;
-    for (auto& block : dead_) gather(*block);
+    for (auto& block : dead_) gather(*block, nullptr);
+    std::erase_if(counted_, [](const Block* b) { return !b->valid; });
     dead_.clear();
 }
 
@@ -286,16 +313,17 @@ Block* Executor::buildblock(uint32_t pc)
     } while (pageof(at) == page && b->insn.size() < MaxBlock);
     if (b->insn.empty()) return nullptr;
     b->end = at;
-    for (Insn& i : b->insn) i.tfn = threadfn(i, &i == &b->insn.back(), counting_);
-    if (b->insn.size() >= 2) {
-        Insn& cmp = b->insn[b->insn.size() - 2];
-        if (ThreadFn both = fusedfn(cmp, b->insn.back(), counting_)) cmp.tfn = both;
-    }
     if (counting_ && !marks_.empty())
         for (size_t k = 0; k < b->insn.size(); k++) {
             const Insn& i = b->insn[k];
             if (marks_.count(i.next - i.len)) b->mark = i.next - i.len, b->markat = int32_t(k);
         }
+    const Counting count = !counting_ ? Counting::Off : b->markat >= 0 ? Counting::Marked : Counting::Runs;
+    for (Insn& i : b->insn) i.tfn = threadfn(i, &i == &b->insn.back(), count);
+    if (b->insn.size() >= 2) {
+        Insn& cmp = b->insn[b->insn.size() - 2];
+        if (ThreadFn both = fusedfn(cmp, b->insn.back(), count)) cmp.tfn = both;
+    }
     b->first = b->insn.data();
     b->stop = b->first + b->insn.size();
     for (uint32_t p : {page, pageof(b->end - 1)}) {
@@ -372,6 +400,7 @@ uint64_t Executor::runblocks(Block* b, uint64_t budget, const volatile int* stop
         const uint64_t markbefore = lastmark;
         skipmark_ = false;
         if (unmark) slice = size;
+        if (counting_ && !b->listed) listcounted(b);
         cur_ = b;
         left_ = slice - size;
         const Insn* const ran = b->first->tfn(*this, b->first);

@@ -26,9 +26,33 @@
 
 namespace vek {
 
+// What the semantics of a load or store see in a decoded block: the
+// registers, and memory through its inline fast paths alone. An access
+// those do not take does nothing and leaves miss set; the threaded code
+// then puts back the registers the instruction may have written and runs
+// it again the full way (threadaccess). So a block's loads and stores never
+// call out on their way, and need no registers saved around a call.
+struct BlockMemory {
+    Memory& m;
+    bool miss = false;
+    uint8_t getbyte(uint32_t address) { return m.trygetbyte(address, miss); }
+    uint16_t getword(uint32_t address) { return m.trygetword(address, miss); }
+    uint32_t getlong(uint32_t address) { return m.trygetlong(address, miss); }
+    void putbyte(uint32_t address, uint8_t value) { m.tryputbyte(address, value, miss); }
+    void putword(uint32_t address, uint16_t value) { m.tryputword(address, value, miss); }
+    void putlong(uint32_t address, uint32_t value) { m.tryputlong(address, value, miss); }
+};
+struct BlockAccess {
+    uint32_t* r;
+    BlockMemory mem;
+};
+
 namespace {
 
 #define EXEC(body) []([[maybe_unused]] Executor& x, [[maybe_unused]] const Insn& i) { body; }
+// A load or store of one access that writes no register but rD and rA: the
+// semantics once for the executor and once for a decoded block (BlockAccess).
+#define ACCESS(body) EXEC(body), []([[maybe_unused]] BlockAccess& x, [[maybe_unused]] const Insn& i) { body; }
 
 // ---- semantic helpers
 
@@ -42,7 +66,8 @@ inline uint32_t rotmask(unsigned mb, unsigned me)
     return mb <= me ? from & to : from | to;
 }
 
-inline uint32_t ra0(Executor& x, const Insn& i) { return i.a ? x.r[i.a] : 0; }
+template <class X>
+inline uint32_t ra0(X& x, const Insn& i) { return i.a ? x.r[i.a] : 0; }
 
 // rD := a + b + carry-in, with CA when carrying, OV with OE, CR0 with Rc.
 inline void addop(Executor& x, const Insn& i, uint32_t a, uint32_t b, uint32_t cin, bool carrying)
@@ -306,20 +331,20 @@ constexpr InsnRow rows[] = {
   {"andis.",     C,      Form::DU,      EXEC(x.r[i.a] = x.r[i.d] & i.imm << 16; x.record(x.r[i.a]))},
 
   // ---- classic: loads and stores, D form
-  {"lwz",        C,      Form::D,       EXEC(x.r[i.d] = x.mem.getlong(ra0(x, i) + i.imm))},
-  {"lwzu",       C,      Form::D,       EXEC(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = x.mem.getlong(ea); x.r[i.a] = ea)},
-  {"lbz",        C,      Form::D,       EXEC(x.r[i.d] = x.mem.getbyte(ra0(x, i) + i.imm))},
-  {"lbzu",       C,      Form::D,       EXEC(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = x.mem.getbyte(ea); x.r[i.a] = ea)},
-  {"stw",        C,      Form::D,       EXEC(x.mem.putlong(ra0(x, i) + i.imm, x.r[i.d]))},
-  {"stwu",       C,      Form::D,       EXEC(uint32_t ea = x.r[i.a] + i.imm; x.mem.putlong(ea, x.r[i.d]); x.r[i.a] = ea)},
-  {"stb",        C,      Form::D,       EXEC(x.mem.putbyte(ra0(x, i) + i.imm, uint8_t(x.r[i.d])))},
-  {"stbu",       C,      Form::D,       EXEC(uint32_t ea = x.r[i.a] + i.imm; x.mem.putbyte(ea, uint8_t(x.r[i.d])); x.r[i.a] = ea)},
-  {"lhz",        C,      Form::D,       EXEC(x.r[i.d] = x.mem.getword(ra0(x, i) + i.imm))},
-  {"lhzu",       C,      Form::D,       EXEC(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = x.mem.getword(ea); x.r[i.a] = ea)},
-  {"lha",        C,      Form::D,       EXEC(x.r[i.d] = exts16(x.mem.getword(ra0(x, i) + i.imm)))},
-  {"lhau",       C,      Form::D,       EXEC(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = exts16(x.mem.getword(ea)); x.r[i.a] = ea)},
-  {"sth",        C,      Form::D,       EXEC(x.mem.putword(ra0(x, i) + i.imm, uint16_t(x.r[i.d])))},
-  {"sthu",       C,      Form::D,       EXEC(uint32_t ea = x.r[i.a] + i.imm; x.mem.putword(ea, uint16_t(x.r[i.d])); x.r[i.a] = ea)},
+  {"lwz",        C,      Form::D,       ACCESS(x.r[i.d] = x.mem.getlong(ra0(x, i) + i.imm))},
+  {"lwzu",       C,      Form::D,       ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = x.mem.getlong(ea); x.r[i.a] = ea)},
+  {"lbz",        C,      Form::D,       ACCESS(x.r[i.d] = x.mem.getbyte(ra0(x, i) + i.imm))},
+  {"lbzu",       C,      Form::D,       ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = x.mem.getbyte(ea); x.r[i.a] = ea)},
+  {"stw",        C,      Form::D,       ACCESS(x.mem.putlong(ra0(x, i) + i.imm, x.r[i.d]))},
+  {"stwu",       C,      Form::D,       ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.mem.putlong(ea, x.r[i.d]); x.r[i.a] = ea)},
+  {"stb",        C,      Form::D,       ACCESS(x.mem.putbyte(ra0(x, i) + i.imm, uint8_t(x.r[i.d])))},
+  {"stbu",       C,      Form::D,       ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.mem.putbyte(ea, uint8_t(x.r[i.d])); x.r[i.a] = ea)},
+  {"lhz",        C,      Form::D,       ACCESS(x.r[i.d] = x.mem.getword(ra0(x, i) + i.imm))},
+  {"lhzu",       C,      Form::D,       ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = x.mem.getword(ea); x.r[i.a] = ea)},
+  {"lha",        C,      Form::D,       ACCESS(x.r[i.d] = exts16(x.mem.getword(ra0(x, i) + i.imm)))},
+  {"lhau",       C,      Form::D,       ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = exts16(x.mem.getword(ea)); x.r[i.a] = ea)},
+  {"sth",        C,      Form::D,       ACCESS(x.mem.putword(ra0(x, i) + i.imm, uint16_t(x.r[i.d])))},
+  {"sthu",       C,      Form::D,       ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.mem.putword(ea, uint16_t(x.r[i.d])); x.r[i.a] = ea)},
   {"lmw",        C,      Form::D,       EXEC(lmw(x, i, ra0(x, i) + i.imm))},
   {"stmw",       C,      Form::D,       EXEC(stmw(x, i, ra0(x, i) + i.imm))},
 
@@ -397,25 +422,25 @@ constexpr InsnRow rows[] = {
   {"extsh",      SHARED, Form::X,       EXEC(setra(x, i, exts16(x.r[i.d])))},
 
   // ---- opcode 31: indexed loads and stores
-  {"lwzx",       SHARED, Form::X,       EXEC(x.r[i.d] = x.mem.getlong(ra0(x, i) + x.r[i.b]))},
-  {"lwzux",      SHARED, Form::X,       EXEC(uint32_t ea = x.r[i.a] + x.r[i.b]; x.r[i.d] = x.mem.getlong(ea); x.r[i.a] = ea)},
-  {"lbzx",       SHARED, Form::X,       EXEC(x.r[i.d] = x.mem.getbyte(ra0(x, i) + x.r[i.b]))},
-  {"lbzux",      SHARED, Form::X,       EXEC(uint32_t ea = x.r[i.a] + x.r[i.b]; x.r[i.d] = x.mem.getbyte(ea); x.r[i.a] = ea)},
-  {"lhzx",       SHARED, Form::X,       EXEC(x.r[i.d] = x.mem.getword(ra0(x, i) + x.r[i.b]))},
-  {"lhzux",      SHARED, Form::X,       EXEC(uint32_t ea = x.r[i.a] + x.r[i.b]; x.r[i.d] = x.mem.getword(ea); x.r[i.a] = ea)},
-  {"lhax",       SHARED, Form::X,       EXEC(x.r[i.d] = exts16(x.mem.getword(ra0(x, i) + x.r[i.b])))},
-  {"lhaux",      SHARED, Form::X,       EXEC(uint32_t ea = x.r[i.a] + x.r[i.b]; x.r[i.d] = exts16(x.mem.getword(ea)); x.r[i.a] = ea)},
-  {"stwx",       SHARED, Form::X,       EXEC(x.mem.putlong(ra0(x, i) + x.r[i.b], x.r[i.d]))},
-  {"stwux",      SHARED, Form::X,       EXEC(uint32_t ea = x.r[i.a] + x.r[i.b]; x.mem.putlong(ea, x.r[i.d]); x.r[i.a] = ea)},
-  {"stbx",       SHARED, Form::X,       EXEC(x.mem.putbyte(ra0(x, i) + x.r[i.b], uint8_t(x.r[i.d])))},
-  {"stbux",      SHARED, Form::X,       EXEC(uint32_t ea = x.r[i.a] + x.r[i.b]; x.mem.putbyte(ea, uint8_t(x.r[i.d])); x.r[i.a] = ea)},
-  {"sthx",       SHARED, Form::X,       EXEC(x.mem.putword(ra0(x, i) + x.r[i.b], uint16_t(x.r[i.d])))},
-  {"sthux",      SHARED, Form::X,       EXEC(uint32_t ea = x.r[i.a] + x.r[i.b]; x.mem.putword(ea, uint16_t(x.r[i.d])); x.r[i.a] = ea)},
-  {"lhbrx",      SHARED, Form::X,       EXEC(x.r[i.d] = bswap16(x.mem.getword(ra0(x, i) + x.r[i.b])))},
-  {"lwbrx",      SHARED, Form::X,       EXEC(x.r[i.d] = bswap32(x.mem.getlong(ra0(x, i) + x.r[i.b])))},
-  {"sthbrx",     SHARED, Form::X,       EXEC(x.mem.putword(ra0(x, i) + x.r[i.b], uint16_t(bswap16(x.r[i.d]))))},
-  {"stwbrx",     SHARED, Form::X,       EXEC(x.mem.putlong(ra0(x, i) + x.r[i.b], bswap32(x.r[i.d])))},
-  {"lwarx",      SHARED, Form::X,       EXEC(x.r[i.d] = x.mem.getlong(ra0(x, i) + x.r[i.b]))},
+  {"lwzx",       SHARED, Form::X,       ACCESS(x.r[i.d] = x.mem.getlong(ra0(x, i) + x.r[i.b]))},
+  {"lwzux",      SHARED, Form::X,       ACCESS(uint32_t ea = x.r[i.a] + x.r[i.b]; x.r[i.d] = x.mem.getlong(ea); x.r[i.a] = ea)},
+  {"lbzx",       SHARED, Form::X,       ACCESS(x.r[i.d] = x.mem.getbyte(ra0(x, i) + x.r[i.b]))},
+  {"lbzux",      SHARED, Form::X,       ACCESS(uint32_t ea = x.r[i.a] + x.r[i.b]; x.r[i.d] = x.mem.getbyte(ea); x.r[i.a] = ea)},
+  {"lhzx",       SHARED, Form::X,       ACCESS(x.r[i.d] = x.mem.getword(ra0(x, i) + x.r[i.b]))},
+  {"lhzux",      SHARED, Form::X,       ACCESS(uint32_t ea = x.r[i.a] + x.r[i.b]; x.r[i.d] = x.mem.getword(ea); x.r[i.a] = ea)},
+  {"lhax",       SHARED, Form::X,       ACCESS(x.r[i.d] = exts16(x.mem.getword(ra0(x, i) + x.r[i.b])))},
+  {"lhaux",      SHARED, Form::X,       ACCESS(uint32_t ea = x.r[i.a] + x.r[i.b]; x.r[i.d] = exts16(x.mem.getword(ea)); x.r[i.a] = ea)},
+  {"stwx",       SHARED, Form::X,       ACCESS(x.mem.putlong(ra0(x, i) + x.r[i.b], x.r[i.d]))},
+  {"stwux",      SHARED, Form::X,       ACCESS(uint32_t ea = x.r[i.a] + x.r[i.b]; x.mem.putlong(ea, x.r[i.d]); x.r[i.a] = ea)},
+  {"stbx",       SHARED, Form::X,       ACCESS(x.mem.putbyte(ra0(x, i) + x.r[i.b], uint8_t(x.r[i.d])))},
+  {"stbux",      SHARED, Form::X,       ACCESS(uint32_t ea = x.r[i.a] + x.r[i.b]; x.mem.putbyte(ea, uint8_t(x.r[i.d])); x.r[i.a] = ea)},
+  {"sthx",       SHARED, Form::X,       ACCESS(x.mem.putword(ra0(x, i) + x.r[i.b], uint16_t(x.r[i.d])))},
+  {"sthux",      SHARED, Form::X,       ACCESS(uint32_t ea = x.r[i.a] + x.r[i.b]; x.mem.putword(ea, uint16_t(x.r[i.d])); x.r[i.a] = ea)},
+  {"lhbrx",      SHARED, Form::X,       ACCESS(x.r[i.d] = bswap16(x.mem.getword(ra0(x, i) + x.r[i.b])))},
+  {"lwbrx",      SHARED, Form::X,       ACCESS(x.r[i.d] = bswap32(x.mem.getlong(ra0(x, i) + x.r[i.b])))},
+  {"sthbrx",     SHARED, Form::X,       ACCESS(x.mem.putword(ra0(x, i) + x.r[i.b], uint16_t(bswap16(x.r[i.d]))))},
+  {"stwbrx",     SHARED, Form::X,       ACCESS(x.mem.putlong(ra0(x, i) + x.r[i.b], bswap32(x.r[i.d])))},
+  {"lwarx",      SHARED, Form::X,       ACCESS(x.r[i.d] = x.mem.getlong(ra0(x, i) + x.r[i.b]))},
   // One core: the reservation always holds, so the store is done.
   {"lswi",       SHARED, Form::X,       EXEC(lsw(x, i.d, ra0(x, i), i.b ? i.b : 32))},
   {"lswx",       SHARED, Form::X,       EXEC(lsw(x, i.d, ra0(x, i) + x.r[i.b], x.xer() & 0x7F))},
@@ -547,32 +572,32 @@ constexpr InsnRow rows[] = {
   {"se_srwi",    V16,    Form::Im5,     EXEC(x.r[i.d] >>= i.imm)},
   {"se_srawi",   V16,    Form::Im5,     EXEC(x.r[i.d] = sraw(x, x.r[i.d], i.imm))},
   {"se_slwi",    V16,    Form::Im5,     EXEC(x.r[i.d] <<= i.imm)},
-  {"se_lbz",     V16,    Form::Sd4B,    EXEC(x.r[i.d] = x.mem.getbyte(x.r[i.a] + i.imm))},
-  {"se_stb",     V16,    Form::Sd4B,    EXEC(x.mem.putbyte(x.r[i.a] + i.imm, uint8_t(x.r[i.d])))},
-  {"se_lhz",     V16,    Form::Sd4H,    EXEC(x.r[i.d] = x.mem.getword(x.r[i.a] + i.imm))},
-  {"se_sth",     V16,    Form::Sd4H,    EXEC(x.mem.putword(x.r[i.a] + i.imm, uint16_t(x.r[i.d])))},
-  {"se_lwz",     V16,    Form::Sd4W,    EXEC(x.r[i.d] = x.mem.getlong(x.r[i.a] + i.imm))},
-  {"se_stw",     V16,    Form::Sd4W,    EXEC(x.mem.putlong(x.r[i.a] + i.imm, x.r[i.d]))},
+  {"se_lbz",     V16,    Form::Sd4B,    ACCESS(x.r[i.d] = x.mem.getbyte(x.r[i.a] + i.imm))},
+  {"se_stb",     V16,    Form::Sd4B,    ACCESS(x.mem.putbyte(x.r[i.a] + i.imm, uint8_t(x.r[i.d])))},
+  {"se_lhz",     V16,    Form::Sd4H,    ACCESS(x.r[i.d] = x.mem.getword(x.r[i.a] + i.imm))},
+  {"se_sth",     V16,    Form::Sd4H,    ACCESS(x.mem.putword(x.r[i.a] + i.imm, uint16_t(x.r[i.d])))},
+  {"se_lwz",     V16,    Form::Sd4W,    ACCESS(x.r[i.d] = x.mem.getlong(x.r[i.a] + i.imm))},
+  {"se_stw",     V16,    Form::Sd4W,    ACCESS(x.mem.putlong(x.r[i.a] + i.imm, x.r[i.d]))},
   {"se_bc",      V16,    Form::Bd8C,    branch_bc},
   {"se_b",       V16,    Form::Bd8,     branch_i},
   {"se_bl",      V16,    Form::Bd8,     branch_i},
 
   // ---- VLE 32-bit
   {"e_add16i",   V32,    Form::D,       EXEC(x.r[i.d] = x.r[i.a] + i.imm)},
-  {"e_lbz",      V32,    Form::D,       EXEC(x.r[i.d] = x.mem.getbyte(ra0(x, i) + i.imm))},
-  {"e_stb",      V32,    Form::D,       EXEC(x.mem.putbyte(ra0(x, i) + i.imm, uint8_t(x.r[i.d])))},
-  {"e_lha",      V32,    Form::D,       EXEC(x.r[i.d] = exts16(x.mem.getword(ra0(x, i) + i.imm)))},
-  {"e_lwz",      V32,    Form::D,       EXEC(x.r[i.d] = x.mem.getlong(ra0(x, i) + i.imm))},
-  {"e_stw",      V32,    Form::D,       EXEC(x.mem.putlong(ra0(x, i) + i.imm, x.r[i.d]))},
-  {"e_lhz",      V32,    Form::D,       EXEC(x.r[i.d] = x.mem.getword(ra0(x, i) + i.imm))},
-  {"e_sth",      V32,    Form::D,       EXEC(x.mem.putword(ra0(x, i) + i.imm, uint16_t(x.r[i.d])))},
-  {"e_lbzu",     V32,    Form::D8,      EXEC(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = x.mem.getbyte(ea); x.r[i.a] = ea)},
-  {"e_lhzu",     V32,    Form::D8,      EXEC(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = x.mem.getword(ea); x.r[i.a] = ea)},
-  {"e_lwzu",     V32,    Form::D8,      EXEC(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = x.mem.getlong(ea); x.r[i.a] = ea)},
-  {"e_lhau",     V32,    Form::D8,      EXEC(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = exts16(x.mem.getword(ea)); x.r[i.a] = ea)},
-  {"e_stbu",     V32,    Form::D8,      EXEC(uint32_t ea = x.r[i.a] + i.imm; x.mem.putbyte(ea, uint8_t(x.r[i.d])); x.r[i.a] = ea)},
-  {"e_sthu",     V32,    Form::D8,      EXEC(uint32_t ea = x.r[i.a] + i.imm; x.mem.putword(ea, uint16_t(x.r[i.d])); x.r[i.a] = ea)},
-  {"e_stwu",     V32,    Form::D8,      EXEC(uint32_t ea = x.r[i.a] + i.imm; x.mem.putlong(ea, x.r[i.d]); x.r[i.a] = ea)},
+  {"e_lbz",      V32,    Form::D,       ACCESS(x.r[i.d] = x.mem.getbyte(ra0(x, i) + i.imm))},
+  {"e_stb",      V32,    Form::D,       ACCESS(x.mem.putbyte(ra0(x, i) + i.imm, uint8_t(x.r[i.d])))},
+  {"e_lha",      V32,    Form::D,       ACCESS(x.r[i.d] = exts16(x.mem.getword(ra0(x, i) + i.imm)))},
+  {"e_lwz",      V32,    Form::D,       ACCESS(x.r[i.d] = x.mem.getlong(ra0(x, i) + i.imm))},
+  {"e_stw",      V32,    Form::D,       ACCESS(x.mem.putlong(ra0(x, i) + i.imm, x.r[i.d]))},
+  {"e_lhz",      V32,    Form::D,       ACCESS(x.r[i.d] = x.mem.getword(ra0(x, i) + i.imm))},
+  {"e_sth",      V32,    Form::D,       ACCESS(x.mem.putword(ra0(x, i) + i.imm, uint16_t(x.r[i.d])))},
+  {"e_lbzu",     V32,    Form::D8,      ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = x.mem.getbyte(ea); x.r[i.a] = ea)},
+  {"e_lhzu",     V32,    Form::D8,      ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = x.mem.getword(ea); x.r[i.a] = ea)},
+  {"e_lwzu",     V32,    Form::D8,      ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = x.mem.getlong(ea); x.r[i.a] = ea)},
+  {"e_lhau",     V32,    Form::D8,      ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.r[i.d] = exts16(x.mem.getword(ea)); x.r[i.a] = ea)},
+  {"e_stbu",     V32,    Form::D8,      ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.mem.putbyte(ea, uint8_t(x.r[i.d])); x.r[i.a] = ea)},
+  {"e_sthu",     V32,    Form::D8,      ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.mem.putword(ea, uint16_t(x.r[i.d])); x.r[i.a] = ea)},
+  {"e_stwu",     V32,    Form::D8,      ACCESS(uint32_t ea = x.r[i.a] + i.imm; x.mem.putlong(ea, x.r[i.d]); x.r[i.a] = ea)},
   {"e_lmw",      V32,    Form::D8,      EXEC(lmw(x, i, ra0(x, i) + i.imm))},
   {"e_stmw",     V32,    Form::D8,      EXEC(stmw(x, i, ra0(x, i) + i.imm))},
   {"e_lmvgprw",  V32,    Form::D8,      EXEC(loadgroup(x, gprw_regs, ra0(x, i) + i.imm))},
@@ -663,21 +688,63 @@ template <ExecFn F, bool Memory, bool Plain>
     return i[1].tfn(x, i + 1);
 }
 
+// A load or store (a row with an access form) on the memory's fast paths
+// alone, with nothing to call on the way: the registers it may write are
+// noted first, and when an access misses they go back and the instruction
+// runs again the full way, out of line. An access that took the fast path
+// left no notice, so nothing else is looked at.
+template <ExecFn F>
+[[gnu::noinline, gnu::cold]] const Insn* accessagain(Executor& x, const Insn* i, uint32_t d, uint32_t a)
+{
+    x.r[i->a] = a;
+    x.r[i->d] = d;
+    F(x, *i);
+    if (x.mem.notice) return i + 1;
+    return i[1].tfn(x, i + 1);
+}
+
+template <ExecFn F, AccessFn A>
+[[gnu::flatten]] const Insn* threadaccess(Executor& x, const Insn* i)
+{
+    uint32_t* const r = x.r;
+    const uint32_t d = r[i->d], a = r[i->a];
+    BlockAccess fast{r, {x.mem}};
+    A(fast, *i);
+    if (fast.mem.miss) [[unlikely]]
+        return accessagain<F>(x, i, d, a);
+    return i[1].tfn(x, i + 1);
+}
+
 // A block's last instruction sets pc first: a branch reads it (the link)
 // and may replace it. Then on into the next block: a branch finds it by
 // the new pc, any other instruction falls through.
 enum class Last { Branch, Fall, FallMemory };
-//
-// Count: the block counts its run (Executor::counted) with the cycles its
-// last instruction took beyond one.
-template <ExecFn F, Last L, bool Plain, bool Count>
+// The semantics that write pc (all through branch), and those of them
+// that always branch.
+constexpr bool writespc(ExecFn f)
+{
+    return f == branch_i || f == branch_bc || f == branch_bclr || f == branch_bcctr || f == se_blr || f == se_bctr;
+}
+constexpr bool alwaystaken(ExecFn f) { return f == branch_i || f == se_blr || f == se_bctr; }
+
+// Count: the block counts its run (Executor::counted), and the way out: a
+// branch that may or may not branch tells by the cycle a taken one costs.
+template <ExecFn F, Last L, bool Plain, Counting Count>
 [[gnu::flatten]] const Insn* threadlast(Executor& x, const Insn* i)
 {
+    constexpr bool timed = Count != Counting::Off && L == Last::Branch && !alwaystaken(F);
     [[maybe_unused]] uint32_t before = 0;
-    if constexpr (Count) before = x.clock();
+    if constexpr (timed) before = x.clock();
     x.pc() = i->next;
     semantics<F, Plain>(x, i);
-    if constexpr (Count) x.counted(x.clock() - before);
+    if constexpr (Count != Counting::Off) {
+        unsigned way = Block::Fall;
+        if constexpr (L == Last::Branch && alwaystaken(F))
+            way = Block::Taken;
+        else if constexpr (timed)
+            way = x.clock() != before ? Block::Taken : Block::Fall;
+        x.counted<Count == Counting::Marked>(way);
+    }
     if constexpr (L == Last::Branch)
         return x.follow(i + 1);
     else if (L == Last::FallMemory && x.mem.notice)
@@ -709,66 +776,92 @@ size_t condof(const Insn& i)
 // (which the fall-through way would be too), and which does not link.
 bool conditional(const Insn& i) { return rows[i.row].fn == branch_bc && i.imm != i.next && !i.c; }
 
-template <Condition C, bool Count>
+// A conditional branch as above, its condition tested: pc, the cycle a
+// taken branch costs, the count, and on into the next block.
+template <Counting Count>
+[[gnu::always_inline]] inline const Insn* condbranch(Executor& x, const Insn* i, bool taken)
+{
+    x.pc() = taken ? i->imm : i->next;
+    if (taken) x.cycles(1);
+    if constexpr (Count != Counting::Off) x.counted<Count == Counting::Marked>(taken ? Block::Taken : Block::Fall);
+    return x.followway(i + 1, taken ? Block::Taken : Block::Fall);
+}
+
+template <Condition C, Counting Count>
 [[gnu::flatten]] const Insn* threadcond(Executor& x, const Insn* i)
 {
-    x.pc() = i->next;
-    const bool taken = C(x, *i);
-    branch(x, *i, i->imm, taken);
-    if constexpr (Count) x.countedway(taken ? Block::Taken : Block::Fall);
-    return x.followway(i + 1, taken ? Block::Taken : Block::Fall);
+    return condbranch<Count>(x, i, C(x, *i));
 }
 
 // A compare and the conditional branch that ends the block after it, as
 // one: the pair costs one dispatch, and the host sees the condition
 // register written and read in one place.
-template <ExecFn Compare, Condition C, bool Count>
+template <ExecFn Compare, Condition C, Counting Count>
 [[gnu::flatten]] const Insn* threadfused(Executor& x, const Insn* i)
 {
     Compare(x, i[0]);
-    x.pc() = i[1].next;
-    const bool taken = C(x, i[1]);
-    branch(x, i[1], i[1].imm, taken);
-    if constexpr (Count) x.countedway(taken ? Block::Taken : Block::Fall);
-    return x.followway(i + 2, taken ? Block::Taken : Block::Fall);
+    return condbranch<Count>(x, i + 1, C(x, i[1]));
 }
 
-// The wrappers of every row, by [memory][plain] and [count][last][plain] (a
-// row that may reach memory has no plain wrappers: those are for the
-// arithmetic).
+// The wrappers of every row, by [memory][plain], and as a block's last by
+// counting, then [memory][plain] (a row that may reach memory has no plain
+// wrappers: those are for the arithmetic; a load or store has its own).
 using ThreadTable = std::array<ThreadFn, std::size(rows)>;
+template <size_t K, bool Memory, bool Plain>
+constexpr ThreadFn stepfn()
+{
+    if constexpr (rows[K].access != nullptr)
+        return &threadaccess<rows[K].fn, rows[K].access>;
+    else
+        return &threadstep<rows[K].fn, Memory, Plain>;
+}
 template <bool Memory, bool Plain, size_t... K>
 constexpr ThreadTable steptable(std::index_sequence<K...>)
 {
-    return {&threadstep<rows[K].fn, Memory, Plain>...};
+    return {stepfn<K, Memory, Plain>()...};
 }
-template <Last L, bool Plain, bool Count, size_t... K>
+// A block's last instruction: a branch by its semantics, whatever the
+// table (only those write pc); any other by the table's kind.
+template <size_t K, Last L, bool Plain, Counting Count>
+constexpr ThreadFn lastfn()
+{
+    if constexpr (writespc(rows[K].fn))
+        return &threadlast<rows[K].fn, Last::Branch, Plain, Count>;
+    else
+        return &threadlast<rows[K].fn, L, Plain, Count>;
+}
+template <Last L, bool Plain, Counting Count, size_t... K>
 constexpr ThreadTable lasttable(std::index_sequence<K...>)
 {
-    return {&threadlast<rows[K].fn, L, Plain, Count>...};
+    return {lastfn<K, L, Plain, Count>()...};
 }
 constexpr auto rowindices = std::make_index_sequence<std::size(rows)>();
 constexpr ThreadTable steptables[2][2] = {
     {steptable<false, false>(rowindices), steptable<false, true>(rowindices)},
     {steptable<true, false>(rowindices), steptable<true, false>(rowindices)},
 };
-template <bool Count>
+// By [memory][plain] (a block with a mark has no plain wrapper of its own:
+// marks are few).
+template <Counting Count>
 struct LastTables {
-    ThreadTable t[3][2] = {
-        {lasttable<Last::Branch, false, Count>(rowindices), lasttable<Last::Branch, true, Count>(rowindices)},
-        {lasttable<Last::Fall, false, Count>(rowindices), lasttable<Last::Fall, true, Count>(rowindices)},
+    static constexpr bool P = Count != Counting::Marked;
+    ThreadTable t[2][2] = {
+        {lasttable<Last::Fall, false, Count>(rowindices), lasttable<Last::Fall, P, Count>(rowindices)},
         {lasttable<Last::FallMemory, false, Count>(rowindices), lasttable<Last::FallMemory, false, Count>(rowindices)},
     };
 };
-constexpr LastTables<false> lasttables;
-constexpr LastTables<true> countedlasttables;
-template <bool Count, size_t... K>
+constexpr LastTables<Counting::Off> lasttables;
+constexpr LastTables<Counting::Runs> countedlasttables;
+constexpr LastTables<Counting::Marked> markedlasttables;
+template <Counting Count, size_t... K>
 constexpr std::array<ThreadFn, sizeof...(K)> condtable(std::index_sequence<K...>)
 {
     return {&threadcond<conditions[K], Count>...};
 }
-constexpr auto condlasts = condtable<false>(std::make_index_sequence<std::size(conditions)>());
-constexpr auto countedcondlasts = condtable<true>(std::make_index_sequence<std::size(conditions)>());
+constexpr auto condindices = std::make_index_sequence<std::size(conditions)>();
+constexpr decltype(condtable<Counting::Off>(condindices)) condlasts[] = {
+    condtable<Counting::Off>(condindices), condtable<Counting::Runs>(condindices),
+    condtable<Counting::Marked>(condindices)};
 
 // The compares that run as one with a conditional branch after them.
 constexpr std::string_view fusedcompares[] = {
@@ -785,20 +878,21 @@ constexpr size_t rowindex(std::string_view name)
 
 // fusedfns[c * std::size(conditions) + b]: compare c, then branch b.
 using FusedTable = std::array<ThreadFn, std::size(fusedcompares) * std::size(conditions)>;
-template <bool Count, size_t C, size_t... B>
+template <Counting Count, size_t C, size_t... B>
 constexpr void fusedrow(FusedTable& table, std::index_sequence<B...>)
 {
     ((table[C * sizeof...(B) + B] = &threadfused<rows[rowindex(fusedcompares[C])].fn, conditions[B], Count>), ...);
 }
-template <bool Count, size_t... C>
+template <Counting Count, size_t... C>
 constexpr FusedTable fusedtable(std::index_sequence<C...>)
 {
     FusedTable table{};
-    (fusedrow<Count, C>(table, std::make_index_sequence<std::size(conditions)>()), ...);
+    (fusedrow<Count, C>(table, condindices), ...);
     return table;
 }
-constexpr FusedTable fusedfns = fusedtable<false>(std::make_index_sequence<std::size(fusedcompares)>());
-constexpr FusedTable countedfusedfns = fusedtable<true>(std::make_index_sequence<std::size(fusedcompares)>());
+constexpr auto fusedindices = std::make_index_sequence<std::size(fusedcompares)>();
+constexpr FusedTable fusedfns[] = {fusedtable<Counting::Off>(fusedindices), fusedtable<Counting::Runs>(fusedindices),
+                                   fusedtable<Counting::Marked>(fusedindices)};
 
 // The shift of CR field f's four bits in the condition register.
 inline uint8_t crshift(unsigned f) { return uint8_t(28 - 4 * (f & 7)); }
@@ -886,22 +980,23 @@ const RowEncoding& rowencoding(uint16_t row) { return buckets().enc.at(row); }
 
 std::span<const InsnRow> insnrows() { return rows; }
 
-ThreadFn threadfn(const Insn& i, bool last, bool count)
+ThreadFn threadfn(const Insn& i, bool last, Counting count)
 {
     const RowEncoding& e = rowencoding(i.row);
     const bool plain = !i.rc && !i.oe;
     if (!last) return steptables[e.memory][plain].at(i.row);
-    if (conditional(i)) return (count ? countedcondlasts : condlasts)[condof(i)];
-    const Last l = e.branch ? Last::Branch : e.memory ? Last::FallMemory : Last::Fall;
-    return (count ? countedlasttables.t : lasttables.t)[size_t(l)][plain].at(i.row);
+    if (conditional(i)) return condlasts[size_t(count)][condof(i)];
+    const auto& tables = count == Counting::Off    ? lasttables.t
+                         : count == Counting::Runs ? countedlasttables.t
+                                                   : markedlasttables.t;
+    return tables[e.memory][plain].at(i.row);
 }
 
-ThreadFn fusedfn(const Insn& compare, const Insn& branch, bool count)
+ThreadFn fusedfn(const Insn& compare, const Insn& branch, Counting count)
 {
     const auto c = std::find(std::begin(fusedcompares), std::end(fusedcompares), rows[compare.row].name);
     if (c == std::end(fusedcompares) || !conditional(branch)) return nullptr;
-    return (count ? countedfusedfns : fusedfns)[size_t(c - std::begin(fusedcompares)) * std::size(conditions) +
-                                                 condof(branch)];
+    return fusedfns[size_t(count)][size_t(c - std::begin(fusedcompares)) * std::size(conditions) + condof(branch)];
 }
 
 uint32_t fixedcycles(const Insn& i)

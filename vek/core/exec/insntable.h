@@ -52,11 +52,18 @@ enum class Form : uint8_t {
     Bd15,     // d=BO a=BI(16) imm=target c=LK (e: 31 - BI)
 };
 
+// A load or store as the threaded code runs it (insntable.cpp).
+struct BlockAccess;
+using AccessFn = void (*)(BlockAccess& x, const Insn& i);
+
 struct InsnRow {
     const char* name;  // as the shared encoding table names it
     InsnSet set;
     Form form;
     ExecFn fn;
+    // For a load or store of one access that writes no register but rD and
+    // rA: the same semantics on the memory's fast paths alone.
+    AccessFn access = nullptr;
 };
 
 // Row 0 stands for an undecodable instruction ("????").
@@ -70,14 +77,16 @@ struct RowEncoding {
     bool memory = false;  // may reach memory (leave a notice there)
 };
 const RowEncoding& rowencoding(uint16_t row);
+// What a decoded block's last instruction counts (Executor::setcounting):
+// nothing, the block's runs, or its runs and its mark (Executor::setmarks).
+enum class Counting : uint8_t { Off, Runs, Marked };
 // The threaded form of a decoded instruction's semantics (see
-// insntable.cpp); last for the final instruction of a block, count for a
-// block that counts its runs (Executor::setcounting).
-ThreadFn threadfn(const Insn& i, bool last, bool count = false);
+// insntable.cpp); last for the final instruction of a block.
+ThreadFn threadfn(const Insn& i, bool last, Counting count = Counting::Off);
 // The threaded form of a compare followed by a conditional branch ending a
 // block, run as one (in the slot of the compare); nullptr for any other
 // pair.
-ThreadFn fusedfn(const Insn& compare, const Insn& branch, bool count = false);
+ThreadFn fusedfn(const Insn& compare, const Insn& branch, Counting count = Counting::Off);
 // The cycles an instruction takes beyond one, besides the one a taken
 // branch adds: a divide's, a load or store multiple's.
 uint32_t fixedcycles(const Insn& i);

@@ -278,7 +278,7 @@ bool Memory::watched(uint32_t address) const
 
 uint8_t Memory::getbyteslow(uint32_t address)
 {
-    if (!checkflag && !fetchflag)
+    if (unchecked())
         if (const uint8_t* d = hosthit(address, HostValid)) return d[address % PageSize];
     const bool watch = watched(address);
     if (fetchflag)
@@ -307,7 +307,7 @@ uint32_t Memory::putbyteslow(uint32_t address, uint8_t value)
 uint32_t Memory::getlongslow(uint32_t address)
 {
     // Unchecked and within one page: one lookup for the four bytes.
-    if (!checkflag && !fetchflag && address % PageSize <= PageSize - 4)
+    if (unchecked() && address % PageSize <= PageSize - 4)
         if (const uint8_t* d = hosthit(address, HostValid)) return load32(d + address % PageSize);
     if (!checkflag && address % PageSize <= PageSize - 4 && !watched(address)) {
         fetchflag = false;

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -82,7 +83,14 @@ enum MemoryNotice : uint8_t {
     NoticeWatch = 2,  // a page with a memory point was accessed
 };
 
-class Memory {
+// The access-check flags (Memory's own, see there), apart so that the
+// inline fast paths read both in one load and test them with one compare.
+struct AccessChecks {
+    bool fetchflag = false;
+    bool checkflag = false;
+};
+
+class Memory : public AccessChecks {
 public:
     explicit Memory(TargetReport* report = nullptr, std::unique_ptr<SwapStore> swap = nullptr);
     ~Memory();
@@ -122,11 +130,9 @@ public:
     // Closes the swap file (it is deleted then).
     void closeswap();
 
-    // Access checks: the one-shot fetch flag lets the next byte read pass
-    // unchecked; with the check flag on, every byte goes to chkpoints. (Bits
-    // of one byte, so the fast paths test both at once.)
-    bool fetchflag : 1 = false;
-    bool checkflag : 1 = false;
+    // Access checks (fetchflag and checkflag, from AccessChecks): the
+    // one-shot fetch flag lets the next byte read pass unchecked; with the
+    // check flag on, every byte goes to chkpoints.
     std::function<uint32_t(uint32_t address, int kind)> chkpoints;
 
     // Memory points: every byte accessed on a page that holds one goes to
@@ -144,6 +150,19 @@ public:
     std::function<bool(uint32_t address, uint32_t length)> codewrite;
     // Set by memory, cleared by whoever acts on it (MemoryNotice bits).
     uint8_t notice = 0;
+
+    // The inline fast paths alone, for the decoded blocks' loads and
+    // stores: the access when the host table lets it through and no check
+    // is on (so it has nothing to report and leaves no notice); otherwise
+    // nothing is read or written, miss is set and a read gives 0, and the
+    // caller makes the access again through the accessors above. Nothing
+    // here calls out, so the code around an access keeps its registers.
+    uint8_t trygetbyte(uint32_t address, bool& miss);
+    uint16_t trygetword(uint32_t address, bool& miss);
+    uint32_t trygetlong(uint32_t address, bool& miss);
+    void tryputbyte(uint32_t address, uint8_t value, bool& miss);
+    void tryputword(uint32_t address, uint16_t value, bool& miss);
+    void tryputlong(uint32_t address, uint32_t value, bool& miss);
 
     // With false, every access takes the page lookup (the reference path
     // the host-pointer caches are compared with).
@@ -178,7 +197,10 @@ private:
         return (host_[address / PageSize] & want) == want;
     }
     // Neither check flag is set.
-    [[gnu::always_inline]] bool unchecked() const { return !checkflag && !fetchflag; }
+    [[gnu::always_inline]] bool unchecked() const
+    {
+        return std::bit_cast<uint16_t>(static_cast<const AccessChecks&>(*this)) == 0;
+    }
     static constexpr size_t PageCount = (size_t(1) << 32) / PageSize;
     static uint32_t pageof(uint32_t address) { return address & ~(PageSize - 1); }
     // The bytes of a page when the host table lets the access through, or
@@ -278,6 +300,56 @@ private:
 
 // ---- the inline fast paths: a large pool's page in the host table and no
 // check to make (the rest, hosthit included, is the slow path's)
+
+[[gnu::always_inline]] inline uint8_t Memory::trygetbyte(uint32_t address, bool& miss)
+{
+    if (unchecked() && direct(address, HostValid)) [[likely]]
+        return store_[address];
+    miss = true;
+    return 0;
+}
+
+[[gnu::always_inline]] inline uint16_t Memory::trygetword(uint32_t address, bool& miss)
+{
+    if (unchecked() && address % PageSize <= PageSize - 2 && direct(address, HostValid)) [[likely]]
+        return uint16_t(store_[address] << 8 | store_[address + size_t(1)]);
+    miss = true;
+    return 0;
+}
+
+[[gnu::always_inline]] inline uint32_t Memory::trygetlong(uint32_t address, bool& miss)
+{
+    if (unchecked() && address % PageSize <= PageSize - 4 && direct(address, HostValid)) [[likely]]
+        return load32(store_ + address);
+    miss = true;
+    return 0;
+}
+
+[[gnu::always_inline]] inline void Memory::tryputbyte(uint32_t address, uint8_t value, bool& miss)
+{
+    if (!checkflag && direct(address, HostValid | HostWritable)) [[likely]]
+        store_[address] = value;
+    else
+        miss = true;
+}
+
+[[gnu::always_inline]] inline void Memory::tryputword(uint32_t address, uint16_t value, bool& miss)
+{
+    if (!checkflag && address % PageSize <= PageSize - 2 && direct(address, HostValid | HostWritable)) [[likely]] {
+        store_[address] = uint8_t(value >> 8);
+        store_[address + size_t(1)] = uint8_t(value);
+    } else {
+        miss = true;
+    }
+}
+
+[[gnu::always_inline]] inline void Memory::tryputlong(uint32_t address, uint32_t value, bool& miss)
+{
+    if (!checkflag && address % PageSize <= PageSize - 4 && direct(address, HostValid | HostWritable)) [[likely]]
+        store32(store_ + address, value);
+    else
+        miss = true;
+}
 
 [[gnu::always_inline]] inline uint8_t Memory::getbyte(uint32_t address)
 {
