@@ -27,17 +27,8 @@ constexpr size_t kSearchBudget = 20000;  // states of the slot-sharing search
 bool isparam(const Symbol* s) { return s->sclass == sc::Param || s->sclass == sc::RegParam; }
 
 bool iscandidate(const Symbol* s) {
-    switch (s->sclass) {
-    case sc::Auto:
-    case sc::Register:
-    case sc::Param:
-    case sc::RegParam: break;
-    default: return false;
-    }
-    uint16_t c = codeof(s->type);
-    if (c == ty::Struct || c == ty::Union || c == ty::Array || c == ty::Function || c == 0) return false;
-    return s->weight != 0 && !(s->attributes & attr::Volatile) &&
-           !(s->flags & (sf::Expanding | sf::Untracked | sf::AddrTaken));
+    return isplainlocal(s) && codeof(s->type) != ty::Array && s->weight != 0 &&
+           !(s->flags & (sf::Untracked | sf::AddrTaken));
 }
 
 struct Block {

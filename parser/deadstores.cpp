@@ -29,18 +29,7 @@ constexpr int kMaxSearches = 16;  // searches for stores to unread locals, one a
 constexpr int kMaxRounds = 4;     // runs of the liveness that may free an address
 
 // The locals whose stores the rule may take out.
-bool considered(const Symbol* s) {
-    switch (s->sclass) {
-    case sc::Auto:
-    case sc::Register:
-    case sc::Param:
-    case sc::RegParam: break;
-    default: return false;
-    }
-    uint16_t c = codeof(s->type);
-    if (c == ty::Struct || c == ty::Union || c == ty::Function || c == 0) return false;
-    return !(s->attributes & attr::Volatile) && !(s->flags & (sf::Expanding | sf::AddrRegister));
-}
+bool considered(const Symbol* s) { return isplainlocal(s) && !(s->flags & sf::AddrRegister); }
 
 // A float parameter that arrives as a double keeps its own reason to stay
 // in memory.

@@ -32,6 +32,22 @@ inline bool isarithcode(uint16_t c) { return c && (ty::isinteger(c) || ty::isflo
 inline bool isunsignedcode(uint16_t c) { return c == ty::Pointer || (ty::isinteger(c) && (c & 0x01)); }
 inline bool ispointercode(uint16_t c) { return c == ty::Pointer; }
 
+// A local or parameter of a scalar or array type that nothing else may
+// change behind the function's back (not volatile, not an inline
+// expansion's own): what the passes over a function's locals may track.
+inline bool isplainlocal(const Symbol* s) {
+    switch (s->sclass) {
+    case sc::Auto:
+    case sc::Register:
+    case sc::Param:
+    case sc::RegParam: break;
+    default: return false;
+    }
+    uint16_t c = codeof(s->type);
+    if (c == ty::Struct || c == ty::Union || c == ty::Function || c == 0) return false;
+    return !(s->attributes & attr::Volatile) && !(s->flags & sf::Expanding);
+}
+
 inline bool isleaf(const ExprNode* e) { return e && e->op == opc::Leaf; }
 inline bool isnamed(const ExprNode* e) { return isleaf(e) && (e->leafbits & leaf::Symbol) && e->sym; }
 inline bool iscontents(const ExprNode* e) { return isleaf(e) && (e->leafbits & leaf::Contents); }

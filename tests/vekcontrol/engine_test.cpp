@@ -110,23 +110,7 @@ TEST(Steps, AnIllegalInstructionEndsTheRunAtItsAddress) {
 
 // Everything a run leaves behind, as text.
 std::string state(Vek& v) {
-    std::string t = v.s->regdump() + " time " + std::to_string(v.s->cycles()) + " n " +
-                    std::to_string(v.s->instructions()) + "\n";
-    for (vek::LineRecord* r : v.d->di().lines)
-        t += std::to_string(r->line) + ":" + std::to_string(r->hits) + "/" + std::to_string(r->cycles) + " ";
-    t += "\n";
-    // the functions in the order of the debug information (files, then
-    // functions by address), not in the order of their records in memory
-    for (auto& file : v.d->di().files)
-        for (auto& fn : file->funcs) {
-            auto at = v.d->stats.find(fn.get());
-            if (at == v.d->stats.end()) continue;
-            const vek::FunctionRecord* f = at->first;
-            const vek::FuncStats& st = at->second;
-            t += f->name + " calls " + std::to_string(st.calls) + " total " + std::to_string(st.total) + " own " +
-                 std::to_string(st.minown) + "-" + std::to_string(st.maxown) + " incl " +
-                 std::to_string(st.minincl) + "-" + std::to_string(st.maxincl) + "\n";
-        }
+    std::string t = v.counts();
     for (auto& e : v.d->events)
         t += v.d->eventline(*e) + " hits " + std::to_string(e->hits) + "\n";
     t += v.where() + " depth " + std::to_string(v.depth()) + "\n";

@@ -63,6 +63,26 @@ struct Vek {
         return f ? f->func->name + ":" + std::to_string(f->line) : "-";
     }
     int depth() { return int(d->frames.size()); }
+    // Registers, time, instruction count, the hits and cycles of every line
+    // record, and each function's call statistics (in the order of the
+    // debug information: files, then functions by address), as text.
+    std::string counts() {
+        std::string t = s->regdump() + " time " + std::to_string(s->cycles()) + " n " +
+                        std::to_string(s->instructions()) + "\n";
+        for (vek::LineRecord* r : d->di().lines)
+            t += std::to_string(r->line) + ":" + std::to_string(r->hits) + "/" + std::to_string(r->cycles) + " ";
+        t += "\n";
+        for (auto& file : d->di().files)
+            for (auto& fn : file->funcs) {
+                auto at = d->stats.find(fn.get());
+                if (at == d->stats.end()) continue;
+                const vek::FuncStats& st = at->second;
+                t += fn->name + " calls " + std::to_string(st.calls) + " total " + std::to_string(st.total) +
+                     " own " + std::to_string(st.minown) + "-" + std::to_string(st.maxown) + " incl " +
+                     std::to_string(st.minincl) + "-" + std::to_string(st.maxincl) + "\n";
+            }
+        return t;
+    }
     uint32_t symbol(const std::string& name) { return s->symbolport.findsym(name).value_or(0); }
 };
 

@@ -90,20 +90,7 @@ const Built& built() {
 
 // Everything a user or an extension can see after the commands, as text.
 std::string state(Vek& v) {
-    std::string t = v.s->regdump() + " time " + std::to_string(v.s->cycles()) + " n " +
-                    std::to_string(v.s->instructions()) + "\n";
-    for (vek::LineRecord* r : v.d->di().lines)
-        t += std::to_string(r->line) + ":" + std::to_string(r->hits) + "/" + std::to_string(r->cycles) + " ";
-    t += "\n";
-    for (auto& file : v.d->di().files)
-        for (auto& fn : file->funcs) {
-            auto at = v.d->stats.find(fn.get());
-            if (at == v.d->stats.end()) continue;
-            const vek::FuncStats& st = at->second;
-            t += fn->name + " calls " + std::to_string(st.calls) + " total " + std::to_string(st.total) + " own " +
-                 std::to_string(st.minown) + "-" + std::to_string(st.maxown) + " incl " +
-                 std::to_string(st.minincl) + "-" + std::to_string(st.maxincl) + "\n";
-        }
+    std::string t = v.counts();
     for (const vek::CallFrame& f : v.d->frames)
         t += "frame " + f.func->name + " line " + std::to_string(f.line) + "." + std::to_string(f.column) + "-" +
              std::to_string(f.endcolumn) + " last " + std::to_string(f.lastline) + " record " +
