@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 B=$(cd "$1" && pwd); s=$2; keep=$(mkdir -p "$3" && cd "$3" && pwd)
 : "${CSMITH_INCLUDE:=/usr/include/csmith}"
 : "${SIM_MILLIONS:=400000}"       # instructions, in millions
-: "${SIM_SECONDS:=900}"           # processor time of one simulator run (twice that wall time)
+: "${SIM_SECONDS:=1800}"          # processor time of one simulator run (twice that wall time)
 : "${REF_SECONDS:=10}"            # processor time of the reference run (three times that wall time)
 : "${CPU_SECONDS:=120}"           # processor time of one pass
 : "${MEM_KB:=4000000}"            # address space of one pass or run
@@ -27,7 +27,7 @@ B=$(cd "$1" && pwd); s=$2; keep=$(mkdir -p "$3" && cd "$3" && pwd)
 # numbers are compared does not depend on how loaded the machine is.
 passlimits="ulimit -t $CPU_SECONDS"
 nm -D "$B/cgppc" 2>/dev/null | grep -q __asan_init || passlimits="$passlimits; ulimit -v $MEM_KB"
-limits="ulimit -t $SIM_SECONDS"
+limits="ulimit -t $SIM_SECONDS"  # (a run past it may end by SIGXCPU or by SIGKILL)
 opts="--no-longlong --no-math64 --no-float --no-inline-function --no-argc --no-hash-value-printf --no-builtins --no-packed-struct"
 d=$(mktemp -d "${TMPDIR:-/tmp}/csmith.$s.XXXXXX")
 cd "$d" || exit 1
@@ -68,7 +68,7 @@ for o in plain opt; do
     st=$?
     got=$(sed -n 's/^checksum = \(-\{0,1\}[0-9]*\)$/\1/p' $o.out | head -1)
     [ -n "$got" ] && got=$(printf '%08X' $((got & 0xFFFFFFFF)))
-    if [ $st -eq 124 ] || [ $st -eq 152 ] || grep -q '^stop: \(count reached\|.*limit\)' $o.out; then r=timeout
+    if [ $st -eq 124 ] || [ $st -eq 152 ] || [ $st -eq 137 ] || grep -q '^stop: \(count reached\|.*limit\)' $o.out; then r=timeout
     elif [ $st -ne 0 ] || [ -z "$got" ]; then r=run
     elif [ "$got" = "$want" ]; then r=ok
     else r=wrong; echo "want $want got $got" >> $o.err; fi

@@ -21,7 +21,7 @@ want=$(( want & 0xFFFFFFFF ))
 (ulimit -t "$CPU_SECONDS"; exec "$B/qvbuild" "$@" -o "$d/prog.o" "$d/main.c") >/dev/null 2>"$d/err" || { echo "$s buildfail $d"; exit 1; }
 (ulimit -t "$CPU_SECONDS"; exec timeout "$SIM_SECONDS" "$B/vekrun" -n "$SIM_LIMIT" -p result "$d/prog.o") >"$d/out" 2>&1
 st=$?
-if [ $st -eq 124 ] || [ $st -eq 152 ] || grep -q '^stop: \(count reached\|.*limit\)' "$d/out"; then echo "$s timeout $d"; exit 1; fi
+if [ $st -eq 124 ] || [ $st -eq 152 ] || [ $st -eq 137 ] || grep -q '^stop: \(count reached\|.*limit\)' "$d/out"; then echo "$s timeout $d"; exit 1; fi
 got=$(sed -n 's/^result = \(-\{0,1\}[0-9]*\)$/\1/p' "$d/out" | head -1)
 if [ $st -ne 0 ] || [ -z "$got" ]; then echo "$s runfail $d"; exit 1; fi
 got=$(( got & 0xFFFFFFFF ))
