@@ -1,5 +1,5 @@
 // The rewrite checker: identical versions agree, a wrong rewrite is caught
-// with its seed and what differs, a harmless one in a function with calls,
+// with its random state and what differs, a harmless one in a function with calls,
 // a run-time helper and frame stores passes; and the languages it relies on.
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +15,7 @@ using opttest::unit;
 
 optcheck::Settings quick() {
     optcheck::Settings s;
-    s.seeds = 6;
+    s.states = 6;
     return s;
 }
 
@@ -28,10 +28,10 @@ TEST(Checker, IdenticalVersionsAgree) {
     EXPECT_EQ(v.returned, 6);
 }
 
-TEST(Checker, WrongRewriteIsReportedWithSeedAndRegister) {
+TEST(Checker, WrongRewriteIsReportedWithStateAndRegister) {
     optcheck::Verdict v = optcheck::compare(kBefore, kWrong, quick());
     EXPECT_FALSE(v.ok);
-    EXPECT_EQ(v.message.substr(0, 11), "seed 1: r3 ") << v.message;
+    EXPECT_EQ(v.message.substr(0, 12), "state 1: r3 ") << v.message;
     EXPECT_NE(v.message.find("after the change"), std::string::npos) << v.message;
 }
 
@@ -129,7 +129,7 @@ TEST(Checker, LoopsAndJumpTables) {
         "\tuse\t(r3)\n"
         "\tblr\n");
     optcheck::Settings s;
-    s.seeds = 100;   // enough states to take every case
+    s.states = 100;   // enough states to take every case
     optcheck::Verdict v = optcheck::compare(loop, loop, s);
     EXPECT_TRUE(v.ok) << v.message;
     EXPECT_EQ(v.returned, 100);
@@ -167,7 +167,7 @@ TEST(Checker, FrameworkRewritesKeepBehaviour) {
         "\tuse\t(r3)\n"
         "\tblr\n");
     optcheck::Settings s;
-    s.seeds = 4;
+    s.states = 4;
     int checked = 0;
     for (const std::string& text : {carry, kCalls}) {
         opt::Optimizer plain;
@@ -223,7 +223,7 @@ TEST_F(Tools, OptcheckCompares) {
     write("after.s", kWrong);
     opttest::Result r = opttest::runprogram(optcheck::run, {"optcheck", "-n", "4", "before.s", "after.s"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out.substr(0, 19), "different: seed 1: ") << r.out;
+    EXPECT_EQ(r.out.substr(0, 20), "different: state 1: ") << r.out;
 
     r = opttest::runprogram(optcheck::run, {"optcheck", "-n", "4", "before.s"});
     EXPECT_EQ(r.status, 0) << r.err;

@@ -168,11 +168,11 @@ TEST(Driver, HookFeedsTheRewriteChecker) {
         optunit(o);
         ASSERT_EQ(rec.changes.size(), 2u);
         optcheck::Settings s;
-        s.seeds = 3;
+        s.states = 3;
         optcheck::Verdict v = optcheck::checkchanges(rec.changes, s);
         if (h == wrong) {
             EXPECT_FALSE(v.ok);
-            EXPECT_EQ(v.message.substr(0, 17), "pass X7: seed 1: ") << v.message;
+            EXPECT_EQ(v.message.substr(0, 18), "pass X7: state 1: ") << v.message;
             EXPECT_NE(v.message.find("r3 is"), std::string::npos) << v.message;
         } else {
             EXPECT_TRUE(v.ok) << v.message;

@@ -42,7 +42,7 @@ struct Optimized {
 
 optcheck::Settings quickhandlers() {
     optcheck::Settings s;
-    s.seeds = 3;
+    s.states = 3;
     return s;
 }
 
@@ -719,7 +719,7 @@ class Generated : public Rewrites, public ::testing::WithParamInterface<int> {};
 TEST_P(Generated, FunctionsKeepTheirMeaning) {
     const int units = 3;
     optcheck::Settings two;
-    two.seeds = 2;
+    two.states = 2;
     int changed = 0;
     for (int k = 0; k < units; ++k) {
         uint32_t draw = 1000u + static_cast<uint32_t>(GetParam() * units + k);

@@ -611,17 +611,17 @@ TEST(Records, VariablesTypesAndSymbols) {
     EXPECT_EQ(rensym("_gi"), s);
     EXPECT_STREQ(s->name, "_gi");
 
-    VekLocationSpec spec;
-    const char* rest = AnalyzeString("fx.c:12 rest", &spec);
-    EXPECT_EQ(spec.given, 1);
-    EXPECT_EQ(spec.qualified, 1);
-    EXPECT_EQ(spec.line, 12u);
-    EXPECT_STREQ(spec.file, "fx.c");
-    EXPECT_EQ(spec.function, nullptr);
+    VekLocationSpec place;
+    const char* rest = AnalyzeString("fx.c:12 rest", &place);
+    EXPECT_EQ(place.given, 1);
+    EXPECT_EQ(place.qualified, 1);
+    EXPECT_EQ(place.line, 12u);
+    EXPECT_STREQ(place.file, "fx.c");
+    EXPECT_EQ(place.function, nullptr);
     EXPECT_EQ(std::string(rest).find("rest"), std::string(rest).find_first_not_of(' '));
-    AnalyzeString("@0x1234", &spec);
-    EXPECT_EQ(spec.isaddress, 1);
-    EXPECT_EQ(spec.address, 0x1234u);
+    AnalyzeString("@0x1234", &place);
+    EXPECT_EQ(place.isaddress, 1);
+    EXPECT_EQ(place.address, 0x1234u);
 }
 
 TEST(Exports, ExpressionsSourceLinesAndInterrupts) {

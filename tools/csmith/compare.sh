@@ -31,7 +31,7 @@ limits="ulimit -t $SIM_SECONDS"  # (a run past it may end by SIGXCPU or by SIGKI
 opts="--no-longlong --no-math64 --no-float --no-inline-function --no-argc --no-hash-value-printf --no-builtins --no-packed-struct"
 d=$(mktemp -d "${TMPDIR:-/tmp}/csmith.$s.XXXXXX")
 cd "$d" || exit 1
-csmith --seed "$s" $opts > gen.c 2>/dev/null || { echo "$s skip generator"; rm -rf "$d"; exit 0; }
+csmith -s "$s" $opts > gen.c 2>/dev/null || { echo "$s skip generator"; rm -rf "$d"; exit 0; }
 python3 "$here/prepare.py" < gen.c > prog.c
 rm gen.c
 # the generator's safe arithmetic without its float part

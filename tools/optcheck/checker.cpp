@@ -650,8 +650,8 @@ Verdict compare(std::string_view before, std::string_view after, const Settings&
         v.message = "the assembler rejects the changed text: " + messages;
         return v;
     }
-    for (int k = 0; k < settings.seeds; ++k) {
-        uint32_t draw = settings.firstseed + static_cast<uint32_t>(k);
+    for (int k = 0; k < settings.states; ++k) {
+        uint32_t draw = settings.firststate + static_cast<uint32_t>(k);
         State s = randomstate(draw, layout.symbols.size());
         Outcome a = execute(*ia, s, settings.maxsteps);
         if (!a.returned) continue;
@@ -667,7 +667,7 @@ Verdict compare(std::string_view before, std::string_view after, const Settings&
         }
         if (!d.empty()) {
             v.ok = false;
-            v.message = "seed " + std::to_string(draw) + ": " + d;
+            v.message = "state " + std::to_string(draw) + ": " + d;
             return v;
         }
     }

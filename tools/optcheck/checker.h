@@ -20,15 +20,15 @@
 namespace optcheck {
 
 struct Settings {
-    int seeds = 12;             // random states per comparison
-    uint32_t firstseed = 1;
+    int states = 12;            // random states per comparison
+    uint32_t firststate = 1;
     uint64_t maxsteps = 1000000;  // instructions per run before it counts as not returning
 };
 
 struct Verdict {
     bool ok = true;
     std::string message;   // the first difference, or why nothing could be run
-    int returned = 0;      // seeds whose first version ran to its return
+    int returned = 0;      // states whose first version ran to its return
 };
 
 // Compares two versions of one function (the text of a unit, with or
@@ -51,7 +51,7 @@ Verdict checkchanges(const std::vector<Change>& changes, const Settings& setting
 // The self-contained source the checker assembles for one version.
 std::string wrap(std::string_view text, std::string_view reference = {});
 
-// optcheck [-n seeds] [-s first seed] unit.s [after.s]: with one file, the
+// optcheck [-n states] [-s first state] unit.s [after.s]: with one file, the
 // file is optimized and every change checked; with two, they are compared.
 int run(int argc, char** argv);
 

@@ -24,21 +24,21 @@ bool readfile(const char* name, std::string& text) {
 }  // namespace
 
 int run(int argc, char** argv) {
-    int32_t seeds = Settings{}.seeds, first = 1;
+    int32_t states = Settings{}.states, first = 1;
     tl::setversion("V1.0", "");
     tl::parseopts(argc, argv, "Optimizer Rewrite Checker", "unit [changed unit]",
                   {
-                      {"n#  random states per comparison", &seeds},
+                      {"n#  random states per comparison", &states},
                       {"s#  first random state", &first},
                   });
     if (argc <= 0) return 0;
-    if (seeds <= 0) {
+    if (states <= 0) {
         tl::puterr("optcheck: the number of random states must be positive\n");
         return 1;
     }
     Settings settings;
-    settings.seeds = seeds;
-    settings.firstseed = static_cast<uint32_t>(first);
+    settings.states = states;
+    settings.firststate = static_cast<uint32_t>(first);
 
     std::string before;
     if (!readfile(argv[0], before)) {
