@@ -183,7 +183,9 @@ std::array<uint32_t, 32> Debugger::savedslots(size_t frame) {
         const uint32_t entrysp = callee.base + (uint32_t(f->frame->endline) - f->frame->line);
         for (const RegSave& r : prologuesaves(f)) {
             if (slots[r.reg]) continue;
-            if (!callee.setup && !(innermost && at > r.at && at <= f->frame->address)) continue;
+            // A frame that has called another has run its whole prologue;
+            // the innermost one has saved what lies before the pc.
+            if (!callee.setup && innermost && at <= r.at) continue;
             slots[r.reg] = entrysp + uint32_t(r.offset);
         }
     }
@@ -279,9 +281,20 @@ void Debugger::setframebase(uint32_t base) {
     }
 }
 
+// The frame record follows the prologue, but a branch of the code before it
+// (a test of a parameter kept in its register) may pass it by: a line of
+// the function after the record also shows the prologue done. The frame
+// base stays the one of the entry, which is the same.
+void Debugger::frameready(CallFrame& f, const LineRecord* at) {
+    if (f.setup || !f.func->frame || (at && (at->owner != f.func || at->address <= f.func->frame->address))) return;
+    f.setup = true;
+    f.locals |= 1;
+}
+
 void Debugger::setframeline(LineRecord* rec) {
     CallFrame* f = innermost();
     if (!f || !rec) return;
+    frameready(*f, rec);
     const uint32_t l = rec->line, k = rec->column;
     const uint32_t m = std::max<uint32_t>(l, rec->endline ? rec->endline - 1u : 0u);
     f->linerec = rec;
@@ -313,6 +326,8 @@ int Debugger::pushframe(LineRecord* key, LineRecord* rec) {
         base = hooks.framebaseatpc(regs, rec);
     }
     if (mode.over && f->name != ".") ++mode.depth;
+    // the frame making the call has run its prologue
+    if (CallFrame* caller = innermost(); caller && atstart) frameready(*caller, nullptr);
     settle();
     CallFrame fr;
     fr.func = f;
@@ -349,6 +364,29 @@ int Debugger::popframe() {
     frames.pop_back();
     current = int(frames.size()) - 1;
     return 1;
+}
+
+bool Debugger::frameless(const FunctionRecord* f) {
+    // A function that calls keeps its return address in its frame: one
+    // without a frame is a leaf.
+    return f->frame && f->frame->line == 0 && f->frame->endline == 0 && !(f->frame->flags2 & 1);
+}
+
+void Debugger::dropreturned(const FunctionRecord* g, bool start) {
+    auto drop = [&] {
+        settlestats(frames.back().func);
+        popframe();
+    };
+    if (start) {
+        // A leaf cannot be the caller: it has returned.
+        while (!frames.empty() && frames.back().func != g && frameless(frames.back().func)) drop();
+        return;
+    }
+    // A position in a function of an outer frame: the frames above it
+    // returned without passing their exit (a leaf's early return).
+    auto it = std::find_if(frames.rbegin(), frames.rend(), [&](const CallFrame& f) { return f.func == g; });
+    if (it == frames.rend()) return;
+    while (frames.back().func != g) drop();
 }
 
 int Debugger::popwhenpending() {
@@ -389,6 +427,7 @@ int Debugger::setposition(LineRecord* rec) {
 int Debugger::setposition(LineRecord* rec, const PointInfo& pi) {
     entering = false;
     if (!pi.exit && exitreached) popwhenpending();
+    if (rec->owner) dropreturned(rec->owner, pi.start != nullptr);
     if (rec->owner && funcstate(rec->owner) == 0) {
         pushframe(nullptr, rec);
         return 1;
@@ -641,7 +680,9 @@ void Debugger::takemark() {
     if (x.lastmark == Executor::NoMark) return;
     const uint32_t at = uint32_t(x.lastmark);
     x.lastmark = Executor::NoMark;
-    setframeline(info(at).line);
+    LineRecord* line = info(at).line;
+    if (line && line->owner) dropreturned(line->owner, false);
+    setframeline(line);
 }
 
 bool Debugger::onpoint(uint32_t at) {
