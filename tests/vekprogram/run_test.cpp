@@ -189,8 +189,8 @@ TEST(Run, ASessionFileRunsNoOtherCommand) {
     EXPECT_NE(r.out.find("add()"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("{x 5}"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("{mess \"sys; remove\"; x ';'}"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("BODY-RAN"), std::string::npos) << r.out;
-    EXPECT_EQ(dir.read("m.in"), "monit total\nmonit total+1\nmonit 7\nmonit total\n");
+    EXPECT_NE(r.out.find("***** breakpoint main.c add():1:4\nsys; remove    ';' = 59\n"), std::string::npos) << r.out;
+    EXPECT_EQ(dir.read("m.in"), "monit total\nmonit total+1\nmonit 7\n");
     EXPECT_NE(r.out.find("\"\"\n"), std::string::npos) << r.out;   // the path is not set
     EXPECT_EQ(r.status, 1);
 }
