@@ -268,6 +268,43 @@ TEST_F(DebugTest, ALeafThatReturnedLeavesTheCallChain) {
     }
 }
 
+// One instruction at a time through the loop: the leaf is on the chain
+// exactly while the pc is in its code (isdig lies before other).
+TEST_F(DebugTest, ALeafIsOnTheChainWhileThePcIsInIt) {
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        const std::string object =
+            build("p", kLeafInALoop, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        ASSERT_FALSE(object.empty());
+        std::string cmds = "mess \"@@ %x %x\\n\" _isdig _other\nbreak count()\ngo\n";
+        for (int i = 0; i < 150; ++i) cmds += "mess \"@@ %x\\n\" $pc\nstack\nistep\n";
+        const vekc::Result r = vek(object, cmds + "quit\n");
+        EXPECT_EQ(r.err, "");
+        std::istringstream in(r.out);
+        uint32_t first = 0, last = 0, pc = 0;
+        int inside = 0;
+        bool top = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("@@ ", 0) == 0) {
+                std::istringstream words(line.substr(3));
+                if (!first) {
+                    words >> std::hex >> first >> last;
+                    continue;
+                }
+                words >> std::hex >> pc;
+                top = true;
+                continue;
+            }
+            if (!top) continue;
+            top = false;
+            const bool leaf = line.rfind("isdig(", 0) == 0;
+            inside += leaf;
+            EXPECT_EQ(leaf, pc >= first && pc < last) << "at pc " << std::hex << pc << ": " << line;
+        }
+        EXPECT_GT(inside, 10) << r.out;
+    }
+}
+
 // ---- what '&' may take
 
 const char* const kLines =

@@ -293,6 +293,9 @@ struct Debugger {
     // innermost frame of g; at a start, the leaves on top.
     static bool frameless(const FunctionRecord* f);
     void dropreturned(const FunctionRecord* g, bool start);
+    void dropinnermost();
+    // An instruction step that left a leaf's code: the leaf has returned.
+    void leftleaf();
     CallFrame* currentframe() { return current >= 0 && current < int(frames.size()) ? &frames[current] : nullptr; }
     // The load command's load: reads the program, binds the target,
     // clears the frames and positions at pc; runs to the first source line

@@ -372,11 +372,25 @@ bool Debugger::frameless(const FunctionRecord* f) {
     return f->frame && f->frame->line == 0 && f->frame->endline == 0 && !(f->frame->flags2 & 1);
 }
 
+void Debugger::dropinnermost() {
+    // a pending return or a reached exit is the innermost frame's
+    returnpending = false;
+    exitreached = nullptr;
+    settlestats(frames.back().func);
+    popframe();
+}
+
+void Debugger::leftleaf() {
+    const uint32_t at = pc();
+    while (CallFrame* in = innermost()) {
+        const FunctionRecord* f = in->func;
+        if (!frameless(f) || !f->start || !f->end || (at >= f->start->address && at < f->end->address)) return;
+        dropinnermost();
+    }
+}
+
 void Debugger::dropreturned(const FunctionRecord* g, bool start) {
-    auto drop = [&] {
-        settlestats(frames.back().func);
-        popframe();
-    };
+    auto drop = [&] { dropinnermost(); };
     if (start) {
         // A leaf cannot be the caller: it has returned.
         while (!frames.empty() && frames.back().func != g && frameless(frames.back().func)) drop();
@@ -811,6 +825,7 @@ LineRecord* Debugger::stepinsn() {
     if (illegal) return nullptr;
     const uint32_t at = pc();
     leftepilogue();
+    leftleaf();
     notatline = !islinestart(d, at);
     if (notatline && exitreached) popwhenpending();
     LineRecord* rec = findstmtat(d, at);
