@@ -28,9 +28,31 @@ int walk(int depth, int x, int y)
     return s + t + u;
 }
 
+int inner(int p, int q)
+{
+    int r = p * q;
+    calls = calls + r;
+    return r; //@line 2
+}
+
+int middle(int m)
+{
+    int v = m + 1;
+    int w = inner(v, m);
+    return v + w;
+}
+
+int outer(int a, int b, int c)
+{
+    int s = middle(a) + b;
+    s = s + middle(c);
+    return s + a + b + c; //@line
+}
+
 int main(void)
 {
     int f = fib(7);
     int w = walk(3, 5, 9);
-    return (f + w) % 100; //@line
+    int o = outer(2, 3, 4);
+    return (f + w + o) % 100; //@line
 }
