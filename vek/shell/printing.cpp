@@ -75,7 +75,7 @@ int vekprintfile(const char* title, PrintLineFunc lines, void* arg, void* user) 
     QWidget* owner = dynamic_cast<MainWindow*>(&platform::windowhost());
     const QString name = QString::fromLocal8Bit(title ? title : "");
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(" Printing " + name);
+    printer.setDocName("Printing " + name.trimmed());
     if (responder().file) {
         // tests answer with a PDF file
         QString file = responder().file("Print");
