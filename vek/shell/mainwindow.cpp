@@ -487,6 +487,28 @@ bool MainWindow::functionkey(int key, bool shift, bool ctrl) {
     return true;
 }
 
+// Every dialog at its showing: as wide as its title, wholly on the screen.
+static void fitdialog(QWidget* dialog) {
+    // as wide as its title with the title bar's buttons beside it
+    const QString title = dialog->windowTitle();
+    QFont titlefont = QApplication::font("QMdiSubWindowTitleBar");
+    titlefont.setBold(true);
+    const int buttons = 4 * dialog->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int need = QFontMetrics(titlefont).horizontalAdvance(title) + buttons;
+    if (dialog->width() < need) dialog->resize(need, dialog->height());
+    // wholly on the screen it opens on
+    QScreen* screen = QGuiApplication::screenAt(dialog->geometry().center());
+    if (!screen) screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = dialog->frameGeometry();
+    QPoint at = frame.topLeft();
+    at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())));
+    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height())));
+    // (a window's position is its frame's)
+    if (at != frame.topLeft()) dialog->move(at);
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     QEvent::Type type = event->type();
     if (type == QEvent::Resize && watched == mdi_) followarea();
@@ -502,6 +524,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         closecmd();
         return false;
     }
+    if (type == QEvent::Show)
+        if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow()) fitdialog(dialog);
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);

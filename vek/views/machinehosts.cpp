@@ -146,10 +146,21 @@ void registermachineviews(MainWindow& frame, Debugger& d, MachineWindows& w) {
                                 [&frame, &d, &w] {
                                     w.regs = makehost(frame, "Registers", SplitRegs, "REGSmap");
                                     for (int c = 0; c < cores(frame, SplitRegs); ++c) {
-                                        auto* v = new RegistersView(w.host, [&d, c] { return regsource(d, c); });
+                                        auto* v = new RegistersView(w.host, [&d, &w, c] {
+                                            // a register typed in: every data view follows
+                                            RegSource r = regsource(d, c);
+                                            r.storereg = [store = r.storereg, &w](unsigned n, uint32_t value) {
+                                                store(n, value);
+                                                if (w.host.datachanged) w.host.datachanged();
+                                            };
+                                            return r;
+                                        });
                                         v->running = [&d] { return d.flags.running.load() != 0; };
                                         v->dialog = [&frame, &d, &w, c](unsigned reg) {
-                                            if (updatereg(frame, d, c, reg)) refreshmachineviews(d, w);
+                                            if (updatereg(frame, d, c, reg)) {
+                                                refreshmachineviews(d, w);
+                                                if (w.host.datachanged) w.host.datachanged();
+                                            }
                                         };
                                         w.rviews[size_t(c)] = v;
                                         auto* pane = new ViewPane(v, frame, shell::FontKind::Register);
@@ -202,7 +213,13 @@ HostWindow* openmemwin(MainWindow& frame, Debugger& d, MachineWindows& w, Memory
     const bool iscode = window.kind == CodeWindow;
     HostWindow* host = makehost(frame, title, 0, "MEMORYmap");
     host->defaultsize = QSize(iscode ? 400 : window.ascii ? 350 : 250, 150);
-    auto* view = new MemoryView(w.host, memenv(d), std::move(window));
+    // a value typed in: every data view follows
+    MemEnv env = memenv(d);
+    env.updated = [fire = env.updated, &w] {
+        if (fire) fire();
+        if (w.host.datachanged) w.host.datachanged();
+    };
+    auto* view = new MemoryView(w.host, std::move(env), std::move(window));
     auto* pane = new ViewPane(view, frame, shell::FontKind::Memory);
     auto* strip = new QMenuBar(pane);
     strip->setNativeMenuBar(false);
@@ -213,7 +230,7 @@ HostWindow* openmemwin(MainWindow& frame, Debugger& d, MachineWindows& w, Memory
         const int32_t id = item.id;
         QAction* entry = strip->addAction(item.text);
         entry->setData(id);
-        QObject::connect(entry, &QAction::triggered, strip, [&frame, &d, view, guard, id] {
+        QObject::connect(entry, &QAction::triggered, strip, [&frame, &d, &w, view, guard, id] {
             const std::string caption = memcommand(d, *view, id, &frame, [&frame](const std::string& e) {
                 platform::BoxRequest box;
                 box.caption = "Error";
@@ -221,6 +238,8 @@ HostWindow* openmemwin(MainWindow& frame, Debugger& d, MachineWindows& w, Memory
                 frame.messagebox(box);
             });
             if (!caption.empty() && guard) guard->setWindowTitle(QString::fromStdString(caption));
+            // Fill and S-Records write memory
+            if ((id == 363 || id == 367) && w.host.datachanged) w.host.datachanged();
         });
     }
     static_cast<QVBoxLayout*>(pane->layout())->insertWidget(0, strip);

@@ -28,6 +28,7 @@ struct ViewHost {
     std::function<QColor(int)> palette;                     // colour index -> colour
     std::function<QColor(int)> colour;                      // a settings colour (shell::Config::ColourKey)
     std::function<void(int frame)> openframe;              // the Stack window's click
+    std::function<void()> datachanged;                      // the user changed memory or a register
 };
 
 // A pane drawing text lines cell by cell.

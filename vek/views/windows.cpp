@@ -227,6 +227,19 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
             h->setGeometry(p.left, p.top, p.right - p.left - 1, p.bottom - p.top - 1);
     };
     machine.host.command = [this](const std::string& line) { sendcmd(frame_, line); };
+    // memory or a register changed by hand: the data views show it once
+    // the change is done (one refresh for a burst of changes)
+    machine.host.datachanged = [this] {
+        if (datapending_) return;
+        datapending_ = true;
+        QMetaObject::invokeMethod(
+            later_.get(),
+            [this] {
+                datapending_ = false;
+                refreshdata();
+            },
+            Qt::QueuedConnection);
+    };
     // a code line's event (its popup for id 0) and a word's symbol popup
     machine.host.eventcommand = [this](uint32_t address, int id) {
         const EventRecord* ev = nullptr;

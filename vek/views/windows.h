@@ -146,6 +146,9 @@ private:
     std::map<std::string, std::map<int, const LineRecord*>> lines_;   // file, line: first record
     std::map<QString, QPointer<shell::HostWindow>> hosts_;
     std::string monsignature_;
+    // Deferred refreshes run in its name: they die with the set.
+    std::unique_ptr<QObject> later_ = std::make_unique<QObject>();
+    bool datapending_ = false;
 };
 
 // Joins the views to the main window (the program's main installs it as
