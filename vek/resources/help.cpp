@@ -24,14 +24,14 @@ constexpr HelpRow kCommands[] = {
     {"dbreak, db /T:R|W|A variable", "Stops at each read, write or access of the variable."},
     {"dwatch, dw /T:R|W|A variable", "Reports each read, write or access of the variable."},
     {"delete, del [/M] [number]", "Deletes events (with /M the monitors)."},
-    {"activ, deact function", "Lets stepping enter a function, or step over it."},
+    {"activ, a, deact function", "Lets stepping enter a function, or step over it."},
     {"monit [/x] expression", "Adds an expression to the Monitors window."},
     {"x, eval [/Q] [/F:B|W|L] expression", "Shows the value of an expression or variable."},
     {"updat, update, u variable = value", "Gives a variable a new value."},
     {"move /u|d|t|b", "Moves the current frame up, down, to the top or to the bottom."},
     {"frame", "Shows the current frame."},
     {"stack, wstack", "Lists the active calls; wstack opens the Stack window."},
-    {"regs, r; wregs", "Shows the registers; wregs opens the Registers window."},
+    {"regs, r, wregs", "Shows the registers; wregs opens the Registers window."},
     {"vars, v", "Lists the variables of the current function."},
     {"files, funcs [/v]", "Lists the source files or the functions."},
     {"print [/a] [/p] file:line[:line]", "Lists source lines with their code and counts."},
@@ -54,6 +54,7 @@ constexpr HelpRow kCommands[] = {
     {"if, while, do, { ... }", "Statements around commands in command files."},
     {"rem, *", "A comment."},
     {"quit", "Ends vek."},
+    {"internals [off], status, stop", "With internals on: whether the target runs, and a stop request."},
 };
 
 // The windows of the Show and Browse menus.

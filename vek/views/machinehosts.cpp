@@ -238,8 +238,8 @@ HostWindow* openmemwin(MainWindow& frame, Debugger& d, MachineWindows& w, Memory
                 frame.messagebox(box);
             });
             if (!caption.empty() && guard) guard->setWindowTitle(QString::fromStdString(caption));
-            // Fill and S-Records write memory
-            if ((id == 363 || id == 367) && w.host.datachanged) w.host.datachanged();
+            // Fill writes memory
+            if (id == 363 && w.host.datachanged) w.host.datachanged();
         });
     }
     static_cast<QVBoxLayout*>(pane->layout())->insertWidget(0, strip);
