@@ -345,14 +345,14 @@ struct PaintCounter : QObject {
     }
 };
 
-// A colour chosen in Setup, Colors shows at once, not at the next stop.
+// A colour chosen in Setup, Colors shows at once, not at the next stop:
+// the windows are repainted (counted past the dialog, whose closing
+// repaints them anyway here).
 TEST_F(Windows, AChosenColourShowsAtOnce) {
     auto& frame = open();
     frame.dispatch(203);
     SourcePane* main = views->sources.mainpane();
     QApplication::processEvents();
-    PaintCounter counter;
-    main->installEventFilter(&counter);
     vek::shell::responder().dialog = [&](QDialog* dialog) {
         auto* c = qobject_cast<QColorDialog*>(dialog);
         if (!c) return dialog->reject();
@@ -362,9 +362,14 @@ TEST_F(Windows, AChosenColourShowsAtOnce) {
     frame.dispatch(411);   // Source
     QApplication::processEvents();
     EXPECT_EQ(frame.config.colours[vek::shell::Config::Source], 0x563412u);
+    vek::shell::responder().dialog = nullptr;
+    PaintCounter counter;
+    main->installEventFilter(&counter);
+    frame.applycolour(411, 0x0000ff);
+    QApplication::processEvents();
+    EXPECT_EQ(frame.config.colours[vek::shell::Config::Source], 0x0000ffu);
     EXPECT_GT(counter.paints, 0);
     main->removeEventFilter(&counter);
-    vek::shell::responder().dialog = nullptr;
 }
 
 // A dialog opens at least as wide as its title and wholly on the screen,

@@ -1198,11 +1198,17 @@ void MainWindow::choosecolour(int32_t id) {
         if (dialog.exec() != QDialog::Accepted) return;
         for (int i = 0; i < 16; ++i)
             customcolours_[static_cast<size_t>(i)] = colourref(QColorDialog::customColor(i));
-        Colour chosen = colourref(dialog.selectedColor());
+        applycolour(id, colourref(dialog.selectedColor()));
+        return;
+    }
+}
+
+void MainWindow::applycolour(int32_t id, Colour chosen) {
+    for (const ColourChoice& c : kColourChoices) {
+        if (c.id != id) continue;
         if (c.key >= 0) config.colours[static_cast<size_t>(c.key)] = chosen;
         if (c.palette >= 0) config.palette.setcolor(c.palette, chosen);
         repaintviews();
-        return;
     }
 }
 

@@ -279,6 +279,9 @@ public:
     Rect childrect(QMdiSubWindow* child) const;
     void placechild(QMdiSubWindow* child, const Rect& rect);
     QFont kindfont(FontKind kind) const;
+    // The colour of a Setup, Colors item (411 to 426) is set and every
+    // window shows it.
+    void applycolour(int32_t id, Colour chosen);
     // The open windows of a kind take its font (and are laid out again).
     void applyfont(FontKind kind);
     // Every window is repainted (a colour changed); refresh: the views
