@@ -316,10 +316,12 @@ TEST_F(Windows, AChosenFontReachesTheOpenWindowsAtOnce) {
     ASSERT_NE(regs, nullptr);
     const int sourcewidth = main->charwidth(), regswidth = regs->cellwidth();
     QString opened;
+    bool italic = true;
     vek::shell::responder().dialog = [&](QDialog* dialog) {
         auto* f = qobject_cast<QFontDialog*>(dialog);
         if (!f) return dialog->reject();
         opened = f->currentFont().family();
+        italic = f->currentFont().italic();
         QFont bigger = f->currentFont();
         bigger.setPointSizeF(f->currentFont().pointSizeF() + 3);
         f->setCurrentFont(bigger);
@@ -327,6 +329,7 @@ TEST_F(Windows, AChosenFontReachesTheOpenWindowsAtOnce) {
     };
     frame.dispatch(401);   // Source
     EXPECT_EQ(opened, QFontInfo(frame.kindfont(vek::shell::FontKind::Source)).family());
+    EXPECT_FALSE(italic);   // the upright style the windows show, not the family's first
     EXPECT_GT(main->charwidth(), sourcewidth);
     EXPECT_EQ(regs->cellwidth(), regswidth);   // another kind
     frame.dispatch(403);   // Registers: the whole text still shows

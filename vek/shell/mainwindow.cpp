@@ -1130,6 +1130,9 @@ void MainWindow::choosefont(int32_t id) {
     shown.setItalic(current.italic());
     shown.setUnderline(current.underline());
     shown.setStrikeOut(current.strikeOut());
+    // the style by its name: the dialog picks the first of the family's
+    // styles otherwise (an oblique one)
+    if (!drawn.styleName().isEmpty()) shown.setStyleName(drawn.styleName());
     QFontDialog dialog(this);
     dialog.setOption(QFontDialog::MonospacedFonts);
     dialog.setCurrentFont(shown);

@@ -476,6 +476,10 @@ void ViewSet::showstop() {
         // one in the other's place: the one that shows the stop in front
         if (loc.show == StopLocation::Show::Source) frame_.bringover(source, machine.disasm);
         if (loc.show == StopLocation::Show::Disassembly) frame_.bringover(machine.disasm, source);
+    } else if (machine.disasm && source && loc.show == StopLocation::Show::Disassembly) {
+        // a stop without a source line (a load's entry): not an empty Source
+        // window over the instructions
+        frame_.bringover(machine.disasm, source);
     }
     std::string function;
     if (loc.show != StopLocation::Show::Disassembly) function = loc.function.empty() ? "." : loc.function;
