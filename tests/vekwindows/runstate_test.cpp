@@ -63,7 +63,8 @@ TEST_F(Windows, AProgramWithoutLineRecordsGreysBrowseAndShow) {
     for (int menu : {res::BrowseMenu, res::ShowMenu, res::WindowsMenu}) EXPECT_TRUE(enabled(frame, {menu, -1}));
     const vek::ProgramSymbol* add = vek::rensym("_add");
     ASSERT_NE(add, nullptr);
-    HostWindow* mem = openmemwin(frame, *d, views->machine, datawindow(add->value, 4, FmtHex, true), "data:_add", false);
+    const uint32_t at = add->value;   // (the symbol goes with its program)
+    HostWindow* mem = openmemwin(frame, *d, views->machine, datawindow(at, 4, FmtHex, true), "data:_add", false);
     ASSERT_NE(mem, nullptr);
     frame.dispatch(102, QString::fromStdString(writesrec(src.file("bare.s19"))));
     EXPECT_TRUE(d->di().lines.empty());
@@ -71,7 +72,7 @@ TEST_F(Windows, AProgramWithoutLineRecordsGreysBrowseAndShow) {
     EXPECT_FALSE(enabled(frame, {res::ShowMenu, -1}));
     EXPECT_TRUE(enabled(frame, {res::WindowsMenu, -1}));
     char title[32];
-    std::snprintf(title, sizeof title, "data:0x%x", unsigned(add->value));
+    std::snprintf(title, sizeof title, "data:0x%x", unsigned(at));
     EXPECT_EQ(mem->windowTitle().toStdString(), title);
     frame.dispatch(102, QString::fromStdString(program()));
     EXPECT_TRUE(enabled(frame, {res::BrowseMenu, -1}));
