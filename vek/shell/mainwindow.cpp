@@ -503,8 +503,10 @@ static void fitdialog(QWidget* dialog) {
     const QRect area = screen->availableGeometry();
     const QRect frame = dialog->frameGeometry();
     QPoint at = frame.topLeft();
-    at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())));
-    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height())));
+    // (5 pixels short of the right and bottom edges, as the update dialogs
+    // placed at a click keep)
+    at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width() - 5)));
+    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height() - 5)));
     // (a window's position is its frame's)
     if (at != frame.topLeft()) dialog->move(at);
 }
