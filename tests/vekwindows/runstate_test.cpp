@@ -390,12 +390,8 @@ TEST_F(Windows, DialogsFitTheirTitlesAndTheScreen) {
         EXPECT_GE(f.width(), QFontMetrics(bold).horizontalAdvance(title)) << title;
         f.close();
     }
-    ASSERT_NE(addstatic(), nullptr);
-    while (!d->innermost() || d->innermost()->line < 13) frame.dispatch(203);
-    sendcmd(frame, "monit s");
-    ASSERT_NE(views->monitors, nullptr);
-    QTreeWidget* tree = views->monitors->view();
-    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidget* tree = monitorstatic(frame, 0);
+    ASSERT_NE(tree, nullptr);
     views->monitors->clickpoint = screen.bottomRight() - QPoint(2, 2);
     QRect placed;
     formanswer() = [&](FormDialog& f) {
@@ -411,13 +407,8 @@ TEST_F(Windows, DialogsFitTheirTitlesAndTheScreen) {
 // Memory changed by hand (Fill) shows in the Monitors window at once.
 TEST_F(Windows, TheDataViewsFollowAMemoryChangeByHand) {
     auto& frame = open();
-    ASSERT_NE(addstatic(), nullptr);
-    while (!d->innermost() || d->innermost()->line < 13) frame.dispatch(203);
-    session->target.mem.putlong(0x2000, 7);
-    sendcmd(frame, "monit s");
-    ASSERT_NE(views->monitors, nullptr);
-    QTreeWidget* tree = views->monitors->view();
-    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidget* tree = monitorstatic(frame, 7);
+    ASSERT_NE(tree, nullptr);
     EXPECT_TRUE(tree->topLevelItem(0)->text(0).contains("7"));
     HostWindow* mem = openmemwin(frame, *d, views->machine, datawindow(0x2000, 4, FmtHex, true), "data:0x2000", false);
     QAction* fill = nullptr;
