@@ -222,8 +222,9 @@ void Debugger::setfuncstate(FunctionRecord* f, int state) {
 }
 
 void Debugger::setrunstate(int running) {
-    flags.running = running;
+    // the extensions hear of the change before the flag shows it
     firestatuscbs(running);
+    flags.running = running;
     platform::windowhost().setcursor(running ? platform::Cursor::Wait : platform::Cursor::Arrow);
     platform::windowhost().setrunstate(running != 0);
 }
