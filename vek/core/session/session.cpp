@@ -24,6 +24,7 @@ const char* stopreasontext(StopReason reason) {
     case StopReason::Count: return "count reached";
     case StopReason::Illegal: return "illegal instruction";
     case StopReason::Stopped: return "stopped";
+    case StopReason::Memory: return "memory file overflow";
     }
     return "";
 }
@@ -124,11 +125,14 @@ RunResult Session::run(uint64_t count, bool trace) {
             if (trace_.size() >= TraceBuffer) flushtrace();
             if (x.run(1, &stop) == 0) break;
             ++result.executed;
+            if (x.ended == RunEnd::Stopped) break;
         }
         flushtrace();
     }
     if (stop)
         result.reason = StopReason::Stopped;
+    else if (x.ended == RunEnd::Stopped)
+        result.reason = StopReason::Memory;
     else if (result.executed < count)
         result.reason = StopReason::Illegal;
     return result;
