@@ -1,10 +1,24 @@
 // The loader bound to the real target model and program symbol table.
 #include <cstdio>
+#include <tuple>
 
 #include "harness.h"
 #include "vek/core/loader/bindings.h"
 
 namespace {
+
+// The loader on the real target model (with its report captured) and the
+// program symbol table.
+struct BoundLoader {
+    vek::TargetReport treport;
+    vek::Memory memory{&treport};
+    vek::RegisterFile registers;
+    vek::TargetBinding target{memory, registers};
+    vek::ProgramSymbols syms;
+    vek::Program prog;
+    vek::CaptureReport rep;
+    vek::LoadEnv env{prog, target, syms, rep};
+};
 
 // A load that touches more memory than its bound allows fails with message
 // 9 once, whatever the format; what lies within the bound is loaded.
@@ -25,15 +39,9 @@ TEST(Bindings, ALoadPastTheMemoryBoundFails) {
     };
     for (const Case& c : {Case{"S-records", writetemp("bound.s19", std::vector<uint8_t>(srec.begin(), srec.end()))},
                           Case{"object", writetemp("bound.o", o.bytes())}}) {
-        vek::TargetReport treport;
-        vek::Memory memory(&treport);
+        BoundLoader b;
+        auto [treport, memory, rep, env] = std::tie(b.treport, b.memory, b.rep, b.env);
         memory.setmemorylimit(64 << 10);
-        vek::RegisterFile registers;
-        vek::TargetBinding target(memory, registers);
-        vek::ProgramSymbols syms;
-        vek::Program prog;
-        vek::CaptureReport rep;
-        vek::LoadEnv env{prog, target, syms, rep};
         EXPECT_EQ(vek::loadfile(env, c.path), 0) << c.what;
         EXPECT_EQ(treport.log, std::vector<std::string>{"memory file overflow"}) << c.what;
         EXPECT_EQ(memory.touched(), uint64_t(64) << 10) << c.what;
@@ -55,16 +63,11 @@ TEST(Bindings, ObjectLoadsIntoSimulatedMemoryAndSymbolTable) {
     vek::resetsymbols();
     vek::defsym(".time", 77);
     vek::defsym("_old", 5);
-    vek::Memory memory;
+    BoundLoader b;
+    auto [memory, registers, rep, env] = std::tie(b.memory, b.registers, b.rep, b.env);
     memory.checkflag = true;
     int checks = 0;
     memory.chkpoints = [&](uint32_t, int) { return uint32_t(++checks * 0); };
-    vek::RegisterFile registers;
-    vek::TargetBinding target(memory, registers);
-    vek::ProgramSymbols syms;
-    vek::Program prog;
-    vek::CaptureReport rep;
-    vek::LoadEnv env{prog, target, syms, rep};
     vek::LoadOutcome r = vek::loadprogram(env, path, nullptr, true, false);
     ASSERT_TRUE(r.ok) << rep.err;
     EXPECT_EQ(checks, 0);   // loading passes no access checks
