@@ -142,8 +142,12 @@ HOST_TOKENS = [b"output MARK", b"record MARK", b"fopen /c:1 MARK", b"fwrite /c:1
                b"session MARK", b"layout MARK", b"remove KEEP", b"sys touch MARK", b"{output MARK}",
                b"{record MARK}", b"{fopen /c:1 MARK; fwrite /c:1 \"m\"; fclose 1}", b"{write MARK}",
                b"{session MARK}", b"{layout MARK}", b"{remove KEEP}", b"{sys touch MARK}", b";output MARK",
-               b"\n1=break main {output MARK}\n", b"\n2=watch total {remove KEEP}\n", b"\n1=output MARK\n",
-               b"\n1=monit {session MARK}\n", b"\n[Events]\n1=break fact() {write MARK}\n"]
+               b"\n1=break main.c:15 {output MARK}\n", b"\n2=break main() {remove KEEP}\n",
+               b"\n3=watch total {record MARK}\n", b"\n1=output MARK\n", b"\n1=monit {session MARK}\n",
+               b"\n[Events]\n1=break main.c:15 {write MARK}\n", b"\n[Events]\n5=break @0x1000 {sys touch MARK}\n"]
+# the tokens of the files that must not reach the host: the host commands
+# weigh as much as the rest together
+MARKED_TOKENS = VEK_TOKENS + HOST_TOKENS * (len(VEK_TOKENS) // len(HOST_TOKENS))
 SYS_MARK = re.compile(rb"sys(?! touch MARK)", re.I)
 
 
@@ -189,14 +193,14 @@ READERS = [
          setup=vekprogram, tokens=VEK_TOKENS, safe=vek_safe,
          run=lambda b, f: ([os.path.join(b, "vek"), "-c", "-v", "-i", "t.in", "w.o"], b"")),
     dict(name="veksession", program="vek", samples=lambda: samplefiles("vek", ".ssn"), file="s.ssn",
-         setup=vekprogram, tokens=VEK_TOKENS + HOST_TOKENS, safe=vek_safe, marker=True,
+         setup=vekprogram, tokens=MARKED_TOKENS, safe=vek_safe, marker=True,
          run=lambda b, f: ([os.path.join(b, "vek"), "-c", "-v", "-s", "s.ssn"], b"break\nmonit\nwrite w.in\ngo\n")),
     dict(name="veklayout", program="vek", samples=lambda: samplefiles("vek", ".lyt"), file="u.lyt",
-         setup=vekprogram, tokens=VEK_TOKENS + HOST_TOKENS, safe=vek_safe, marker=True,
+         setup=vekprogram, tokens=MARKED_TOKENS, safe=vek_safe, marker=True,
          run=lambda b, f: ([os.path.join(b, "vek"), "-c", "-v", "w.o"], b"layout /l u.lyt\nsession /l u.lyt\n"
                                                                           b"layout v\nsession s\n")),
     dict(name="veksettings", program="vek", samples=lambda: samplefiles("vek", ".INI"),
-         file=os.path.join("vek", "VEKSPPC.INI"), setup=vekprogram, tokens=VEK_TOKENS + HOST_TOKENS, safe=vek_safe,
+         file=os.path.join("vek", "VEKSPPC.INI"), setup=vekprogram, tokens=MARKED_TOKENS, safe=vek_safe,
          marker=True,
          run=lambda b, f: ([os.path.join(b, "vek"), "-c", "-v", "w.o"], b"session s\nlayout u\nsession /l s.ssn\n"
                                                                           b"regs\n")),
