@@ -269,6 +269,7 @@ struct Optimizer {
     int32_t destructions = 0, modifications = 0;
     std::string passname;
     uint8_t pendingmarks = 0;            // KVisited / KScanned left on labels
+    std::vector<InsnNode*> scanned;      // the labels a liveness scan has entered
     bool loopguard = false;
     int optline = 3, infoline = 2;       // count-downs over the whole run
     int madelabels = 0;                  // LC%03d counter, never reset
