@@ -23,6 +23,11 @@ PathKind pathkind(const std::string& path) {
     return PathKind::Other;
 }
 
+bool nameinuse(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::lstat(hostpath(path).c_str(), &st) == 0;
+}
+
 TextReader::~TextReader() { close(); }
 
 bool TextReader::open(const std::string& path) {
