@@ -353,7 +353,7 @@ InsertPoint genswitch(Gen& G, InsertPoint ip, LabelNo deflabel) {
             }
             continue;
         }
-        genpanic(G, "BAD INPUT");
+        badinput(G);
     }
     if (build && !tabletext.empty()) ip = appendinsn(ip, codenode(G, tabletext, tableunits));
     if (singles && !tables) {
