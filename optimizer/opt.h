@@ -246,6 +246,10 @@ struct Unit {
     bool closed = false;          // the closing FL: was read
     long lines = 0;               // lines read into the unit
     long firstline = 0;           // input line number of its first line
+    // takesframeaddress of the unit as it stands, -1 unknown: every node
+    // linked in or out forgets it (rules ask at every instruction, and a
+    // walk of the unit each time made a long function quadratic)
+    mutable int8_t framestaken = -1;
     Unit() = default;
     Unit(const Unit&) = delete;
     Unit& operator=(const Unit&) = delete;
