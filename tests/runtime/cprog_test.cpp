@@ -460,6 +460,14 @@ std::string sparseswitch() {
     return s + "  }\n  return -1;\n}\nint main(void) { result = f(0) + f(4499004) * 1000 + f(7); return 0; }\n";
 }
 
+// A switch of 3,000 dense cases makes one jump table, and 3,000 returns
+// that share one epilogue.
+std::string denseswitch() {
+    std::string s = "int result;\nint f(int x) {\n  switch (x) {\n";
+    for (int i = 0; i < 3000; ++i) s += "  case " + std::to_string(i) + ": return " + std::to_string(i % 1000) + ";\n";
+    return s + "  }\n  return -1;\n}\nint main(void) { result = f(2999) * 1000 + f(1234) + f(3000); return 0; }\n";
+}
+
 const LargeProgram kLargePrograms[] = {
     {"twelve_thousand_functions", smallfunctions, 18 + 23996},
     {"thirty_six_thousand_labels", manyconditions, 60 * 1000 + 59},
@@ -467,6 +475,7 @@ const LargeProgram kLargePrograms[] = {
     {"if_around_stores_optimized", ifaroundstores, 2 * 4499, "-O"},
     {"sparse_switch", sparseswitch, 499 * 1000 - 1},
     {"sparse_switch_optimized", sparseswitch, 499 * 1000 - 1, "-O"},
+    {"dense_switch_optimized", denseswitch, 999 * 1000 + 234 - 1, "-O"},
 };
 
 class LargePrograms : public rt::RuntimeTest, public ::testing::WithParamInterface<LargeProgram> {};
