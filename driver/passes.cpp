@@ -407,6 +407,14 @@ bool compile(DriverState& state, const std::string& file) {
             ok = false;
             break;
         }
+        // the outputs are named after the source: a symbolic link of that
+        // name (even one to nothing) would take the output somewhere else
+        const bool temporary = out == state.temps.first || out == state.temps.second;
+        if (!temporary && !s.deponly && platform::issymlink(out)) {
+            tl::puterr("output file " + out + " is a symbolic link\n");
+            ok = false;
+            break;
+        }
         if (runpass(state, cmd, out, checkout) == PassOutcome::Failed) {
             ok = false;
             break;
