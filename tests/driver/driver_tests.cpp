@@ -586,12 +586,14 @@ TEST_F(DriverTest, OutputsNamedAfterTheSourceNeverFollowALink) {
     writefile(root / "outside" / "kept.o", "kept");
     fs::create_symlink(root / "outside" / "kept.o", work / "a.o");
     fs::create_symlink(root / "outside" / "created.s", work / "c.s");
+    fs::create_symlink(root / "outside" / "created.err", work / "b.err");
     struct Case {
         std::vector<std::string> args;
         const char* err;
     } cases[] = {
         {{"a.c"}, "output file a.o is a symbolic link\n"},
         {{"-s", "c.c"}, "output file c.s is a symbolic link\n"},
+        {{"-e", "-s", "b.c"}, "output file b.err is a symbolic link\n"},
     };
     for (const Case& c : cases) {
         RunResult r = qvppc(c.args);
@@ -600,6 +602,7 @@ TEST_F(DriverTest, OutputsNamedAfterTheSourceNeverFollowALink) {
     }
     EXPECT_EQ(readfile(root / "outside" / "kept.o"), "kept");
     EXPECT_FALSE(fs::exists(root / "outside" / "created.s"));
+    EXPECT_FALSE(fs::exists(root / "outside" / "created.err"));
 }
 
 TEST_F(DriverProgram, InterruptLeavesNoTemporaryAndEndsWithTwo) {
