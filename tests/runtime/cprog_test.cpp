@@ -422,6 +422,7 @@ struct LargeProgram {
     const char* name;
     std::string (*source)();
     int32_t result;
+    const char* option = nullptr;  // for qvbuild
 };
 
 std::string smallfunctions() {
@@ -443,16 +444,47 @@ std::string manyconditions() {
     return s + "int main(void) { result = t0(30, 2) * 1000 + t199(2, 2); return 0; }\n";
 }
 
+// Functions past the 32 KiB that a conditional branch's displacement
+// reaches: an if around 4,500 stores (35 KiB), and a switch of 4,500 sparse
+// cases, whose chain of compares and branches is 36 KiB long.
+std::string ifaroundstores() {
+    std::string s = "int result;\nvolatile int a[16];\nint f(int x) {\n  if (x) {\n";
+    for (int i = 0; i < 4500; ++i) s += "    a[" + std::to_string(i % 16) + "] = " + std::to_string(i) + ";\n";
+    return s + "  }\n  return a[3];\n}\nint main(void) { result = f(0) + f(1) * 2; return 0; }\n";
+}
+
+std::string sparseswitch() {
+    std::string s = "int result;\nint f(int x) {\n  switch (x) {\n";
+    for (int i = 0; i < 4500; ++i)
+        s += "  case " + std::to_string(i * 1000 + i % 5) + ": return " + std::to_string(i % 1000) + ";\n";
+    return s + "  }\n  return -1;\n}\nint main(void) { result = f(0) + f(4499004) * 1000 + f(7); return 0; }\n";
+}
+
+// A switch of 3,000 dense cases makes one jump table, and 3,000 returns
+// that share one epilogue.
+std::string denseswitch() {
+    std::string s = "int result;\nint f(int x) {\n  switch (x) {\n";
+    for (int i = 0; i < 3000; ++i) s += "  case " + std::to_string(i) + ": return " + std::to_string(i % 1000) + ";\n";
+    return s + "  }\n  return -1;\n}\nint main(void) { result = f(2999) * 1000 + f(1234) + f(3000); return 0; }\n";
+}
+
 const LargeProgram kLargePrograms[] = {
     {"twelve_thousand_functions", smallfunctions, 18 + 23996},
     {"thirty_six_thousand_labels", manyconditions, 60 * 1000 + 59},
+    {"if_around_stores", ifaroundstores, 2 * 4499},
+    {"if_around_stores_optimized", ifaroundstores, 2 * 4499, "-O"},
+    {"sparse_switch", sparseswitch, 499 * 1000 - 1},
+    {"sparse_switch_optimized", sparseswitch, 499 * 1000 - 1, "-O"},
+    {"dense_switch_optimized", denseswitch, 999 * 1000 + 234 - 1, "-O"},
 };
 
 class LargePrograms : public rt::RuntimeTest, public ::testing::WithParamInterface<LargeProgram> {};
 
 TEST_P(LargePrograms, BuildAndRun) {
     write("main.c", GetParam().source());
-    ASSERT_EQ(qvbuild({"-o", path("prog.o"), path("main.c")}), 0) << errors.substr(0, 400);
+    std::vector<std::string> args{"-o", path("prog.o"), path("main.c")};
+    if (GetParam().option) args.insert(args.begin(), GetParam().option);
+    ASSERT_EQ(qvbuild(args), 0) << errors.substr(0, 400);
     ASSERT_EQ(vekrun({"-p", "result", path("prog.o")}), 0) << errors << host.out;
     EXPECT_NE(host.out.find("\nresult = " + std::to_string(GetParam().result) + "\n"), std::string::npos) << host.out;
 }
