@@ -592,12 +592,8 @@ void makecountedloop(Parser& P, StmtNode* loop, uint16_t rank, uint32_t operatio
         // from 0 up to an invariant bound
         s = asnumber(P, set->right->value, vt);
         if (rank > 1 || s != 0 || !up || cond->op != 75 || size != 4 || !invariant(bound, f, {})) return;
+        // a count of none or less (signed) skips the loop: the generator's entry test
         count = copytree(P, bound);
-        if (signedtype(vt)) {
-            ExprNode* positive = mknode(P, 77, P.types.sint, copytree(P, bound), mkconst(P, 0, vt));
-            count = mknode(P, opc::Cond, vt, positive, mkconst(P, 0, vt));
-            count->middle = copytree(P, bound);
-        }
     } else {
         s = asnumber(P, set->right->value, vt);
         int64_t b = asnumber(P, bound->value, vt);
@@ -759,7 +755,15 @@ ExprNode* finalvalue(Parser& P, const StmtNode* loop, const ExprNode* set, bool 
         return mkconst(P, narrowvalue(P, v, vt), vt);
     }
     if (!up || set->right->value != 0 || !isfree(P, loop->expr)) return nullptr;
-    return convertexpr(P, copytree(P, loop->expr), vt);
+    ExprNode* count = copytree(P, loop->expr);
+    if (signedtype(loop->expr->type)) {
+        // a count of none or less leaves the start value
+        ExprNode* positive = mknode(P, 77, P.types.sint, copytree(P, loop->expr), mkconst(P, 0, loop->expr->type));
+        ExprNode* c = mknode(P, opc::Cond, loop->expr->type, positive, mkconst(P, 0, loop->expr->type));
+        c->middle = count;
+        count = c;
+    }
+    return convertexpr(P, count, vt);
 }
 
 // A variable that only its loop's initialization and step still name
