@@ -351,22 +351,47 @@ int twoform(Optimizer& o, InsnNode*& place, InsnNode* n, const InsnRow& row) {
     return 1;
 }
 
-// Step 4: op X,A,B right after the same line, with nothing between that
-// writes A, B, X or what the line sets besides, computes nothing new.
+// Step 4: op X,A,B after the same line on the single way back to it,
+// with nothing between that writes A, B, X or what the line sets besides,
+// computes nothing new. The way back passes a label that nothing falls
+// into and that one branch enters, and goes on before that branch.
 int sameagain(Optimizer& o, InsnNode*& place, InsnNode* n) {
     if (operandcount(n->text) != 3 || hasrec(n) || n->isvolatile() || (n->crread & Cr0)) return 0;
     uint32_t x = n->gprwrite;
     if (!x || (n->gprread & x) || n->fprwrite || !removable(o, n)) return 0;
     uint32_t cr = n->crwrite & (CrAll | Ca | Lr | Ctr);
     uint32_t crin = n->crread & (CrAll | Ca | Lr | Ctr);
-    for (InsnNode* p = previnblock(n); p; p = previnblock(p)) {
-        if (barrier(p)) return 0;
+    std::unordered_set<const InsnNode*> entered;
+    InsnNode* p = n->prev;
+    while (p) {
+        if ((p->kind & KLabelText) == KLabelText) return 0;
+        if (p->islabel()) {
+            if (!p->rec || !entered.insert(p).second) return 0;
+            InsnNode* before = p->prev;
+            while (before && before->istext() && (before->kind & KLabelText) != KLabelText) before = before->prev;
+            bool fallsin = !before || !before->isinsn() || fallsthrough(before);
+            if (p->rec->refs.empty() && !fallsin) return 0;
+            if (p->rec->refs.empty()) {
+                p = p->prev;
+                continue;
+            }
+            if (fallsin || p->rec->refs.size() != 1 || !islabelbranch(p->rec->refs[0])) return 0;
+            p = p->rec->refs[0];
+            continue;
+        }
+        if (!p->isinsn()) {
+            p = p->prev;
+            continue;
+        }
+        if (p == n) return 0;
         if (p->gprwrite & x) {
             if (genrow(p) != genrow(n) || p->text != n->text || p->isvolatile() || hasrec(p)) return 0;
             if (p->gprwrite != x || (p->crwrite & (CrAll | Ca | Lr | Ctr)) != cr) return 0;
             return dropped(o, place, n);
         }
+        if (!islabelbranch(p) && barrier(p)) return 0;
         if ((p->gprwrite & n->gprread) || (p->crwrite & (cr | crin))) return 0;
+        p = p->prev;
     }
     return 0;
 }
