@@ -761,6 +761,12 @@ StmtNode* reducestrength(Parser& P, StmtNode* loop, Symbol* var, uint32_t start)
     if (!isintconst(step->right) || step->right->value != 1 || (loop->flags & sflag::HasLabel)) return loop;
     ExprNode* set = loop->init ? findinduction(P, loop->init, step->left) : nullptr;
     if (!set || !isleaf(set->right)) return loop;
+    if (isnamedcontents(set->right)) {
+        // the temporaries start from that variable's value: one the initialization changes is no start
+        Facts fi;
+        factsexpr(loop->init, fi);
+        if (assigncount(fi, set->right->sym)) return loop;
+    }
     Facts f = loopfacts(loop);
     if (assigncount(f, var) != 1 || f.labels) return loop;
     Reducer r{P, loop, step->left, f, {}};
