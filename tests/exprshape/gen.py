@@ -11,6 +11,9 @@
 #   gen.py OP DIR   writes DIR/prog.c and DIR/cases.txt (one line per
 #                   function: the first result word, the words it fills, its
 #                   description and its body)
+#   gen.py structasg DIR       structure and union assignments in every
+#                              operand position (structasg-full: with
+#                              every target and source, not in CI)
 #   gen.py --list   the operator names
 import os
 import sys
