@@ -36,6 +36,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 RULES = {
     "entry": "a step into a function stops at its start (its '{' line) before the prologue; "
              "gdb stops at the body's first line: vek's stop at a function's start is not compared",
+    "return": "a step out of a function ends at the caller's next statement; gdb stops on the rest of "
+              "the calling line first: gdb's stop in the middle of a line is not compared",
     "statement": "a step ends at the next statement, gdb's at the next line: of the stops of vek "
                  "one after the other on one line of one frame, only the first is compared",
 }
@@ -265,12 +267,26 @@ class Report:
         c[what] = c.get(what, 0) + n
 
 
-def gdbkey(s):
-    return (s["stack"][0]["function"], s["line"])
+def numbercalls(stops, entry):
+    """Gives each stop the number of the call its innermost frame belongs
+    to (calls numbered in the order they were made), so that stops are
+    aligned within one call only; entry(stop) tells a stop that begins a
+    call, None where only a deeper stack tells it."""
+    calls, made = [], 0
+    for s in stops:
+        depth = len(s["stack"])
+        new = entry(s)
+        if new is None:
+            new = depth > len(calls)
+        del calls[depth - 1 if new else depth:]
+        while len(calls) < depth:
+            made += 1
+            calls.append(made)
+        s["call"] = calls[-1] if calls else 0
 
 
-def vekkey(s):
-    return (s["stack"][0]["function"], s["line"])
+def key(s):
+    return (s["call"], s["stack"][0]["function"], s["line"])
 
 
 def comparestop(report, build, name, g, v, verbose):
@@ -324,6 +340,15 @@ def compareprogram(report, args, name, source, work):
     if r.returncode != 0:
         raise RuntimeError("cc failed:\n" + r.stdout)
     g = gdbstops(os.path.join(host, "host"), host)
+    # back from a call on the line that made it
+    last, depth = {}, 0
+    for s in g:
+        d = len(s["stack"])
+        if d < depth and last.get(d) == s["line"]:
+            s["midline"] = True
+        last[d], depth = s["line"], d
+    midline = sum(1 for s in g if s.get("midline"))
+    g = [s for s in g if not s.get("midline")]
     paths = {}
     for s in g:
         ps = paths.setdefault(s["stack"][0]["function"], [])
@@ -346,7 +371,8 @@ def compareprogram(report, args, name, source, work):
         with open(os.path.join(d, "vek.json"), "w") as f:
             json.dump(v, f)
         report.count(build, "programs")
-        report.count(build, "gdb stops", len(g))
+        report.count(build, "gdb stops", len(g) + midline)
+        report.count(build, "rule return", midline)
         report.count(build, "vek stops", len(v))
         report.count(build, "rule entry", sum(1 for s in v if s["entry"]))
         report.count(build, "rule statement", sum(1 for s in v if s.get("same line")))
@@ -354,8 +380,10 @@ def compareprogram(report, args, name, source, work):
             if s["unlisted"] and not s["entry"] and not s.get("same line"):
                 report.add(build, "stop the listing omits", "%s: pc 0x%x in %s, taken as line %s (vek stop %d)" %
                            (name, s["pc"], s["stack"][0]["function"], s["line"], j), args.verbose)
+        numbercalls(v, lambda s: s["entry"])
         v = [s for s in v if not s["entry"] and not s.get("same line")]
-        gk, vk = [gdbkey(s) for s in g], [vekkey(s) for s in v]
+        numbercalls(g, lambda s: None)
+        gk, vk = [key(s) for s in g], [key(s) for s in v]
         for op, i1, i2, j1, j2 in difflib.SequenceMatcher(None, gk, vk, autojunk=False).get_opcodes():
             if op == "equal":
                 for i, j in zip(range(i1, i2), range(j1, j2)):
@@ -365,16 +393,16 @@ def compareprogram(report, args, name, source, work):
             for i in range(i1, i2):
                 s = g[i]
                 report.add(build, "missing line stop", "%s %s:%s in %s (gdb stop %d; vek goes on at %s)" %
-                           (name, s["file"], s["line"], gk[i][0], i, vk[j1][1] if j1 < len(vk) else "the end"),
+                           (name, s["file"], s["line"], gk[i][1], i, vk[j1][2] if j1 < len(vk) else "the end"),
                            args.verbose)
             for j in range(j1, j2):
                 s = v[j]
                 if s["line"] is None:
                     report.add(build, "stop at no line", "%s: pc 0x%x in %s (vek stop %d)" %
-                               (name, s["pc"] or 0, vk[j][0], j), args.verbose)
+                               (name, s["pc"] or 0, vk[j][1], j), args.verbose)
                 else:
                     report.add(build, "extra line stop", "%s %s:%s in %s (vek stop %d; gdb goes on at %s)" %
-                               (name, s["file"], s["line"], vk[j][0], j, gk[i1][1] if i1 < len(gk) else "the end"),
+                               (name, s["file"], s["line"], vk[j][1], j, gk[i1][2] if i1 < len(gk) else "the end"),
                                args.verbose)
 
 
@@ -384,10 +412,11 @@ def summary(report, tolerate, programs=None):
     for build in sorted(report.counts):
         c = report.counts[build]
         total = sum(n for (b, k), n in report.diffs.items() if b == build)
-        out.append("%s (%s): programs %d, gdb stops %d, vek stops %d (by the rules: %d at a function's start, "
-                   "%d on the line before), compared stops %d, values %d, differences %d" %
+        out.append("%s (%s): programs %d, gdb stops %d (%d in the middle of a line after a return, by the rule), "
+                   "vek stops %d (by the rules: %d at a function's start, %d on the line before), "
+                   "compared stops %d, values %d, differences %d" %
                    (build, "qvbuild " + " ".join(BUILDS[build]), c.get("programs", 0), c.get("gdb stops", 0),
-                    c.get("vek stops", 0), c.get("rule entry", 0), c.get("rule statement", 0),
+                    c.get("rule return", 0), c.get("vek stops", 0), c.get("rule entry", 0), c.get("rule statement", 0),
                     c.get("compared stops", 0), c.get("values", 0), total))
         for kind in KINDS:
             n = report.diffs.get((build, kind), 0)
