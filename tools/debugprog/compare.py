@@ -11,7 +11,8 @@ argument, local and global of the innermost frame.
 Options: --builds plain,opt (default both), --keep DIR (keep each program's
 files and traces there), --json FILE (the counts and differences, for
 run.sh), --verbose (every difference, not only the first of each kind),
---tolerate KIND,... (differences of these kinds do not fail the run).
+--known FILE (differences known for now: lines "build, kind, at most N";
+up to N of that kind do not fail the run).
 Status 0 when no difference was found (or only tolerated ones), 1 otherwise,
 2 when a program did not build or a debugger failed, 77 when gdb, cc or
 python3's parts are missing.
@@ -42,7 +43,34 @@ RULES = {
                  "one after the other on one line of one frame, only the first is compared",
 }
 
-# The kinds of difference, in the order they are reported.
+# What a line holds, for telling missing and extra stops apart: the first
+# pattern that matches its text.
+SHAPES = [
+    ("closing brace", r"^}$"),
+    ("else if", r"^} else if\b"),
+    ("if", r"^if\b"),
+    ("for", r"^for\b"),
+    ("while", r"^(} )?while\b"),
+    ("switch", r"^switch\b"),
+    ("goto", r"^goto\b"),
+    ("break or continue", r"^(break|continue);"),
+    ("return", r"^return\b"),
+    ("declaration", r"^(static |unsigned |signed |char |short |int |long |struct \w+ )+\**\w+(\[\d*\])? ="),
+    ("statement", r"."),
+]
+
+
+def shape(text):
+    text = text.strip()
+    for name, pattern in SHAPES:
+        if re.match(pattern, text):
+            return name
+    return "empty line"
+
+
+# The kinds of difference, in the order they are reported; a missing or
+# extra stop is told by the shape of its line as well ("missing line stop:
+# if").
 KINDS = [
     "missing line stop",            # gdb stops on a line where vek does not
     "extra line stop",              # vek stops on a line where gdb does not
@@ -333,6 +361,8 @@ def comparestop(report, build, name, g, v, verbose):
 
 def compareprogram(report, args, name, source, work):
     files = [os.path.basename(source)]
+    with open(source) as f:
+        text = f.read().split("\n")
     host = os.path.join(work, "host")
     os.makedirs(host, exist_ok=True)
     shutil.copy(source, host)
@@ -382,7 +412,7 @@ def compareprogram(report, args, name, source, work):
                            (name, s["pc"], s["stack"][0]["function"], s["line"], j), args.verbose)
         numbercalls(v, lambda s: s["entry"])
         v = [s for s in v if not s["entry"] and not s.get("same line")]
-        numbercalls(g, lambda s: None)
+        numbercalls(g, lambda s: s["begins"])
         gk, vk = [key(s) for s in g], [key(s) for s in v]
         for op, i1, i2, j1, j2 in difflib.SequenceMatcher(None, gk, vk, autojunk=False).get_opcodes():
             if op == "equal":
@@ -392,7 +422,7 @@ def compareprogram(report, args, name, source, work):
                 continue
             for i in range(i1, i2):
                 s = g[i]
-                report.add(build, "missing line stop", "%s %s:%s in %s (gdb stop %d; vek goes on at %s)" %
+                report.add(build, "missing line stop: " + shape(text[s["line"] - 1]), "%s %s:%s in %s (gdb stop %d; vek goes on at %s)" %
                            (name, s["file"], s["line"], gk[i][1], i, vk[j1][2] if j1 < len(vk) else "the end"),
                            args.verbose)
             for j in range(j1, j2):
@@ -401,9 +431,21 @@ def compareprogram(report, args, name, source, work):
                     report.add(build, "stop at no line", "%s: pc 0x%x in %s (vek stop %d)" %
                                (name, s["pc"] or 0, vk[j][1], j), args.verbose)
                 else:
-                    report.add(build, "extra line stop", "%s %s:%s in %s (vek stop %d; gdb goes on at %s)" %
+                    report.add(build, "extra line stop: " + shape(text[s["line"] - 1]), "%s %s:%s in %s (vek stop %d; gdb goes on at %s)" %
                                (name, s["file"], s["line"], vk[j][1], j, gk[i1][2] if i1 < len(gk) else "the end"),
                                args.verbose)
+
+
+def readknown(path):
+    """(build, kind) -> the number of differences known for now."""
+    known = {}
+    with open(path) as f:
+        for line in f:
+            line = line.split("#", 1)[0].strip()
+            if line:
+                build, kind, n = [x.strip() for x in line.split(",")]
+                known[(build, kind)] = int(n)
+    return known
 
 
 def summary(report, tolerate, programs=None):
@@ -418,17 +460,23 @@ def summary(report, tolerate, programs=None):
                    (build, "qvbuild " + " ".join(BUILDS[build]), c.get("programs", 0), c.get("gdb stops", 0),
                     c.get("rule return", 0), c.get("vek stops", 0), c.get("rule entry", 0), c.get("rule statement", 0),
                     c.get("compared stops", 0), c.get("values", 0), total))
-        for kind in KINDS:
+        for kind in sorted(set(x for b, x in report.diffs if b == build), key=lambda x: (
+                KINDS.index(x.split(":")[0]) if x.split(":")[0] in KINDS else len(KINDS), x)):
             n = report.diffs.get((build, kind), 0)
             if not n:
                 continue
-            note = " (tolerated)" if kind in tolerate else ""
-            if kind not in tolerate:
+            limit = tolerate.get((build, kind), 0)
+            note = " (known for now: at most %d)" % limit if limit else ""
+            if n > limit:
                 bad += n
             within = " in %d programs" % programs[(build, kind)] if programs else ""
-            out.append("  %-26s %6d%s%s" % (kind, n, within, note))
+            out.append("  %-40s %6d%s%s" % (kind, n, within, note))
             for ex in report.examples[(build, kind)]:
                 out.append("      " + ex)
+    for (build, kind), limit in sorted(tolerate.items()):
+        n = report.diffs.get((build, kind), 0)
+        if n < limit:
+            out.append("%s: %s: %d known for now, %d found: the known list can be lowered" % (build, kind, limit, n))
     for f in report.failed:
         out.append("failed: " + f)
     return "\n".join(out), bad
@@ -443,10 +491,10 @@ def main():
     ap.add_argument("--keep")
     ap.add_argument("--json")
     ap.add_argument("--verbose", action="store_true")
-    ap.add_argument("--tolerate", default="")
-    args = ap.parse_args()
+    ap.add_argument("--known")
+    args = ap.parse_intermixed_args()
     args.builds = [b for b in args.builds.split(",") if b]
-    tolerate = set(k for k in args.tolerate.split(",") if k)
+    tolerate = readknown(args.known) if args.known else {}
     for tool in ("gdb", "cc"):
         if not shutil.which(tool):
             print("compare.py: %s is not installed" % tool)

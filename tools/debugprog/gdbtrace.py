@@ -5,8 +5,9 @@
 # argument, local and global of the innermost frame (structures and arrays
 # member by member, pointers as null / not null and one level of what they
 # point to). $DEBUGPROG_FILL (a byte) fills the stack below main's frame and
-# main's locals before the first step, so that two runs with different
-# fills tell which values were never written.
+# main's locals before the first step, and below the stack pointer at each
+# call, so that two runs with different fills tell which values were never
+# written.
 import json
 import os
 
@@ -143,7 +144,23 @@ for below in (65536, 16384, 4096, 1024):
     except gdb.MemoryError:
         continue
 
+# A breakpoint at the first instruction of every function of the program
+# tells each call apart, also one that follows a return at the same depth
+# (f(1) + f(2)): the stop after it begins a new call.
+entries = set()
+block = frame.block()
+while block and not block.is_static:
+    block = block.superblock
+for b in (block, block.global_block if block else None):
+    for sym in b or []:
+        if sym.is_function and sym.symtab and sym.symtab.filename == frame.find_sal().symtab.filename:
+            entries.add(int(sym.value().address))
+gdb.execute("delete", to_string=True)
+for address in entries:
+    gdb.Breakpoint("*0x%x" % address, internal=True)
+
 stops = []
+begins = False
 while len(stops) < limit:
     try:
         frame = gdb.selected_frame()
@@ -152,6 +169,20 @@ while len(stops) < limit:
         break
     if not sal.symtab or not frame.name():
         break
+    if frame.pc() in entries:
+        begins = True
+        # what earlier calls left below the stack pointer is not the new
+        # frame's: its locals read the fill until written
+        sp = int(frame.read_register("rsp"))
+        try:
+            inf.write_memory(sp - 2048, bytes([fill]) * 2048)
+        except gdb.MemoryError:
+            pass
+        try:
+            gdb.execute("step", to_string=True)
+        except gdb.error:
+            break
+        continue
     stack, f = [], frame
     while f:
         if not f.name() or not f.find_sal().symtab:
@@ -163,7 +194,8 @@ while len(stops) < limit:
     if not stack or stack[-1]["function"] != "main":
         break  # main has returned
     stops.append({"file": os.path.basename(sal.symtab.filename), "line": sal.line, "stack": stack,
-                  "locals": innermost(frame), "globals": globalsof(frame)})
+                  "locals": innermost(frame), "globals": globalsof(frame), "begins": begins})
+    begins = False
     try:
         gdb.execute("step", to_string=True)
     except gdb.error:

@@ -30,7 +30,7 @@ def main():
             if not report.examples[(build, kind)]:
                 report.examples[(build, kind)] = examples[:1]
         report.failed += data["failed"]
-    text, bad = compare.summary(report, set(), programs)
+    text, bad = compare.summary(report, {}, programs)
     print(text)
     return 2 if report.failed else 1 if bad else 0
 
