@@ -37,8 +37,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 RULES = {
     "entry": "a step into a function stops at its start (its '{' line) before the prologue; "
              "gdb stops at the body's first line: vek's stop at a function's start is not compared",
-    "return": "a step out of a function ends at the caller's next statement; gdb stops on the rest of "
-              "the calling line first: gdb's stop in the middle of a line is not compared",
+    "return": "a step out of a function ends at the caller's next statement, which may lie on the calling "
+              "line; gdb's step stops on the rest of the calling line: a stop back on the calling line is not "
+              "compared",
     "statement": "a step ends at the next statement, gdb's at the next line: of the stops of vek "
                  "one after the other on one line of one frame, only the first is compared",
 }
@@ -74,6 +75,7 @@ def shape(text):
 KINDS = [
     "missing line stop",            # gdb stops on a line where vek does not
     "extra line stop",              # vek stops on a line where gdb does not
+    "wrong line",                   # vek stops where gdb does, but names another line
     "stop at no line",              # vek stops at an address that no line covers
     "stop the listing omits",       # vek stops at an address print /a lists under no line
     "call stack functions",         # the chain of functions differs
@@ -295,6 +297,16 @@ class Report:
         c[what] = c.get(what, 0) + n
 
 
+def backoncallingline(stops):
+    """Marks the stops back from a call on the line that made it."""
+    last, depth = {}, 0
+    for s in stops:
+        d = len(s["stack"])
+        if d < depth and last.get(d) == s["line"]:
+            s["midline"] = True
+        last[d], depth = s["line"], d
+
+
 def numbercalls(stops, entry):
     """Gives each stop the number of the call its innermost frame belongs
     to (calls numbered in the order they were made), so that stops are
@@ -370,13 +382,7 @@ def compareprogram(report, args, name, source, work):
     if r.returncode != 0:
         raise RuntimeError("cc failed:\n" + r.stdout)
     g = gdbstops(os.path.join(host, "host"), host)
-    # back from a call on the line that made it
-    last, depth = {}, 0
-    for s in g:
-        d = len(s["stack"])
-        if d < depth and last.get(d) == s["line"]:
-            s["midline"] = True
-        last[d], depth = s["line"], d
+    backoncallingline(g)
     midline = sum(1 for s in g if s.get("midline"))
     g = [s for s in g if not s.get("midline")]
     paths = {}
@@ -406,17 +412,29 @@ def compareprogram(report, args, name, source, work):
         report.count(build, "vek stops", len(v))
         report.count(build, "rule entry", sum(1 for s in v if s["entry"]))
         report.count(build, "rule statement", sum(1 for s in v if s.get("same line")))
+        backoncallingline(v)
+        report.count(build, "rule return vek", sum(1 for s in v if s.get("midline")))
         for j, s in enumerate(v):
             if s["unlisted"] and not s["entry"] and not s.get("same line"):
                 report.add(build, "stop the listing omits", "%s: pc 0x%x in %s, taken as line %s (vek stop %d)" %
                            (name, s["pc"], s["stack"][0]["function"], s["line"], j), args.verbose)
         numbercalls(v, lambda s: s["entry"])
-        v = [s for s in v if not s["entry"] and not s.get("same line")]
+        v = [s for s in v if not s["entry"] and not s.get("same line") and not s.get("midline")]
         numbercalls(g, lambda s: s["begins"])
         gk, vk = [key(s) for s in g], [key(s) for s in v]
         for op, i1, i2, j1, j2 in difflib.SequenceMatcher(None, gk, vk, autojunk=False).get_opcodes():
             if op == "equal":
                 for i, j in zip(range(i1, i2), range(j1, j2)):
+                    report.count(build, "compared stops")
+                    comparestop(report, build, name, g[i], v[j], args.verbose)
+                continue
+            if op == "replace" and i2 - i1 == j2 - j1 and all(
+                    v[j]["line"] is not None and vk[j][:2] == gk[i][:2] for i, j in zip(range(i1, i2), range(j1, j2))):
+                # the same number of stops on other lines: the statements' lines are wrong
+                for i, j in zip(range(i1, i2), range(j1, j2)):
+                    report.add(build, "wrong line: " + shape(text[g[i]["line"] - 1]),
+                               "%s %s: gdb line %s, vek line %s in %s (gdb stop %d, vek stop %d)" %
+                               (name, g[i]["file"], g[i]["line"], v[j]["line"], gk[i][1], i, j), args.verbose)
                     report.count(build, "compared stops")
                     comparestop(report, build, name, g[i], v[j], args.verbose)
                 continue
@@ -454,11 +472,12 @@ def summary(report, tolerate, programs=None):
     for build in sorted(report.counts):
         c = report.counts[build]
         total = sum(n for (b, k), n in report.diffs.items() if b == build)
-        out.append("%s (%s): programs %d, gdb stops %d (%d in the middle of a line after a return, by the rule), "
-                   "vek stops %d (by the rules: %d at a function's start, %d on the line before), "
-                   "compared stops %d, values %d, differences %d" %
+        out.append("%s (%s): programs %d, gdb stops %d (%d back on the calling line, by the rule), "
+                   "vek stops %d (by the rules: %d at a function's start, %d on the line before, %d back on the "
+                   "calling line), compared stops %d, values %d, differences %d" %
                    (build, "qvbuild " + " ".join(BUILDS[build]), c.get("programs", 0), c.get("gdb stops", 0),
                     c.get("rule return", 0), c.get("vek stops", 0), c.get("rule entry", 0), c.get("rule statement", 0),
+                    c.get("rule return vek", 0),
                     c.get("compared stops", 0), c.get("values", 0), total))
         for kind in sorted(set(x for b, x in report.diffs if b == build), key=lambda x: (
                 KINDS.index(x.split(":")[0]) if x.split(":")[0] in KINDS else len(KINDS), x)):
