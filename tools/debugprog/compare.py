@@ -99,20 +99,16 @@ def run(cmd, cwd=None, env=None, timeout=600):
 
 # ---- gdb
 
-def gdbtrace(exe, work, fill):
-    out = os.path.join(work, "gdb%d.json" % fill)
-    env = dict(os.environ, DEBUGPROG_OUT=out, DEBUGPROG_FILL=str(fill))
+def gdbstops(exe, work):
+    """gdb's stops, each leaf that two runs with different stack fills
+    disagree on marked as never written (None)."""
+    out = os.path.join(work, "gdb.json")
+    env = dict(os.environ, DEBUGPROG_OUT=out, DEBUGPROG_FILLS="90,165")
     r = run(["gdb", "-batch", "-nx", "-x", os.path.join(HERE, "gdbtrace.py"), exe], cwd=work, env=env)
     if not os.path.exists(out):
         raise RuntimeError("gdb wrote no trace:\n" + r.stdout[-3000:])
     with open(out) as f:
-        return json.load(f)
-
-
-def gdbstops(exe, work):
-    """gdb's stops, each leaf that two runs with different stack fills
-    disagree on marked as never written (None)."""
-    a, b = gdbtrace(exe, work, 0x5A), gdbtrace(exe, work, 0xA5)
+        a, b = json.load(f)
     if [(s["line"], len(s["stack"])) for s in a] != [(s["line"], len(s["stack"])) for s in b]:
         raise RuntimeError("gdb's two runs stop at different lines")
     for sa, sb in zip(a, b):

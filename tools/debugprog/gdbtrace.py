@@ -4,17 +4,18 @@
 # line, the call stack (functions and arguments), and the leaves of every
 # argument, local and global of the innermost frame (structures and arrays
 # member by member, pointers as null / not null and one level of what they
-# point to). $DEBUGPROG_FILL (a byte) fills the stack below main's frame and
-# main's locals before the first step, and below the stack pointer at each
-# call, so that two runs with different fills tell which values were never
-# written.
+# point to). The program runs once for each byte of $DEBUGPROG_FILLS
+# (default 90,165), which fills the stack below main's frame and main's
+# locals before the first step, and below the stack pointer at each call, so
+# that runs with different fills tell which values were never written; the
+# JSON holds one list of stops per run.
 import json
 import os
 
 import gdb
 
 out_path = os.environ["DEBUGPROG_OUT"]
-fill = int(os.environ.get("DEBUGPROG_FILL", "90"))
+fills = [int(x) for x in os.environ.get("DEBUGPROG_FILLS", "90,165").split(",")]
 limit = int(os.environ.get("DEBUGPROG_STEPS", "20000"))
 
 for setting in ("width 0", "height 0", "pagination off", "confirm off", "print frame-arguments all"):
@@ -129,80 +130,86 @@ def globalsof(frame):
     return out
 
 
-gdb.execute("break main", to_string=True)
-gdb.execute("run", to_string=True)
-frame = gdb.selected_frame()
-sp = int(frame.read_register("rsp"))
-fp = int(frame.read_register("rbp"))
-inf = gdb.selected_inferior()
-if fp > sp:
-    inf.write_memory(sp, bytes([fill]) * (fp - sp))
-for below in (65536, 16384, 4096, 1024):
-    try:
-        inf.write_memory(sp - below, bytes([fill]) * below)
-        break
-    except gdb.MemoryError:
-        continue
-
-# A breakpoint at the first instruction of every function of the program
-# tells each call apart, also one that follows a return at the same depth
-# (f(1) + f(2)): the stop after it begins a new call.
-entries = set()
-block = frame.block()
-while block and not block.is_static:
-    block = block.superblock
-for b in (block, block.global_block if block else None):
-    for sym in b or []:
-        if sym.is_function and sym.symtab and sym.symtab.filename == frame.find_sal().symtab.filename:
-            entries.add(int(sym.value().address))
-gdb.execute("delete", to_string=True)
-for address in entries:
-    gdb.Breakpoint("*0x%x" % address, internal=True)
-
-stops = []
-begins = False
-while len(stops) < limit:
-    try:
-        frame = gdb.selected_frame()
-        sal = frame.find_sal()
-    except gdb.error:
-        break
-    if not sal.symtab or not frame.name():
-        break
-    if frame.pc() in entries:
-        begins = True
-        # what earlier calls left below the stack pointer is not the new
-        # frame's: its locals read the fill until written
-        sp = int(frame.read_register("rsp"))
+def trace(fill):
+    """One run from main's first line to its end, the stack filled with fill."""
+    gdb.execute("delete", to_string=True)
+    gdb.execute("break main", to_string=True)
+    gdb.execute("run", to_string=True)
+    frame = gdb.selected_frame()
+    sp = int(frame.read_register("rsp"))
+    fp = int(frame.read_register("rbp"))
+    inf = gdb.selected_inferior()
+    if fp > sp:
+        inf.write_memory(sp, bytes([fill]) * (fp - sp))
+    for below in (65536, 16384, 4096, 1024):
         try:
-            inf.write_memory(sp - 2048, bytes([fill]) * 2048)
+            inf.write_memory(sp - below, bytes([fill]) * below)
+            break
         except gdb.MemoryError:
-            pass
+            continue
+
+    # A breakpoint at the first instruction of every function of the program
+    # tells each call apart, also one that follows a return at the same depth
+    # (f(1) + f(2)): the stop after it begins a new call.
+    entries = set()
+    block = frame.block()
+    while block and not block.is_static:
+        block = block.superblock
+    for b in (block, block.global_block if block else None):
+        for sym in b or []:
+            if sym.is_function and sym.symtab and sym.symtab.filename == frame.find_sal().symtab.filename:
+                entries.add(int(sym.value().address))
+    gdb.execute("delete", to_string=True)
+    for address in entries:
+        gdb.Breakpoint("*0x%x" % address, internal=True)
+
+    stops = []
+    begins = False
+    while len(stops) < limit:
+        try:
+            frame = gdb.selected_frame()
+            sal = frame.find_sal()
+        except gdb.error:
+            break
+        if not sal.symtab or not frame.name():
+            break
+        if frame.pc() in entries:
+            begins = True
+            # what earlier calls left below the stack pointer is not the new
+            # frame's: its locals read the fill until written
+            sp = int(frame.read_register("rsp"))
+            try:
+                inf.write_memory(sp - 2048, bytes([fill]) * 2048)
+            except gdb.MemoryError:
+                pass
+            try:
+                gdb.execute("step", to_string=True)
+            except gdb.error:
+                break
+            continue
+        stack, f = [], frame
+        while f:
+            if not f.name() or not f.find_sal().symtab:
+                break
+            stack.append({"function": f.name(), "args": frameargs(f)})
+            if f.name() == "main":
+                break
+            f = f.older()
+        if not stack or stack[-1]["function"] != "main":
+            break  # main has returned
+        stops.append({"file": os.path.basename(sal.symtab.filename), "line": sal.line, "stack": stack,
+                      "locals": innermost(frame), "globals": globalsof(frame), "begins": begins})
+        begins = False
         try:
             gdb.execute("step", to_string=True)
         except gdb.error:
             break
-        continue
-    stack, f = [], frame
-    while f:
-        if not f.name() or not f.find_sal().symtab:
+        if not gdb.selected_inferior().pid:
             break
-        stack.append({"function": f.name(), "args": frameargs(f)})
-        if f.name() == "main":
-            break
-        f = f.older()
-    if not stack or stack[-1]["function"] != "main":
-        break  # main has returned
-    stops.append({"file": os.path.basename(sal.symtab.filename), "line": sal.line, "stack": stack,
-                  "locals": innermost(frame), "globals": globalsof(frame), "begins": begins})
-    begins = False
-    try:
-        gdb.execute("step", to_string=True)
-    except gdb.error:
-        break
-    if not gdb.selected_inferior().pid:
-        break
+    if gdb.selected_inferior().pid:
+        gdb.execute("kill", to_string=True)
+    return stops
+
 
 with open(out_path, "w") as f:
-    json.dump(stops, f)
-gdb.execute("kill", to_string=True)
+    json.dump([trace(fill) for fill in fills], f)
