@@ -13,7 +13,7 @@ files and traces there), --json FILE (the counts and differences, for
 run.sh), --verbose (every difference, not only the first of each kind),
 --known FILE (differences known for now: lines "build, kind, at most N";
 up to N of that kind do not fail the run).
-Status 0 when no difference was found (or only tolerated ones), 1 otherwise,
+Status 0 when no difference was found (or only known ones), 1 otherwise,
 2 when a program did not build or a debugger failed, 77 when gdb, cc or
 python3's parts are missing.
 """
@@ -30,10 +30,13 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # Where the two debuggers differ by a rule of vek's step engine rather than
-# by a fault: a step into a function (and the first stop of the run, at
-# main) ends at the function's start record, the line of its '{', before
-# the prologue; gdb stops at the first line of the body after the prologue.
-# Such a stop of vek is mapped to nothing: it is counted and not compared.
+# by a fault, named here once: the stops a rule explains are counted apart
+# and not compared. A step into a function ends at the function's start
+# record (the line of its '{', before the prologue), gdb's at the first line
+# of the body; a step ends at the next statement start, so vek stops on
+# each statement of a line and, after a return, on the rest of the calling
+# line only where another statement begins there, while gdb's step stops
+# once per line and always on the rest of the calling line.
 RULES = {
     "entry": "a step into a function stops at its start (its '{' line) before the prologue; "
              "gdb stops at the body's first line: vek's stop at a function's start is not compared",
@@ -76,7 +79,7 @@ KINDS = [
     "missing line stop",            # gdb stops on a line where vek does not
     "extra line stop",              # vek stops on a line where gdb does not
     "wrong line",                   # vek stops where gdb does, but names another line
-    "stop at no line",              # vek stops at an address that no line covers
+    "stop at no line",              # vek stops at an address whose line cannot be told
     "stop the listing omits",       # vek stops at an address print /a lists under no line
     "call stack functions",         # the chain of functions differs
     "outer frame argument",         # an argument in the call stack of an outer frame
