@@ -26,6 +26,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -124,28 +125,34 @@ def gdbstops(exe, work):
 # ---- vek
 
 class Vek:
-    def __init__(self, binary, obj, cwd):
+    def __init__(self, binary, obj, cwd, seconds=300):
         self.p = subprocess.Popen([binary, "-c", obj], cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                   stderr=subprocess.STDOUT, text=True, bufsize=1)
         self.n = 0
+        self.seconds = seconds  # for one batch of commands: a step that never ends ends vek
 
     def ask(self, commands):
         """The output of the commands, each command's apart."""
         self.n += 1
         text = "".join('%s\nmess "@@%d.%d\\n"\n' % (c, self.n, i) for i, c in enumerate(commands))
-        self.p.stdin.write(text)
-        self.p.stdin.flush()
-        outs, cur = [], []
-        while len(outs) < len(commands):
-            line = self.p.stdout.readline()
-            if not line:
-                raise RuntimeError("vek ended: " + "".join(cur)[-2000:])
-            if line.startswith("@@%d." % self.n):
-                outs.append(cur)
-                cur = []
-            else:
-                cur.append(line.rstrip("\n"))
-        return outs
+        watchdog = threading.Timer(self.seconds, self.p.kill)
+        watchdog.start()
+        try:
+            self.p.stdin.write(text)
+            self.p.stdin.flush()
+            outs, cur = [], []
+            while len(outs) < len(commands):
+                line = self.p.stdout.readline()
+                if not line:
+                    raise RuntimeError("vek ended at %s: %s" % (commands[len(outs)], "\n".join(cur)[-2000:]))
+                if line.startswith("@@%d." % self.n):
+                    outs.append(cur)
+                    cur = []
+                else:
+                    cur.append(line.rstrip("\n"))
+            return outs
+        finally:
+            watchdog.cancel()
 
     def close(self):
         try:
@@ -153,7 +160,11 @@ class Vek:
             self.p.stdin.close()
         except OSError:
             pass
-        self.p.wait(timeout=60)
+        try:
+            self.p.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            self.p.kill()
+            self.p.wait()
 
 
 def listing(vek, files):
