@@ -420,8 +420,15 @@ void putcode(Gen& G, const std::string& epilogue) {
                 case IK_RETURN:
                     if (n->label) putasm(G, "%n:;", {static_cast<int32_t>(n->label->number)});
                     if (dbg) puttext(G, n->text);
-                    if (dbg && G.opt.dl == 0)
+                    if (dbg && G.opt.dl == 0) {
+                        // the closing brace's line at the epilogue, before
+                        // the exit record (the debugger's epilogue runs from
+                        // that record to the end, no line between); a
+                        // return without code of its own keeps the address
+                        if (f.closeline && !G.w.directives.holding())
+                            putasm(G, "%I%p:%l;", {G.rd.debugfile, f.closeline});
                         putasm(G, "%Q%p%~%p:%u;", {G.rd.debugfile, debugname(G, f.nametext), returns});
+                    }
                     ++returns;
                     if (!G.opt.no && f.restype)
                         putasm(G, " use (%p);", {f.restype == ir::T_DOUBLE ? "r3,r4" : "r3"});
