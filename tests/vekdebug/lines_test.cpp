@@ -1,7 +1,6 @@
 // The line records of every program of corpus/ against gdb's line table of
 // the same C (gcc -O0 -g): a breakpoint on each line where gdb has code is
-// accepted by vek, in the build with and without the optimizer (there but
-// for a function's closing brace, see below), and the
+// accepted by vek, in the build with and without the optimizer, and the
 // listing with code (print /a) puts every instruction of every function
 // under a line, from the function's first instruction to its return.
 #include <gtest/gtest.h>
@@ -93,17 +92,8 @@ std::set<int> gdblines(const std::string& dir, const std::string& file, int coun
 TEST_P(LineRecords, EveryLineWithCodeTakesABreakpoint) {
     if (std::system("gdb --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "gdb is not installed";
     if (std::system("cc --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no host C compiler";
-    std::set<int> want = gdblines(dir.string(), file, count);
+    const std::set<int> want = gdblines(dir.string(), file, count);
     ASSERT_FALSE(want.empty());
-    if (GetParam().optimized) {
-        // with the optimizer a return whose value is already in place has
-        // no code: it shares its address with the closing brace, which
-        // gives way to it
-        std::ifstream in(dir / file);
-        int k = 0;
-        for (std::string line; std::getline(in, line);)
-            if (++k, line == "}") want.erase(k);
-    }
     std::string cmds;
     for (int k : want) cmds += "break " + file + ":" + std::to_string(k) + "\n";
     const vekc::Result r = vek(object, cmds + "quit\n");

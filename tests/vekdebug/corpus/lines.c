@@ -68,7 +68,8 @@ int again(int n)
 loop:
     s += n;
     n--;
-    if (n > 0) goto loop; //@line 2
+    if (n > 0) //@line 2
+        goto loop;
     return s; //@line
 }
 
@@ -78,7 +79,8 @@ int leave(int n)
     s = 0;
     for (;;) {
         s += n;
-        if (s > 10) break; //@line 3
+        if (s > 10) //@line 3
+            break;
     }
     return s; //@line
 }
