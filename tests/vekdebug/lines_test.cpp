@@ -18,14 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> corpusnames() {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(CORPUS_DIR))
-        if (e.path().extension() == ".c") names.push_back(e.path().stem().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 int linecount(const fs::path& file) {
     std::ifstream in(file);
     int n = 0;
@@ -33,37 +25,14 @@ int linecount(const fs::path& file) {
     return n;
 }
 
-std::string output(const std::string& cmd) {
-    std::string out;
-    if (FILE* f = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-        pclose(f);
-    }
-    return out;
-}
-
-struct LinesCase {
-    std::string program;
-    bool optimized;
-};
-
-std::vector<LinesCase> linescases() {
-    std::vector<LinesCase> out;
-    for (const std::string& n : corpusnames())
-        for (bool o : {false, true}) out.push_back({n, o});
-    return out;
-}
-
-class LineRecords : public vekc::DebugTest, public ::testing::WithParamInterface<LinesCase> {
+class LineRecords : public vekc::DebugTest, public ::testing::WithParamInterface<vekc::CorpusCase> {
 protected:
     std::string file, object;
     int count = 0;
 
     void SetUp() override {
         vekc::DebugTest::SetUp();
-        const LinesCase& c = GetParam();
+        const vekc::CorpusCase& c = GetParam();
         file = c.program + ".c";
         fs::copy_file(fs::path(CORPUS_DIR) / file, dir / file);
         count = linecount(dir / file);
@@ -82,7 +51,7 @@ std::set<int> gdblines(const std::string& dir, const std::string& file, int coun
     cmd += " host 2>&1";
     std::set<int> out;
     static const std::regex code(R"(^Line (\d+) of ".*" starts at address)");
-    for (const std::string& line : vekc::lines(output(cmd))) {
+    for (const std::string& line : vekc::lines(vekc::output(cmd))) {
         std::smatch m;
         if (std::regex_search(line, m, code)) out.insert(std::stoi(m[1].str()));
     }
@@ -146,9 +115,7 @@ TEST_P(LineRecords, EveryInstructionLiesUnderALine) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, LineRecords, ::testing::ValuesIn(linescases()),
-                         [](const ::testing::TestParamInfo<LinesCase>& i) {
-                             return i.param.program + (i.param.optimized ? "_optimized" : "_plain");
-                         });
+INSTANTIATE_TEST_SUITE_P(Corpus, LineRecords, ::testing::ValuesIn(vekc::corpuscases()),
+                         [](const ::testing::TestParamInfo<vekc::CorpusCase>& i) { return vekc::casename(i.param); });
 
 }  // namespace
