@@ -592,6 +592,8 @@ bool shortrange(int32_t target, int32_t here);
 const char* branchname(uint8_t kind);  // the mnemonic of a branch kind, long or short
 void chainblocks(Gen& G, LabelRecord* l, int limit);
 void layoutcode(Gen& G);
+// With debug output: marks the jumps that are their statements' whole code.
+void markkeptjumps(Gen& G);
 InsertPoint genswitch(Gen& G, InsertPoint ip, LabelNo deflabel);
 void putcode(Gen& G, const std::string& epilogue);
 void putsource(Gen& G, int32_t first, int32_t last);

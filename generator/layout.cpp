@@ -47,21 +47,22 @@ uint8_t longform(uint8_t k) {
     return f ? f->longkind : k;
 }
 
-// With debug output, a jump that took a line directive is the whole code of
-// its statement (a break, a continue, a goto): it stays a jump, so that the
-// line keeps an address of its own where a debugger stops, as on a host.
-bool keepsline(Gen& G, const InsnNode* n) {
-    if (!G.hdr.debug || G.opt.dl != 0 || !n->text || !isjump(n->kind)) return false;
-    G.store.setread(n->text);
+// The text of a node up to its mark.
+std::string nodetext(Gen& G, uint32_t pos) {
+    std::string text;
+    if (!pos) return text;
+    G.store.setread(pos);
     for (;;) {
         bool ok = false;
         std::string_view chunk = G.store.takeline(ok);
-        if (!ok || chunk.empty()) return false;
+        if (!ok || chunk.empty()) return text;
         const size_t mark = chunk.find('`');
-        if (chunk.substr(0, mark).find("%I") != std::string_view::npos) return true;
-        if (mark != std::string_view::npos) return false;
+        text += chunk.substr(0, mark);
+        if (mark != std::string_view::npos) return text;
     }
 }
+
+bool keepsline(Gen&, const InsnNode* n) { return n->keepline && isjump(n->kind); }
 
 void walk(Gen& G, LabelRecord* l, int limit);
 
@@ -420,6 +421,24 @@ void puttext(Gen& G, uint32_t pos) {
 }
 
 }  // namespace
+
+// With debug output, a jump that took a line directive and goes to another
+// statement (whose code starts with its own directive) is the whole code of
+// its statement (a break, a continue, a goto): it stays a jump, so that the
+// line keeps an address of its own where a debugger stops, as on a host.
+// Marked before the blocks are chained, while each label holds its code.
+void markkeptjumps(Gen& G) {
+    if (!G.hdr.debug || G.opt.dl != 0) return;
+    auto startsline = [&](const InsnNode* n) {
+        std::string text = n ? nodetext(G, n->text) : std::string();
+        if (text.rfind("%Y", 0) == 0) text.erase(0, 2);
+        return text.rfind("%I", 0) == 0;
+    };
+    for (LabelRecord* l = G.code.labels; l; l = l->next)
+        for (InsnNode* n = l->nodes; n; n = n->next)
+            if (n->kind == IK_JUMP && n->text && n->label && nodetext(G, n->text).find("%I") != std::string::npos)
+                n->keepline = startsline(n->label->nodes);
+}
 
 void putcode(Gen& G, const std::string& epilogue) {
     FuncState& f = G.fn;

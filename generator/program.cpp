@@ -317,6 +317,7 @@ void endfunction(Gen& G) {
     // that was meant to follow it
     for (LabelRecord* l = G.code.labels; l; l = l->next)
         if ((l->flags & LB_NEW) && l->refs > 0) generror(G, "jump to an undefined label ", "L" + labeltext(l->number).substr(1));
+    markkeptjumps(G);
     for (LabelRecord* l = G.code.labels; l; l = l->next) {
         if ((l->flags & (LB_KEPT | LB_VISITED)) == LB_KEPT) {
             l->flags |= LB_VISITED | LB_BLOCK;
