@@ -207,35 +207,47 @@ void layoutcode(Gen& G) {
             }
         }
         if (changed) continue;
-        // 4. returns share one epilogue
+        // 4. returns share one epilogue. All of them in one sweep, as one
+        // at a time would share them: a return that became a jump moves
+        // what follows it closer by what it saved (a function of thousands
+        // of returns must not take a pass over the function for each).
         if (epi > 1) {
             InsnNode* earlier = nullptr;
             int32_t earlieroff = 0;
-            for (size_t i = 0; i < order.size() && !changed; ++i) {
+            int32_t saved = 0;   // units saved so far, before the node at hand
+            for (size_t i = 0; i < order.size(); ++i) {
                 InsnNode* r = order[i];
                 if (r->kind != IK_RETURN) continue;
+                const int32_t here = pos[i].offset - saved;
                 if (earlier && !r->label) {
-                    bool near = shortrange(earlieroff, pos[i].offset) || earlieroff == pos[i].offset;
+                    bool near = shortrange(earlieroff, here) || earlieroff == here;
                     if (!near && epi == 2) {
                         earlier = r;
-                        earlieroff = pos[i].offset;
+                        earlieroff = here;
                         continue;
                     }
+                    const uint16_t size = near ? 1 : 2;
                     if (earlier->label) {
-                        setinsn(r, near ? IK_JUMPSHORT : IK_JUMP, earlier->label, near ? 1 : 2);
+                        setinsn(r, near ? IK_JUMPSHORT : IK_JUMP, earlier->label, size);
                         ++earlier->label->refs;
+                        saved += epi - size;
                     } else {
+                        // the earlier return becomes the jump: the code
+                        // from it to this one moved up
                         LabelRecord* l = findlabel(G, genlabel(G));
                         l->flags = 0;
                         r->label = l;
-                        setinsn(earlier, near ? IK_JUMPSHORT : IK_JUMP, l, near ? 1 : 2);
+                        setinsn(earlier, near ? IK_JUMPSHORT : IK_JUMP, l, size);
                         ++l->refs;
+                        saved += epi - size;
+                        earlier = r;
+                        earlieroff = here - (epi - size);
                     }
                     changed = true;
-                    break;
+                    continue;
                 }
                 earlier = r;
-                earlieroff = pos[i].offset;
+                earlieroff = here;
             }
         }
         if (!changed) break;
@@ -378,7 +390,7 @@ InsertPoint genswitch(Gen& G, InsertPoint ip, LabelNo deflabel) {
             }
             continue;
         }
-        genpanic(G, "BAD INPUT");
+        badinput(G);
     }
     if (build && !tabletext.empty()) ip = appendinsn(ip, codenode(G, tabletext, tableunits));
     if (singles && !tables) {

@@ -26,6 +26,25 @@ TEST(Events, TheSmallestFreeNumberIsTaken) {
     EXPECT_EQ(v.host.err, "Error: breakpoint not found\n");
 }
 
+// delete without what to delete says what it takes and deletes nothing.
+TEST(Events, DeleteWithoutAnArgumentSaysWhatItTakes) {
+    const struct {
+        const char* command;
+        const char* error;
+    } cases[] = {
+        {"delete", "Error: usage: delete * (all events) or the event's number or location\n"},
+        {"del ;", "Error: usage: delete * (all events) or the event's number or location\n"},
+        {"delete /M", "Error: usage: delete /M * (all monitors) or the monitor's expression\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        Vek v;
+        v.run(std::string("break @0x1000\nbreak @0x1002\n") + c.command);
+        EXPECT_EQ(v.host.err, c.error);
+        EXPECT_EQ(numbers(v), "1 2 ");
+    }
+}
+
 // A count of 3 triggers on the third pass and again three passes later,
 // whether the event is tested after each instruction or after a step.
 TEST(Events, ACountTriggersOnEveryThirdPass) {

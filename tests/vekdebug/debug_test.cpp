@@ -4,6 +4,7 @@
 // is no error.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -179,6 +180,128 @@ TEST_F(DebugTest, ReturnsOfARecursionKeepTheCallers) {
         check();
         EXPECT_GT(inside, 60) << r.out;
         EXPECT_TRUE(has(r.out, "program ended, main returned 24\n")) << r.out;
+    }
+}
+
+// n lives in r31 from the prologue on; the test of n branches past the
+// frame record, so an outer call has passed no record of its frame's end.
+// Each outer frame's n is where the call inside it saved r31, and is written
+// there: the write changes what that call computes when r31 comes back.
+const char* const kMemoFib =
+    "int memo[16];\n"
+    "int fib(int n){ int a, b;\n"
+    "  if (n < 2) return n;\n"
+    "  a = fib(n - 1);\n"
+    "  b = fib(n - 2);\n"
+    "  memo[n] = a + b;\n"
+    "  return a + b; }\n"
+    "int main(void){ return fib(10); }\n";
+
+TEST_F(DebugTest, OuterFramesReadTheirRegistersWhereTheirCalleesSavedThem) {
+    struct Case {
+        const char* commands;
+        const char* shown;
+    } const cases[] = {
+        {"break /E fib()\ngo\ngo\nstack\ngo\nstack\n",
+         "fib(n=9)\nfib(n=10)\nmain()\n***** breakpoint p.c fib():2\nfib(n=8)\nfib(n=9)\nfib(n=10)\nmain()\n"},
+        {"break /C:3 p.c:4\ngo\nstack\nmove /u\nx n\nmove /u\nx n, memo[2]\n",
+         "fib(n=8)\nfib(n=9)\nfib(n=10)\nmain()\n    n = 9\n    n = 10\n    memo[2] = 0\n"},
+        // fib(9) with n = 3: a = fib(8) = 21, b = fib(1) = 1; fib(10) = 22 + 21
+        {"break /C:3 p.c:4\ngo\nmove /u\nu n = 3\nmove /d\nx n\nstack\ndelete *\ngo\n",
+         "    int n = 9 => 3\n    n = 8\nfib(n=8)\nfib(n=3)\nfib(n=10)\nmain()\nprogram ended, main returned 43\n"},
+    };
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        const std::string object = build("p", kMemoFib, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        ASSERT_FALSE(object.empty());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.commands);
+            const vekc::Result r = vek(object, std::string(c.commands) + "quit\n");
+            EXPECT_TRUE(has(r.out, c.shown)) << r.out << r.err;
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
+// A leaf without a frame whose returns the optimizer has copied into its
+// body passes no exit record: once it has returned its frame goes, and its
+// caller's locals are there again.
+const char* const kLeafInALoop =
+    "int digits[6] = {'a', '1', 'b', '2', '3', 0};\n"
+    "int isdig(int c){ return c >= '0' && c <= '9'; }\n"
+    "int other(int c){ return c + 1; }\n"
+    "int count(const int *s){ int k, n = 0, m = 0;\n"
+    "  for (k = 0; s[k]; k++)\n"
+    "    if (isdig(s[k]))\n"
+    "      n = n + 1;\n"
+    "    else\n"
+    "      m = other(m);\n"
+    "  return n * 10 + m; }\n"
+    "int main(void){ return count(digits); }\n";
+
+TEST_F(DebugTest, ALeafThatReturnedLeavesTheCallChain) {
+    struct Case {
+        const char* commands;
+        const char* stack;  // up to the caller's argument
+        const char* then;
+    } const cases[] = {
+        {"break p.c:10\ngo\nstack\nx k, n, m\n", "count(s=0x", ")\nmain()\n    k = 5\n    n = 3\n    m = 2\n"},
+        // the leaf's frame is no caller of the next call
+        {"break other()\ngo\nstack\n", "other(c=0)\ncount(s=0x", ")\nmain()\n"},
+        {"break /C:2 p.c:7\ngo\nstack\nx n\n", "count(s=0x", ")\nmain()\n    n = 1\n"},
+    };
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        const std::string object =
+            build("p", kLeafInALoop, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        ASSERT_FALSE(object.empty());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.commands);
+            const vekc::Result r = vek(object, std::string(c.commands) + "quit\n");
+            const size_t hit = r.out.find("*****");
+            ASSERT_NE(hit, std::string::npos) << r.out << r.err;
+            const size_t at = r.out.find('\n', hit) + 1;
+            EXPECT_EQ(r.out.compare(at, std::strlen(c.stack), c.stack), 0) << r.out;
+            EXPECT_TRUE(has(r.out.substr(at), c.then)) << r.out << r.err;
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
+// One instruction at a time through the loop: the leaf is on the chain
+// exactly while the pc is in its code (isdig lies before other).
+TEST_F(DebugTest, ALeafIsOnTheChainWhileThePcIsInIt) {
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        const std::string object =
+            build("p", kLeafInALoop, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        ASSERT_FALSE(object.empty());
+        std::string cmds = "mess \"@@ %x %x\\n\" _isdig _other\nbreak count()\ngo\n";
+        for (int i = 0; i < 150; ++i) cmds += "mess \"@@ %x\\n\" $pc\nstack\nistep\n";
+        const vekc::Result r = vek(object, cmds + "quit\n");
+        EXPECT_EQ(r.err, "");
+        std::istringstream in(r.out);
+        uint32_t first = 0, last = 0, pc = 0;
+        int inside = 0;
+        bool top = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("@@ ", 0) == 0) {
+                std::istringstream words(line.substr(3));
+                if (!first) {
+                    words >> std::hex >> first >> last;
+                    continue;
+                }
+                words >> std::hex >> pc;
+                top = true;
+                continue;
+            }
+            if (!top) continue;
+            top = false;
+            const bool leaf = line.rfind("isdig(", 0) == 0;
+            inside += leaf;
+            EXPECT_EQ(leaf, pc >= first && pc < last) << "at pc " << std::hex << pc << ": " << line;
+        }
+        EXPECT_GT(inside, 10) << r.out;
     }
 }
 

@@ -142,41 +142,62 @@ TEST(Run, SessionsKeepEventsAndMonitors) {
 
 // A session file is data that users pass around: loading one makes the
 // program, the path, events and monitors, and runs nothing else. Every
-// other entry is reported and skipped.
+// other entry is reported and skipped, and so is every entry holding a
+// command that reaches the host, wherever it stands: first, after another
+// command, in an event's body, behind if / else / do, in the body of an
+// event a body would make.
 TEST(Run, ASessionFileRunsNoOtherCommand) {
     qvtest::Scratch dir("vekprogram");
     dir.write("victim.txt", "v\n");
     dir.write("evil.in", "remove victim.txt\n");
     dir.write("s.ssn", "[Windows]\nVek=YES,0,0,9,9\n[Options]\nPath=a\"; x 777; remove victim.txt; path \"b\n"
-                       "[Events]\n1=remove victim.txt\n2=sys touch pwned\n3=break add(); remove victim.txt\n"
-                       "4=if (1) remove victim.txt\n5=break fact() {x 5}\n6={remove victim.txt}\n"
-                       "[Monitors]\n1=monit total\n2=remove victim.txt\n3=input evil.in\n4=m total+1, 7 ; sys touch pwned\n");
-    Result r = runvek(dir, "session /l s.ssn\nbreak\nwrite /M m.in\npath\nquit\n");
+                       "[Events]\n1=remove victim.txt\n2=sys touch pwned\n3=break add(); x 777\n"
+                       "4=if (1) x 777\n5=break fact() {x 5}\n6={remove victim.txt}\n"
+                       "7=break main.c:15 {sys echo BODY-RAN > ev2.txt}\n"
+                       "8=break add() {if (0) x 1 else remove victim.txt}\n"
+                       "9=break add() {x 1; if (1) {dosys touch pwned} while (0)}\n"
+                       "10=watch fact() {break add() {fopen /W 1 victim.txt}}\n"
+                       "11=break add() {mess \"sys; remove\"; x ';'}\n"
+                       "[Monitors]\n1=monit total\n2=remove victim.txt\n3=input evil.in\n4=m total+1, 7 ; x 777\n"
+                       "5=m total ; SYS touch pwned\n");
+    Result r = runvek(dir, "session /l s.ssn\nbreak\nwrite /M m.in\npath\ngo\ngo\nquit\n");
     const std::string said = r.out + r.err;
     EXPECT_EQ(dir.read("victim.txt"), "v\n");
-    EXPECT_FALSE(std::ifstream("pwned").good());
+    EXPECT_FALSE(dir.exists("pwned"));
+    EXPECT_FALSE(dir.exists("ev2.txt"));
     EXPECT_EQ(said.find("777 = 777"), std::string::npos) << said;
     for (const char* line :
          {"File: ./s.ssn [Options] Path=a\"; x 777; remove victim.txt; path \"b: syntax error: a path holds no '\"', skipped",
-          "File: ./s.ssn [Events] 1=remove victim.txt: not an event, skipped",
-          "File: ./s.ssn [Events] 2=sys touch pwned: not an event, skipped",
-          "File: ./s.ssn [Events] 3=break add(); remove victim.txt: \"remove victim.txt\" after an event, skipped",
-          "File: ./s.ssn [Events] 4=if (1) remove victim.txt: not an event, skipped",
-          "File: ./s.ssn [Events] 6={remove victim.txt}: not an event, skipped",
-          "File: ./s.ssn [Monitors] 2=remove victim.txt: not a monitor, skipped",
-          "File: ./s.ssn [Monitors] 3=input evil.in: not a monitor, skipped",
-          "File: ./s.ssn [Monitors] 4=m total+1, 7 ; sys touch pwned: \"sys touch pwned\" after a monitor, skipped"})
+          "File: ./s.ssn [Events] 1=remove victim.txt: \"remove\" reaches the host, skipped",
+          "File: ./s.ssn [Events] 2=sys touch pwned: \"sys\" reaches the host, skipped",
+          "File: ./s.ssn [Events] 3=break add(); x 777: \"x 777\" after an event, skipped",
+          "File: ./s.ssn [Events] 4=if (1) x 777: not an event, skipped",
+          "File: ./s.ssn [Events] 6={remove victim.txt}: \"remove\" reaches the host, skipped",
+          "File: ./s.ssn [Events] 7=break main.c:15 {sys echo BODY-RAN > ev2.txt}: \"sys\" reaches the host, skipped",
+          "File: ./s.ssn [Events] 8=break add() {if (0) x 1 else remove victim.txt}: \"remove\" reaches the host, skipped",
+          "File: ./s.ssn [Events] 9=break add() {x 1; if (1) {dosys touch pwned} while (0)}: \"sys\" reaches the host, "
+          "skipped",
+          "File: ./s.ssn [Events] 10=watch fact() {break add() {fopen /W 1 victim.txt}}: \"fopen\" reaches the host, "
+          "skipped",
+          "File: ./s.ssn [Monitors] 2=remove victim.txt: \"remove\" reaches the host, skipped",
+          "File: ./s.ssn [Monitors] 3=input evil.in: \"input\" reaches the host, skipped",
+          "File: ./s.ssn [Monitors] 4=m total+1, 7 ; x 777: \"x 777\" after a monitor, skipped",
+          "File: ./s.ssn [Monitors] 5=m total ; SYS touch pwned: \"sys\" reaches the host, skipped"})
         EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
-    // the events and monitors themselves are made
+    // the events and monitors themselves are made; a quoted command word is
+    // no command
     EXPECT_NE(r.out.find("add()"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("{x 5}"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("{mess \"sys; remove\"; x ';'}"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("***** breakpoint main.c add():1:4\nsys; remove    ';' = 59\n"), std::string::npos) << r.out;
     EXPECT_EQ(dir.read("m.in"), "monit total\nmonit total+1\nmonit 7\n");
     EXPECT_NE(r.out.find("\"\"\n"), std::string::npos) << r.out;   // the path is not set
     EXPECT_EQ(r.status, 1);
 }
 
-// A debug record cut short by the end of the file is reported on the error
-// stream; the records before it are kept, and vek ends with status 1.
+// A debug record cut short by the end of the file is a damaged object (the
+// object dumper says so too): the load fails naming it, nothing of the
+// program's debug information is kept, and vek ends with status 1.
 TEST(Run, AShortDebugRecordFailsTheRun) {
     qvtest::Scratch dir("vekprogram");
     Result whole = runvek(dir, "quit\n");
@@ -190,8 +211,9 @@ TEST(Run, AShortDebugRecordFailsTheRun) {
                             " -c -v -i t.in cut.o </dev/null >stdout.txt 2>stderr.txt";
     const int raw = std::system(cmd.c_str());
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
-    EXPECT_NE(dir.read("stderr.txt").find("read errordebug symbol\n"), std::string::npos) << dir.read("stderr.txt");
-    EXPECT_NE(dir.read("stdout.txt").find("main.c"), std::string::npos) << dir.read("stdout.txt");
+    EXPECT_NE(dir.read("stderr.txt").find("damaged object file: debug records outside the file\n"), std::string::npos)
+        << dir.read("stderr.txt");
+    EXPECT_EQ(dir.read("stdout.txt").find("main.c"), std::string::npos) << dir.read("stdout.txt");
 }
 
 // The settings file remembers the last session; when it cannot be written

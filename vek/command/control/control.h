@@ -158,6 +158,9 @@ struct CommandEntry {
 };
 namespace cmdflag {
 constexpr uint16_t NoRefresh = 0x04, NeedLines = 0x10, NeedFrame = 0x20, Internal = 0x100;
+// Reaches the host or its file system (runs a program, reads or writes a
+// file, loads a program or a session): never run from a session file.
+constexpr uint16_t Host = 0x200;
 }
 const CommandEntry* commandtable();
 // Term kinds of variables that live in registers or frames (message 53 on
@@ -282,6 +285,17 @@ struct Debugger {
     void clearframes();
     void resetsteps();
     CallFrame* innermost() { return frames.empty() ? nullptr : &frames.back(); }
+    // Marks a frame set up once its prologue has run: at a line of its
+    // function after its frame record, or (at nullptr) when it calls.
+    void frameready(CallFrame& f, const LineRecord* at);
+    // Frames that returned without passing their exit record, before a
+    // position in g (a function's start when start): the frames above the
+    // innermost frame of g; at a start, the leaves on top.
+    static bool frameless(const FunctionRecord* f);
+    void dropreturned(const FunctionRecord* g, bool start);
+    void dropinnermost();
+    // An instruction step that left a leaf's code: the leaf has returned.
+    void leftleaf();
     CallFrame* currentframe() { return current >= 0 && current < int(frames.size()) ? &frames[current] : nullptr; }
     // The load command's load: reads the program, binds the target,
     // clears the frames and positions at pc; runs to the first source line
@@ -418,6 +432,9 @@ struct Debugger {
     Cursor docmd(Cursor line, int user);
     Cursor dispatchcmd(Cursor text, int user);
     const CommandEntry* findcmd(Cursor text) const;
+    // The first command of the text, of its bodies or of its nested
+    // statements that reaches the host (flag Host); none when there is none.
+    const CommandEntry* hostcommand(Cursor text) const;
     void doblock(Cursor text, int user);
 
     // ---- cmdfile.cpp

@@ -183,7 +183,9 @@ std::array<uint32_t, 32> Debugger::savedslots(size_t frame) {
         const uint32_t entrysp = callee.base + (uint32_t(f->frame->endline) - f->frame->line);
         for (const RegSave& r : prologuesaves(f)) {
             if (slots[r.reg]) continue;
-            if (!callee.setup && !(innermost && at > r.at && at <= f->frame->address)) continue;
+            // A frame that has called another has run its whole prologue;
+            // the innermost one has saved what lies before the pc.
+            if (!callee.setup && innermost && at <= r.at) continue;
             slots[r.reg] = entrysp + uint32_t(r.offset);
         }
     }
@@ -220,8 +222,9 @@ void Debugger::setfuncstate(FunctionRecord* f, int state) {
 }
 
 void Debugger::setrunstate(int running) {
-    flags.running = running;
+    // the extensions hear of the change before the flag shows it
     firestatuscbs(running);
+    flags.running = running;
     platform::windowhost().setcursor(running ? platform::Cursor::Wait : platform::Cursor::Arrow);
     platform::windowhost().setrunstate(running != 0);
 }
@@ -279,9 +282,20 @@ void Debugger::setframebase(uint32_t base) {
     }
 }
 
+// The frame record follows the prologue, but a branch of the code before it
+// (a test of a parameter kept in its register) may pass it by: a line of
+// the function after the record also shows the prologue done. The frame
+// base stays the one of the entry, which is the same.
+void Debugger::frameready(CallFrame& f, const LineRecord* at) {
+    if (f.setup || !f.func->frame || (at && (at->owner != f.func || at->address <= f.func->frame->address))) return;
+    f.setup = true;
+    f.locals |= 1;
+}
+
 void Debugger::setframeline(LineRecord* rec) {
     CallFrame* f = innermost();
     if (!f || !rec) return;
+    frameready(*f, rec);
     const uint32_t l = rec->line, k = rec->column;
     const uint32_t m = std::max<uint32_t>(l, rec->endline ? rec->endline - 1u : 0u);
     f->linerec = rec;
@@ -313,6 +327,8 @@ int Debugger::pushframe(LineRecord* key, LineRecord* rec) {
         base = hooks.framebaseatpc(regs, rec);
     }
     if (mode.over && f->name != ".") ++mode.depth;
+    // the frame making the call has run its prologue
+    if (CallFrame* caller = innermost(); caller && atstart) frameready(*caller, nullptr);
     settle();
     CallFrame fr;
     fr.func = f;
@@ -349,6 +365,43 @@ int Debugger::popframe() {
     frames.pop_back();
     current = int(frames.size()) - 1;
     return 1;
+}
+
+bool Debugger::frameless(const FunctionRecord* f) {
+    // A function that calls keeps its return address in its frame: one
+    // without a frame is a leaf.
+    return f->frame && f->frame->line == 0 && f->frame->endline == 0 && !(f->frame->flags2 & 1);
+}
+
+void Debugger::dropinnermost() {
+    // a pending return or a reached exit is the innermost frame's
+    returnpending = false;
+    exitreached = nullptr;
+    settlestats(frames.back().func);
+    popframe();
+}
+
+void Debugger::leftleaf() {
+    const uint32_t at = pc();
+    while (CallFrame* in = innermost()) {
+        const FunctionRecord* f = in->func;
+        if (!frameless(f) || !f->start || !f->end || (at >= f->start->address && at < f->end->address)) return;
+        dropinnermost();
+    }
+}
+
+void Debugger::dropreturned(const FunctionRecord* g, bool start) {
+    auto drop = [&] { dropinnermost(); };
+    if (start) {
+        // A leaf cannot be the caller: it has returned.
+        while (!frames.empty() && frames.back().func != g && frameless(frames.back().func)) drop();
+        return;
+    }
+    // A position in a function of an outer frame: the frames above it
+    // returned without passing their exit (a leaf's early return).
+    auto it = std::find_if(frames.rbegin(), frames.rend(), [&](const CallFrame& f) { return f.func == g; });
+    if (it == frames.rend()) return;
+    while (frames.back().func != g) drop();
 }
 
 int Debugger::popwhenpending() {
@@ -389,6 +442,7 @@ int Debugger::setposition(LineRecord* rec) {
 int Debugger::setposition(LineRecord* rec, const PointInfo& pi) {
     entering = false;
     if (!pi.exit && exitreached) popwhenpending();
+    if (rec->owner) dropreturned(rec->owner, pi.start != nullptr);
     if (rec->owner && funcstate(rec->owner) == 0) {
         pushframe(nullptr, rec);
         return 1;
@@ -463,6 +517,7 @@ void Debugger::stepinstruction() {
     const uint64_t ran = x.run(1, nullptr);
     insidestep = false;
     if (x.ended == RunEnd::Hook && takedatahits()) flags.stop = 1;
+    if (x.ended == RunEnd::Stopped) flags.stop = 1;   // memory at its bound (reported)
     if (!text.empty()) puttext({text});
     if (ran == 0) {
         illegal = true;
@@ -641,7 +696,9 @@ void Debugger::takemark() {
     if (x.lastmark == Executor::NoMark) return;
     const uint32_t at = uint32_t(x.lastmark);
     x.lastmark = Executor::NoMark;
-    setframeline(info(at).line);
+    LineRecord* line = info(at).line;
+    if (line && line->owner) dropreturned(line->owner, false);
+    setframeline(line);
 }
 
 bool Debugger::onpoint(uint32_t at) {
@@ -770,6 +827,7 @@ LineRecord* Debugger::stepinsn() {
     if (illegal) return nullptr;
     const uint32_t at = pc();
     leftepilogue();
+    leftleaf();
     notatline = !islinestart(d, at);
     if (notatline && exitreached) popwhenpending();
     LineRecord* rec = findstmtat(d, at);
@@ -830,6 +888,14 @@ static bool internalevent(Debugger& d, Cursor& text) {
     if (!loc.given) return true;
     Cursor rest = skipblanks(after);
     if (isnumloc(loc)) {
+        // a count beyond 32 bits is refused, not run as what is left of it
+        Cursor start = skipblanks(text);
+        size_t n = size_t(after - start);
+        while (n && uint8_t(start[n - 1]) <= ' ') --n;
+        if (isbignumber(start, n)) {
+            puterror({msgtext(32), ": ", std::string(start, n), "\n"});   // bad argument
+            return false;
+        }
         d.mode.stepsleft = loc.line;
         d.mode.countfree = false;
     } else if (loc.isaddress) {

@@ -312,6 +312,12 @@ Cursor cmddelete(Debugger& d, Cursor text, int) {
     Cursor p = readoptions(text, "EM", "", o);
     if (!p) return lineend(text);
     const bool monitors = !o.letters.empty() && o.letters.back() == 'M';
+    p = skipblanks(p);
+    if (!*p || *p == ';' || *p == '}') {
+        puterror({monitors ? "usage: delete /M * (all monitors) or the monitor's expression\n"
+                           : "usage: delete * (all events) or the event's number or location\n"});
+        return p;
+    }
     if (*p == '*') {
         if (monitors)
             d.rmmonit(-1);
@@ -419,10 +425,10 @@ CommandEntry table[] = {
     ROW("stop", Internal, cmdstop),
     ROW("tgo", 0, cmdtgo),
     ROW("tigo", 0, cmdtigo),
-    ROW("record", 0, nullptr),
+    ROW("record", Host, nullptr),
     ROW("move", NeedLines | NeedFrame, nullptr),
-    ROW("l", 0, cmdload),
-    ROW("load", 0, cmdload),
+    ROW("l", Host, cmdload),
+    ROW("load", Host, cmdload),
     ROW("m", 0, nullptr),
     ROW("maximize", 0, nullptr),
     ROW("minimize", 0, nullptr),
@@ -448,31 +454,31 @@ CommandEntry table[] = {
     ROW("update", NeedLines, nullptr),
     ROW("v", NoRefresh | NeedLines, nullptr),
     ROW("vars", NoRefresh | NeedLines, nullptr),
-    ROW("write", 0, nullptr),
+    ROW("write", Host, nullptr),
     ROW("x", 0, cmdeval),
     ROW("eval", 0, cmdeval),
     ROW("zero", 0, nullptr),
     ROW("mess", 0, nullptr),
     ROW("perf", NoRefresh | NeedLines, nullptr),
-    ROW("sys", 0, nullptr),
-    ROW("input", 0, cmdinput),
-    ROW("output", 0, nullptr),
+    ROW("sys", Host, nullptr),
+    ROW("input", Host, cmdinput),
+    ROW("output", Host, nullptr),
     ROW("*", 0, cmdrem),
     ROW("rem", 0, cmdrem),
     ROW("dump", 0, nullptr),
     ROW("fill", 0, nullptr),
     ROW("finish", 0, cmdfinish),
     ROW("mm", 0, nullptr),
-    ROW("fopen", 0, nullptr),
-    ROW("fclose", 0, nullptr),
-    ROW("fread", 0, nullptr),
-    ROW("fwrite", 0, nullptr),
-    ROW("rewind", 0, nullptr),
-    ROW("remove", 0, nullptr),
+    ROW("fopen", Host, nullptr),
+    ROW("fclose", Host, nullptr),
+    ROW("fread", Host, nullptr),
+    ROW("fwrite", Host, nullptr),
+    ROW("rewind", Host, nullptr),
+    ROW("remove", Host, nullptr),
     ROW("pause", 0, nullptr),
     ROW("reset", 0, nullptr),
-    ROW("session", 0, nullptr),
-    ROW("layout", 0, nullptr),
+    ROW("session", Host, nullptr),
+    ROW("layout", Host, nullptr),
     {nullptr, 0, 0, nullptr},
 };
 #undef ROW
@@ -513,6 +519,76 @@ const CommandEntry* Debugger::findcmd(Cursor text) const {
         if (next > ' ' && next < 127 && next != ';') continue;
         if ((c->flags & Internal) && !internals) continue;
         return c;
+    }
+    return nullptr;
+}
+
+// Every place of the text where a statement may start is looked at: the
+// text's start and what follows '{', '}', ';', "else", "do" and the
+// condition of "if" and "while", so that bodies (and bodies of events a
+// body makes) are seen too. Quoted texts are passed over.
+const CommandEntry* Debugger::hostcommand(Cursor text) const {
+    // The statement words are known by their first letters, as the
+    // statements that run a body know them ("dosys" is "do" and "sys").
+    auto keyword = [](Cursor p, const char* word) { return std::strncmp(p, word, std::strlen(word)) == 0; };
+    // After an opening quote: the position after its closing one.
+    auto pastquote = [](Cursor p) {
+        const char quote = *p++;
+        while (*p && *p != quote) p += (*p == '\\' && p[1]) ? 2 : 1;
+        return *p ? p + 1 : p;
+    };
+    Cursor p = text;
+    bool start = true;
+    while (*p) {
+        if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') {
+            ++p;
+            continue;
+        }
+        if (*p == '{' || *p == '}' || *p == ';') {
+            ++p;
+            start = true;
+            continue;
+        }
+        if (*p == '"' || *p == '\'') {
+            p = pastquote(p);
+            start = false;
+            continue;
+        }
+        if (!start) {
+            // "else" may follow a command that an untaken "if" skips.
+            const bool word = p == text || !(std::isalnum(uint8_t(p[-1])) || p[-1] == '_');
+            if (word && keyword(p, "else")) start = true;
+            p += start ? 4 : 1;
+            continue;
+        }
+        if (keyword(p, "else") || keyword(p, "do")) {
+            p += *p == 'e' ? 4 : 2;
+            continue;
+        }
+        if (keyword(p, "if") || keyword(p, "while")) {
+            // The condition up to its closing parenthesis.
+            p = skipblanks(p + (*p == 'i' ? 2 : 5));
+            if (*p != '(') {
+                start = false;
+                continue;
+            }
+            int depth = 0;
+            while (*p) {
+                if (*p == '"' || *p == '\'') {
+                    p = pastquote(p);
+                    continue;
+                }
+                if (*p == '(') ++depth;
+                if (*p == ')' && --depth == 0) {
+                    ++p;
+                    break;
+                }
+                ++p;
+            }
+            continue;
+        }
+        if (const CommandEntry* c = findcmd(p); c && (c->flags & Host)) return c;
+        start = false;
     }
     return nullptr;
 }

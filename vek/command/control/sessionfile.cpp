@@ -79,10 +79,15 @@ void skipped(const std::string& path, const char* section, const std::string& ke
 }
 
 // One numbered entry: a single command of the section's words and nothing
-// after it but blanks and ';'.
+// after it but blanks and ';'. No command of the entry, of an event's body
+// or of what that body holds may reach the host.
 void replay(Debugger& d, const std::string& path, const ReplaySection& r, const std::string& key,
             const std::string& value) {
     Cursor p = skipblanks(value.c_str());
+    if (const CommandEntry* host = d.hostcommand(p)) {
+        skipped(path, r.name, key, value, std::string("\"") + host->word + "\" reaches the host");
+        return;
+    }
     const CommandEntry* c = d.findcmd(p);
     bool allowed = false;
     for (const char* w : r.words) allowed = allowed || (c && std::strcmp(c->word, w) == 0);

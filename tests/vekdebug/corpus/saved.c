@@ -1,0 +1,58 @@
+/* Recursion through registers a function must keep: each call's argument
+   and partial results live in callee-saved registers, which the calls
+   inside it save and restore. Every outer frame shows its own values, also
+   when the test of the argument branches past the end of the prologue.
+   //@enter walk */
+int memo[16];
+int calls;
+
+int fib(int n)
+{
+    int a, b;
+    if (n < 2)
+        return n;
+    a = fib(n - 1); //@line 3
+    b = fib(n - 2);
+    memo[n] = a + b; //@line 3
+    return a + b;
+}
+
+int walk(int depth, int x, int y)
+{
+    int s = x * 2;
+    int t = y + depth;
+    int u = s - t;
+    if (depth > 0)
+        u = u + walk(depth - 1, x + 1, y - 1); //@line 2
+    calls = calls + 1; //@line 4
+    return s + t + u;
+}
+
+int inner(int p, int q)
+{
+    int r = p * q;
+    calls = calls + r;
+    return r; //@line 2
+}
+
+int middle(int m)
+{
+    int v = m + 1;
+    int w = inner(v, m);
+    return v + w;
+}
+
+int outer(int a, int b, int c)
+{
+    int s = middle(a) + b;
+    s = s + middle(c);
+    return s + a + b + c; //@line
+}
+
+int main(void)
+{
+    int f = fib(7);
+    int w = walk(3, 5, 9);
+    int o = outer(2, 3, 4);
+    return (f + w + o) % 100; //@line
+}
