@@ -76,6 +76,7 @@ struct InsnNode {
     std::shared_ptr<const std::string> file;  // with -l: the source file
     LabelRecord* label = nullptr;
     uint32_t text = 0;         // position in the code-line store, 0 none
+    bool keepline = false;     // a jump that is its statement's whole code (debug output)
 };
 
 // Where the next node of the function goes: the link to fill, or nullptr

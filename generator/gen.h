@@ -55,6 +55,7 @@
 #include "generator/regset.h"
 #include "generator/rows.h"
 #include "toollib/ir/ir.h"
+#include "toollib/linedirectives.h"
 
 namespace cg {
 
@@ -111,6 +112,10 @@ struct Writer {
     std::vector<Section*> sections;    // newest first
     std::array<SectionRow, 9> rows{};
     std::array<uint8_t, 19> regmap{};  // entries 1-18: the register of a local register byte
+    // With debug output, whole lines pass the hold of line directives that
+    // no code follows (the line being written, then what it lets out).
+    std::string line, lineout;
+    tl::LineDirectiveHold directives;
 };
 
 // An argument of putasm: a number or a text.
@@ -203,6 +208,7 @@ struct FuncState {
         bool marked = false, known = false, interrupt = false;
         int32_t size = 0, adjust = 0, renaming = 0, locals = 0;
     } entry;
+    int32_t closeline = 0;        // the closing brace's line (0 unknown)
 };
 
 // An open counted loop: its label, a constant count (0 when variable) and
@@ -585,12 +591,19 @@ void putdline(Gen& G);
 // its mark "%Y": before the first statement, once the prologue and the
 // parameters' moves into their own registers are done.
 void putentryrecord(Gen& G);
+// Puts that mark into the store unless it is there: at the first line
+// directive, or at the first branch when one comes before any directive
+// (a first statement without a line of its own), so that every path from
+// the entry passes the record.
+void markentry(Gen& G);
 
 // ---- layout.cpp ----
 bool shortrange(int32_t target, int32_t here);
 const char* branchname(uint8_t kind);  // the mnemonic of a branch kind, long or short
 void chainblocks(Gen& G, LabelRecord* l, int limit);
 void layoutcode(Gen& G);
+// With debug output: marks the jumps that are their statements' whole code.
+void markkeptjumps(Gen& G);
 InsertPoint genswitch(Gen& G, InsertPoint ip, LabelNo deflabel);
 void putcode(Gen& G, const std::string& epilogue);
 void putsource(Gen& G, int32_t first, int32_t last);

@@ -47,6 +47,23 @@ uint8_t longform(uint8_t k) {
     return f ? f->longkind : k;
 }
 
+// The text of a node up to its mark.
+std::string nodetext(Gen& G, uint32_t pos) {
+    std::string text;
+    if (!pos) return text;
+    G.store.setread(pos);
+    for (;;) {
+        bool ok = false;
+        std::string_view chunk = G.store.takeline(ok);
+        if (!ok || chunk.empty()) return text;
+        const size_t mark = chunk.find('`');
+        text += chunk.substr(0, mark);
+        if (mark != std::string_view::npos) return text;
+    }
+}
+
+bool keepsline(Gen&, const InsnNode* n) { return n->keepline && isjump(n->kind); }
+
 void walk(Gen& G, LabelRecord* l, int limit);
 
 void walknodes(Gen& G, InsnNode* n, int limit) {
@@ -62,10 +79,11 @@ void walknodes(Gen& G, InsnNode* n, int limit) {
             continue;
         }
         if (!isbranch(n->kind)) continue;
-        // jumps to jumps go to the final target
+        // jumps to jumps go to the final target (but not past a jump that
+        // holds its statement's line)
         for (int hops = 0; hops < limit; ++hops) {
             LabelRecord* t = n->label;
-            if (!t || !t->nodes || t->nodes->kind != IK_JUMP || t->nodes->label == t) break;
+            if (!t || !t->nodes || t->nodes->kind != IK_JUMP || t->nodes->label == t || keepsline(G, t->nodes)) break;
             --t->refs;
             n->label = t->nodes->label;
             ++n->label->refs;
@@ -74,6 +92,12 @@ void walknodes(Gen& G, InsnNode* n, int limit) {
         if (!t) continue;
         if (n->kind == IK_JUMP) {
             if (t->flags & (LB_KEPT | LB_INLINE)) return;
+            if (keepsline(G, n)) {
+                // the target is laid out as the target of a branch is
+                t->flags |= LB_VISITED | LB_INLINE | LB_BLOCK;
+                walk(G, t, limit);
+                return;
+            }
             t->flags = static_cast<uint8_t>((t->flags | LB_INLINE) & ~LB_BLOCK);
             --t->refs;
             n->kind = IK_FALLTHROUGH;
@@ -157,6 +181,7 @@ void layoutcode(Gen& G) {
             while (j < order.size() && order[j]->kind == IK_DELETED && !order[j]->text) ++j;
             if (j >= order.size() || !isjump(order[j]->kind) || !order[j]->label) continue;
             InsnNode* jmp = order[j];
+            if (keepsline(G, jmp)) continue;
             if (labelseq(b->label) != pos[j].seq + 1) continue;
             --b->label->refs;
             bool isshort = jmp->kind == IK_JUMPSHORT;
@@ -172,7 +197,7 @@ void layoutcode(Gen& G) {
             bool longb = iscondlong(b->kind) || b->kind == IK_JUMP;
             if (!(longb || b->kind == IK_JUMPSHORT) || !b->label) continue;
             if (!shortrange(b->label->offset, pos[i].offset)) continue;
-            if (labelseq(b->label) == pos[i].seq + 1) {
+            if (labelseq(b->label) == pos[i].seq + 1 && !keepsline(G, b)) {
                 --b->label->refs;
                 setinsn(b, IK_DELETED, nullptr, 0);
                 changed = true;
@@ -409,6 +434,24 @@ void puttext(Gen& G, uint32_t pos) {
 
 }  // namespace
 
+// With debug output, a jump that took a line directive and goes to another
+// statement (whose code starts with its own directive) is the whole code of
+// its statement (a break, a continue, a goto): it stays a jump, so that the
+// line keeps an address of its own where a debugger stops, as on a host.
+// Marked before the blocks are chained, while each label holds its code.
+void markkeptjumps(Gen& G) {
+    if (!G.hdr.debug || G.opt.dl != 0) return;
+    auto startsline = [&](const InsnNode* n) {
+        std::string text = n ? nodetext(G, n->text) : std::string();
+        if (text.rfind("%Y", 0) == 0) text.erase(0, 2);
+        return text.rfind("%I", 0) == 0;
+    };
+    for (LabelRecord* l = G.code.labels; l; l = l->next)
+        for (InsnNode* n = l->nodes; n; n = n->next)
+            if (n->kind == IK_JUMP && n->text && n->label && nodetext(G, n->text).find("%I") != std::string::npos)
+                n->keepline = startsline(n->label->nodes);
+}
+
 void putcode(Gen& G, const std::string& epilogue) {
     FuncState& f = G.fn;
     bool dbg = G.hdr.debug;
@@ -432,8 +475,15 @@ void putcode(Gen& G, const std::string& epilogue) {
                 case IK_RETURN:
                     if (n->label) putasm(G, "%n:;", {static_cast<int32_t>(n->label->number)});
                     if (dbg) puttext(G, n->text);
-                    if (dbg && G.opt.dl == 0)
+                    if (dbg && G.opt.dl == 0) {
+                        // the closing brace's line at the epilogue, before
+                        // the exit record (the debugger's epilogue runs from
+                        // that record to the end, no line between); a
+                        // return without code of its own keeps the address
+                        if (f.closeline && !G.w.directives.holding())
+                            putasm(G, "%I%p:%l;", {G.rd.debugfile, f.closeline});
                         putasm(G, "%Q%p%~%p:%u;", {G.rd.debugfile, debugname(G, f.nametext), returns});
+                    }
                     ++returns;
                     if (!G.opt.no && f.restype)
                         putasm(G, " use (%p);", {f.restype == ir::T_DOUBLE ? "r3,r4" : "r3"});

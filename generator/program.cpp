@@ -317,6 +317,7 @@ void endfunction(Gen& G) {
     // that was meant to follow it
     for (LabelRecord* l = G.code.labels; l; l = l->next)
         if ((l->flags & LB_NEW) && l->refs > 0) generror(G, "jump to an undefined label ", "L" + labeltext(l->number).substr(1));
+    markkeptjumps(G);
     for (LabelRecord* l = G.code.labels; l; l = l->next) {
         if ((l->flags & (LB_KEPT | LB_VISITED)) == LB_KEPT) {
             l->flags |= LB_VISITED | LB_BLOCK;
@@ -425,7 +426,12 @@ int functionbody(Gen& G) {
                 f.dbgfirstcol = irshort(G);
                 f.dbglastline = static_cast<int32_t>(irlong(G));
                 f.dbglastcol = irshort(G);
-                if (G.hdr.debug) putdline(G);
+                // a range that no code can reach after the last return is
+                // the closing brace's, the line of the epilogues
+                f.closeline = f.ip ? 0 : f.dbgfirstline;
+                // a statement that no code reaches is not generated: its
+                // line would fall on the code of a later statement
+                if (G.hdr.debug && f.ip) putdline(G);
                 break;
             case ir::R_PARAM: parameter(G); break;
             case ir::R_PARAMSIZE: paramarea(G); break;
