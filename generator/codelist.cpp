@@ -64,6 +64,7 @@ InsnNode* newinsn(Gen& G, uint8_t kind, LabelRecord* label, uint16_t size) {
     n->size = size;
     if (kind == IK_RETURN) n->firstline = G.fn.dbgfirstline;
     n->lastline = G.fn.dbglastline;
+    if (kind == IK_JUMP || kind == IK_RETURN) markentry(G);
     if (G.hdr.debug && G.store.pending() && (kind == IK_JUMP || kind == IK_RETURN)) {
         n->text = G.store.claim();
         G.store.addchars("`");

@@ -216,6 +216,7 @@ RegSet gencond(Gen& G, InsertPoint* ip, int cond, LabelNo label, GenNode* l, Gen
 
 // The statement's text so far becomes a code node before a branch node.
 void flushcode(Gen& G, InsertPoint* ip) {
+    markentry(G);
     if (!G.store.pending() && G.ex.size == 0) return;
     G.store.addchars("`");
     InsnNode* n = newinsn(G, IK_CODE, nullptr, static_cast<uint16_t>(std::max(G.ex.size, 1)));

@@ -66,7 +66,10 @@ RegSet genleaf(Gen& G, GenNode* n, uint32_t& w, RegSet s, uint8_t t) {
         if (n->indir == 1 && !isbitfield(n->type) && paramreg(G, n, &s)) {
             n->flags |= NF_OWNSREG;
             G.fn.frameflags |= FF_EXTENDPARAMS;
-            if (G.opt.no) G.fn.frameflags |= FF_STOREPARAMS;
+            // the debug records place such a parameter in its home slot
+            // once the prologue is done: it must be there, whatever the
+            // body does with the register it arrived in
+            if (G.opt.no || G.hdr.debug) G.fn.frameflags |= FF_STOREPARAMS;
         } else {
             // read from its home slot: the prologue must store it there
             if (n->indir == 1) paramreg(G, n, nullptr);

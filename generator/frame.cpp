@@ -90,11 +90,15 @@ void putdline(Gen& G) {
     // entry record goes here, so that the debugger reads a parameter from
     // the register it arrives in up to this address and from where the
     // function keeps it from here on.
-    if (!f.entry.marked && G.hdr.debug && G.opt.dl == 0) {
-        G.store.addchars("%Y");
-        f.entry.marked = true;
-    }
+    markentry(G);
     G.store.addchars("%I" + (G.opt.dl == 1 ? debugname(G, f.nametext) : G.rd.debugfile) + ":" + body + ";");
+}
+
+void markentry(Gen& G) {
+    FuncState& f = G.fn;
+    if (f.entry.marked || !G.hdr.debug || G.opt.dl != 0) return;
+    G.store.addchars("%Y");
+    f.entry.marked = true;
 }
 
 void putentryrecord(Gen& G) {

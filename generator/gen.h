@@ -47,6 +47,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "toollib/linedirectives.h"
 #include <vector>
 
 #include "generator/codelist.h"
@@ -111,6 +113,10 @@ struct Writer {
     std::vector<Section*> sections;    // newest first
     std::array<SectionRow, 9> rows{};
     std::array<uint8_t, 19> regmap{};  // entries 1-18: the register of a local register byte
+    // With debug output, whole lines pass the hold of line directives that
+    // no code follows (the line being written, then what it lets out).
+    std::string line, lineout;
+    tl::LineDirectiveHold directives;
 };
 
 // An argument of putasm: a number or a text.
@@ -202,6 +208,7 @@ struct FuncState {
         bool marked = false, known = false, interrupt = false;
         int32_t size = 0, adjust = 0, renaming = 0, locals = 0;
     } entry;
+    int32_t closeline = 0;        // the closing brace's line (0 unknown)
 };
 
 // An open counted loop: its label, a constant count (0 when variable) and
@@ -575,6 +582,11 @@ void putdline(Gen& G);
 // its mark "%Y": before the first statement, once the prologue and the
 // parameters' moves into their own registers are done.
 void putentryrecord(Gen& G);
+// Puts that mark into the store unless it is there: at the first line
+// directive, or at the first branch when one comes before any directive
+// (a first statement without a line of its own), so that every path from
+// the entry passes the record.
+void markentry(Gen& G);
 
 // ---- layout.cpp ----
 bool shortrange(int32_t target, int32_t here);

@@ -47,6 +47,22 @@ uint8_t longform(uint8_t k) {
     return f ? f->longkind : k;
 }
 
+// With debug output, a jump that took a line directive is the whole code of
+// its statement (a break, a continue, a goto): it stays a jump, so that the
+// line keeps an address of its own where a debugger stops, as on a host.
+bool keepsline(Gen& G, const InsnNode* n) {
+    if (!G.hdr.debug || G.opt.dl != 0 || !n->text || !isjump(n->kind)) return false;
+    G.store.setread(n->text);
+    for (;;) {
+        bool ok = false;
+        std::string_view chunk = G.store.takeline(ok);
+        if (!ok || chunk.empty()) return false;
+        const size_t mark = chunk.find('`');
+        if (chunk.substr(0, mark).find("%I") != std::string_view::npos) return true;
+        if (mark != std::string_view::npos) return false;
+    }
+}
+
 void walk(Gen& G, LabelRecord* l, int limit);
 
 void walknodes(Gen& G, InsnNode* n, int limit) {
@@ -74,6 +90,12 @@ void walknodes(Gen& G, InsnNode* n, int limit) {
         if (!t) continue;
         if (n->kind == IK_JUMP) {
             if (t->flags & (LB_KEPT | LB_INLINE)) return;
+            if (keepsline(G, n)) {
+                // the target is laid out as the target of a branch is
+                t->flags |= LB_VISITED | LB_INLINE | LB_BLOCK;
+                walk(G, t, limit);
+                return;
+            }
             t->flags = static_cast<uint8_t>((t->flags | LB_INLINE) & ~LB_BLOCK);
             --t->refs;
             n->kind = IK_FALLTHROUGH;
@@ -157,6 +179,7 @@ void layoutcode(Gen& G) {
             while (j < order.size() && order[j]->kind == IK_DELETED && !order[j]->text) ++j;
             if (j >= order.size() || !isjump(order[j]->kind) || !order[j]->label) continue;
             InsnNode* jmp = order[j];
+            if (keepsline(G, jmp)) continue;
             if (labelseq(b->label) != pos[j].seq + 1) continue;
             --b->label->refs;
             bool isshort = jmp->kind == IK_JUMPSHORT;
@@ -172,7 +195,7 @@ void layoutcode(Gen& G) {
             bool longb = iscondlong(b->kind) || b->kind == IK_JUMP;
             if (!(longb || b->kind == IK_JUMPSHORT) || !b->label) continue;
             if (!shortrange(b->label->offset, pos[i].offset)) continue;
-            if (labelseq(b->label) == pos[i].seq + 1) {
+            if (labelseq(b->label) == pos[i].seq + 1 && !keepsline(G, b)) {
                 --b->label->refs;
                 setinsn(b, IK_DELETED, nullptr, 0);
                 changed = true;
@@ -420,8 +443,15 @@ void putcode(Gen& G, const std::string& epilogue) {
                 case IK_RETURN:
                     if (n->label) putasm(G, "%n:;", {static_cast<int32_t>(n->label->number)});
                     if (dbg) puttext(G, n->text);
-                    if (dbg && G.opt.dl == 0)
+                    if (dbg && G.opt.dl == 0) {
+                        // the closing brace's line at the epilogue, before
+                        // the exit record (the debugger's epilogue runs from
+                        // that record to the end, no line between); a
+                        // return without code of its own keeps the address
+                        if (f.closeline && !G.w.directives.holding())
+                            putasm(G, "%I%p:%l;", {G.rd.debugfile, f.closeline});
                         putasm(G, "%Q%p%~%p:%u;", {G.rd.debugfile, debugname(G, f.nametext), returns});
+                    }
                     ++returns;
                     if (!G.opt.no && f.restype)
                         putasm(G, " use (%p);", {f.restype == ir::T_DOUBLE ? "r3,r4" : "r3"});

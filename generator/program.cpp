@@ -425,6 +425,9 @@ int functionbody(Gen& G) {
                 f.dbgfirstcol = irshort(G);
                 f.dbglastline = static_cast<int32_t>(irlong(G));
                 f.dbglastcol = irshort(G);
+                // a range that no code can reach after the last return is
+                // the closing brace's, the line of the epilogues
+                f.closeline = f.ip ? 0 : f.dbgfirstline;
                 if (G.hdr.debug) putdline(G);
                 break;
             case ir::R_PARAM: parameter(G); break;

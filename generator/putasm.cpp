@@ -203,14 +203,43 @@ int putasm(Gen& G, std::string_view format, std::initializer_list<AsmArg> args) 
     return putasm(G, format, args.begin(), args.size());
 }
 
+namespace {
+
+void bufferbyte(Gen& G, char c) {
+    Writer& w = G.w;
+    if (w.count == w.buf.size()) flushoutput(G, false);
+    w.buf[w.count++] = c;
+}
+
+void bufferbytes(Gen& G, std::string& text) {
+    for (char c : text) bufferbyte(G, c);
+    text.clear();
+}
+
+}  // namespace
+
 void outbyte(Gen& G, int value) {
     Writer& w = G.w;
     if (value < 0) {
+        // the end of the text: what is held, then a line without its end
+        w.directives.flush(w.lineout);
+        w.lineout += w.line;
+        w.line.clear();
+        bufferbytes(G, w.lineout);
         flushoutput(G, false);
         return;
     }
-    if (w.count == w.buf.size()) flushoutput(G, false);
-    w.buf[w.count++] = static_cast<char>(value);
+    if (!G.hdr.debug && w.line.empty()) {
+        bufferbyte(G, static_cast<char>(value));
+        return;
+    }
+    if (value != '\n') {
+        w.line += static_cast<char>(value);
+        return;
+    }
+    w.directives.line(w.line, w.lineout);
+    w.line.clear();
+    bufferbytes(G, w.lineout);
 }
 
 void writebytes(Gen& G, std::string_view bytes) { out(G, bytes); }

@@ -297,15 +297,22 @@ void prepunit(Optimizer& o) {
             n->kind |= KVolatile;
         }
         // ...or, in a function without line directives, before them: it
-        // then goes after them.
+        // then goes after them. After a line directive the moves are the
+        // first statement's, and the record stays right before that
+        // directive (between the two, the line's first instructions would
+        // lie under neither record).
         InsnNode* n = d->next;
-        while (n && !n->isinsn() && !n->islabel()) n = n->next;
-        for (; n; n = n->next) {
-            if (n->istext()) continue;
-            if (!n->isinsn() || !parammove(n)) break;
-            n->kind |= KVolatile;
+        bool line = false;
+        for (; n && !n->isinsn() && !n->islabel(); n = n->next)
+            if (n->istext() && skipspace(n->text).starts_with(".dline")) line = true;
+        if (!line) {
+            for (; n; n = n->next) {
+                if (n->istext()) continue;
+                if (!n->isinsn() || !parammove(n)) break;
+                n->kind |= KVolatile;
+            }
+            if (n && n != d->next) moveinsn(u, d, n->prev);
         }
-        if (n && n != d->next) moveinsn(u, d, n->prev);
     }
     // "use" lines give their registers to the next call or exit.
     for (InsnNode* n = u.head; n;) {
@@ -320,6 +327,20 @@ void prepunit(Optimizer& o) {
             delete n;
         }
         n = next;
+    }
+    // Each line directive keeps the instruction after it: a line whose code
+    // went whole (a value computed again, found already there) would share
+    // its address with what follows, a jump target of other paths, and its
+    // breakpoint would stop there for them too.
+    if (!u.dentry) return;
+    auto isline = [](const InsnNode* n) { return n->istext() && skipspace(n->text).starts_with(".dline"); };
+    for (InsnNode* n = u.head; n; n = n->next) {
+        if (!isline(n)) continue;
+        for (InsnNode* c = n->next; c && !isline(c); c = c->next)
+            if (c->isinsn()) {
+                if (!(c->crwrite & (Call | Exit))) c->kind |= KVolatile;
+                break;
+            }
     }
 }
 

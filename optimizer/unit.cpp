@@ -11,6 +11,7 @@
 
 #include "optimizer/opt.h"
 #include "platform/interrupt.h"
+#include "toollib/linedirectives.h"
 #include "toollib/options.h"
 #include "toollib/quit.h"
 
@@ -368,14 +369,26 @@ void optunit(Optimizer& o) {
 }
 
 void writeunit(Optimizer& o) {
-    std::string line;
+    std::string line, out;
+    // the line directives that the unit's changes left without code go
+    tl::LineDirectiveHold directives;
+    auto write = [&] {
+        std::fwrite(out.data(), 1, out.size(), o.out);
+        out.clear();
+    };
     for (InsnNode* n = o.unit.head; n; n = n->next) {
-        if (isinfoline(n) && o.infoline > 0 && --o.infoline == 0) putoptinfo(o);
+        if (isinfoline(n) && o.infoline > 0 && --o.infoline == 0) {
+            directives.flush(out);
+            write();
+            putoptinfo(o);
+        }
         if (outputline(n, line)) {
-            line += '\n';
-            std::fwrite(line.data(), 1, line.size(), o.out);
+            directives.line(line, out);
+            write();
         }
     }
+    directives.flush(out);
+    write();
     o.unit.clear();
 }
 

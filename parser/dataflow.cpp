@@ -18,6 +18,11 @@
 
 namespace cpppc {
 
+// With debug information for the functions every local keeps each value
+// stored into it and a place of its own: the debugger shows a variable's
+// value wherever it is in scope, as the source says.
+bool keepvalues(const Parser& P) { return P.opt.x && !P.opt.xd; }
+
 namespace {
 
 constexpr uint8_t kTailCall = 0x40;  // call node: in tail position
@@ -563,11 +568,6 @@ void sharegroup(Parser& P, uint32_t group) {
         r->weight = static_cast<uint16_t>(std::min<uint32_t>(0xFFFFu, uint32_t{r->weight} + s->weight));
     }
 }
-
-// With debug information for the functions every local keeps each value
-// stored into it and a place of its own: the debugger shows a variable's
-// value wherever it is in scope, as the source says.
-bool keepvalues(const Parser& P) { return P.opt.x && !P.opt.xd; }
 
 // A local's name as the program wrote it (not a temporary of the parser).
 bool usernamed(const Symbol* s) { return s->name && namelength(s->name) > 0 && nametext(s->name)[0] != '.'; }

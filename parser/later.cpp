@@ -845,6 +845,15 @@ void putfunc(Parser& P, Symbol* s, StmtNode* body, uint32_t declline, uint32_t b
         o->u8(F.callsmade != F.tailcalls ? 1 : 0);
     }
     putstmts(P, body, 0, 0);
+    // The closing brace, where no statement can reach: the generator puts
+    // its line at the epilogue of every return, where a debugger that
+    // steps out of a return stops, as at the brace of a C debugger's host.
+    if (P.opt.x && body && body->lastline) {
+        StmtNode* brace = newstmt(P, sk::Expr);
+        brace->firstline = brace->lastline = body->lastline;
+        brace->firstcol = brace->lastcol = body->lastcol;
+        putrange(P, brace, 0);
+    }
     if (ir::Output* o = irsink(P)) o->u8(ir::R_ENDFUNC);
     P.irw.funcno += 2;
 }

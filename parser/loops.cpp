@@ -452,6 +452,8 @@ int entrytest(Parser& P, ExprNode* init, ExprNode* cond) {
 // ---- while to for ----
 
 void whiletofor(Parser& P, StmtNode* loop, StmtNode* previous) {
+    // the assignment before the loop and the step keep their own lines
+    if (keepvalues(P)) return;
     if (loop->kind != sk::While || !previous || previous->kind != sk::Expr || !previous->expr) return;
     ExprNode* set = previous->expr;
     // a jump to the loop must not run the assignment again
@@ -489,6 +491,8 @@ void whiletofor(Parser& P, StmtNode* loop, StmtNode* previous) {
 // ---- invariant hoisting ----
 
 StmtNode* hoistinvariants(Parser& P, StmtNode* loop, uint32_t start, int calls) {
+    // a moved assignment would give its variable the value before its line
+    if (keepvalues(P)) return nullptr;
     bool isdo = loop->kind == sk::Do;
     if (!isdo && loop->kind != sk::For) return nullptr;
     if (!loop->body || (loop->flags & sflag::HasLabel)) return nullptr;
@@ -615,7 +619,9 @@ void makecountedloop(Parser& P, StmtNode* loop, uint16_t rank, uint32_t operatio
         // a count of none or less leaves the loop to the entry test
         if (c <= 0 || c > 0x7FFFFFFF || !fits(P, s, vt) || !fits(P, fin, vt)) return;
         uint64_t limit = P.pp.unroll > 0 ? static_cast<uint64_t>(P.pp.unroll) : 0;
-        known = operations != 0 && !(loop->flags & (sflag::Breaks | sflag::Continued | sflag::HasGoto)) &&
+        // unrolled copies read constants in place of the variable, which
+        // then keeps no value of its own while the loop runs
+        known = !keepvalues(P) && operations != 0 && !(loop->flags & (sflag::Breaks | sflag::Continued | sflag::HasGoto)) &&
                 (static_cast<uint64_t>(c) * operations <= limit || c == 1) && c <= kMaxUnrolled && !bodylabels(loop) &&
                 !f.sequences;
         if (!known && rank > 1) return;
@@ -768,6 +774,8 @@ ExprNode* finalvalue(Parser& P, const StmtNode* loop, const ExprNode* set, bool 
 // too and takes its final value behind the loop, where the liveness drops
 // that store when nothing reads it.
 void finishloops(Parser& P, StmtNode* body) {
+    // a debugger shows the variable in the loop and after it
+    if (keepvalues(P)) return;
     for (LoopNote& n : P.fn.loopnotes) {
         StmtNode* loop = n.loop;
         if (n.unrolled || !n.var || (n.var->sclass != sc::Auto && n.var->sclass != sc::Register)) continue;

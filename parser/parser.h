@@ -854,6 +854,10 @@ void sweepstores(Parser& P, StmtNode* body, bool keepvalues,
                  const std::function<std::vector<ExprNode*>(bool)>& liveness);
 // dataflow.cpp: the register test of the data flow.
 int regok(Parser& P, Symbol* s, uint32_t candidates);
+// dataflow.cpp: the unit describes its functions for the debugger, so every
+// local keeps each value the source gives it (the loop rewrites that would
+// drop or move a variable's values do not apply).
+bool keepvalues(const Parser& P);
 
 // writer.cpp, exprwrite.cpp, debugwrite.cpp: the put operations are
 // declared in parser/irwrite.h.

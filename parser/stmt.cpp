@@ -68,11 +68,14 @@ void atfirst(Parser& P, StmtNode* st, const Token* t) {
     st->file = srcfile(P);
 }
 
-// The last line and column: those of the token read last.
+// The last line and column: those of the token read last. A token read
+// ahead and pushed back (the look for an "else") is not the statement's:
+// the ring still holds the one before it, as long as not all three slots
+// are pushed back.
 void atlast(Parser& P, StmtNode* st) {
     const StreamState& s = P.ts.s;
     int i = (s.cursor + 2) % 3;
-    if (s.pushed) return;
+    if (s.pushed >= 3) return;
     st->lastline = s.ring[i].line;
     st->lastcol = static_cast<uint16_t>(s.ring[i].column & 0x7fff);
 }
@@ -353,7 +356,7 @@ private:
             if (st->kind == sk::CountedLoop) {
                 uint32_t cost = 2u * static_cast<uint32_t>(P.ex.loopdepth) + 1;
                 var->weight = static_cast<uint16_t>(var->weight > cost ? var->weight - cost : 0);
-                if (var->weight == 0) var->flags &= ~sf::Referenced;
+                if (var->weight == 0 && !keepvalues(P)) var->flags &= ~sf::Referenced;
             }
         }
         if (!(st->flags & (sflag::VarSet | sflag::KnownTrips)) && !P.opt.sr) reducestrength(P, st, var, start);

@@ -357,6 +357,21 @@ TEST(Prepare, KeepMaskAndParameterMoves) {
                            "\t.dentry\t\"a.c~f:-16.16.14498.0\"\n\tmr\tr18,r11\nVL:\n\tblr\nFL:\n");
 }
 
+// After the first statement's line directive a move into a variable's
+// register is that statement's: the entry record stays before the
+// directive, or the move would lie between the two records at one address
+// and under neither line.
+TEST(Prepare, EntryRecordStaysBeforeTheFirstLine) {
+    Optimizer o;
+    loadunit(o, unit("\tmr\tr4,r3\n"
+                     "\t.dentry\t\"a.c~f:-0.0.30850.0\"\n"
+                     "\t.dline\t\"a.c:6.4-6.9\"\n"
+                     "\tmr\tr5,r4\n"
+                     "\tblr\n"));
+    EXPECT_EQ(unittext(o), "_f:\nFL:\n\tmr\tr4,r3\nVL:\n\t.dentry\t\"a.c~f:-0.0.30850.0\"\n"
+                           "\t.dline\t\"a.c:6.4-6.9\"\n\tmr\tr5,r4\nVL:\n\tblr\nFL:\n");
+}
+
 }  // namespace
 
 namespace {

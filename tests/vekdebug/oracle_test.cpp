@@ -73,14 +73,6 @@ Program readprogram(const std::string& name) {
     return p;
 }
 
-std::vector<std::string> corpus() {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(CORPUS_DIR))
-        if (e.path().extension() == ".c") names.push_back(e.path().stem().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // ---- values
 
 // One scalar of a value: its C expression and its text.
@@ -160,17 +152,6 @@ std::string stackline(std::string text) {
 
 // ---- the two debuggers
 
-std::string runout(const std::string& cmd) {
-    std::string out;
-    if (FILE* f = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-        pclose(f);
-    }
-    return out;
-}
-
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 struct GdbStop {
@@ -234,7 +215,7 @@ std::map<size_t, Sections> gdbrun(const std::string& exe, const std::string& fil
     }
     script << "run\n";
     script.close();
-    raw = runout("gdb -batch -nx -x " + quoted(exe + ".gdb") + " " + quoted(exe) + " 2>&1");
+    raw = vekc::output("gdb -batch -nx -x " + quoted(exe + ".gdb") + " " + quoted(exe) + " 2>&1");
     return splitstops(raw);
 }
 
@@ -249,7 +230,7 @@ Sections gdbalone(const std::string& exe, const std::string& file, const Stop& s
     cmd += " -ex run";
     for (const std::string& c : gdbstopcommands(0, exprs)) cmd += " -ex " + quoted(c);
     cmd += " " + quoted(exe) + " 2>&1";
-    raw = runout(cmd);
+    raw = vekc::output(cmd);
     return splitstops(raw)[0];
 }
 
@@ -389,24 +370,12 @@ VekStop vekstop(const std::string& dir, const std::string& object, const std::st
 
 // ---- the comparison
 
-struct Case {
-    std::string program;
-    bool optimized;
-};
-
-std::vector<Case> cases() {
-    std::vector<Case> out;
-    for (const std::string& n : corpus())
-        for (bool o : {false, true}) out.push_back({n, o});
-    return out;
-}
-
-class GdbOracle : public rt::RuntimeTest, public ::testing::WithParamInterface<Case> {};
+class GdbOracle : public rt::RuntimeTest, public ::testing::WithParamInterface<vekc::CorpusCase> {};
 
 TEST_P(GdbOracle, VekShowsWhatGdbShows) {
     if (std::system("gdb --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "gdb is not installed";
     if (std::system("cc --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no host C compiler";
-    const Case& c = GetParam();
+    const vekc::CorpusCase& c = GetParam();
     const Program p = readprogram(c.program);
     ASSERT_FALSE(p.stops.empty()) << c.program << " asks for no stop";
     const std::string file = c.program + ".c";
@@ -440,9 +409,7 @@ TEST_P(GdbOracle, VekShowsWhatGdbShows) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, GdbOracle, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<Case>& i) {
-                             return i.param.program + (i.param.optimized ? "_optimized" : "_plain");
-                         });
+INSTANTIATE_TEST_SUITE_P(Corpus, GdbOracle, ::testing::ValuesIn(vekc::corpuscases()),
+                         [](const ::testing::TestParamInfo<vekc::CorpusCase>& i) { return vekc::casename(i.param); });
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -30,6 +33,30 @@ Result run(const std::string& dir, const std::string& object, const std::string&
     r.err = slurp(base + ".err");
     return r;
 }
+
+std::string output(const std::string& cmd) {
+    std::string out;
+    if (FILE* f = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+        pclose(f);
+    }
+    return out;
+}
+
+std::vector<CorpusCase> corpuscases() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(CORPUS_DIR))
+        if (e.path().extension() == ".c") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    std::vector<CorpusCase> out;
+    for (const std::string& n : names)
+        for (bool o : {false, true}) out.push_back({n, o});
+    return out;
+}
+
+std::string casename(const CorpusCase& c) { return c.program + (c.optimized ? "_optimized" : "_plain"); }
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;

@@ -21,6 +21,18 @@ Result run(const std::string& dir, const std::string& object, const std::string&
 // The lines of a text.
 std::vector<std::string> lines(const std::string& text);
 
+// What a shell command writes to its standard output.
+std::string output(const std::string& cmd);
+
+// Each program of corpus/ (its name without ".c"), in the build without and
+// with the optimizer: the cases of the tests that go through the corpus.
+struct CorpusCase {
+    std::string program;
+    bool optimized;
+};
+std::vector<CorpusCase> corpuscases();
+std::string casename(const CorpusCase& c);  // "loops_plain", "loops_optimized"
+
 class DebugTest : public rt::RuntimeTest {
 protected:
     // qvbuild +debug [options] -o name.o name.c (the source written first);

@@ -223,8 +223,12 @@ void printsource(Debugger& d, bool showcode, const LocationSpec& loc, bool count
         out += std::to_string(n) + "  " + line + "\n";
         if (showcode)
             for (LineRecord* r : list) {
+                // the code up to the next record at a later address: an
+                // exit record at the line's own address (a closing brace's
+                // line before its epilogue) leaves the code to the line
                 const LineRecord* next = di.next(r);
-                if (!next || next->address == r->address) continue;
+                while (next && next->address == r->address) next = di.next(next);
+                if (!next) continue;
                 writeout(out);
                 out.clear();
                 char cmd[64];
