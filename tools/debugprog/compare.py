@@ -1,0 +1,553 @@
+#!/usr/bin/env python3
+"""Steps through whole C programs with gdb (host gcc -O0 -g) and with vek
+(qvbuild +debug, and +debug -O) line by line, into every call, from main's
+first line until main has returned, and compares at every stop the line,
+the call stack (functions and every argument) and the leaves of every
+argument, local and global of the innermost frame.
+
+  compare.py BIN [options] PROGRAM.c ...     programs of one file each
+  compare.py BIN [options] --seed N ...      generated programs (gen.py N)
+
+Options: --builds plain,opt (default both), --keep DIR (keep each program's
+files and traces there), --json FILE (the counts and differences, for
+run.sh), --verbose (every difference, not only the first of each kind),
+--known FILE (differences known for now: lines "build, kind, at most N";
+up to N of that kind do not fail the run).
+Status 0 when no difference was found (or only tolerated ones), 1 otherwise,
+2 when a program did not build or a debugger failed, 77 when gdb, cc or
+python3's parts are missing.
+"""
+import argparse
+import difflib
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Where the two debuggers differ by a rule of vek's step engine rather than
+# by a fault: a step into a function (and the first stop of the run, at
+# main) ends at the function's start record, the line of its '{', before
+# the prologue; gdb stops at the first line of the body after the prologue.
+# Such a stop of vek is mapped to nothing: it is counted and not compared.
+RULES = {
+    "entry": "a step into a function stops at its start (its '{' line) before the prologue; "
+             "gdb stops at the body's first line: vek's stop at a function's start is not compared",
+    "return": "a step out of a function ends at the caller's next statement, which may lie on the calling "
+              "line; gdb's step stops on the rest of the calling line: a stop back on the calling line is not "
+              "compared",
+    "statement": "a step ends at the next statement, gdb's at the next line: of the stops of vek "
+                 "one after the other on one line of one frame, only the first is compared",
+}
+
+# What a line holds, for telling missing and extra stops apart: the first
+# pattern that matches its text.
+SHAPES = [
+    ("closing brace", r"^}$"),
+    ("else if", r"^} else if\b"),
+    ("if", r"^if\b"),
+    ("for", r"^for\b"),
+    ("while", r"^(} )?while\b"),
+    ("switch", r"^switch\b"),
+    ("goto", r"^goto\b"),
+    ("break or continue", r"^(break|continue);"),
+    ("return", r"^return\b"),
+    ("declaration", r"^(static |unsigned |signed |char |short |int |long |struct \w+ )+\**\w+(\[\d*\])? ="),
+    ("statement", r"."),
+]
+
+
+def shape(text):
+    text = text.strip()
+    for name, pattern in SHAPES:
+        if re.match(pattern, text):
+            return name
+    return "empty line"
+
+
+# The kinds of difference, in the order they are reported; a missing or
+# extra stop is told by the shape of its line as well ("missing line stop:
+# if").
+KINDS = [
+    "missing line stop",            # gdb stops on a line where vek does not
+    "extra line stop",              # vek stops on a line where gdb does not
+    "wrong line",                   # vek stops where gdb does, but names another line
+    "stop at no line",              # vek stops at an address that no line covers
+    "stop the listing omits",       # vek stops at an address print /a lists under no line
+    "call stack functions",         # the chain of functions differs
+    "outer frame argument",         # an argument in the call stack of an outer frame
+    "innermost frame argument",     # an argument in the call stack's first line
+    "argument value",               # x of an argument of the innermost frame
+    "local value",                  # x of a local of the innermost frame
+    "static local value",
+    "global value",
+    "can't be accessed",            # vek: "variable can't be accessed"
+    "not shown",                    # any other error of vek's x
+]
+
+BUILDS = {"plain": ["+debug"], "opt": ["+debug", "-O"]}
+
+
+def run(cmd, cwd=None, env=None, timeout=600):
+    return subprocess.run(cmd, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          text=True, timeout=timeout)
+
+
+# ---- gdb
+
+def gdbstops(exe, work):
+    """gdb's stops, each leaf that two runs with different stack fills
+    disagree on marked as never written (None)."""
+    out = os.path.join(work, "gdb.json")
+    env = dict(os.environ, DEBUGPROG_OUT=out, DEBUGPROG_FILLS="90,165")
+    r = run(["gdb", "-batch", "-nx", "-x", os.path.join(HERE, "gdbtrace.py"), exe], cwd=work, env=env)
+    if not os.path.exists(out):
+        raise RuntimeError("gdb wrote no trace:\n" + r.stdout[-3000:])
+    with open(out) as f:
+        a, b = json.load(f)
+    if [(s["line"], len(s["stack"])) for s in a] != [(s["line"], len(s["stack"])) for s in b]:
+        raise RuntimeError("gdb's two runs stop at different lines")
+    for sa, sb in zip(a, b):
+        for va, vb in zip(sa["locals"], sb["locals"]):
+            va["leaves"] = [[p, x if x == y else None] for (p, x), (_, y) in zip(va["leaves"], vb["leaves"])]
+        sa["globals"] = [[p, x if x == y else None] for (p, x), (_, y) in zip(sa["globals"], sb["globals"])]
+    return a
+
+
+# ---- vek
+
+class Vek:
+    def __init__(self, binary, obj, cwd):
+        self.p = subprocess.Popen([binary, "-c", obj], cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, text=True, bufsize=1)
+        self.n = 0
+
+    def ask(self, commands):
+        """The output of the commands, each command's apart."""
+        self.n += 1
+        text = "".join('%s\nmess "@@%d.%d\\n"\n' % (c, self.n, i) for i, c in enumerate(commands))
+        self.p.stdin.write(text)
+        self.p.stdin.flush()
+        outs, cur = [], []
+        while len(outs) < len(commands):
+            line = self.p.stdout.readline()
+            if not line:
+                raise RuntimeError("vek ended: " + "".join(cur)[-2000:])
+            if line.startswith("@@%d." % self.n):
+                outs.append(cur)
+                cur = []
+            else:
+                cur.append(line.rstrip("\n"))
+        return outs
+
+    def close(self):
+        try:
+            self.p.stdin.write("quit\n")
+            self.p.stdin.close()
+        except OSError:
+            pass
+        self.p.wait(timeout=60)
+
+
+def listing(vek, files):
+    """address -> line of every instruction print /a lists; the addresses
+    of the functions' labels."""
+    lines, starts = {}, set()
+    for f in files:
+        (out,) = vek.ask(["print /a %s:1:99999" % f])
+        line = None
+        for text in out:
+            m = re.match(r"^(\d+)  ", text)
+            if m:
+                line = int(m.group(1))
+                continue
+            m = re.match(r"^    0x([0-9a-f]+) +(\S.*)$", text)
+            if m and line is not None:
+                address = int(m.group(1), 16)
+                if re.match(r"^_\w+:$", m.group(2).strip()):
+                    starts.add(address)
+                lines.setdefault(address, (f, line))
+    return lines, starts
+
+
+def splitargs(text):
+    out, depth, cur = [], 0, ""
+    for ch in text:
+        if ch in "{([":
+            depth += 1
+        elif ch in "})]":
+            depth -= 1
+        if ch == "," and depth == 0:
+            out.append(cur)
+            cur = ""
+        else:
+            cur += ch
+    if cur:
+        out.append(cur)
+    return out
+
+
+def vekframes(lines):
+    frames = []
+    for text in lines:
+        m = re.match(r"^(\w+)\((.*)\)\s*$", text.strip())
+        if not m:
+            continue
+        args = []
+        for a in splitargs(m.group(2)):
+            if "=" in a:
+                name, value = a.split("=", 1)
+                args.append((name.strip(), value.strip()))
+        frames.append({"function": m.group(1), "args": args})
+    return frames
+
+
+def guessline(lines, address, known):
+    """The line of an address that print /a does not list: the first line
+    that gdb stops on after the line listed before it, up to the line
+    listed after it."""
+    below = max((a for a in lines if a < address), default=None)
+    above = min((a for a in lines if a > address), default=None)
+    if below is None or above is None or lines[below][0] != lines[above][0]:
+        return None
+    lo, hi = lines[below][1], lines[above][1]
+    for line in sorted(known):
+        if lo < line <= hi:
+            return (lines[below][0], line)
+    return None
+
+
+def vekstops(binary, obj, cwd, files, leavesof, limit, known):
+    """vek's stops: position, stack and the values of the leaves that gdb
+    shows in that function (leavesof(function) -> paths)."""
+    vek = Vek(binary, obj, cwd)
+    try:
+        lines, starts = listing(vek, files)
+        vek.ask(["break main()", "go", "delete *"])
+        stops, ended = [], False
+        while len(stops) < limit and not ended:
+            step, pc, stack = vek.ask(["step", 'mess "%x\\n" $pc', "stack"])
+            if any("program ended" in t for t in step + pc + stack):
+                break
+            frames = vekframes(stack)
+            if not frames:
+                break
+            address = int(pc[-1].strip(), 16) if pc and re.match(r"^\s*0x[0-9a-f]+$", pc[-1]) else None
+            where = lines.get(address)
+            unlisted = where is None and address is not None
+            if unlisted:
+                where = guessline(lines, address, known)
+            stop = {"pc": address, "file": where[0] if where else None, "line": where[1] if where else None,
+                    "entry": address in starts, "unlisted": unlisted, "stack": frames, "values": {}}
+            if stops and not stop["entry"] and stop["line"] is not None and stops[-1]["line"] == stop["line"] \
+                    and len(stops[-1]["stack"]) == len(frames) and not stops[-1]["entry"]:
+                stop["same line"] = True
+                stops.append(stop)
+                continue
+            if not stop["entry"]:
+                paths = leavesof(frames[0]["function"])
+                outs = vek.ask(["x " + p for p in paths])
+                for p, out in zip(paths, outs):
+                    text = " ".join(out).strip()
+                    m = re.match(r"^.*? = (.*)$", text)
+                    stop["values"][p] = ("value", m.group(1).strip()) if m and "Error" not in text else ("error", text)
+            stops.append(stop)
+        return stops
+    finally:
+        vek.close()
+
+
+# ---- the comparison
+
+def isnull(v):
+    return v in ("NULL", "0x0", "0", "0x00000000")
+
+
+def same(gdbvalue, vekvalue):
+    if gdbvalue in ("null", "ptr"):
+        if not re.match(r"^(0x[0-9a-fA-F]+|NULL)$", vekvalue):
+            return False
+        return isnull(vekvalue) == (gdbvalue == "null")
+    return gdbvalue == vekvalue
+
+
+class Report:
+    def __init__(self):
+        self.counts = {}        # build -> {programs, gdb stops, vek stops, compared stops, values, rules}
+        self.diffs = {}         # (build, kind) -> count
+        self.examples = {}      # (build, kind) -> [example, ...]
+        self.failed = []
+
+    def add(self, build, kind, example, verbose):
+        self.diffs[(build, kind)] = self.diffs.get((build, kind), 0) + 1
+        ex = self.examples.setdefault((build, kind), [])
+        if len(ex) < (1000 if verbose else 1):
+            ex.append(example)
+
+    def count(self, build, what, n=1):
+        c = self.counts.setdefault(build, {})
+        c[what] = c.get(what, 0) + n
+
+
+def backoncallingline(stops):
+    """Marks the stops back from a call on the line that made it."""
+    last, depth = {}, 0
+    for s in stops:
+        d = len(s["stack"])
+        if d < depth and last.get(d) == s["line"]:
+            s["midline"] = True
+        last[d], depth = s["line"], d
+
+
+def numbercalls(stops, entry):
+    """Gives each stop the number of the call its innermost frame belongs
+    to (calls numbered in the order they were made), so that stops are
+    aligned within one call only; entry(stop) tells a stop that begins a
+    call, None where only a deeper stack tells it."""
+    calls, made = [], 0
+    for s in stops:
+        depth = len(s["stack"])
+        new = entry(s)
+        if new is None:
+            new = depth > len(calls)
+        del calls[depth - 1 if new else depth:]
+        while len(calls) < depth:
+            made += 1
+            calls.append(made)
+        s["call"] = calls[-1] if calls else 0
+
+
+def key(s):
+    return (s["call"], s["stack"][0]["function"], s["line"])
+
+
+def comparestop(report, build, name, g, v, verbose):
+    where = "%s %s:%s in %s" % (name, g["file"], g["line"], g["stack"][0]["function"])
+    # the call stack
+    gf = [f["function"] for f in g["stack"]]
+    vf = [f["function"] for f in v["stack"]]
+    if gf != vf:
+        report.add(build, "call stack functions", "%s: gdb %s, vek %s" % (where, " < ".join(gf), " < ".join(vf)),
+                   verbose)
+    else:
+        for depth, (a, b) in enumerate(zip(g["stack"], v["stack"])):
+            vargs = dict(b["args"])
+            for name_, leaves in a["args"]:
+                if len(leaves) != 1:
+                    continue  # a structure by value: its members are compared as values
+                report.count(build, "values")
+                got = vargs.get(name_, "(not shown)")
+                if leaves[0][1] is not None and not same(leaves[0][1], got):
+                    kind = "innermost frame argument" if depth == 0 else "outer frame argument"
+                    report.add(build, kind, "%s: frame %d %s(%s=...): gdb %s, vek %s" %
+                               (where, depth, a["function"], name_, leaves[0][1], got), verbose)
+    # the values of the innermost frame and the globals
+    checks = []
+    for var in g["locals"]:
+        if not var["arg"] and not var["static"] and g["line"] <= var["line"]:
+            continue  # its declaration has not run yet
+        kind = "argument value" if var["arg"] else "static local value" if var["static"] else "local value"
+        checks += [(kind, p, x) for p, x in var["leaves"]]
+    checks += [("global value", p, x) for p, x in g["globals"]]
+    for kind, path, want in checks:
+        if want is None or want == "unavailable":
+            continue
+        report.count(build, "values")
+        got = v["values"].get(path)
+        if got is None:
+            report.add(build, "not shown", "%s: %s not asked" % (where, path), verbose)
+        elif got[0] == "error":
+            k = "can't be accessed" if "can't be accessed" in got[1] else "not shown"
+            report.add(build, k, "%s: x %s: gdb %s, vek %s" % (where, path, want, got[1]), verbose)
+        elif not same(want, got[1]):
+            report.add(build, kind, "%s: x %s: gdb %s, vek %s" % (where, path, want, got[1]), verbose)
+
+
+def compareprogram(report, args, name, source, work):
+    files = [os.path.basename(source)]
+    with open(source) as f:
+        text = f.read().split("\n")
+    host = os.path.join(work, "host")
+    os.makedirs(host, exist_ok=True)
+    shutil.copy(source, host)
+    r = run(["cc", "-std=gnu89", "-fsigned-char", "-O0", "-g", "-w", "-o", "host", files[0]], cwd=host)
+    if r.returncode != 0:
+        raise RuntimeError("cc failed:\n" + r.stdout)
+    g = gdbstops(os.path.join(host, "host"), host)
+    backoncallingline(g)
+    midline = sum(1 for s in g if s.get("midline"))
+    g = [s for s in g if not s.get("midline")]
+    paths = {}
+    for s in g:
+        ps = paths.setdefault(s["stack"][0]["function"], [])
+        for var in s["locals"]:
+            for p, _ in var["leaves"]:
+                if p not in ps:
+                    ps.append(p)
+        for p, _ in s["globals"]:
+            if p not in ps:
+                ps.append(p)
+    for build in args.builds:
+        d = os.path.join(work, build)
+        os.makedirs(d, exist_ok=True)
+        shutil.copy(source, d)
+        r = run([os.path.join(args.bin, "qvbuild")] + BUILDS[build] + ["-o", "prog.o", files[0]], cwd=d)
+        if r.returncode != 0:
+            raise RuntimeError("qvbuild %s failed:\n%s" % (" ".join(BUILDS[build]), r.stdout))
+        v = vekstops(os.path.join(args.bin, "vek"), "prog.o", d, files, lambda f: paths.get(f, []),
+                     limit=2 * len(g) + 200, known=set(s["line"] for s in g))
+        with open(os.path.join(d, "vek.json"), "w") as f:
+            json.dump(v, f)
+        report.count(build, "programs")
+        report.count(build, "gdb stops", len(g) + midline)
+        report.count(build, "rule return", midline)
+        report.count(build, "vek stops", len(v))
+        report.count(build, "rule entry", sum(1 for s in v if s["entry"]))
+        report.count(build, "rule statement", sum(1 for s in v if s.get("same line")))
+        backoncallingline(v)
+        report.count(build, "rule return vek", sum(1 for s in v if s.get("midline")))
+        for j, s in enumerate(v):
+            if s["unlisted"] and not s["entry"] and not s.get("same line"):
+                report.add(build, "stop the listing omits", "%s: pc 0x%x in %s, taken as line %s (vek stop %d)" %
+                           (name, s["pc"], s["stack"][0]["function"], s["line"], j), args.verbose)
+        numbercalls(v, lambda s: s["entry"])
+        v = [s for s in v if not s["entry"] and not s.get("same line") and not s.get("midline")]
+        numbercalls(g, lambda s: s["begins"])
+        gk, vk = [key(s) for s in g], [key(s) for s in v]
+        for op, i1, i2, j1, j2 in difflib.SequenceMatcher(None, gk, vk, autojunk=False).get_opcodes():
+            if op == "equal":
+                for i, j in zip(range(i1, i2), range(j1, j2)):
+                    report.count(build, "compared stops")
+                    comparestop(report, build, name, g[i], v[j], args.verbose)
+                continue
+            if op == "replace" and i2 - i1 == j2 - j1 and all(
+                    v[j]["line"] is not None and vk[j][:2] == gk[i][:2] for i, j in zip(range(i1, i2), range(j1, j2))):
+                # the same number of stops on other lines: the statements' lines are wrong
+                for i, j in zip(range(i1, i2), range(j1, j2)):
+                    report.add(build, "wrong line: " + shape(text[g[i]["line"] - 1]),
+                               "%s %s: gdb line %s, vek line %s in %s (gdb stop %d, vek stop %d)" %
+                               (name, g[i]["file"], g[i]["line"], v[j]["line"], gk[i][1], i, j), args.verbose)
+                    report.count(build, "compared stops")
+                    comparestop(report, build, name, g[i], v[j], args.verbose)
+                continue
+            for i in range(i1, i2):
+                s = g[i]
+                report.add(build, "missing line stop: " + shape(text[s["line"] - 1]), "%s %s:%s in %s (gdb stop %d; vek goes on at %s)" %
+                           (name, s["file"], s["line"], gk[i][1], i, vk[j1][2] if j1 < len(vk) else "the end"),
+                           args.verbose)
+            for j in range(j1, j2):
+                s = v[j]
+                if s["line"] is None:
+                    report.add(build, "stop at no line", "%s: pc 0x%x in %s (vek stop %d)" %
+                               (name, s["pc"] or 0, vk[j][1], j), args.verbose)
+                else:
+                    report.add(build, "extra line stop: " + shape(text[s["line"] - 1]), "%s %s:%s in %s (vek stop %d; gdb goes on at %s)" %
+                               (name, s["file"], s["line"], vk[j][1], j, gk[i1][2] if i1 < len(gk) else "the end"),
+                               args.verbose)
+
+
+def readknown(path):
+    """(build, kind) -> the number of differences known for now."""
+    known = {}
+    with open(path) as f:
+        for line in f:
+            line = line.split("#", 1)[0].strip()
+            if line:
+                build, kind, n = [x.strip() for x in line.split(",")]
+                known[(build, kind)] = int(n)
+    return known
+
+
+def summary(report, tolerate, programs=None):
+    out = ["rule: " + text for text in RULES.values()]
+    bad = 0
+    for build in sorted(report.counts):
+        c = report.counts[build]
+        total = sum(n for (b, k), n in report.diffs.items() if b == build)
+        out.append("%s (%s): programs %d, gdb stops %d (%d back on the calling line, by the rule), "
+                   "vek stops %d (by the rules: %d at a function's start, %d on the line before, %d back on the "
+                   "calling line), compared stops %d, values %d, differences %d" %
+                   (build, "qvbuild " + " ".join(BUILDS[build]), c.get("programs", 0), c.get("gdb stops", 0),
+                    c.get("rule return", 0), c.get("vek stops", 0), c.get("rule entry", 0), c.get("rule statement", 0),
+                    c.get("rule return vek", 0),
+                    c.get("compared stops", 0), c.get("values", 0), total))
+        for kind in sorted(set(x for b, x in report.diffs if b == build), key=lambda x: (
+                KINDS.index(x.split(":")[0]) if x.split(":")[0] in KINDS else len(KINDS), x)):
+            n = report.diffs.get((build, kind), 0)
+            if not n:
+                continue
+            limit = tolerate.get((build, kind), 0)
+            note = " (known for now: at most %d)" % limit if limit else ""
+            if n > limit:
+                bad += n
+            within = " in %d programs" % programs[(build, kind)] if programs else ""
+            out.append("  %-40s %6d%s%s" % (kind, n, within, note))
+            for ex in report.examples[(build, kind)]:
+                out.append("      " + ex)
+    for (build, kind), limit in sorted(tolerate.items()):
+        n = report.diffs.get((build, kind), 0)
+        if n < limit:
+            out.append("%s: %s: %d known for now, %d found: the known list can be lowered" % (build, kind, limit, n))
+    for f in report.failed:
+        out.append("failed: " + f)
+    return "\n".join(out), bad
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("bin")
+    ap.add_argument("programs", nargs="*")
+    ap.add_argument("--seed", action="append", default=[])
+    ap.add_argument("--builds", default="plain,opt")
+    ap.add_argument("--keep")
+    ap.add_argument("--json")
+    ap.add_argument("--verbose", action="store_true")
+    ap.add_argument("--known")
+    args = ap.parse_intermixed_args()
+    args.builds = [b for b in args.builds.split(",") if b]
+    tolerate = readknown(args.known) if args.known else {}
+    for tool in ("gdb", "cc"):
+        if not shutil.which(tool):
+            print("compare.py: %s is not installed" % tool)
+            return 77
+    report = Report()
+    top = args.keep or tempfile.mkdtemp(prefix="debugprog.")
+    programs = [(os.path.splitext(os.path.basename(p))[0], os.path.abspath(p)) for p in args.programs]
+    for seed in args.seed:
+        for s in seed.split(","):
+            d = os.path.join(top, "seed%s" % s)
+            os.makedirs(d, exist_ok=True)
+            src = os.path.join(d, "prog%s.c" % s)
+            with open(src, "w") as f:
+                subprocess.run([sys.executable, os.path.join(HERE, "gen.py"), s], stdout=f, check=True)
+            programs.append(("seed %s" % s, src))
+    try:
+        for name, src in programs:
+            work = os.path.join(top, re.sub(r"\W", "_", name))
+            os.makedirs(work, exist_ok=True)
+            try:
+                compareprogram(report, args, name, src, work)
+            except (RuntimeError, subprocess.TimeoutExpired, OSError, ValueError) as e:
+                report.failed.append("%s: %s" % (name, str(e)[:2000]))
+    finally:
+        if not args.keep:
+            shutil.rmtree(top, ignore_errors=True)
+    text, bad = summary(report, tolerate)
+    print(text)
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump({"counts": report.counts,
+                       "diffs": [[b, k, n] for (b, k), n in report.diffs.items()],
+                       "examples": [[b, k, e] for (b, k), e in report.examples.items()],
+                       "failed": report.failed}, f)
+    if report.failed:
+        return 2
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

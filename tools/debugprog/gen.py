@@ -1,0 +1,295 @@
+# Random dialect C programs for stepping through every line with two
+# debuggers (compare.py): recursion, functions with more live values than
+# there are volatile registers, if/else chains, loops with break and
+# continue, goto, switch, structures passed by pointer, arrays, char, short
+# and unsigned arithmetic, static locals, calls of 1 to 8 arguments.
+#
+# Every statement is on a line of its own, every local is declared at the
+# top of its block with a value, and every value fits both hosts' types:
+# arithmetic is done in unsigned (operands cast), and what goes back into a
+# signed or narrow variable is masked into its range first. Loops and
+# recursion are bounded by counters that only their own statements write.
+#
+# Usage: gen.py NUMBER > prog.c
+import random
+import sys
+
+# type, how an unsigned value becomes one of its values
+TYPES = {
+    "int": "(int)({} & 2047) - 1024",
+    "unsigned": "{}",
+    "short": "(short)((int)({} & 16383) - 8192)",
+    "unsigned short": "(unsigned short)({} & 65535)",
+    "char": "(char)((int)({} & 127) - 64)",
+    "unsigned char": "(unsigned char)({} & 255)",
+}
+
+
+class Func:
+    def __init__(self, name, params, level):
+        self.name, self.params, self.level = name, params, level  # params: [(type, name)]
+        self.recursive = False
+
+
+class Gen:
+    def __init__(self, number):
+        self.R = random.Random(number)
+        self.labels = 0
+        self.lines = []
+
+    def emit(self, ind, text):
+        self.lines.append("    " * ind + text)
+
+    # ---- expressions (unsigned)
+    def operand(self, scope):
+        R = self.R
+        r = R.random()
+        if r < 0.6 and scope["vars"]:
+            return "(unsigned)" + R.choice(scope["vars"])
+        if r < 0.7 and scope["arrays"]:
+            a, n = R.choice(scope["arrays"])
+            return "(unsigned)%s[%s & %d]" % (a, R.choice(scope["vars"]) if scope["vars"] else "0", n - 1)
+        if r < 0.8 and scope["ptrs"]:
+            p = R.choice(scope["ptrs"])
+            return "(unsigned)%s->%s" % (p, R.choice(["a", "b", "c", "v[1]"]))
+        if r < 0.87:
+            return "(unsigned)" + R.choice(["gcount", "gtab[2]", "grec.a", "grec.c"])
+        return "%du" % R.randint(0, 300)
+
+    def expr(self, scope, depth=0):
+        R = self.R
+        if depth > 1 or R.random() < 0.35:
+            return self.operand(scope)
+        op = R.choice(["+", "-", "*", "^", "&", "|", ">>", "<<", "/", "%"])
+        a, b = self.expr(scope, depth + 1), self.expr(scope, depth + 1)
+        if op in (">>", "<<"):
+            b = "(%s & 7)" % b
+        elif op in ("/", "%"):
+            b = "(%s | 1)" % b
+        return "(%s %s %s)" % (a, op, b)
+
+    def cond(self, scope):
+        R = self.R
+        a = R.choice(scope["vars"])
+        others = [v for v in scope["vars"] if v != a]
+        b = R.choice(others) if others and R.random() < 0.5 else str(R.randint(1, 60))
+        c = "%s %s %s" % (a, R.choice(["<", ">", "==", "!=", "<=", ">="]), b)
+        if R.random() < 0.2:
+            c = "(%s) %s (%s & 1)" % (c, R.choice(["&&", "||"]), self.operand(scope))
+        return c
+
+    def assign(self, ind, scope, target=None):
+        R = self.R
+        v = target or R.choice(scope["writable"])
+        t = scope["types"].get(v, "unsigned")
+        self.emit(ind, "%s = %s;" % (v, TYPES[t].format(self.expr(scope))))
+
+    # ---- statements
+    def call(self, ind, scope, f):
+        R = self.R
+        args = []
+        for t, n in f.params:
+            if t == "struct rec *":
+                args.append(R.choice(scope["ptrs"] + ["&grec"]))
+            elif n == "depth":
+                args.append(R.choice(["1", "2"]) if not scope.get("depth") else "depth - 1")
+            else:
+                args.append(TYPES[t].format(self.operand(scope)))
+        text = "%s(%s)" % (f.name, ", ".join(args))
+        if R.random() < 0.8 and scope["writable"]:
+            v = R.choice(scope["writable"])
+            t = scope["types"].get(v, "unsigned")
+            self.emit(ind, "%s = %s;" % (v, TYPES[t].format("(unsigned)" + text)))
+        else:
+            self.emit(ind, text + ";")
+
+    def block(self, ind, scope, n, depth):
+        for _ in range(n):
+            self.statement(ind, scope, depth)
+
+    def statement(self, ind, scope, depth):
+        R = self.R
+        r = R.random()
+        callees = scope["callees"]
+        if depth < 2 and r < 0.10:
+            self.emit(ind, "if (%s) {" % self.cond(scope))
+            self.block(ind + 1, scope, R.randint(1, 2), depth + 1)
+            for _ in range(R.randint(0, 2)):
+                self.emit(ind, "} else if (%s) {" % self.cond(scope))
+                self.block(ind + 1, scope, R.randint(1, 2), depth + 1)
+            if R.random() < 0.5:
+                self.emit(ind, "} else {")
+                self.block(ind + 1, scope, R.randint(1, 2), depth + 1)
+            self.emit(ind, "}")
+        elif depth < 2 and r < 0.16:
+            self.emit(ind, "if (%s)" % self.cond(scope))
+            self.assign(ind + 1, scope)
+        elif depth < 2 and r < 0.24 and scope["counters"]:
+            k = scope["counters"].pop()
+            self.emit(ind, "for (%s = 0; %s < %d; %s++) {" % (k, k, R.randint(2, 3), k))
+            inner = dict(scope, inloop=True, calls=scope["calls"] if R.random() < 0.5 else 0)
+            self.block(ind + 1, inner, R.randint(1, 3), depth + 1)
+            if R.random() < 0.5:
+                self.emit(ind + 1, "if (%s)" % self.cond(scope))
+                self.emit(ind + 2, R.choice(["break;", "continue;"]))
+            self.assign(ind + 1, scope)
+            self.emit(ind, "}")
+            self.emit(ind, "gcount = gcount + %s;" % k)  # the counter after its loop
+        elif depth < 2 and r < 0.29 and scope["counters"]:
+            k = scope["counters"].pop()
+            self.emit(ind, "%s = 0;" % k)
+            self.emit(ind, "while (%s < %d) {" % (k, R.randint(2, 3)))
+            self.emit(ind + 1, "%s++;" % k)
+            inner = dict(scope, inloop=True, calls=0)
+            self.block(ind + 1, inner, R.randint(1, 2), depth + 1)
+            self.emit(ind + 1, "if (%s)" % self.cond(scope))
+            self.emit(ind + 2, "continue;")
+            self.assign(ind + 1, scope)
+            self.emit(ind, "}")
+        elif depth < 2 and r < 0.34 and scope["counters"]:
+            k = scope["counters"].pop()
+            self.labels += 1
+            again, out = "again%d" % self.labels, "done%d" % self.labels
+            self.emit(ind, "%s = 0;" % k)
+            self.emit(0, "%s:" % again)
+            self.assign(ind, scope)
+            self.emit(ind, "if (%s)" % self.cond(scope))
+            self.emit(ind + 1, "goto %s;" % out)
+            self.emit(ind, "%s++;" % k)
+            self.emit(ind, "if (%s < %d)" % (k, R.randint(2, 3)))
+            self.emit(ind + 1, "goto %s;" % again)
+            self.emit(0, "%s:" % out)
+            self.emit(ind, "gcount = gcount + %s;" % k)
+        elif depth < 2 and r < 0.40:
+            self.emit(ind, "switch (%s & 3) {" % self.operand(scope))
+            for c in R.sample(range(4), R.randint(1, 3)):
+                self.emit(ind, "case %d:" % c)
+                self.block(ind + 1, scope, R.randint(1, 2), depth + 1)
+                if R.random() < 0.8:
+                    self.emit(ind + 1, "break;")
+            if R.random() < 0.5:
+                self.emit(ind, "default:")
+                self.block(ind + 1, scope, 1, depth + 1)
+            self.emit(ind, "}")
+        elif r < 0.55 and callees and scope["calls"] > 0:
+            scope["calls"] -= 1
+            self.call(ind, scope, R.choice(callees))
+        elif r < 0.62 and scope["ptrs"]:
+            p = R.choice(scope["ptrs"])
+            m, t = R.choice([("a", "int"), ("b", "short"), ("c", "unsigned char"), ("v[%d]" % R.randint(0, 2), "unsigned")])
+            self.emit(ind, "%s->%s = %s;" % (p, m, TYPES[t].format(self.expr(scope))))
+        elif r < 0.68 and scope["arrays"]:
+            a, n = R.choice(scope["arrays"])
+            self.emit(ind, "%s[%s & %d] = %s;" % (a, R.choice(scope["vars"]), n - 1, self.expr(scope)))
+        elif r < 0.72:
+            self.emit(ind, "gtab[%s & 3] = %s;" % (R.choice(scope["vars"]), self.expr(scope)))
+        else:
+            self.assign(ind, scope)
+
+    # ---- functions
+    def function(self, f, callees, big):
+        R = self.R
+        params = ", ".join("%s%s%s" % (t, "" if t.endswith("*") else " ", n) for t, n in f.params) or "void"
+        self.emit(0, "%s %s(%s)" % ("int" if f.name == "main" else "unsigned", f.name, params))
+        self.emit(0, "{")
+        scope = {"vars": [], "writable": [], "types": {}, "arrays": [], "ptrs": [], "counters": [],
+                 "callees": callees, "calls": R.randint(0, 2) if f.name != "main" else R.randint(2, 4),
+                 "depth": any(n == "depth" for _, n in f.params)}
+        for t, n in f.params:
+            if t.endswith("*"):
+                scope["ptrs"].append(n)
+            else:
+                scope["vars"].append(n)
+                scope["types"][n] = t
+                if n != "depth":
+                    scope["writable"].append(n)
+        nlocals = R.randint(12, 18) if big else R.randint(2, 6)
+        for i in range(nlocals):
+            t = R.choice(list(TYPES))
+            n = "%s%d" % ("abcdeghmpqrsuwxyz"[i % 17], i)
+            self.emit(1, "%s %s = %d;" % (t, n, R.randint(0, 60)))
+            scope["vars"].append(n)
+            scope["writable"].append(n)
+            scope["types"][n] = t
+        for i in range(3):
+            n = "k%d" % i
+            self.emit(1, "int %s = 0;" % n)
+            scope["counters"].append(n)
+        if R.random() < 0.5 or f.name == "main":
+            n = "t%d" % R.randint(0, 9)
+            size = R.choice([2, 4])
+            self.emit(1, "unsigned %s[%d] = {%s};" % (n, size, ", ".join(str(R.randint(0, 99)) for _ in range(size))))
+            scope["arrays"].append((n, size))
+        if f.name == "main":
+            self.emit(1, "struct rec r = {5, -3, 7, {1, 2, 3}};")
+            self.emit(1, "struct rec *rp = &r;")
+            scope["ptrs"] += ["rp"]
+        if R.random() < 0.4:
+            self.emit(1, "static unsigned calls = 0;")
+            self.emit(1, "calls = calls + 1;")
+            scope["vars"].append("calls")
+        if scope["depth"]:
+            self.emit(1, "if (depth <= 0)")
+            self.emit(2, "return %s;" % self.operand(scope))
+        self.block(1, scope, R.randint(4, 9) if f.name != "main" else R.randint(4, 7), 0)
+        # the first callee is called at least once from the top of the body
+        if callees:
+            self.call(1, scope, callees[0])
+        if big:
+            # every value is live across one more call: more of them than volatile registers
+            if callees:
+                self.call(1, scope, R.choice(callees))
+            live = [v for v in scope["vars"] if v not in ("calls", "depth")]
+            for i in range(0, len(live), 4):
+                self.emit(1, "gcount = gcount + %s;" % " + ".join("(unsigned)" + v for v in live[i:i + 4]))
+        if f.name == "main":
+            self.emit(1, "return (int)(gcount & 127);")
+        else:
+            self.emit(1, "return %s;" % self.expr(scope))
+        self.emit(0, "}")
+        self.emit(0, "")
+
+    def program(self):
+        R = self.R
+        self.emit(0, "struct rec {")
+        self.emit(1, "int a;")
+        self.emit(1, "short b;")
+        self.emit(1, "unsigned char c;")
+        self.emit(1, "unsigned v[3];")
+        self.emit(0, "};")
+        self.emit(0, "")
+        self.emit(0, "unsigned gcount;")
+        self.emit(0, "int gtab[4] = {3, 1, 4, 1};")
+        self.emit(0, "struct rec grec;")
+        self.emit(0, "struct rec *gptr;")
+        self.emit(0, "static short gshort = -7;")
+        self.emit(0, "")
+        # callees before callers: f<n> calls only f<m> with m > n, and the
+        # recursive ones call themselves with depth - 1
+        nfuncs = R.randint(3, 5)
+        funcs = []
+        for i in range(nfuncs):
+            nargs = R.randint(1, 8)
+            params = []
+            if R.random() < 0.4:
+                params.append(("struct rec *", "p"))
+            while len(params) < nargs:
+                params.append((R.choice(list(TYPES)), "x%d" % len(params)))
+            f = Func("f%d" % i, params, i)
+            if i > 0 and R.random() < 0.4:
+                f.params = [("int", "depth")] + f.params[:7]
+                f.recursive = True
+            funcs.append(f)
+        big = R.randrange(nfuncs)
+        for i in reversed(range(nfuncs)):
+            f = funcs[i]
+            callees = funcs[i + 1:i + 3]
+            if f.recursive:
+                callees = [f] + funcs[i + 1:i + 2]
+            self.function(f, callees, i == big)
+        self.function(Func("main", [], -1), funcs[:3], False)
+        return "\n".join(self.lines) + "\n"
+
+
+if __name__ == "__main__":
+    sys.stdout.write(Gen(int(sys.argv[1])).program())

@@ -1,0 +1,22 @@
+#!/bin/bash
+# run.sh BUILD_BIN FIRST COUNT [JOBS] [compare.py options]: compare.py on the
+# generated programs FIRST .. FIRST+COUNT-1 (FIRST may also be a list of
+# numbers separated by commas), JOBS at a time (default 4), in both builds;
+# prints per build the programs, stops and values compared and the
+# differences by kind, with the first example of each and the command that
+# shows one program's differences. Status 0 when nothing differs.
+here=$(cd "$(dirname "$0")" && pwd)
+B=$(cd "$1" && pwd); first=$2; count=$3; jobs=${4:-4}; shift 4 2>/dev/null || shift $#
+command -v python3 >/dev/null && command -v gdb >/dev/null && command -v cc >/dev/null ||
+  { echo "run.sh: python3, gdb or cc is not installed" >&2; exit 77; }
+d=$(mktemp -d "${TMPDIR:-/tmp}/debugprog.XXXXXX")
+if [[ $first == *,* ]]; then seeds=$(echo "$first" | tr , '\n'); else seeds=$(seq "$first" $((first + count - 1))); fi
+start=$(date +%s)
+echo "$seeds" | xargs -P "$jobs" -I{} sh -c 'h=$0; b=$1; d=$2; shift 2; "$h/compare.py" "$b" --seed {} --json "$d/{}.json" "$@" >/dev/null 2>&1' \
+  "$here" "$B" "$d" "$@"
+python3 "$here/summary.py" "$d"/*.json
+st=$?
+echo "$(date +%s) $start" | awk '{ printf "%d s\n", $1 - $2 }'
+echo "one program: $here/compare.py $B --seed N --verbose [--builds plain|opt] [--keep DIR]"
+rm -rf "$d"
+exit $st
