@@ -78,10 +78,11 @@ void walknodes(Gen& G, InsnNode* n, int limit) {
             continue;
         }
         if (!isbranch(n->kind)) continue;
-        // jumps to jumps go to the final target
+        // jumps to jumps go to the final target (but not past a jump that
+        // holds its statement's line)
         for (int hops = 0; hops < limit; ++hops) {
             LabelRecord* t = n->label;
-            if (!t || !t->nodes || t->nodes->kind != IK_JUMP || t->nodes->label == t) break;
+            if (!t || !t->nodes || t->nodes->kind != IK_JUMP || t->nodes->label == t || keepsline(G, t->nodes)) break;
             --t->refs;
             n->label = t->nodes->label;
             ++n->label->refs;

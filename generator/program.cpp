@@ -428,7 +428,9 @@ int functionbody(Gen& G) {
                 // a range that no code can reach after the last return is
                 // the closing brace's, the line of the epilogues
                 f.closeline = f.ip ? 0 : f.dbgfirstline;
-                if (G.hdr.debug) putdline(G);
+                // a statement that no code reaches is not generated: its
+                // line would fall on the code of a later statement
+                if (G.hdr.debug && f.ip) putdline(G);
                 break;
             case ir::R_PARAM: parameter(G); break;
             case ir::R_PARAMSIZE: paramarea(G); break;

@@ -2,7 +2,8 @@
    whose body is an if, a return after a goto loop and after a break out
    of for(;;), a loop counter after its loop, a loop variable used only as
    an index, arguments whose registers the body reuses, a recursion that
-   keeps its argument in a callee-saved register.
+   keeps its argument in a callee-saved register, a break after a loop and
+   after an if in a switch.
    //@enter absv comb3 */
 int memo[16];
 int total;
@@ -94,6 +95,27 @@ int sign(int v)
     return 0;
 }
 
+int pick(int a, int b)
+{
+    int k;
+    k = 0;
+    switch (a & 3) {
+    case 1:
+        while (k < 2) {
+            k++;
+            total += b;
+        }
+        break; //@line
+    case 0:
+        if (b != 25)
+            total = 1;
+        break; //@line
+    default:
+        total += 2;
+    }
+    return total;
+}
+
 int main(void)
 {
     int arr[4];
@@ -111,6 +133,7 @@ int main(void)
     r += again(3);
     r += leave(4);
     r += sign(r) + sign(-r) + sign(0);
+    r += pick(1, 2) + pick(0, 3) + pick(2, 4);
     total = r;
     return r & 0x7f; //@line
 }
