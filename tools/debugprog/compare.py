@@ -13,7 +13,7 @@ files and traces there), --json FILE (the counts and differences, for
 run.sh), --verbose (every difference, not only the first of each kind),
 --known FILE (differences known for now: lines "build, kind, at most N";
 up to N of that kind do not fail the run).
-Status 0 when no difference was found (or only tolerated ones), 1 otherwise,
+Status 0 when no difference was found (or only known ones), 1 otherwise,
 2 when a program did not build or a debugger failed, 77 when gdb, cc or
 python3's parts are missing.
 """
@@ -26,14 +26,18 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # Where the two debuggers differ by a rule of vek's step engine rather than
-# by a fault: a step into a function (and the first stop of the run, at
-# main) ends at the function's start record, the line of its '{', before
-# the prologue; gdb stops at the first line of the body after the prologue.
-# Such a stop of vek is mapped to nothing: it is counted and not compared.
+# by a fault, named here once: the stops a rule explains are counted apart
+# and not compared. A step into a function ends at the function's start
+# record (the line of its '{', before the prologue), gdb's at the first line
+# of the body; a step ends at the next statement start, so vek stops on
+# each statement of a line and, after a return, on the rest of the calling
+# line only where another statement begins there, while gdb's step stops
+# once per line and always on the rest of the calling line.
 RULES = {
     "entry": "a step into a function stops at its start (its '{' line) before the prologue; "
              "gdb stops at the body's first line: vek's stop at a function's start is not compared",
@@ -76,7 +80,7 @@ KINDS = [
     "missing line stop",            # gdb stops on a line where vek does not
     "extra line stop",              # vek stops on a line where gdb does not
     "wrong line",                   # vek stops where gdb does, but names another line
-    "stop at no line",              # vek stops at an address that no line covers
+    "stop at no line",              # vek stops at an address whose line cannot be told
     "stop the listing omits",       # vek stops at an address print /a lists under no line
     "call stack functions",         # the chain of functions differs
     "outer frame argument",         # an argument in the call stack of an outer frame
@@ -121,28 +125,34 @@ def gdbstops(exe, work):
 # ---- vek
 
 class Vek:
-    def __init__(self, binary, obj, cwd):
+    def __init__(self, binary, obj, cwd, seconds=300):
         self.p = subprocess.Popen([binary, "-c", obj], cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                   stderr=subprocess.STDOUT, text=True, bufsize=1)
         self.n = 0
+        self.seconds = seconds  # for one batch of commands: a step that never ends ends vek
 
     def ask(self, commands):
         """The output of the commands, each command's apart."""
         self.n += 1
         text = "".join('%s\nmess "@@%d.%d\\n"\n' % (c, self.n, i) for i, c in enumerate(commands))
-        self.p.stdin.write(text)
-        self.p.stdin.flush()
-        outs, cur = [], []
-        while len(outs) < len(commands):
-            line = self.p.stdout.readline()
-            if not line:
-                raise RuntimeError("vek ended: " + "".join(cur)[-2000:])
-            if line.startswith("@@%d." % self.n):
-                outs.append(cur)
-                cur = []
-            else:
-                cur.append(line.rstrip("\n"))
-        return outs
+        watchdog = threading.Timer(self.seconds, self.p.kill)
+        watchdog.start()
+        try:
+            self.p.stdin.write(text)
+            self.p.stdin.flush()
+            outs, cur = [], []
+            while len(outs) < len(commands):
+                line = self.p.stdout.readline()
+                if not line:
+                    raise RuntimeError("vek ended at %s: %s" % (commands[len(outs)], "\n".join(cur)[-2000:]))
+                if line.startswith("@@%d." % self.n):
+                    outs.append(cur)
+                    cur = []
+                else:
+                    cur.append(line.rstrip("\n"))
+            return outs
+        finally:
+            watchdog.cancel()
 
     def close(self):
         try:
@@ -150,7 +160,11 @@ class Vek:
             self.p.stdin.close()
         except OSError:
             pass
-        self.p.wait(timeout=60)
+        try:
+            self.p.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            self.p.kill()
+            self.p.wait()
 
 
 def listing(vek, files):

@@ -25,6 +25,22 @@ TYPES = {
 }
 
 
+# The structure and the globals every program shares.
+HEADER = """struct rec {
+    int a;
+    short b;
+    unsigned char c;
+    unsigned v[3];
+};
+
+unsigned gcount;
+int gtab[4] = {3, 1, 4, 1};
+struct rec grec;
+struct rec *gptr;
+static short gshort = -7;
+""".split("\n")
+
+
 class Func:
     def __init__(self, name, params, level):
         self.name, self.params, self.level = name, params, level  # params: [(type, name)]
@@ -251,19 +267,7 @@ class Gen:
 
     def program(self):
         R = self.R
-        self.emit(0, "struct rec {")
-        self.emit(1, "int a;")
-        self.emit(1, "short b;")
-        self.emit(1, "unsigned char c;")
-        self.emit(1, "unsigned v[3];")
-        self.emit(0, "};")
-        self.emit(0, "")
-        self.emit(0, "unsigned gcount;")
-        self.emit(0, "int gtab[4] = {3, 1, 4, 1};")
-        self.emit(0, "struct rec grec;")
-        self.emit(0, "struct rec *gptr;")
-        self.emit(0, "static short gshort = -7;")
-        self.emit(0, "")
+        self.lines += HEADER
         # callees before callers: f<n> calls only f<m> with m > n, and the
         # recursive ones call themselves with depth - 1
         nfuncs = R.randint(3, 5)
