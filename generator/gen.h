@@ -47,8 +47,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-
-#include "toollib/linedirectives.h"
 #include <vector>
 
 #include "generator/codelist.h"
@@ -57,6 +55,7 @@
 #include "generator/regset.h"
 #include "generator/rows.h"
 #include "toollib/ir/ir.h"
+#include "toollib/linedirectives.h"
 
 namespace cg {
 

@@ -135,7 +135,11 @@ void lowerswitch(Parser& P, StmtNode* st) {
         st->expr = nullptr;
         if (compound) {
             markskipped(targets, body->body, to->stmt);
-            prepend(body, newgoto(P, st, to->stmt));
+            // the jump to the case is no statement of the source: with debug
+            // information it has no line, and a debugger goes on at the case
+            StmtNode* g = newgoto(P, st, to->stmt);
+            if (keepvalues(P)) g->flags |= sflag::NoValue;
+            prepend(body, g);
         }
         return;
     }
