@@ -2,8 +2,9 @@
 """Steps through whole C programs with gdb (host gcc -O0 -g) and with vek
 (qvbuild +debug, and +debug -O) line by line, into every call, from main's
 first line until main has returned, and compares at every stop the line,
-the call stack (functions and every argument) and the leaves of every
-argument, local and global of the innermost frame.
+the call stack (functions and every argument), the leaves of every
+argument, local and global of the innermost frame, and those of every
+argument and local of each outer frame (move /u).
 
   compare.py BIN [options] PROGRAM.c ...     programs of one file each
   compare.py BIN [options] --seed N ...      generated programs (gen.py N)
@@ -12,7 +13,8 @@ Options: --builds plain,opt (default both), --keep DIR (keep each program's
 files and traces there), --json FILE (the counts and differences, for
 run.sh), --verbose (every difference, not only the first of each kind),
 --known FILE (differences known for now: lines "build, kind, at most N";
-up to N of that kind do not fail the run).
+up to N of that kind do not fail the run), --no-outer (no values of outer
+frames but their arguments in the stack).
 Status 0 when no difference was found (or only known ones), 1 otherwise,
 2 when a program did not build or a debugger failed, 77 when gdb, cc or
 python3's parts are missing.
@@ -89,6 +91,9 @@ KINDS = [
     "local value",                  # x of a local of the innermost frame
     "static local value",
     "global value",
+    "outer frame argument value",   # x of an argument after move /u
+    "outer frame local value",
+    "outer frame static local value",
     "can't be accessed",            # vek: "variable can't be accessed"
     "not shown",                    # any other error of vek's x
 ]
@@ -116,7 +121,10 @@ def gdbstops(exe, work):
     if [(s["line"], len(s["stack"])) for s in a] != [(s["line"], len(s["stack"])) for s in b]:
         raise RuntimeError("gdb's two runs stop at different lines")
     for sa, sb in zip(a, b):
-        for va, vb in zip(sa["locals"], sb["locals"]):
+        pairs = list(zip(sa["locals"], sb["locals"]))
+        for fa, fb in zip(sa["outer"], sb["outer"]):
+            pairs += zip(fa["locals"], fb["locals"])
+        for va, vb in pairs:
             va["leaves"] = [[p, x if x == y else None] for (p, x), (_, y) in zip(va["leaves"], vb["leaves"])]
         sa["globals"] = [[p, x if x == y else None] for (p, x), (_, y) in zip(sa["globals"], sb["globals"])]
     return a
@@ -235,7 +243,17 @@ def guessline(lines, address, known):
     return None
 
 
-def vekstops(binary, obj, cwd, files, leavesof, limit, known):
+def askvalues(vek, paths):
+    """path -> ("value", text) or ("error", message) of x path."""
+    values = {}
+    for p, out in zip(paths, vek.ask(["x " + p for p in paths])):
+        text = " ".join(out).strip()
+        m = re.match(r"^.*? = (.*)$", text)
+        values[p] = ("value", m.group(1).strip()) if m and "Error" not in text else ("error", text)
+    return values
+
+
+def vekstops(binary, obj, cwd, files, leavesof, localsof, limit, known, outer=True):
     """vek's stops: position, stack and the values of the leaves that gdb
     shows in that function (leavesof(function) -> paths)."""
     vek = Vek(binary, obj, cwd)
@@ -263,12 +281,14 @@ def vekstops(binary, obj, cwd, files, leavesof, limit, known):
                 stops.append(stop)
                 continue
             if not stop["entry"]:
-                paths = leavesof(frames[0]["function"])
-                outs = vek.ask(["x " + p for p in paths])
-                for p, out in zip(paths, outs):
-                    text = " ".join(out).strip()
-                    m = re.match(r"^.*? = (.*)$", text)
-                    stop["values"][p] = ("value", m.group(1).strip()) if m and "Error" not in text else ("error", text)
+                stop["values"] = askvalues(vek, leavesof(frames[0]["function"]))
+                # each outer frame, selected with move /u
+                stop["outer"] = [{}]
+                for f in frames[1:] if outer else []:
+                    vek.ask(["move /u"])
+                    stop["outer"].append(askvalues(vek, localsof(f["function"])))
+                if len(frames) > 1:
+                    vek.ask(["move /b"])
             stops.append(stop)
         return stops
     finally:
@@ -339,6 +359,18 @@ def key(s):
     return (s["call"], s["stack"][0]["function"], s["line"])
 
 
+def framechecks(variables, line, outer):
+    """(kind, path, gdb's value) of the leaves of a frame's variables at a
+    line: a local only once its declaration has run."""
+    checks = []
+    for var in variables:
+        if not var["arg"] and not var["static"] and line <= var["line"]:
+            continue
+        kind = "argument value" if var["arg"] else "static local value" if var["static"] else "local value"
+        checks += [(outer + kind, p, x) for p, x in var["leaves"]]
+    return checks
+
+
 def comparestop(report, build, name, g, v, verbose):
     where = "%s %s:%s in %s" % (name, g["file"], g["line"], g["stack"][0]["function"])
     # the call stack
@@ -359,19 +391,20 @@ def comparestop(report, build, name, g, v, verbose):
                     kind = "innermost frame argument" if depth == 0 else "outer frame argument"
                     report.add(build, kind, "%s: frame %d %s(%s=...): gdb %s, vek %s" %
                                (where, depth, a["function"], name_, leaves[0][1], got), verbose)
-    # the values of the innermost frame and the globals
-    checks = []
-    for var in g["locals"]:
-        if not var["arg"] and not var["static"] and g["line"] <= var["line"]:
-            continue  # its declaration has not run yet
-        kind = "argument value" if var["arg"] else "static local value" if var["static"] else "local value"
-        checks += [(kind, p, x) for p, x in var["leaves"]]
-    checks += [("global value", p, x) for p, x in g["globals"]]
-    for kind, path, want in checks:
+    # the values of the innermost frame, the globals, and, where the chains
+    # of functions agree, the arguments and locals of each outer frame
+    checks = [(0, kind, p, x) for kind, p, x in framechecks(g["locals"], g["line"], "")]
+    checks += [(0, "global value", p, x) for p, x in g["globals"]]
+    if gf == vf and len(v["outer"]) == len(vf):
+        for depth, f in enumerate(g["outer"], 1):
+            checks += [(depth, kind, p, x) for kind, p, x in framechecks(f["locals"], f["line"], "outer frame ")]
+    for depth, kind, path, want in checks:
         if want is None or want == "unavailable":
             continue
         report.count(build, "values")
-        got = v["values"].get(path)
+        got = v["outer"][depth].get(path) if depth else v["values"].get(path)
+        if depth:
+            path = "%s (frame %d, %s)" % (path, depth, g["stack"][depth]["function"])
         if got is None:
             report.add(build, "not shown", "%s: %s not asked" % (where, path), verbose)
         elif got[0] == "error":
@@ -395,7 +428,7 @@ def compareprogram(report, args, name, source, work):
     backoncallingline(g)
     midline = sum(1 for s in g if s.get("midline"))
     g = [s for s in g if not s.get("midline")]
-    paths = {}
+    paths, locals_ = {}, {}
     for s in g:
         ps = paths.setdefault(s["stack"][0]["function"], [])
         for var in s["locals"]:
@@ -405,6 +438,12 @@ def compareprogram(report, args, name, source, work):
         for p, _ in s["globals"]:
             if p not in ps:
                 ps.append(p)
+        for f in s["outer"]:
+            ps = locals_.setdefault(f["function"], [])
+            for var in f["locals"]:
+                for p, _ in var["leaves"]:
+                    if p not in ps:
+                        ps.append(p)
     for build in args.builds:
         d = os.path.join(work, build)
         os.makedirs(d, exist_ok=True)
@@ -413,7 +452,8 @@ def compareprogram(report, args, name, source, work):
         if r.returncode != 0:
             raise RuntimeError("qvbuild %s failed:\n%s" % (" ".join(BUILDS[build]), r.stdout))
         v = vekstops(os.path.join(args.bin, "vek"), "prog.o", d, files, lambda f: paths.get(f, []),
-                     limit=2 * len(g) + 200, known=set(s["line"] for s in g))
+                     lambda f: locals_.get(f, []),
+                     limit=2 * len(g) + 200, known=set(s["line"] for s in g), outer=args.outer)
         with open(os.path.join(d, "vek.json"), "w") as f:
             json.dump(v, f)
         report.count(build, "programs")
@@ -521,6 +561,7 @@ def main():
     ap.add_argument("--json")
     ap.add_argument("--verbose", action="store_true")
     ap.add_argument("--known")
+    ap.add_argument("--no-outer", dest="outer", action="store_false")
     args = ap.parse_intermixed_args()
     args.builds = [b for b in args.builds.split(",") if b]
     tolerate = readknown(args.known) if args.known else {}

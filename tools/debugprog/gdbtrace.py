@@ -1,8 +1,9 @@
 # Loaded by gdb (gdb -batch -nx -x gdbtrace.py host): steps a host -O0 -g
 # build line by line (into calls) from main's first line until main has
 # returned and writes every stop as JSON to $DEBUGPROG_OUT: the file and
-# line, the call stack (functions and arguments), and the leaves of every
-# argument, local and global of the innermost frame (structures and arrays
+# line, the call stack (functions and arguments), the leaves of every
+# argument, local and global of the innermost frame and of every argument
+# and local of each outer frame at its calling line (structures and arrays
 # member by member, pointers as null / not null and one level of what they
 # point to). The program runs once for each byte of $DEBUGPROG_FILLS
 # (default 90,165), which fills the stack below main's frame and main's
@@ -187,18 +188,21 @@ def trace(fill):
             except gdb.error:
                 break
             continue
-        stack, f = [], frame
+        stack, outer, f = [], [], frame
         while f:
             if not f.name() or not f.find_sal().symtab:
                 break
             stack.append({"function": f.name(), "args": frameargs(f)})
+            if f != frame:
+                outer.append({"function": f.name(), "line": f.find_sal().line, "locals": innermost(f)})
             if f.name() == "main":
                 break
             f = f.older()
         if not stack or stack[-1]["function"] != "main":
             break  # main has returned
         stops.append({"file": os.path.basename(sal.symtab.filename), "line": sal.line, "stack": stack,
-                      "locals": innermost(frame), "globals": globalsof(frame), "begins": begins})
+                      "locals": innermost(frame), "globals": globalsof(frame), "begins": begins,
+                      "outer": outer})
         begins = False
         try:
             gdb.execute("step", to_string=True)
