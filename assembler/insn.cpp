@@ -191,6 +191,12 @@ static bool keepwide(const Assembler& a, uint32_t no) {
     return a.pass > kFreePasses && no < a.insnsizes.size() && a.insnsizes[no] == 4;
 }
 
+// A conditional branch written as a branch around a jump (8 bytes) stays
+// so after the first passes, as a wide form does.
+static bool keepfar(const Assembler& a, uint32_t no) {
+    return a.pass > kFreePasses && no < a.insnsizes.size() && a.insnsizes[no] == 8;
+}
+
 static void notesize(Assembler& a, uint32_t no, unsigned size) {
     if (a.pass == 0) return;
     if (no >= a.insnsizes.size()) a.insnsizes.resize(size_t(no) + 1, 0);
@@ -279,7 +285,21 @@ void asminsn(Assembler& a, const OpcodeEntry& e) {
     ctx.section = a.cur->index;
     ctx.absolute_section = (a.cur->attr & SA_ABS) != 0;
     ctx.wide = keepwide(a, no);
+    // a conditional branch that its displacement does not carry to its
+    // target branches on the inverse condition around a jump
+    auto far = [&] {
+        auto f = isa::farbranch(e.name, e.rows, record, std::span(operands, count), ctx);
+        if (!f) return false;
+        notesize(a, no, 8);
+        emitword(a, f->skip >> 16);
+        emitword(a, f->skip & 0xFFFF);
+        emitword(a, f->jump >> 16);
+        emitword(a, f->jump & 0xFFFF);
+        return true;
+    };
+    if (keepfar(a, no) && !a.ovmark && far()) return;
     isa::EncodeResult res = isa::encodeinsn(e.name, e.rows, record, a.ovmark, std::span(operands, count), ctx);
+    if (!res.insn && res.error == "value too large" && !a.ovmark && far()) return;
     notesize(a, no, res.size);
     if (!res.insn || res.size == 0) {
         asmerr(a, res.error.empty() ? "bad addressing mode" : res.error);

@@ -235,6 +235,14 @@ void defineoptions(PassCommand& cmd, const DriverSettings& s) {
     for (const auto& def : s.defines.items) cmd.option("-d" + def);
 }
 
+// The error file of a source (-e) and its listing in the -cl directory.
+std::string errfilename(const DriverSettings& s, const SourceName& src) {
+    return (s.errdir ? platform::joinpath(s.errdir, src.base) : src.stem) + ".err";
+}
+std::string listfilename(const DriverSettings& s, const SourceName& src) {
+    return platform::joinpath(s.listdir, src.base) + ".ls";
+}
+
 PassCommand buildcommand(DriverState& state, int pass, const FilePlan& plan, const SourceName& src,
                          const std::string& in, const std::string& out) {
     const DriverSettings& s = state.set;
@@ -267,7 +275,7 @@ PassCommand buildcommand(DriverState& state, int pass, const FilePlan& plan, con
             if (s.deponly) cmd.option("-md");
             if (s.listing) {
                 if (s.listdir)
-                    cmd.pathoption("+l", platform::joinpath(s.listdir, src.base) + ".ls");
+                    cmd.pathoption("+l", listfilename(s, src));
                 else
                     cmd.option("-l");
             }
@@ -277,7 +285,7 @@ PassCommand buildcommand(DriverState& state, int pass, const FilePlan& plan, con
     if (pass != Optimizer) {
         if (s.eclipse) cmd.option("-ge");
         if (s.errfile)
-            cmd.pathoption("+e", (s.errdir ? platform::joinpath(s.errdir, src.base) : src.stem) + ".err");
+            cmd.pathoption("+e", errfilename(s, src));
     }
     cmd.input(in);
     return cmd;
@@ -407,6 +415,19 @@ bool compile(DriverState& state, const std::string& file) {
             ok = false;
             break;
         }
+        // the outputs are named after the source: a symbolic link of that
+        // name (even one to nothing) would take the output somewhere else
+        const bool temporary = out == state.temps.first || out == state.temps.second;
+        std::vector<std::string> named;
+        if (!temporary && !s.deponly) named.push_back(out);
+        if (s.errfile && pass != Optimizer) named.push_back(errfilename(s, src));
+        if (s.listing && s.listdir && pass == Assembler) named.push_back(listfilename(s, src));
+        for (const std::string& path : named) {
+            if (!platform::issymlink(path)) continue;
+            tl::puterr("output file " + path + " is a symbolic link\n");
+            ok = false;
+        }
+        if (!ok) break;
         if (runpass(state, cmd, out, checkout) == PassOutcome::Failed) {
             ok = false;
             break;

@@ -43,12 +43,14 @@ LabelNo genlabel(Gen& G) {
 
 LabelRecord* findlabel(Gen& G, LabelNo number) {
     CodeList& c = G.code;
-    for (LabelRecord* l = c.labels; l; l = l->next)
-        if (l->number == number) return l;
+    auto [at, fresh] = c.bynumber.try_emplace(number, nullptr);
+    if (!fresh) return at->second;
     LabelRecord* l = c.newlabelrecord();
+    at->second = l;
     l->number = number;
     if (!(number & 1) && number > c.labelfloor) c.labelfloor = number;
     l->flags = LB_NEW;
+    l->prev = c.lastlabel;
     if (c.lastlabel)
         c.lastlabel->next = l;
     else
@@ -97,12 +99,11 @@ void freeinsns(Gen& G, InsnNode* chain) {
 void movelabel(Gen& G, LabelRecord* l) {
     CodeList& c = G.code;
     l->flags = static_cast<uint8_t>(l->flags & ~LB_NEW);
-    if (c.lastlabel == l) return;
-    LabelRecord** link = &c.labels;
-    while (*link && *link != l) link = &(*link)->next;
-    if (!*link) return;
-    *link = l->next;
+    if (c.lastlabel == l || !c.lastlabel) return;
+    (l->prev ? l->prev->next : c.labels) = l->next;
+    l->next->prev = l->prev;
     l->next = nullptr;
+    l->prev = c.lastlabel;
     c.lastlabel->next = l;
     c.lastlabel = l;
 }
@@ -116,6 +117,7 @@ void resetlabels(Gen& G) {
         l = freelabel(G, l);
     }
     c.labels = c.lastlabel = nullptr;
+    c.bynumber.clear();
 }
 
 }  // namespace cg

@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "toollib/ir/ir.h"
 
@@ -34,6 +35,7 @@ using LabelNo = uint32_t;
 
 struct LabelRecord {
     LabelRecord* next = nullptr;
+    LabelRecord* prev = nullptr;  // in the label list, so that a label moves in constant time
     InsnNode* nodes = nullptr;
     int32_t offset = 0;        // in 16-bit units, from the layout
     LabelNo number = 0;
@@ -74,6 +76,7 @@ struct InsnNode {
     std::shared_ptr<const std::string> file;  // with -l: the source file
     LabelRecord* label = nullptr;
     uint32_t text = 0;         // position in the code-line store, 0 none
+    bool keepline = false;     // a jump that is its statement's whole code (debug output)
 };
 
 // Where the next node of the function goes: the link to fill, or nullptr
@@ -89,6 +92,9 @@ struct CodeList {
     std::deque<InsnNode> insnstore;
     LabelNo nextlabel = 0;           // the last generator label number handed out
     LabelNo labelfloor = 0;          // the highest generator number given to a label record
+    // The records of the label list by number: a switch of thousands of
+    // cases finds its case labels without walking the list each time.
+    std::unordered_map<LabelNo, LabelRecord*> bynumber;
 
     LabelRecord* newlabelrecord();
     InsnNode* newnode();

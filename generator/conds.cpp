@@ -168,7 +168,7 @@ RegSet sideeffects(Gen& G, GenNode* n, RegSet s) {
         // back to the caller, which tries another way
         case ir::O_POSTINC: case ir::O_POSTDEC:
         case ir::O_CALL: case ir::O_CALLARGS: case ir::O_ASM: case ir::O_ASMARGS:
-        case ir::O_ASSIGN: case ir::O_NEGSELF: case ir::O_COMPLSELF:
+        case ir::O_ASSIGN: case ir::O_NEGSELF: case ir::O_COMPLSELF: case G_COPY:
             return genexpr(G, n, W_NOVALUE, s, 0);
         // operands that are evaluated only on a condition keep their branches
         case ir::O_COND: case ir::O_ANDAND: case ir::O_OROR:

@@ -631,7 +631,8 @@ RegSet emittemplate(Gen& G, GenNode* n, const Row* row, RegSet s) {
     GenNode* R = n->right;
     n->loc = L->loc;
     if (n->op == ir::O_ADD) n->loc.attr |= R->loc.attr & 0x4142;
-    n->flags = L->flags & NF_OWNSREG;
+    // a copy's value is its left's place, with the registers of its address
+    n->flags = L->flags & (n->op == G_COPY ? NF_OWNSREG | NF_OWNSINDEX : NF_OWNSREG);
     uint8_t wide = widen(n->typecode());
     if (unsignedtype(n->loc.type & 15) == unsignedtype(wide)) n->loc.type = wide;
     if ((row->flags & RF_NOVALUE) || (L->flags & NF_RELEASEAFTER)) {

@@ -148,6 +148,7 @@ struct Reader {
     std::string srcdir;           // its directory, empty when none
     std::string debugfile;        // the source name between verbatim marks
     int32_t line = 0;
+    int record = -1;              // the code of the record being read (for messages)
     bool vector = false;          // inside a vector object
     bool inalias = false;         // inside a run of alias records (listing bracket)
     bool inasm = false;           // inside a run of top-level assembly text
@@ -333,6 +334,12 @@ void unreadbyte(Gen& G, int byte);
 uint8_t irbyte(Gen& G);           // the end is the panic "EOF"
 uint16_t irshort(Gen& G);
 uint32_t irlong(Gen& G);
+// A 32-bit field that must lie within lo..hi (read as signed when lo < 0);
+// any other value is a damaged file (badinput).
+int32_t irlongin(Gen& G, int64_t lo, int64_t hi);
+// The bound of the frame's sizes and offsets as records carry them: the
+// target's whole memory. A frame past 32 KiB is refused later, by name.
+constexpr int64_t kFrameRecordLimit = 0xFFFFFF;
 bool irstring(Gen& G, std::string& out);
 std::string irname(Gen& G);       // a name block in the reader's form
 std::string irtextname(Gen& G);   // one that holds a file or debug name, not a symbol
@@ -403,6 +410,9 @@ SectionRow* sectionrow(Gen& G, int kind);
 // ---- support.cpp ----
 void generror(Gen& G, std::string_view msg, std::string_view detail = {});
 [[noreturn]] void genpanic(Gen& G, std::string_view msg);
+// A damaged intermediate file: the panic "BAD INPUT", naming the record
+// being read and, when given, what is wrong with it.
+[[noreturn]] void badinput(Gen& G, std::string_view what = {});
 void closeerrfile(Gen& G, bool announce);
 std::string labeltext(uint32_t number);      // ">" and octal digits, least significant first
 std::string numtext32(int32_t value, int radix);
@@ -592,6 +602,8 @@ bool shortrange(int32_t target, int32_t here);
 const char* branchname(uint8_t kind);  // the mnemonic of a branch kind, long or short
 void chainblocks(Gen& G, LabelRecord* l, int limit);
 void layoutcode(Gen& G);
+// With debug output: marks the jumps that are their statements' whole code.
+void markkeptjumps(Gen& G);
 InsertPoint genswitch(Gen& G, InsertPoint ip, LabelNo deflabel);
 void putcode(Gen& G, const std::string& epilogue);
 void putsource(Gen& G, int32_t first, int32_t last);

@@ -113,6 +113,18 @@ bool copystruct(Gen& G, GenNode* n, RegSet& free, std::string& text) {
     GenNode* L = n->left;
     GenNode* R = n->right;
     uint32_t size = n->size;
+    // the copy's value (an assignment inside an expression) is the place
+    // it stored to: when the left's address moves into a register of its
+    // own, the value lies at that register
+    bool used = !(L->flags & NF_RELEASEAFTER);
+    auto valueat = [&] {
+        if (!used) return;
+        uint32_t type = n->loc.type;
+        n->loc = Location{};
+        n->loc.type = type;
+        n->loc.reg = L->loc.reg;  // the address, as a structure's place is given
+        n->flags = (n->flags & ~uint32_t{NF_OWNSINDEX}) | (L->flags & NF_OWNSREG);
+    };
     regcache(G, nullptr, nullptr, 0);  // the copy stores through its addresses
     if (size == 0) {
         text.clear();
@@ -125,6 +137,7 @@ bool copystruct(Gen& G, GenNode* n, RegSet& free, std::string& text) {
             if (apart) {
                 free = forceloc(G, o, W_RELEASE | LK_REG, free, ir::T_UINT);
                 if (!setvalid(free)) return false;
+                if (o == L) valueat();
             }
             o->loc.indir = 1;
             o->loc.access |= o->loc.attr & LF_INDIRECT;
@@ -177,7 +190,8 @@ bool copystruct(Gen& G, GenNode* n, RegSet& free, std::string& text) {
     }
     // addresses that live on after the copy get their first byte back
     std::string back = udec(size - unit);
-    if (!moved[0]) text += "; subi L," + back;
+    if (!moved[0] || used) text += "; subi L," + back;
+    if (moved[0]) valueat();
     if (!moved[1] && (moved[0] || L->loc.reg != R->loc.reg)) text += "; subi R," + back;
     return true;
 }

@@ -60,11 +60,19 @@ int GenInput::get() {
     return c;
 }
 
-void GenInput::fail(ir::Fault f, std::string) {
+int32_t irlongin(Gen& G, int64_t lo, int64_t hi) {
+    uint32_t raw = irlong(G);
+    int64_t v = lo < 0 ? int64_t{static_cast<int32_t>(raw)} : int64_t{raw};
+    if (v < lo || v > hi)
+        badinput(G, "value " + std::to_string(v) + " outside " + std::to_string(lo) + " to " + std::to_string(hi));
+    return static_cast<int32_t>(v);
+}
+
+void GenInput::fail(ir::Fault f, std::string what) {
     switch (f) {
         case ir::Fault::Eof: genpanic(G_, "EOF");
         case ir::Fault::TreeTooDeep: genpanic(G_, "TREE DEPTH");
-        default: genpanic(G_, "BAD INPUT");
+        default: badinput(G_, what);
     }
 }
 
@@ -83,7 +91,7 @@ bool isplaintext(std::string_view s) {
 std::string nametext(Gen& G, const ir::NameBlock& n) {
     // a name becomes a symbol of the assembly text: a damaged file must not
     // smuggle a separator or a second line into it
-    if (n.present && !issymbolname(n.name)) genpanic(G, "BAD INPUT");
+    if (n.present && !issymbolname(n.name)) badinput(G);
     return nametextof(n);
 }
 
@@ -121,7 +129,7 @@ std::string irname(Gen& G) {
 std::string irtextname(Gen& G) {
     GenInput in(G);
     ir::NameBlock n = in.name();
-    if (!isplaintext(n.name)) genpanic(G, "BAD INPUT");
+    if (!isplaintext(n.name)) badinput(G);
     G.rd.lastname = n.name;
     return nametextof(n);
 }
@@ -130,7 +138,7 @@ std::string irtextname(Gen& G) {
 IrType gentype(Gen& G, const ir::TypeDescriptor& t) {
     IrType r;
     uint8_t code = t.typecode();
-    if (code > ir::T_STRUCT) genpanic(G, "BAD INPUT");
+    if (code > ir::T_STRUCT) badinput(G);
     r.type = code;
     if (t.hasattr()) r.attrs = reduceattrs(spaceflags(G, t.attr));
     if (code == ir::T_POINTER) {
@@ -141,7 +149,7 @@ IrType gentype(Gen& G, const ir::TypeDescriptor& t) {
         r.ptrattrs = spaceflags(G, t.ptrattr);
     }
     if (ir::isbitfieldcode(code)) {
-        if (t.bitwidth == 0 || t.bitwidth > 32 || t.bitpos + t.bitwidth > 32) genpanic(G, "BAD INPUT");
+        if (t.bitwidth == 0 || t.bitwidth > 32 || t.bitpos + t.bitwidth > 32) badinput(G);
         r.type = code + t.bitpos * 16u + t.bitwidth * 1024u;
     }
     if (code == ir::T_STRUCT) r.size = t.size;

@@ -47,21 +47,22 @@ uint8_t longform(uint8_t k) {
     return f ? f->longkind : k;
 }
 
-// With debug output, a jump that took a line directive is the whole code of
-// its statement (a break, a continue, a goto): it stays a jump, so that the
-// line keeps an address of its own where a debugger stops, as on a host.
-bool keepsline(Gen& G, const InsnNode* n) {
-    if (!G.hdr.debug || G.opt.dl != 0 || !n->text || !isjump(n->kind)) return false;
-    G.store.setread(n->text);
+// The text of a node up to its mark.
+std::string nodetext(Gen& G, uint32_t pos) {
+    std::string text;
+    if (!pos) return text;
+    G.store.setread(pos);
     for (;;) {
         bool ok = false;
         std::string_view chunk = G.store.takeline(ok);
-        if (!ok || chunk.empty()) return false;
+        if (!ok || chunk.empty()) return text;
         const size_t mark = chunk.find('`');
-        if (chunk.substr(0, mark).find("%I") != std::string_view::npos) return true;
-        if (mark != std::string_view::npos) return false;
+        text += chunk.substr(0, mark);
+        if (mark != std::string_view::npos) return text;
     }
 }
+
+bool keepsline(Gen&, const InsnNode* n) { return n->keepline && isjump(n->kind); }
 
 void walk(Gen& G, LabelRecord* l, int limit);
 
@@ -206,35 +207,47 @@ void layoutcode(Gen& G) {
             }
         }
         if (changed) continue;
-        // 4. returns share one epilogue
+        // 4. returns share one epilogue. All of them in one sweep, as one
+        // at a time would share them: a return that became a jump moves
+        // what follows it closer by what it saved (a function of thousands
+        // of returns must not take a pass over the function for each).
         if (epi > 1) {
             InsnNode* earlier = nullptr;
             int32_t earlieroff = 0;
-            for (size_t i = 0; i < order.size() && !changed; ++i) {
+            int32_t saved = 0;   // units saved so far, before the node at hand
+            for (size_t i = 0; i < order.size(); ++i) {
                 InsnNode* r = order[i];
                 if (r->kind != IK_RETURN) continue;
+                const int32_t here = pos[i].offset - saved;
                 if (earlier && !r->label) {
-                    bool near = shortrange(earlieroff, pos[i].offset) || earlieroff == pos[i].offset;
+                    bool near = shortrange(earlieroff, here) || earlieroff == here;
                     if (!near && epi == 2) {
                         earlier = r;
-                        earlieroff = pos[i].offset;
+                        earlieroff = here;
                         continue;
                     }
+                    const uint16_t size = near ? 1 : 2;
                     if (earlier->label) {
-                        setinsn(r, near ? IK_JUMPSHORT : IK_JUMP, earlier->label, near ? 1 : 2);
+                        setinsn(r, near ? IK_JUMPSHORT : IK_JUMP, earlier->label, size);
                         ++earlier->label->refs;
+                        saved += epi - size;
                     } else {
+                        // the earlier return becomes the jump: the code
+                        // from it to this one moved up
                         LabelRecord* l = findlabel(G, genlabel(G));
                         l->flags = 0;
                         r->label = l;
-                        setinsn(earlier, near ? IK_JUMPSHORT : IK_JUMP, l, near ? 1 : 2);
+                        setinsn(earlier, near ? IK_JUMPSHORT : IK_JUMP, l, size);
                         ++l->refs;
+                        saved += epi - size;
+                        earlier = r;
+                        earlieroff = here - (epi - size);
                     }
                     changed = true;
-                    break;
+                    continue;
                 }
                 earlier = r;
-                earlieroff = pos[i].offset;
+                earlieroff = here;
             }
         }
         if (!changed) break;
@@ -377,7 +390,7 @@ InsertPoint genswitch(Gen& G, InsertPoint ip, LabelNo deflabel) {
             }
             continue;
         }
-        genpanic(G, "BAD INPUT");
+        badinput(G);
     }
     if (build && !tabletext.empty()) ip = appendinsn(ip, codenode(G, tabletext, tableunits));
     if (singles && !tables) {
@@ -420,6 +433,24 @@ void puttext(Gen& G, uint32_t pos) {
 }
 
 }  // namespace
+
+// With debug output, a jump that took a line directive and goes to another
+// statement (whose code starts with its own directive) is the whole code of
+// its statement (a break, a continue, a goto): it stays a jump, so that the
+// line keeps an address of its own where a debugger stops, as on a host.
+// Marked before the blocks are chained, while each label holds its code.
+void markkeptjumps(Gen& G) {
+    if (!G.hdr.debug || G.opt.dl != 0) return;
+    auto startsline = [&](const InsnNode* n) {
+        std::string text = n ? nodetext(G, n->text) : std::string();
+        if (text.rfind("%Y", 0) == 0) text.erase(0, 2);
+        return text.rfind("%I", 0) == 0;
+    };
+    for (LabelRecord* l = G.code.labels; l; l = l->next)
+        for (InsnNode* n = l->nodes; n; n = n->next)
+            if (n->kind == IK_JUMP && n->text && n->label && nodetext(G, n->text).find("%I") != std::string::npos)
+                n->keepline = startsline(n->label->nodes);
+}
 
 void putcode(Gen& G, const std::string& epilogue) {
     FuncState& f = G.fn;

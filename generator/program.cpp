@@ -276,7 +276,7 @@ void regmasks(Gen& G) {
 void parameter(Gen& G) {
     FuncState& f = G.fn;
     IrType t = irtype(G);
-    int32_t offset = static_cast<int32_t>(irlong(G));
+    int32_t offset = irlongin(G, -kFrameRecordLimit, kFrameRecordLimit);
     uint8_t stays = irbyte(G);
     uint8_t type = static_cast<uint8_t>(t.type & 15);
     if (type == ir::T_FLOAT && !G.hdr.single) type = ir::T_DOUBLE;
@@ -303,7 +303,7 @@ void parameter(Gen& G) {
 
 void paramarea(Gen& G) {
     FuncState& f = G.fn;
-    f.paramsize = static_cast<int32_t>(irlong(G));
+    f.paramsize = irlongin(G, 0, kFrameRecordLimit);
     resetfreeset(G);
     f.liveargs = 0;
     for (uint8_t r = f.highparam; r >= gpr(3) && setin(f.paramstay, r); --r) ++f.liveargs;
@@ -317,6 +317,7 @@ void endfunction(Gen& G) {
     // that was meant to follow it
     for (LabelRecord* l = G.code.labels; l; l = l->next)
         if ((l->flags & LB_NEW) && l->refs > 0) generror(G, "jump to an undefined label ", "L" + labeltext(l->number).substr(1));
+    markkeptjumps(G);
     for (LabelRecord* l = G.code.labels; l; l = l->next) {
         if ((l->flags & (LB_KEPT | LB_VISITED)) == LB_KEPT) {
             l->flags |= LB_VISITED | LB_BLOCK;
@@ -347,7 +348,7 @@ int functionbody(Gen& G) {
         f.tempptr = f.curframe;
         switch (code) {
             case ir::R_FRAMELOW: {
-                int32_t v = static_cast<int32_t>(irlong(G));
+                int32_t v = irlongin(G, -kFrameRecordLimit, kFrameRecordLimit);
                 f.curframe = v;
                 if (v < f.lowframe) f.lowframe = v;
                 break;
@@ -436,7 +437,7 @@ int functionbody(Gen& G) {
             case ir::R_PARAMSIZE: paramarea(G); break;
             case ir::R_IGNORED1:
             case ir::R_IGNORED2: break;
-            default: genpanic(G, "BAD INPUT");
+            default: badinput(G);
         }
     }
 }

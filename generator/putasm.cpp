@@ -395,7 +395,7 @@ void geninfo(Gen& G) {
         // an option may hold a quote (a macro's text): the other quote
         // encloses it, and one text with both has its double quotes made single
         for (char c : opt)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) genpanic(G, "BAD INPUT");
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) badinput(G);
         if (opt.find('"') != std::string::npos && opt.find('\'') != std::string::npos)
             std::replace(opt.begin(), opt.end(), '"', '\'');
         char q = opt.find('"') == std::string::npos ? '"' : '\'';

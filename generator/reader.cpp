@@ -274,6 +274,7 @@ int irtop(Gen& G, int mode) {
     Reader& r = G.rd;
     for (;;) {
         int code = readraw(G);
+        if (code >= 0) r.record = code;
         if (G.opt.l && !G.opt.na) {
             if (code == ir::R_ABSOLUTE && !r.inalias) {
                 putasm(G, " nolist;");
@@ -292,7 +293,7 @@ int irtop(Gen& G, int mode) {
                 // the file's name and its folder, each ended by a zero byte
                 std::string plain = n.name;
                 std::replace(plain.begin(), plain.end(), '\0', ' ');
-                if (!isplaintext(plain)) genpanic(G, "BAD INPUT");
+                if (!isplaintext(plain)) badinput(G);
                 size_t nul = n.name.find('\0');
                 r.srcname = n.name.substr(0, nul);
                 r.srcdir = nul == std::string::npos ? "" : n.name.substr(nul + 1);
@@ -396,7 +397,7 @@ int irtop(Gen& G, int mode) {
                 uint32_t f = spaceflags(G, irshort(G));
                 GenInput in(G);
                 std::string name = in.text8();
-                if (!isplaintext(name)) genpanic(G, "BAD INPUT");
+                if (!isplaintext(name)) badinput(G);
                 defsection(G, f, name);
                 break;
             }

@@ -66,6 +66,17 @@ void genpanic(Gen& G, std::string_view msg) {
     tl::quit(1);
 }
 
+void badinput(Gen& G, std::string_view what) {
+    std::string msg = "BAD INPUT";
+    if (G.rd.record >= 0) msg += " in record " + std::to_string(G.rd.record);
+    if (!what.empty()) {
+        msg += ": ";
+        // the text also stands in the assembly text: nothing that ends or splits a line
+        for (char c : what) msg += static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ';' || c == '"' ? ' ' : c;
+    }
+    genpanic(G, msg);
+}
+
 // ---- texts ----
 
 std::string labeltext(uint32_t number) {

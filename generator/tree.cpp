@@ -130,10 +130,10 @@ GenNode* leafnode(Gen& G, const ir::Tree& t, IrType ty) {
         n->storage = number <= 18 ? gpr(ir::regnumbergpr(number)) : fpr(ir::regnumberfpr(number));
         if (c == ir::T_DOUBLE && n->storage < 33) {
             n->storage = pairof(n->storage);
-            if (!ispair(n->storage)) genpanic(G, "BAD INPUT");
+            if (!ispair(n->storage)) badinput(G);
         }
     } else {
-        genpanic(G, "BAD INPUT");
+        badinput(G);
     }
 
     // a floating constant may carry its value (a little-endian double) in the name
@@ -150,7 +150,7 @@ GenNode* leafnode(Gen& G, const ir::Tree& t, IrType ty) {
         }
         n->name.clear();
     }
-    if (!n->name.empty() && t.name.present && !issymbolname(t.name.name)) genpanic(G, "BAD INPUT");
+    if (!n->name.empty() && t.name.present && !issymbolname(t.name.name)) badinput(G);
 
     if (c == ir::T_STRUCT)
         n->leafflags = ta;

@@ -273,6 +273,21 @@ std::string writeinto(const InsnNode* n, uint32_t y) {
     return line;
 }
 
+// Where a walk back from an instruction goes on at a label on the single
+// way into it: before a label that no branch names, at the one branch that
+// enters a label that code does not fall into; none otherwise, or at a
+// label already entered (a loop).
+InsnNode* singlewayback(InsnNode* label, std::unordered_set<const InsnNode*>& entered) {
+    if (!label->rec || !entered.insert(label).second) return nullptr;
+    const std::vector<InsnNode*>& refs = label->rec->refs;
+    if (refs.empty()) return label->prev;
+    InsnNode* before = label->prev;
+    while (before && before->istext() && (before->kind & KLabelText) != KLabelText) before = before->prev;
+    bool fallsin = !before || !before->isinsn() || fallsthrough(before);
+    if (fallsin || refs.size() != 1 || !islabelbranch(refs[0])) return nullptr;
+    return refs[0];
+}
+
 // Step 2: mr X,S before op X,v (each way back to it passing no reader of X,
 // no writer of S and only branches at whose targets X is dead) makes
 // op X,S,v. The walk follows the one way into a label that only its one
@@ -290,16 +305,13 @@ int threeform(Optimizer& o, InsnNode*& place, InsnNode* n) {
     while (p) {
         if ((p->kind & KLabelText) == KLabelText) return 0;
         if (p->islabel()) {
-            if (!p->rec || !entered.insert(p).second) return 0;
-            InsnNode* before = p->prev;
-            while (before && before->istext() && (before->kind & KLabelText) != KLabelText) before = before->prev;
-            bool fallsin = !before || !before->isinsn() || fallsthrough(before);
-            if (p->rec->refs.empty()) {
-                p = p->prev;
+            bool branched = p->rec && !p->rec->refs.empty();
+            InsnNode* r = singlewayback(p, entered);
+            if (!r) return 0;
+            if (!branched) {
+                p = r;
                 continue;
             }
-            if (fallsin || p->rec->refs.size() != 1 || !islabelbranch(p->rec->refs[0])) return 0;
-            InsnNode* r = p->rec->refs[0];
             // the branch's other way goes on after it
             if (fallsthrough(r) && !deadregs(o, r->next, x)) return 0;
             if ((r->gprread & x) || (r->gprwrite & (x | written))) return 0;
@@ -351,22 +363,39 @@ int twoform(Optimizer& o, InsnNode*& place, InsnNode* n, const InsnRow& row) {
     return 1;
 }
 
-// Step 4: op X,A,B right after the same line, with nothing between that
-// writes A, B, X or what the line sets besides, computes nothing new.
+// Step 4: op X,A,B after the same line on the single way back to it,
+// with nothing between that writes A, B, X or what the line sets besides,
+// computes nothing new. The way back passes a label that nothing falls
+// into and that one branch enters, and goes on before that branch.
 int sameagain(Optimizer& o, InsnNode*& place, InsnNode* n) {
     if (operandcount(n->text) != 3 || hasrec(n) || n->isvolatile() || (n->crread & Cr0)) return 0;
     uint32_t x = n->gprwrite;
     if (!x || (n->gprread & x) || n->fprwrite || !removable(o, n)) return 0;
     uint32_t cr = n->crwrite & (CrAll | Ca | Lr | Ctr);
     uint32_t crin = n->crread & (CrAll | Ca | Lr | Ctr);
-    for (InsnNode* p = previnblock(n); p; p = previnblock(p)) {
-        if (barrier(p)) return 0;
+    std::unordered_set<const InsnNode*> entered;
+    InsnNode* p = n->prev;
+    while (p) {
+        if ((p->kind & KLabelText) == KLabelText) return 0;
+        if (p->islabel()) {
+            // the branch that enters the label is on the way: it is examined next
+            p = singlewayback(p, entered);
+            if (!p) return 0;
+            continue;
+        }
+        if (!p->isinsn()) {
+            p = p->prev;
+            continue;
+        }
+        if (p == n) return 0;
         if (p->gprwrite & x) {
             if (genrow(p) != genrow(n) || p->text != n->text || p->isvolatile() || hasrec(p)) return 0;
             if (p->gprwrite != x || (p->crwrite & (CrAll | Ca | Lr | Ctr)) != cr) return 0;
             return dropped(o, place, n);
         }
+        if (!islabelbranch(p) && barrier(p)) return 0;
         if ((p->gprwrite & n->gprread) || (p->crwrite & (cr | crin))) return 0;
+        p = p->prev;
     }
     return 0;
 }

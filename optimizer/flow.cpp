@@ -151,7 +151,18 @@ InsnNode* nextinsn(Optimizer& o, InsnNode* n, int flags) {
 
 // ---- liveness ----
 
-bool regsdead(Optimizer& o, InsnNode* n, uint32_t gpr, uint32_t cr) {
+namespace {
+
+// A label entered by a liveness scan: marked, and kept in the scan's list
+// so that the marks are cleared label by label afterwards, never by a walk
+// of every label of the unit (a switch of thousands of cases asks for a
+// scan at each case).
+void markscanned(Optimizer& o, InsnNode* label) {
+    if (!(label->kind & KScanned)) o.scanned.push_back(label);
+    label->kind |= KScanned;
+}
+
+bool scanlive(Optimizer& o, InsnNode* n, uint32_t gpr, uint32_t cr) {
     struct Path {
         InsnNode* node;
         uint32_t gpr, cr;
@@ -179,7 +190,7 @@ bool regsdead(Optimizer& o, InsnNode* n, uint32_t gpr, uint32_t cr) {
                         // scanned for fewer registers
                         if (!covers) {
                             if (!marked) t->gprread = t->crread = 0;
-                            mark(o, t, KScanned);
+                            markscanned(o, t);
                             t->gprread |= g;
                             t->crread |= c;
                             work.push_back({t, t->gprread, t->crread});
@@ -190,7 +201,7 @@ bool regsdead(Optimizer& o, InsnNode* n, uint32_t gpr, uint32_t cr) {
                             break;
                         }
                         if (!marked) t->gprread = t->crread = 0;
-                        mark(o, t, KScanned);
+                        markscanned(o, t);
                         t->gprread |= g;
                         t->crread |= c;
                         g = t->gprread, c = t->crread;
@@ -214,17 +225,21 @@ bool regsdead(Optimizer& o, InsnNode* n, uint32_t gpr, uint32_t cr) {
     return true;
 }
 
-bool deadregs(Optimizer& o, InsnNode* n, uint32_t gpr) {
-    bool dead = regsdead(o, n, gpr, 0);
-    clearmarks(o, KScanned);
+}  // namespace
+
+bool regsdead(Optimizer& o, InsnNode* n, uint32_t gpr, uint32_t cr) {
+    bool dead = scanlive(o, n, gpr, cr);
+    for (InsnNode* l : o.scanned) {
+        l->kind &= static_cast<uint16_t>(~KScanned);
+        l->gprread = l->crread = 0;
+    }
+    o.scanned.clear();
     return dead;
 }
 
-bool deadregscr(Optimizer& o, InsnNode* n, uint32_t gpr, uint32_t cr) {
-    bool dead = regsdead(o, n, gpr, cr);
-    clearmarks(o, KScanned);
-    return dead;
-}
+bool deadregs(Optimizer& o, InsnNode* n, uint32_t gpr) { return regsdead(o, n, gpr, 0); }
+
+bool deadregscr(Optimizer& o, InsnNode* n, uint32_t gpr, uint32_t cr) { return regsdead(o, n, gpr, cr); }
 
 void deadchain(Optimizer& o, InsnNode* n) {
     while (n) {

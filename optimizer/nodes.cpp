@@ -470,6 +470,7 @@ bool splitlabel(InsnNode* n, std::string& rest) {
 // ---- the list ----
 
 InsnNode* insinsn(Unit& u, InsnNode* place, InsnNode* n) {
+    u.framestaken = -1;
     n->prev = place;
     n->next = place ? place->next : u.head;
     if (n->next)
@@ -484,6 +485,7 @@ InsnNode* insinsn(Unit& u, InsnNode* place, InsnNode* n) {
 }
 
 void unlinkinsn(Unit& u, InsnNode* n) {
+    u.framestaken = -1;
     if (n->prev)
         n->prev->next = n->next;
     else
@@ -659,7 +661,9 @@ bool unchangedbetween(const InsnNode* a, const InsnNode* b, int reg) {
 
 }  // namespace
 
-bool takesframeaddress(const Unit& u) {
+namespace {
+
+bool walkforframeaddress(const Unit& u) {
     for (const InsnNode* n = u.head; n; n = n->next) {
         if (!n->isinsn() || !(n->gprread & regbit(1))) continue;
         if (!(n->crread & Mem) && !(n->crwrite & Mem)) {
@@ -674,6 +678,13 @@ bool takesframeaddress(const Unit& u) {
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool takesframeaddress(const Unit& u) {
+    if (u.framestaken < 0) u.framestaken = walkforframeaddress(u) ? 1 : 0;
+    return u.framestaken != 0;
 }
 
 bool frameslot(const Optimizer& o, const InsnNode* n, int32_t& off, uint32_t& size) {

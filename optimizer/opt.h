@@ -246,6 +246,10 @@ struct Unit {
     bool closed = false;          // the closing FL: was read
     long lines = 0;               // lines read into the unit
     long firstline = 0;           // input line number of its first line
+    // takesframeaddress of the unit as it stands, -1 unknown: every node
+    // linked in or out forgets it (rules ask at every instruction, and a
+    // walk of the unit each time made a long function quadratic)
+    mutable int8_t framestaken = -1;
     Unit() = default;
     Unit(const Unit&) = delete;
     Unit& operator=(const Unit&) = delete;
@@ -269,6 +273,7 @@ struct Optimizer {
     int32_t destructions = 0, modifications = 0;
     std::string passname;
     uint8_t pendingmarks = 0;            // KVisited / KScanned left on labels
+    std::vector<InsnNode*> scanned;      // the labels a liveness scan has entered
     bool loopguard = false;
     int optline = 3, infoline = 2;       // count-downs over the whole run
     int madelabels = 0;                  // LC%03d counter, never reset

@@ -94,6 +94,7 @@ void Unit::clear() {
         n = next;
     }
     head = tail = labels = dentry = entry = nullptr;
+    framestaken = -1;
     keepmask = 0;
     deferred = 0;
     opaque = function = closed = false;

@@ -244,12 +244,30 @@ bool bodylabels(const StmtNode* loop) {
 
 struct Candidate {
     ExprNode* base = nullptr;   // an address leaf or an invariant expression (none: only the index is reduced)
-    ExprNode* index = nullptr;  // the scaled index (the variable, v * k or v << k)
+    ExprNode* index = nullptr;  // the scaled index of the first occurrence
+    const ExprNode* core = nullptr;  // what the scale multiplies: the variable, or it plus an invariant
     int32_t scale = 1;          // bytes per step of the variable
     std::vector<ExprNode*> adds;
-    ExprNode* rep = nullptr;    // the occurrence with the lowest base offset
+    std::vector<int32_t> offsets;  // each addition's constant bytes (base offset and index offset)
+    ExprNode* rep = nullptr;    // the occurrence with the lowest offset
+    int32_t repoffset = 0;
     uint32_t uses = 0;
 };
+
+// An index taken apart as scale × core + offset bytes, where the core is
+// the variable alone or the variable plus an expression invariant in the
+// loop (either side).
+struct IndexParts {
+    const ExprNode* core = nullptr;  // none: not of that form
+    int32_t scale = 1;
+    int32_t offset = 0;
+};
+
+bool smallconst(const ExprNode* e) {
+    if (!isintconst(e)) return false;
+    int32_t v = static_cast<int32_t>(e->value);
+    return v > -0x10000 && v < 0x10000;
+}
 
 // The byte step of an index made of the variable alone, or 0.
 int32_t indexscale(Parser& P, const ExprNode* idx, const ExprNode* var) {
@@ -274,22 +292,71 @@ struct Reducer {
     const Facts& facts;
     std::vector<Candidate> cands;
 
+    bool isvar(const ExprNode* e) const { return sameexpr(P, e, var, 1); }
+
+    // The index as scale × (core + c) + d.
+    IndexParts parts(const ExprNode* idx) const {
+        IndexParts r;
+        int32_t offset = 0, scale = 1;
+        for (int depth = 0; depth < 4; ++depth) {
+            if ((idx->op == tok::Plus || idx->op == tok::Minus) && ty::isinteger(tcode(idx)) && smallconst(idx->right)) {
+                int32_t c = static_cast<int32_t>(idx->right->value) * scale;
+                offset += idx->op == tok::Plus ? c : -c;
+                idx = idx->left;
+                continue;
+            }
+            if (scale == 1 && idx->op == 99 && ty::isinteger(tcode(idx)) && smallconst(idx->right) &&
+                static_cast<int32_t>(idx->right->value) > 0) {
+                scale = static_cast<int32_t>(idx->right->value);
+                idx = idx->left;
+                continue;
+            }
+            if (scale == 1 && idx->op == tok::Shl && isintconst(idx->right) && idx->right->value < 16) {
+                scale = 1 << idx->right->value;
+                idx = idx->left;
+                continue;
+            }
+            break;
+        }
+        if (isretyped(idx) || !sametype(P, idx->type, var->type)) return r;
+        if (isvar(idx)) {
+            r.core = idx;
+        } else if (idx->op == tok::Plus && !isretyped(idx) && idx->left && idx->right) {
+            // the variable plus an invariant, or the invariant plus the variable
+            const ExprNode* other = isvar(idx->left) ? idx->right : isvar(idx->right) ? idx->left : nullptr;
+            if (!other || refsexpr(other, var->sym) || !invariant(other, facts, {})) return r;
+            if (!ty::isinteger(tcode(other)) || typesize(P, other->type) != 4) return r;
+            r.core = idx;
+        } else {
+            return r;
+        }
+        r.scale = scale;
+        r.offset = offset;
+        return r;
+    }
+
     bool offer(ExprNode* e) {
         if (e->op != tok::Plus || isretyped(e) || tcode(e) != ty::Pointer || !e->left || !e->right) return false;
         if (!ty::isinteger(tcode(e->right))) return false;
-        int32_t scale = indexscale(P, e->right, var);
-        if (!scale) return false;
+        IndexParts ip = parts(e->right);
+        if (!ip.core) return false;
+        bool plainindex = isvar(ip.core) && ip.offset == 0;
         ExprNode* base = e->left;
         bool named = isnamedaddr(base);
         if (!named && !invariant(base, facts, {})) {
             // a base that may change: the scaled index alone gets a temporary
-            if (scale == 1 || isretyped(e->right) || !sametype(P, e->right->type, var->type)) return false;
+            int32_t scale = indexscale(P, e->right, var);
+            if (!plainindex || scale <= 1 || isretyped(e->right) || !sametype(P, e->right->type, var->type))
+                return false;
             base = nullptr;
         }
+        int32_t offset = ip.offset + (named ? static_cast<int32_t>(base->value) : 0);
         for (Candidate& c : cands) {
-            if (!sameexpr(P, c.index, e->right, 1) || !c.base != !base) continue;
+            if (!c.base != !base || c.scale != ip.scale || !sameexpr(P, c.core, ip.core, 1)) continue;
             if (!base) {
+                if (!sameexpr(P, c.index, e->right, 1)) continue;
                 c.adds.push_back(e);
+                c.offsets.push_back(0);
                 c.uses += 1;
                 return true;
             }
@@ -298,16 +365,23 @@ struct Reducer {
                                : !isnamedaddr(c.base) && sameexpr(P, c.base, base, 1);
             if (!match) continue;
             c.adds.push_back(e);
+            c.offsets.push_back(offset);
             c.uses += 1;
-            if (named && static_cast<int32_t>(base->value) < static_cast<int32_t>(c.rep->left->value)) c.rep = e;
+            if (offset < c.repoffset) {
+                c.rep = e;
+                c.repoffset = offset;
+            }
             return true;
         }
         Candidate c;
         c.base = base;
         c.index = e->right;
-        c.scale = scale;
+        c.core = ip.core;
+        c.scale = ip.scale;
         c.adds.push_back(e);
+        c.offsets.push_back(base ? offset : 0);
         c.rep = e;
+        c.repoffset = base ? offset : 0;
         c.uses = 1;
         cands.push_back(c);
         return true;
@@ -596,12 +670,8 @@ void makecountedloop(Parser& P, StmtNode* loop, uint16_t rank, uint32_t operatio
         // from 0 up to an invariant bound
         s = asnumber(P, set->right->value, vt);
         if (rank > 1 || s != 0 || !up || cond->op != 75 || size != 4 || !invariant(bound, f, {})) return;
+        // a count of none or less (signed) skips the loop: the generator's entry test
         count = copytree(P, bound);
-        if (signedtype(vt)) {
-            ExprNode* positive = mknode(P, 77, P.types.sint, copytree(P, bound), mkconst(P, 0, vt));
-            count = mknode(P, opc::Cond, vt, positive, mkconst(P, 0, vt));
-            count->middle = copytree(P, bound);
-        }
     } else {
         s = asnumber(P, set->right->value, vt);
         int64_t b = asnumber(P, bound->value, vt);
@@ -641,6 +711,51 @@ void makecountedloop(Parser& P, StmtNode* loop, uint16_t rank, uint32_t operatio
     }
 }
 
+namespace {
+
+// A copy of an index with the loop variable's start value in place of
+// the variable (the value a temporary starts from before the loop).
+ExprNode* startvalue(Parser& P, ExprNode* e, const Symbol* var, const ExprNode* start) {
+    if (!e) return e;
+    if (e->op == opc::Leaf) {
+        if (!issymleaf(e, var) || !(e->leafbits & leaf::Contents)) return e;
+        ExprNode* v = isintconst(start) ? mkconst(P, narrowvalue(P, start->value, e->type), e->type) : copyleaf(P, start);
+        v->type = e->type;
+        return v;
+    }
+    e->left = startvalue(P, e->left, var, start);
+    e->middle = startvalue(P, e->middle, var, start);
+    e->right = startvalue(P, e->right, var, start);
+    // a start of 0 adds nothing
+    if (e->op == tok::Plus && ty::isinteger(tcode(e)) && e->left && e->right) {
+        ExprNode* other = isintconst(e->left) && e->left->value == 0 ? e->right
+                          : isintconst(e->right) && e->right->value == 0 ? e->left : nullptr;
+        if (other && sametype(P, other->type, e->type) && !isretyped(other)) return other;
+    }
+    return e;
+}
+
+// The weights of the names in an index other than the loop variable lose
+// `amount` (a negative amount adds), keeping them referenced.
+void adjustothers(Parser& P, const ExprNode* e, const Symbol* var, int32_t amount) {
+    (void)P;
+    for (; e; e = e->right) {
+        if (e->op == opc::Leaf) {
+            if (!(e->leafbits & leaf::Symbol) || !e->sym || e->sym == var || !(e->leafbits & leaf::Contents)) return;
+            int32_t w = static_cast<int32_t>(e->sym->weight) - amount;
+            e->sym->weight = static_cast<uint16_t>(std::clamp<int32_t>(w, 1, 0xFFFF));
+            return;
+        }
+        if (e->op == opc::Sequence) return;
+        adjustothers(P, e->left, var, amount);
+        adjustothers(P, e->middle, var, amount);
+    }
+}
+
+bool isissym(const ExprNode* e, const Symbol* s) { return issymleaf(e, s) && (e->leafbits & leaf::Contents); }
+
+}  // namespace
+
 // ---- strength reduction ----
 
 StmtNode* reducestrength(Parser& P, StmtNode* loop, Symbol* var, uint32_t start) {
@@ -652,6 +767,12 @@ StmtNode* reducestrength(Parser& P, StmtNode* loop, Symbol* var, uint32_t start)
     if (!isintconst(step->right) || step->right->value != 1 || (loop->flags & sflag::HasLabel)) return loop;
     ExprNode* set = loop->init ? findinduction(P, loop->init, step->left) : nullptr;
     if (!set || !isleaf(set->right)) return loop;
+    if (isnamedcontents(set->right)) {
+        // the temporaries start from that variable's value: one the initialization changes is no start
+        Facts fi;
+        factsexpr(loop->init, fi);
+        if (assigncount(fi, set->right->sym)) return loop;
+    }
     Facts f = loopfacts(loop);
     if (assigncount(f, var) != 1 || f.labels) return loop;
     Reducer r{P, loop, step->left, f, {}};
@@ -668,7 +789,9 @@ StmtNode* reducestrength(Parser& P, StmtNode* loop, Symbol* var, uint32_t start)
     LoopNote n;
     for (int k = 0; k < kMaxCandidates && k < static_cast<int>(r.cands.size()); ++k) {
         Candidate& c = r.cands[k];
-        if (c.scale == 1 && c.uses < 3 && covered < bodyrefs) continue;
+        // a plain byte index costs no more than its temporary, unless the
+        // variable would then be left to its own header
+        if (c.scale == 1 && isissym(c.core, var) && c.uses < 3 && covered < bodyrefs) continue;
         if (!c.base) {
             reduceindex(P, loop, set, c, up, cost, n);
             continue;
@@ -676,30 +799,36 @@ StmtNode* reducestrength(Parser& P, StmtNode* loop, Symbol* var, uint32_t start)
         // the temporary holds a whole address, whatever the space of the sum
         TypeNode* type = pointerto(P, basetype(c.rep->type)->subtype, 0);
         Symbol* t = newitemp(P, type);
-        // t = the representative address with the variable's current value
+        // t = the representative address with the variable's start value
         ExprNode* value = nullptr;
-        if (isintconst(set->right)) {
+        if (isintconst(set->right) && isissym(c.core, var)) {
             // start at the start value's element: the base moved by start × scale bytes
-            uint32_t offset = set->right->value * static_cast<uint32_t>(c.scale);
+            int32_t baseoffset = isnamedaddr(c.base) ? static_cast<int32_t>(c.base->value) : 0;
+            uint32_t offset = set->right->value * static_cast<uint32_t>(c.scale) +
+                              static_cast<uint32_t>(c.repoffset - baseoffset);
             if (isnamedaddr(c.rep->left)) {
                 value = copyleaf(P, c.rep->left);
-                value->value += offset;
+                value->value = static_cast<uint32_t>(baseoffset) + offset;
                 value->type = type;
             } else {
                 value = mknode(P, tok::Plus, type, copytree(P, c.rep->left), mkconst(P, offset, P.types.sint));
             }
         } else {
-            value = mknode(P, tok::Plus, type, copytree(P, c.rep->left), copytree(P, c.rep->right));
+            ExprNode* index = startvalue(P, copytree(P, c.rep->right), var, set->right);
+            value = mknode(P, tok::Plus, type, copytree(P, c.rep->left), index);
         }
+        // the names in the address are read once, before the loop
+        adjustothers(P, value, var, -static_cast<int32_t>(cost > 2 ? cost - 2 : 0));
         ExprNode* target = templeaf(P, t, type);
         target->leafbits |= leaf::InitTarget;
         appendcomma(P, &loop->init, mknode(P, tok::Assign, type, target, value));
         appendcomma(P, &loop->incr,
                     mknode(P, up ? 81 : 82, type, templeaf(P, t, type),
                            mkconst(P, static_cast<uint32_t>(c.scale), P.types.sint)));
-        int32_t repoffset = isnamedaddr(c.rep->left) ? static_cast<int32_t>(c.rep->left->value) : 0;
-        for (ExprNode* add : c.adds) {
-            int32_t diff = isnamedaddr(add->left) ? static_cast<int32_t>(add->left->value) - repoffset : 0;
+        for (size_t k2 = 0; k2 < c.adds.size(); ++k2) {
+            ExprNode* add = c.adds[k2];
+            int32_t diff = c.offsets[k2] - c.repoffset;
+            adjustothers(P, add, var, static_cast<int32_t>(cost));
             ExprNode* use = templeaf(P, t, type);
             if (diff) use = mknode(P, tok::Plus, type, use, mkconst(P, static_cast<uint32_t>(diff), P.types.sint));
             setnode(add, use);
@@ -765,7 +894,15 @@ ExprNode* finalvalue(Parser& P, const StmtNode* loop, const ExprNode* set, bool 
         return mkconst(P, narrowvalue(P, v, vt), vt);
     }
     if (!up || set->right->value != 0 || !isfree(P, loop->expr)) return nullptr;
-    return convertexpr(P, copytree(P, loop->expr), vt);
+    ExprNode* count = copytree(P, loop->expr);
+    if (signedtype(loop->expr->type)) {
+        // a count of none or less leaves the start value
+        ExprNode* positive = mknode(P, 77, P.types.sint, copytree(P, loop->expr), mkconst(P, 0, loop->expr->type));
+        ExprNode* c = mknode(P, opc::Cond, loop->expr->type, positive, mkconst(P, 0, loop->expr->type));
+        c->middle = count;
+        count = c;
+    }
+    return convertexpr(P, count, vt);
 }
 
 // A variable that only its loop's initialization and step still name

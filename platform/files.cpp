@@ -23,6 +23,16 @@ PathKind pathkind(const std::string& path) {
     return PathKind::Other;
 }
 
+bool nameinuse(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::lstat(hostpath(path).c_str(), &st) == 0;
+}
+
+bool issymlink(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::lstat(hostpath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 TextReader::~TextReader() { close(); }
 
 bool TextReader::open(const std::string& path) {

@@ -14,6 +14,11 @@ namespace platform {
 
 enum class PathKind { None, File, Directory, Other };
 PathKind pathkind(const std::string& path);
+// Whether anything is named path: a symbolic link counts, whether or not
+// what it names exists.
+bool nameinuse(const std::string& path);
+// Whether path is a symbolic link (what it names need not exist).
+bool issymlink(const std::string& path);
 
 // Reads a text file line by line. A line end is LF, CR LF, or the end of the
 // file; the line end is not part of the line.

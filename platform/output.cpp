@@ -31,11 +31,12 @@ std::string followlinks(std::string p) {
 
 }  // namespace
 
-bool OutputFile::open(const std::string& path) {
+bool OutputFile::open(const std::string& path, Links links) {
     discard();
-    target_ = followlinks(hostpath(path));
+    target_ = links == Links::Follow ? followlinks(hostpath(path)) : hostpath(path);
     struct stat st;
-    bool exists = ::stat(target_.c_str(), &st) == 0;
+    bool exists = links == Links::Follow ? ::stat(target_.c_str(), &st) == 0
+                                         : ::lstat(target_.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
     if (exists && S_ISDIR(st.st_mode)) return false;
     if (exists && !S_ISREG(st.st_mode)) {
         fp_ = std::fopen(target_.c_str(), "wb");

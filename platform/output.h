@@ -21,9 +21,13 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
+    // What a symbolic link named as the output stands for: the file it
+    // names (written, the link stays), or nothing (a generated file put
+    // beside a user's sources replaces the link and never writes through it).
+    enum class Links { Follow, Replace };
     // Opens path for writing (binary, or text with "\n" as written); false
     // when it cannot be created.
-    bool open(const std::string& path);
+    bool open(const std::string& path, Links links = Links::Follow);
     std::FILE* fp() const { return fp_; }
     bool isopen() const { return fp_ != nullptr; }
     // Flushes and closes the file and puts it in place; false when a write,

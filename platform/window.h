@@ -51,6 +51,9 @@ public:
     virtual void closemain();
     // The menu state of a run: what may be used while the target runs.
     virtual void setrunstate(bool) {}
+    // After a load: the menus that need source lines follow whether the
+    // program has them.
+    virtual void setsourcemenus(bool) {}
     // Lets the windows work during a run; true when the user asked to stop.
     virtual bool pumpmsgs() { return false; }
 

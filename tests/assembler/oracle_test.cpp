@@ -89,6 +89,30 @@ TEST_F(AsmTest, AbsoluteBranchTargetsInAbsoluteSection) {
                                 " e_bne loop+0x8000\n e_bcl 1,2,loop\nsub: se_blr\n"));
 }
 
+TEST_F(AsmTest, FarConditionalBranchesGoAroundAJump) {
+    // a conditional branch past the reach of its 15-bit displacement (32 KiB)
+    // branches on the inverse condition around a 24-bit jump; the decrementing
+    // and linking forms have no inverse and stay refused
+    write("t.s",
+          "top: beq far\n e_bne cr1,far\n bgt near\n blt near\nnear: ds.b 40000\n"
+          "far: bge top\n e_ble cr3,top\n bdnz top\n bne far\n blr\n");
+    Result r = run({"-si", "t.s"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find(":8\tvalue too large"), std::string::npos) << r.err;
+    write("t.s",
+          "top: beq far\n e_bne cr1,far\n bgt near\n blt near\nnear: ds.b 40000\n"
+          "far: bge top\n e_ble cr3,top\n bne far\n blr\n");
+    r = run({"-si", "t.s"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string mine = hex(sectionbytes(readbytes("t.o"), ".text"));
+    // e_bne +8, e_b +40016 (0x9C50)
+    EXPECT_EQ(mine.substr(0, 23), "7A 02 00 08 78 00 9C 50") << mine.substr(0, 40);
+    if (!haveoracle()) GTEST_SKIP() << "powerpc-linux-gnu-as not installed";
+    EXPECT_EQ(mine, oraclebytes("top: e_bne 1f\n e_b far\n1: e_beq cr1,2f\n e_b far\n2: se_bgt near\n se_blt near\n"
+                                "near: .space 40000\nfar: e_blt 3f\n e_b top\n3: e_bgt cr3,4f\n e_b top\n"
+                                "4: se_bne far\n se_blr\n"));
+}
+
 TEST_F(AsmTest, ManyBranchesSettleOnShortestForms) {
     // 500 branches to labels near and far: the passes settle, every branch
     // lands on its label, and a long form is kept only where the short one

@@ -579,6 +579,32 @@ TEST_F(DriverProgram, FindsItsPassesThroughALink) {
     EXPECT_EQ(passnames(), (std::vector<std::string>{"cpppc", "cgppc", "coppc", "cappc"}));
 }
 
+TEST_F(DriverTest, OutputsNamedAfterTheSourceNeverFollowALink) {
+    // a folder handed to the user: where the object and the assembly text
+    // go, links to places outside it, one of them to nothing
+    fs::create_directories(root / "outside");
+    writefile(root / "outside" / "kept.o", "kept");
+    fs::create_symlink(root / "outside" / "kept.o", work / "a.o");
+    fs::create_symlink(root / "outside" / "created.s", work / "c.s");
+    fs::create_symlink(root / "outside" / "created.err", work / "b.err");
+    struct Case {
+        std::vector<std::string> args;
+        const char* err;
+    } cases[] = {
+        {{"a.c"}, "output file a.o is a symbolic link\n"},
+        {{"-s", "c.c"}, "output file c.s is a symbolic link\n"},
+        {{"-e", "-s", "b.c"}, "output file b.err is a symbolic link\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = qvppc(c.args);
+        EXPECT_EQ(r.status, 1) << c.args.back();
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(readfile(root / "outside" / "kept.o"), "kept");
+    EXPECT_FALSE(fs::exists(root / "outside" / "created.s"));
+    EXPECT_FALSE(fs::exists(root / "outside" / "created.err"));
+}
+
 TEST_F(DriverProgram, InterruptLeavesNoTemporaryAndEndsWithTwo) {
     std::string prog = install();
     writefile(work / "a.c", "cgppc=sigint");

@@ -289,6 +289,24 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {5, 9, -3, 77, 120, 5}},
+    // a structure assignment whose value is dropped by a comma inside a
+    // condition; one whose value is copied on, its place indexed by a
+    // variable (the copy steps the place's register)
+    {"StructureAssignmentsInsideConditionsAndChains",
+     "int r[8];\n"
+     "struct S { int f; } g = {-1}, l = {5};\n"
+     "struct B { int a[5]; } ba[3], bs = {{1, 2, 3, 4, 5}}, bt;\n"
+     "struct W { short s; char c; } wa[3], ws = {7, 8}, wt;\n"
+     "int h = 1;\n"
+     "void chain(int i) { bt = (ba[i & 1] = bs); wt = (wa[i & 1] = ws); }\n"
+     "int main(void) {\n"
+     "    r[1] = (g = l, h) && h; r[0] = g.f;\n"
+     "    g.f = -2; r[2] = (g = l, h) ? g.f : 9;\n"
+     "    g.f = -3; r[3] = h || (g = l, 0); r[3] += g.f * 10;\n"
+     "    chain(1); r[4] = bt.a[4]; r[5] = ba[1].a[0] + bt.a[0] * 10; r[6] = wt.s + wt.c; r[7] = wa[1].c;\n"
+     "    return 0;\n"
+     "}\n",
+     {5, 1, 5, -29, 5, 11, 15, 8}},
     // a char computed in a byte row and read as unsigned short
     {"ComputedCharAsUnsignedShort",
      "int r[8];\n"

@@ -123,7 +123,7 @@ TEST(Robustness, HostileInput) {
         const char* err;
     } cases[] = {
         {"a body record at top level", irbytes(std::string(kHeader) + "146\n"), "PANIC! NO FUNC"},
-        {"an unknown record in a function", head + func + "\x4D", "PANIC! BAD INPUT"},
+        {"an unknown record in a function", head + func + "\x4D", "PANIC! BAD INPUT in record 77"},
         {"a very deep tree", head + func + deep, "PANIC! TREE DEPTH"},
         {"a storage code beyond the registers", irbytes(std::string(kHeader) + "134 [0 0x84 \"f\"] 0x3800 0\n" +
                                                       "150 (leaf int [0] 0 41 0)\n"),
@@ -157,6 +157,17 @@ TEST(Robustness, HostileInput) {
          irbytes(std::string(kHeader) + "134 [0 0x84 \"f\"] 0x3800 0\n218 36000\n"
                                         "150 (= int (leaf int [0] 0 1 0) (leaf int [0] 35996 3 1))\n146\n211\n"),
          "frame too large"},
+        // sizes and offsets of the frame past the target's memory: the
+        // record and its value are named, before any size is computed
+        {"a frame size of 2 GiB",
+         irbytes(std::string(kHeader) + "134 [0 0x84 \"f\"] 0x3800 0\n218 2147483648\n146\n211\n"),
+         "PANIC! BAD INPUT in record 218: value 2147483648 outside 0 to 16777215"},
+        {"a frame size of 4 GiB less 1",
+         irbytes(std::string(kHeader) + "134 [0 0x84 \"f\"] 0x3800 0\n218 4294967295\n146\n211\n"),
+         "PANIC! BAD INPUT in record 218: value 4294967295"},
+        {"a frame's low end at -2 GiB",
+         irbytes(std::string(kHeader) + "134 [0 0x84 \"f\"] 0x3800 0\n129 2147483648\n146\n211\n"),
+         "PANIC! BAD INPUT in record 129: value -2147483648 outside -16777215 to 16777215"},
     };
     for (const Case& c : cases) {
         RunResult r = runbytes(s, c.bytes);

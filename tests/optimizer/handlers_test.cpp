@@ -290,6 +290,9 @@ const Case kCases[] = {
     {"shift with the target as source", "srwi r3,r3,2|use (r3)|blr", "srwi r3,2|blr"},
     {"same computation again", "add r5,r3,r4|stw r5,_x(r13)|add r5,r3,r4|use (r5)|blr",
      "add r5,r3,r4|stw r5,_x(r13)|blr"},
+    {"same computation again behind a label that one branch enters after an exit",
+     "add r3,r4,r5|stw r3,0(r6)|cmpwi r7,0|bne L1|li r3,0|stw r3,0(r8)|blr|L1:|add r3,r4,r5|stw r3,4(r6)|blr",
+     "add r3,r4,r5|stw r3,0(r6)|cmpwi r7,0|bne L1|li r3,0|stw r3,0(r8)|blr|L1:|stw r3,4(r6)|blr"},
     {"shift of a copy", "mr r4,r31|srwi r4,1|use (r4)|blr", "srwi r4,r31,1|blr"},
     {"copy before a branch the shift's register is dead behind",
      "mr r4,r31|cmpwi r5,0|beq L1|srwi r4,1|stw r4,_x(r13)|L1:|blr",
@@ -335,6 +338,18 @@ const Case kKept[] = {
     {"move back at a label reached from before the move",
      "cmpwi r6,0|beq L1|mr r5,r3|cmpwi r4,0|blt L1|li r3,0|b L2|L1:|mr r3,r5|L2:|use (r3)|blr",
      "cmpwi r6,0|beq L1|mr r5,r3|cmpwi r4,0|blt L1|li r3,0|blr|L1:|mr r3,r5|blr"},
+    // the label is also reached by falling into it, where r3 differs; on
+    // the one way into the other label a source of the sum changes
+    {"computation again at a label that code falls into",
+     "add r3,r4,r5|stw r3,0(r6)|cmpwi r7,0|bne L1|li r4,0|L1:|add r3,r4,r5|stw r3,4(r6)|use (r4)|blr",
+     "add r3,r4,r5|stw r3,0(r6)|cmpwi r7,0|bne L1|li r4,0|L1:|add r3,r4,r5|stw r3,4(r6)|blr"},
+    {"computation again behind a branch whose way changes a source",
+     "add r3,r4,r5|stw r3,0(r6)|li r5,3|cmpwi r7,0|bne L1|blr|L1:|add r3,r4,r5|stw r3,4(r6)|blr",
+     "add r3,r4,r5|stw r3,0(r6)|li r5,3|cmpwi r7,0|bne L1|blr|L1:|add r3,r4,r5|stw r3,4(r6)|blr"},
+    {"computation again at a label two branches enter",
+     "add r3,r4,r5|stw r3,0(r6)|cmpwi r7,0|bne L1|cmpwi r8,0|beq L2|li r4,1|b L1|L2:|li r4,2|b L1|L1:|add r3,r4,r5|"
+     "use (r3)|blr",
+     "add r3,r4,r5|stw r3,0(r6)|cmpwi r7,0|bne L1|cmpwi r8,0|beq L2|li r4,1|b L1|L2:|li r4,2|L1:|add r3,r4,r5|blr"},
     // the copy's source changes before the extension
     {"extension of a copy whose source changed", "mr r3,r4|li r4,0|extsb r3|use (r3,r4)|blr",
      "mr r3,r4|li r4,0|extsb r3|blr"},

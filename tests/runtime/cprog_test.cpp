@@ -64,7 +64,45 @@ const char* const kNarrowParams =
     "}\n"
     "int main(void) { result = g(99999) + s8(383) * 7 + f(99999, 300, 70000) + f(250, 511, 65535); return 0; }\n";
 
+// Loops whose addresses become induction registers: an index of the
+// variable plus an invariant or a constant, elements i - 1 and i + 2
+// through one pointer, a start other than 0, counts of none and below, a
+// start variable that the initialization then changes.
+const char* const kStrengthReduced =
+     "int result;\n"
+     "int a[100];\n"
+     "short sh[40];\n"
+     "int w[40];\n"
+     "unsigned char b[64];\n"
+     "void s7(short *p, int n) { int i; for (i = 0; i < n; i++) p[i + 1] = 0; }\n"
+     "void s8(int *p, int n) { int i; for (i = 0; i < n; i++) p[i] = p[i + 1]; }\n"
+     "int s9(int n, int k) { int i, s = 0; for (i = 0; i < n; i++) s += a[i + k]; return s; }\n"
+     "int s10(int n, int k) { int i, s = 0; for (i = 3; i < n; i++) s += a[k + i] * (i + 1) + sh[i - 2]; return s; }\n"
+     "int s11(int n, int k) { int i, s = 0; for (i = 0; i < n; i++) s += b[i + k] + b[i + k + 1]; return s; }\n"
+     "int s12(int *p, int n, int j) { int i; for (i = j; i < n; i++) p[i + 2] += p[i - 1]; return i; }\n"
+     "int s14(int *p, int n, int j) { int i, s = 0; for (i = j, j = 0; i < n; i++) s += p[i + 3] + j; return s + j; }\n"
+     "int s13(unsigned n) { unsigned i; int s = 0; for (i = 0; i < n; i++) s += a[i + 2] - a[i]; return s; }\n"
+     "int main(void) {\n"
+     "    int i;\n"
+     "    unsigned s = 0;\n"
+     "    for (i = 0; i < 100; i++) a[i] = i * 7 - 50;\n"
+     "    for (i = 0; i < 40; i++) { sh[i] = (short)(i * 3 + 1); w[i] = i * i; }\n"
+     "    for (i = 0; i < 64; i++) b[i] = (unsigned char)(i * 5);\n"
+     "    s7(sh, 5); s7(sh + 20, 0); s7(sh + 30, -4);\n"
+     "    s8(w, 10); s8(w + 20, -1);\n"
+     "    s += s9(10, 5) + s9(0, 3) * 3 + s9(-7, 2) * 5;\n"
+     "    s += s10(20, 4) + s10(2, 1);\n"
+     "    s += s11(30, 7) + s11(-2, 1);\n"
+     "    s += s12(w, 30, 5) + s12(w, 3, 10) * 11;\n"
+     "    s += s13(50) + s13(0) * 7;\n"
+     "    s += s14(w, 20, 4) * 13;\n"
+     "    for (i = 0; i < 40; i++) s = s * 3 + sh[i] + w[i];\n"
+     "    result = (int)(s & 0x7FFFFFFF);\n"
+     "    return 0;\n"
+     "}\n";
+
 const CProgram kPrograms[] = {
+    {"strength_reduced_loops", kStrengthReduced, 1734548978},
     {"calls_and_a_for_loop",
      "int result;\n"
      "int add(int a, int b) { return a + b; }\n"
@@ -422,6 +460,7 @@ struct LargeProgram {
     const char* name;
     std::string (*source)();
     int32_t result;
+    const char* option = nullptr;  // for qvbuild
 };
 
 std::string smallfunctions() {
@@ -443,16 +482,47 @@ std::string manyconditions() {
     return s + "int main(void) { result = t0(30, 2) * 1000 + t199(2, 2); return 0; }\n";
 }
 
+// Functions past the 32 KiB that a conditional branch's displacement
+// reaches: an if around 4,500 stores (35 KiB), and a switch of 4,500 sparse
+// cases, whose chain of compares and branches is 36 KiB long.
+std::string ifaroundstores() {
+    std::string s = "int result;\nvolatile int a[16];\nint f(int x) {\n  if (x) {\n";
+    for (int i = 0; i < 4500; ++i) s += "    a[" + std::to_string(i % 16) + "] = " + std::to_string(i) + ";\n";
+    return s + "  }\n  return a[3];\n}\nint main(void) { result = f(0) + f(1) * 2; return 0; }\n";
+}
+
+std::string sparseswitch() {
+    std::string s = "int result;\nint f(int x) {\n  switch (x) {\n";
+    for (int i = 0; i < 4500; ++i)
+        s += "  case " + std::to_string(i * 1000 + i % 5) + ": return " + std::to_string(i % 1000) + ";\n";
+    return s + "  }\n  return -1;\n}\nint main(void) { result = f(0) + f(4499004) * 1000 + f(7); return 0; }\n";
+}
+
+// A switch of 3,000 dense cases makes one jump table, and 3,000 returns
+// that share one epilogue.
+std::string denseswitch() {
+    std::string s = "int result;\nint f(int x) {\n  switch (x) {\n";
+    for (int i = 0; i < 3000; ++i) s += "  case " + std::to_string(i) + ": return " + std::to_string(i % 1000) + ";\n";
+    return s + "  }\n  return -1;\n}\nint main(void) { result = f(2999) * 1000 + f(1234) + f(3000); return 0; }\n";
+}
+
 const LargeProgram kLargePrograms[] = {
     {"twelve_thousand_functions", smallfunctions, 18 + 23996},
     {"thirty_six_thousand_labels", manyconditions, 60 * 1000 + 59},
+    {"if_around_stores", ifaroundstores, 2 * 4499},
+    {"if_around_stores_optimized", ifaroundstores, 2 * 4499, "-O"},
+    {"sparse_switch", sparseswitch, 499 * 1000 - 1},
+    {"sparse_switch_optimized", sparseswitch, 499 * 1000 - 1, "-O"},
+    {"dense_switch_optimized", denseswitch, 999 * 1000 + 234 - 1, "-O"},
 };
 
 class LargePrograms : public rt::RuntimeTest, public ::testing::WithParamInterface<LargeProgram> {};
 
 TEST_P(LargePrograms, BuildAndRun) {
     write("main.c", GetParam().source());
-    ASSERT_EQ(qvbuild({"-o", path("prog.o"), path("main.c")}), 0) << errors.substr(0, 400);
+    std::vector<std::string> args{"-o", path("prog.o"), path("main.c")};
+    if (GetParam().option) args.insert(args.begin(), GetParam().option);
+    ASSERT_EQ(qvbuild(args), 0) << errors.substr(0, 400);
     ASSERT_EQ(vekrun({"-p", "result", path("prog.o")}), 0) << errors << host.out;
     EXPECT_NE(host.out.find("\nresult = " + std::to_string(GetParam().result) + "\n"), std::string::npos) << host.out;
 }

@@ -282,6 +282,31 @@ TEST_F(Program, FilesItCannotUseStopTheBuild) {
     EXPECT_EQ(line, "precious");
 }
 
+TEST_F(Program, GeneratedFilesNeverFollowALink) {
+    // a folder handed to the user: links where the build puts its files,
+    // to places outside it (one named file missing, one present)
+    namespace fs = std::filesystem;
+    fs::create_directories(dir / "outside");
+    write("outside/kept.o", "kept\n");
+    write("k.c", "int result;\nint main(void) { result = 5; return 0; }\n");
+    fs::create_symlink("outside/created.s", dir / "k.s");
+    EXPECT_EQ(qvbuild({"-o", path("prog.o"), path("k.c")}), 1);
+    EXPECT_TRUE(has(errors, "k.s is in the way")) << errors;
+    EXPECT_FALSE(fs::exists(dir / "outside" / "created.s"));
+    EXPECT_TRUE(fs::is_symlink(dir / "k.s"));
+    // the program replaces a link named as its output
+    fs::remove(dir / "k.s");
+    fs::create_symlink("outside/kept.o", dir / "k.o");
+    ASSERT_EQ(qvbuild({path("k.c")}), 0) << errors;
+    EXPECT_FALSE(fs::is_symlink(dir / "k.o"));
+    std::ifstream kept(path("outside/kept.o"));
+    std::string line;
+    std::getline(kept, line);
+    EXPECT_EQ(line, "kept");
+    ASSERT_EQ(vekrun({"-p", "result", path("k.o")}), 0) << errors << host.out;
+    EXPECT_TRUE(has(host.out, "result = 5")) << host.out;
+}
+
 // What the assembler finds in a C file's generated text is told in the C
 // file's terms: its line where the text records one (+debug), else the C name
 // and the section with its window; never a line of the deleted text.

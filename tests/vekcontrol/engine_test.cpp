@@ -86,6 +86,23 @@ TEST(Steps, IstepExecutesOneInstruction) {
     EXPECT_EQ(v.where(), "main:10");
 }
 
+TEST(Steps, CountsBeyond32BitsAreRefused) {
+    Vek v;
+    const uint32_t start = v.pc();
+    for (const char* count : {"4294967297", "0x100000001", "99999999999999999999", "4294967296"}) {
+        for (const char* command : {"istep ", "step ", "ostep ", "go "}) {
+            v.host.out.clear();
+            v.host.err.clear();
+            v.run(command + std::string(count));
+            EXPECT_EQ(v.pc(), start) << command << count;
+            EXPECT_NE((v.host.out + v.host.err).find(std::string("incorrect argument: ") + count), std::string::npos)
+                << command << count << ": " << v.host.out << v.host.err;
+        }
+    }
+    v.run("istep 1");   // a count within 32 bits still steps
+    EXPECT_EQ(v.pc(), start + 4);
+}
+
 TEST(Steps, TigoTracesEachInstructionWithTheRegisters) {
     Vek v;
     v.run("break main.c:13\ntigo");

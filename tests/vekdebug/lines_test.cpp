@@ -1,6 +1,6 @@
 // The line records of every program of corpus/ against gdb's line table of
-// the same C (gcc -O0 -g): a breakpoint on each line where gdb has code is
-// accepted by vek, in the build with and without the optimizer, and the
+// the same C (gcc -O0 -g): vek takes a breakpoint on the lines where gdb has
+// code and on no other, in the build with and without the optimizer, and the
 // listing with code (print /a) puts every instruction of every function
 // under a line, from the function's first instruction to its return.
 #include <gtest/gtest.h>
@@ -58,15 +58,26 @@ std::set<int> gdblines(const std::string& dir, const std::string& file, int coun
     return out;
 }
 
-TEST_P(LineRecords, EveryLineWithCodeTakesABreakpoint) {
+// A breakpoint on every line of the file: those that vek takes, "(1)
+// f.c:12 ...", are the lines where gdb has code.
+TEST_P(LineRecords, TheLinesWithCodeAreGdbs) {
     if (std::system("gdb --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "gdb is not installed";
     if (std::system("cc --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no host C compiler";
     const std::set<int> want = gdblines(dir.string(), file, count);
     ASSERT_FALSE(want.empty());
     std::string cmds;
-    for (int k : want) cmds += "break " + file + ":" + std::to_string(k) + "\n";
+    for (int k = 1; k <= count; ++k) cmds += "break " + file + ":" + std::to_string(k) + "\n";
     const vekc::Result r = vek(object, cmds + "quit\n");
-    for (const std::string& line : vekc::lines(r.err)) ADD_FAILURE() << line;
+    std::set<int> taken;
+    const std::regex set(R"(^\(\d+\)\s+)" + file + R"(:(\d+)\s)");
+    for (const std::string& line : vekc::lines(r.out)) {
+        std::smatch m;
+        if (std::regex_search(line, m, set)) taken.insert(std::stoi(m[1].str()));
+    }
+    for (int k : want)
+        if (!taken.count(k)) ADD_FAILURE() << file << ":" << k << " has code for gdb, vek refuses a breakpoint there";
+    for (int k : taken)
+        if (!want.count(k)) ADD_FAILURE() << file << ":" << k << " has no code for gdb, vek takes a breakpoint there";
 }
 
 // The instructions that print /a lists under the lines of one function:

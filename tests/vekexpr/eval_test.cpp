@@ -23,7 +23,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"x (const int)gi", "#error: syntax error: (const int)gi\n"},
                       LineCase{"x gi = u = l", "#error: expression not updatable: gi = u = l\n"},
                       LineCase{"x $foo", "#error: variable can't be accessed: $foo\n"},
-                      LineCase{"x pt.q", "#error: unkown field: pt.q\n"},
+                      LineCase{"x pt.q", "#error: unknown field: pt.q\n"},
                       LineCase{"x gi.x", "#error: illegal type: gi.x\n"},
                       LineCase{"x 'ab", "#error: syntax error: 'ab\n"},
                       LineCase{"x sizeof gi", "#error: syntax error: sizeof gi\n"},

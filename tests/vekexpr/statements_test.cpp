@@ -60,6 +60,25 @@ TEST_F(Statements, LoopsEndAtTheStopRequest) {
     EXPECT_EQ(run("x arr[0#60000]; x 2"), "    arr[0#60000] = {}\n");
 }
 
+TEST_F(Statements, AnErrorInALoopsBodyEndsTheLoopAndTheLine) {
+    stopafter = 200;   // without the end at the error: 200 reports, not one
+    struct Case {
+        const char* line;
+        const char* output;
+    };
+    for (Case c : {Case{"x .i = 0; while (.i < 3) { x .i = .i + one; } x 2",
+                        "    .i = 0 = 0\n#error: variable can't be accessed: .i = .i + one\n"},
+                   // the body's pass ends as any block does, then the loop ends
+                   Case{"while (1) { x 1; x one; x 3; } x 2",
+                        "    1 = 1\n#error: variable can't be accessed: one\n    3 = 3\n"},
+                   Case{"do { x one; } while (1); x 2", "#error: variable can't be accessed: one\n"},
+                   Case{"while (1) if (1) x 7/0; x 2", "#error: zero divide: 7/0\n"},
+                   Case{"while (1) x 1 2", "    1 = 1\n#error: missing ';': 2\n"}}) {
+        dispatched = 0;
+        EXPECT_EQ(run(c.line), c.output) << c.line;
+    }
+}
+
 TEST_F(Statements, NestingIsBounded) {
     std::string deep;
     for (int k = 0; k < 1000; ++k) deep += "if (1) ";

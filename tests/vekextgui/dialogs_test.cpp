@@ -64,7 +64,7 @@ TEST_F(Dialogs, EmptyListsGiveBoxes) {
     availdlg(nullptr);
     loadeddlg(nullptr);
     ASSERT_EQ(host.boxes.size(), 2u);
-    EXPECT_EQ(host.boxes[0].text, "No avalaible extensions");
+    EXPECT_EQ(host.boxes[0].text, "No available extensions");
     EXPECT_EQ(host.boxes[1].text, "No Loaded Extensions");
 }
 

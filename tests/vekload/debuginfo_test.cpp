@@ -318,7 +318,7 @@ const DropCase drop_cases[] = {
          c.o.debug.push_back({0x1030, 0x20, 1, "zz.c~h:1"});
          c.o.debug.push_back({0x1030, 0x10, 1, "zz.c~h:"});
      },
-     "IS REREFENCED BUT CANNOT BE FOUND"},
+     "IS REFERENCED BUT CANNOT BE FOUND"},
     {"file record outside the section", [](CObject& c) { c.o.debug[0].address = 0x7FFFFFF0; },
      "outside the .debug section"},
     {"function chain loops", [](CObject& c) {
@@ -499,7 +499,7 @@ TEST(DebugInfo, HostileRecordShapesLoad) {
         if (vek::builddebugtables(di, none, rep)) {
             EXPECT_NE(vek::findlineat(di, 0x1000 + 4 * 100), nullptr) << "shape " << k;
         } else {
-            EXPECT_NE(rep.err.find("IS REREFENCED BUT CANNOT BE FOUND"), std::string::npos) << "shape " << k;
+            EXPECT_NE(rep.err.find("IS REFERENCED BUT CANNOT BE FOUND"), std::string::npos) << "shape " << k;
         }
     }
 }

@@ -99,6 +99,12 @@ const LinesCase lines_cases[] = {
     {"foreign line", "S1050020ABCD62\nhello\n", 0, 0x20, "abcd", nullptr, "line 2: not a record"},
     {"odd digits", "S1050020ABCD6\n", 0, 0x20, "", nullptr, "line 1: bad hex digits"},
     {"unknown hex type", ":0000000AF6\n", 0, 0, "", nullptr, "line 1: unknown record type"},
+    // data up to the last address, and past it (it would wrap to 0)
+    {"S3 to the last byte", "S307FFFFFFFEAABB98\n", 1, 0xFFFFFFFE, "aabb", nullptr, ""},
+    {"S3 past the last byte", "S30900000000112233444C\nS307FFFFFFFFAABB97\n", 0, 0, "11223344", nullptr,
+     "line 2: data past address 0xFFFFFFFF"},
+    {"hex past the last byte", ":02000004FFFFFC\n:02FFFF00AABB9B\n", 0, 0, "0000", nullptr,
+     "line 2: data past address 0xFFFFFFFF"},
 };
 
 class Lines : public ::testing::TestWithParam<LinesCase> {};

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "harness.h"
+#include "toollib/objwalk.h"
 #include "vek/core/debuginfo/lookup.h"
 
 namespace {
@@ -147,8 +148,25 @@ const DamageCase damages[] = {
      [](std::vector<uint8_t>& f) {
          f[fixture::get32(f, 8) + 5] = 99;
      },
-     1,
+     0,
      "symbols with a section number beyond the section table"},
+    // What the object dumper rejects and the reader by itself would pass:
+    // the load fails with the dumper's problem, and nothing is copied.
+    {"relocations past the end",
+     [](std::vector<uint8_t>& f) { fixture::set32(f, 28 + 24, 0x7FFFFFF0); }, 0,
+     "damaged object file: section 1: data or relocations outside the file"},
+    {"relocation stream past the section",
+     [](std::vector<uint8_t>& f) {
+         fixture::set32(f, 28 + 40 + 24, fixture::get32(f, 28 + 40 + 16));
+         fixture::set32(f, 28 + 40 + 28, 8);
+     },
+     0, "damaged object file: section 2: relocation stream passes the section size"},
+    {"symbol count beyond the records", [](std::vector<uint8_t>& f) { fixture::set32(f, 4, 2); }, 0,
+     "damaged object file: symbol record 2 outside its table"},
+    {"debug records past the end", [](std::vector<uint8_t>& f) { fixture::set32(f, 24, 0x10000); }, 0,
+     "damaged object file: debug records outside the file"},
+    {"debug count beyond the records", [](std::vector<uint8_t>& f) { fixture::set32(f, 16, 3); }, 0,
+     "damaged object file: debug record 0 outside its table"},
     {"name length 15", [](std::vector<uint8_t>& f) { f[28 + 1] = 0x0F; }, 1, nullptr},
 };
 
@@ -166,6 +184,11 @@ TEST_P(Damage, FailsWithItsMessage) {
     EXPECT_EQ(vek::loadfile(h.env, writetemp("damaged.o", f)), c.result) << c.what;
     if (c.message) {
         EXPECT_NE(h.rep.err.find(c.message), std::string::npos) << c.what << ": " << h.rep.err;
+    }
+    // the dumper rejects every file the reader refuses
+    if (c.result == 0) {
+        EXPECT_FALSE(tl::walkobject(f, true).problems.empty()) << c.what;
+        EXPECT_EQ(h.memory(0x1000, 4), std::vector<uint8_t>(4, 0)) << c.what << ": nothing copied";
     }
 }
 

@@ -4,7 +4,10 @@
 // window open. In the arrangement the windows open in and after Cascade,
 // Tile Horizontal and Tile Vertical every window has at least the client
 // area it needs, lies inside the MDI area, and the Source window shows the
-// line the program stopped at.
+// line the program stopped at. A font and a colour change, the help window
+// and a load after the run keep them so.
+#include <QColorDialog>
+#include <QFontDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -17,6 +20,7 @@
 #include "vek/shell/shellmain.h"
 #include "vek/start/start.h"
 #include "vek/views/machinedialogs.h"
+#include "vek/views/machineviews.h"
 #include "vek/views/qt/sourcepane.h"
 #include "vek/views/windows.h"
 
@@ -153,6 +157,76 @@ TEST_F(Picture, EveryWindowIsUsableInEveryArrangement) {
         EXPECT_EQ(faults(frame), "") << "after " << id;
         picture(frame, std::to_string(id));
     }
+
+    // Setup, Fonts, All: a larger font in every window at once, each
+    // still showing what it needs
+    frame.dispatch(190);
+    vek::views::SourcePane* main = mainsource(frame);
+    const int width = main->charwidth();
+    vek::shell::responder().dialog = [](QDialog* dialog) {
+        auto* f = qobject_cast<QFontDialog*>(dialog);
+        if (!f) return dialog->reject();
+        QFont larger = f->currentFont();
+        larger.setPointSizeF(larger.pointSizeF() + 1);
+        f->setCurrentFont(larger);
+        f->accept();
+    };
+    frame.dispatch(407);
+    QApplication::processEvents();
+    EXPECT_GT(main->charwidth(), width);
+    EXPECT_EQ(vekshelltest::misplaced(frame), "") << "after a font change";
+    picture(frame, "font");
+
+    // Setup, Colors, Source: the current statement in green at once
+    vek::shell::responder().dialog = [](QDialog* dialog) {
+        auto* c = qobject_cast<QColorDialog*>(dialog);
+        if (!c) return dialog->reject();
+        c->setCurrentColor(QColor(0, 0x80, 0));
+        c->accept();
+    };
+    frame.dispatch(411);
+    QApplication::processEvents();
+    EXPECT_EQ(frame.config.colours[vek::shell::Config::Source], 0x008000u);
+    frame.mdi()->setActiveSubWindow(vek::views::hostof(main));
+    QApplication::processEvents();
+    const QImage drawn = main->grab().toImage();
+    int green = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) green += drawn.pixelColor(x, y) == QColor(0, 0x80, 0);
+    EXPECT_GT(green, 0) << "the current statement is not in the chosen colour";
+    picture(frame, "colour");
+    vek::shell::responder().dialog = nullptr;
+
+    // Help, On Vek: the help window
+    frame.dispatch(13001);
+    QApplication::processEvents();
+    auto* help = frame.findChild<QDialog*>("VEKUSE");
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    if (const char* shot = std::getenv("VEK_SCREENSHOT"); shot && *shot) {
+        std::string path = shot;
+        const size_t dot = path.rfind('.');
+        path.insert(dot == std::string::npos ? path.size() : dot, "-help");
+        help->grab().save(QString::fromStdString(path));
+    }
+    help->close();
+
+    // a load after the run: the windows stay usable, the cycles of the last
+    // run start at 0
+    frame.dispatch(102, QString::fromStdString(program));
+    QApplication::processEvents();
+    EXPECT_EQ(vekshelltest::misplaced(frame), "") << "after a load";
+    EXPECT_EQ(shown(frame), (std::vector<QString>{"Disassembly", "Globals", "Locals", "Monitors", "Registers",
+                                                  "Source", "Stack", "data:&total"}));
+    vek::views::RegistersView* regs = nullptr;
+    for (QAbstractScrollArea* area : frame.findChildren<QAbstractScrollArea*>())
+        if (auto* r = dynamic_cast<vek::views::RegistersView*>(area)) regs = r;
+    ASSERT_NE(regs, nullptr);
+    EXPECT_NE(regs->model().last.find("Cycles: 0000000000 "), std::string::npos) << regs->model().last;
+    // the entry has no source line: the instructions, not an empty Source window
+    const std::vector<std::string> over = vekshelltest::covering(frame, vek::views::hostof(mainsource(frame)));
+    EXPECT_NE(std::find(over.begin(), over.end(), "Disassembly"), over.end());
+    picture(frame, "reloaded");
 }
 
 }  // namespace

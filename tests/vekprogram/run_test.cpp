@@ -195,8 +195,9 @@ TEST(Run, ASessionFileRunsNoOtherCommand) {
     EXPECT_EQ(r.status, 1);
 }
 
-// A debug record cut short by the end of the file is reported on the error
-// stream; the records before it are kept, and vek ends with status 1.
+// A debug record cut short by the end of the file is a damaged object (the
+// object dumper says so too): the load fails naming it, nothing of the
+// program's debug information is kept, and vek ends with status 1.
 TEST(Run, AShortDebugRecordFailsTheRun) {
     qvtest::Scratch dir("vekprogram");
     Result whole = runvek(dir, "quit\n");
@@ -210,8 +211,9 @@ TEST(Run, AShortDebugRecordFailsTheRun) {
                             " -c -v -i t.in cut.o </dev/null >stdout.txt 2>stderr.txt";
     const int raw = std::system(cmd.c_str());
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
-    EXPECT_NE(dir.read("stderr.txt").find("read errordebug symbol\n"), std::string::npos) << dir.read("stderr.txt");
-    EXPECT_NE(dir.read("stdout.txt").find("main.c"), std::string::npos) << dir.read("stdout.txt");
+    EXPECT_NE(dir.read("stderr.txt").find("damaged object file: debug records outside the file\n"), std::string::npos)
+        << dir.read("stderr.txt");
+    EXPECT_EQ(dir.read("stdout.txt").find("main.c"), std::string::npos) << dir.read("stdout.txt");
 }
 
 // The settings file remembers the last session; when it cannot be written

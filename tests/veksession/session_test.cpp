@@ -251,6 +251,35 @@ TEST_F(SessionTest, FilesLoadInOrderAndTheLastOneChoosesTheEntry) {
     EXPECT_FALSE(s->load({(dir / "code.srec").string(), (dir / "none.srec").string()}));
 }
 
+// A run (traced or not) whose stores pass the bound on touched memory ends
+// there with message 9 and its own reason; VEK_MEMORY sets the bound.
+TEST_F(SessionTest, ARunEndsAtTheMemoryBound) {
+    for (bool trace : {false, true}) {
+        ::setenv("VEK_MEMORY", "1", 1);
+        auto s = vek::freshsession();
+        ::unsetenv("VEK_MEMORY");
+        EXPECT_EQ(s->target.mem.memorylimit(), uint64_t(1) << 20);
+        // classic code at 0x200: stw r3,0(r4); addis r4,r4,1; b 0x200
+        vek::defsym(".vle", 0x1000);
+        s->target.mem.putlong(0x200, 0x90640000);
+        s->target.mem.putlong(0x204, 0x3C840001);
+        s->target.mem.putlong(0x208, 0x4BFFFFF8);
+        s->target.regs.setreg(vek::RegR0 + 4, 0x100000);
+        s->target.regs.setpc(0x200);
+        host.out.clear();
+        const vek::RunResult r = s->run(10000000, trace);
+        EXPECT_EQ(r.reason, vek::StopReason::Memory) << trace;
+        EXPECT_EQ(r.executed, 255u * 3 + 1) << trace;   // 1 MiB: the code's block and 255 more
+        EXPECT_NE((host.out + host.boxes).find("memory file overflow"), std::string::npos) << trace << host.out;
+        vek::delsym(".vle");
+    }
+    ::setenv("VEK_MEMORY", "4097", 1);
+    auto s = vek::freshsession();
+    ::unsetenv("VEK_MEMORY");
+    EXPECT_EQ(s->target.mem.memorylimit(), uint64_t(1) << 30);
+    EXPECT_NE((host.out + host.boxes).find("VEK_MEMORY: incorrect argument: 4097"), std::string::npos) << host.boxes;
+}
+
 TEST_F(SessionTest, MemoryChecksReachThePointCheck) {
     auto s = vek::freshsession();
     vek::defsym(".btime", 0);

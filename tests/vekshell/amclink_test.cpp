@@ -80,19 +80,20 @@ TEST_F(ShellTest, ALinkWhoseInitRefusesLeavesInertMenuCommands) {
     EXPECT_FALSE(vek::shell::amclink().connected);
 }
 
-TEST_F(ShellTest, TheWebPageMenuOpensTheLocalesAddress) {
+TEST_F(ShellTest, TheMainPageItemSaysThereIsNoWebPage) {
+    // no address of a page that does not exist is opened, in any locale
     vek::shell::MainWindow& frame = start();
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler("https", &catcher, "open");
     const QLocale before;
-    for (auto [territory, page] : {std::pair{QLocale::France, "https://vek.example/fr/"},
-                                   std::pair{QLocale::Germany, "https://vek.example/de/"},
-                                   std::pair{QLocale::Japan, "https://vek.example/"}}) {
+    for (auto territory : {QLocale::France, QLocale::Germany, QLocale::Japan}) {
         QLocale::setDefault(QLocale(QLocale::AnyLanguage, territory));
-        catcher.opened.clear();
+        boxes.clear();
         frame.dispatch(14000);
-        ASSERT_EQ(catcher.opened.size(), 1);
-        EXPECT_EQ(catcher.opened[0].toString().toStdString(), page);
+        EXPECT_TRUE(catcher.opened.empty());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "Help");
+        EXPECT_NE(boxes[0].text.find("no web page"), std::string::npos) << boxes[0].text;
     }
     QLocale::setDefault(before);
     QDesktopServices::unsetUrlHandler("https");

@@ -1,5 +1,6 @@
 // The main window: menus, tool bar, commands, run state, function keys,
 // settings file and host windows.
+#include <filesystem>
 #include <QComboBox>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -132,7 +133,7 @@ TEST_F(ShellTest, SaveConfigurationWritesTheFileAndARestartWritesItAlike) {
     QApplication::processEvents();
     frame.dispatch(111);
     std::string first = ini();
-    EXPECT_NE(first.find("\nAssembler=0xffff    /* Color for Assembler Highlihgt */\n"), std::string::npos);
+    EXPECT_NE(first.find("\nAssembler=0xffff    /* Color for Assembler Highlight */\n"), std::string::npos);
     EXPECT_NE(first.find("\nSource=0xff0000    /* Color for Source Highlight */\n"), std::string::npos);
     EXPECT_EQ(lineof(first, "Assembler_Font"), "Assembler_Font=-13,0,0,0,400,0,0,0,0,1,2,1,49,Courier");
     std::string left = lineof(first, "Left");
@@ -254,7 +255,8 @@ TEST_F(ShellTest, AMainWindowOffEveryScreenStartsAtTheDefault) {
     EXPECT_EQ(frame.frameGeometry().topLeft(), QPoint(0, 0));
     recorder.lines.clear();
     frame.dispatch(102, "prog.o");
-    EXPECT_EQ(recorder.lines, (std::vector<std::string>{"load prog.o"}));
+    EXPECT_EQ(recorder.lines,
+              (std::vector<std::string>{"load " + std::filesystem::absolute("prog.o").lexically_normal().string()}));
 }
 
 TEST_F(ShellTest, EscapeInTheBindingDialogKeepsTheOldBindings) {

@@ -1,5 +1,6 @@
 // Loading from the File menu (recent files, the last load, progress) and
 // session and layout files through the menus.
+#include <filesystem>
 #include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QListWidget>
@@ -52,16 +53,19 @@ TEST_F(ShellTest, LoadRemembersTheFileAndTheRecentList) {
     frame.dispatch(103);  // Cancel: nothing
     EXPECT_EQ(recorder.lines.size(), 1u);
 
-    // A path already at key 3 moves to the front; a sixth pushes the oldest out.
-    for (int i = 1; i <= 5; ++i) frame.settings().write("Files", std::to_string(i), "p" + std::to_string(i));
+    // A path already at key 3 moves to the front; a sixth pushes the oldest
+    // out. A name from the command line is kept as its full path, as the
+    // dialog gives it, so that each file has one form in the list.
+    auto full = [](const std::string& name) { return std::filesystem::absolute(name).lexically_normal().string(); };
+    for (int i = 1; i <= 5; ++i) frame.settings().write("Files", std::to_string(i), full("p" + std::to_string(i)));
     vek::shell::openprogram(frame, 102, "p3");
-    vek::shell::openprogram(frame, 102, "p6");
+    vek::shell::openprogram(frame, 102, "./p6");
     std::vector<std::string> keys;
     for (int i = 1; i <= 5; ++i) keys.push_back(frame.settings().read("Files", std::to_string(i), ""));
-    EXPECT_EQ(keys, (std::vector<std::string>{"p6", "p3", "p1", "p2", "p4"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{full("p6"), full("p3"), full("p1"), full("p2"), full("p4")}));
     EXPECT_EQ(recentitems(frame).size(), 5u);
     frame.dispatch(182);
-    EXPECT_EQ(recorder.lines.back(), "load p1");
+    EXPECT_EQ(recorder.lines.back(), "load " + full("p1"));
 }
 
 TEST_F(ShellTest, ProgressBarsAndCancel) {

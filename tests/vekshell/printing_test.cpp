@@ -46,6 +46,13 @@ TEST(ShellPrintLayout, LinesGoOneLineHeightApartFromOneDown) {
     EXPECT_EQ(vek::shell::printtext("a\n\n\n"), "a\n");
 }
 
+TEST(ShellPrintLayout, TheDocumentNameStartsWithNoBlank) {
+    // the print dialog makes its file name of it
+    for (auto [title, name] : {std::pair{"Source File", "Printing Source File"},
+                               std::pair{" Registers ", "Printing Registers"}, std::pair{"", "Printing "}})
+        EXPECT_EQ(vek::shell::printdocname(title), name);
+}
+
 TEST_F(ShellTest, ThreePagesOfLinesMakeAThreePagePdf) {
     start();
     std::string pdf = (scratch.dir() / "out.pdf").string();

@@ -14,7 +14,7 @@ TEST_F(Messages, TextsAndGaps) {
         {11, "unknown command"},         {50, " **** Err 50 ****"},
         {47, " **** Err 47 ****"},       {48, " **** Err 48 ****"},
         {0, " **** Err 0 ****"},         {100, " **** Err 100 ****"},
-        {-1, " **** Err 4294967295 ****"}, {56, "unkown field"},
+        {-1, " **** Err 4294967295 ****"}, {56, "unknown field"},
         {80, "Set up the emulator and strike \\ when ready"}, {99, " illegal term "},
     };
     for (const auto& c : cases) EXPECT_STREQ(vek::msgtext(c.id), c.text) << "id " << c.id;

@@ -187,6 +187,30 @@ TEST(Exec, UndecodableInstructionStops)
     }
 }
 
+// A run whose stores pass the bound on touched memory stops after the
+// store that was refused (reported once), on the decoded path as on the
+// careful one.
+TEST(Exec, ARunStopsAtTheMemoryBound)
+{
+    constexpr uint32_t STW = 36, ADDIS = 15;
+    for (bool careful : {false, true}) {
+        Target t;
+        t.mem.setmemorylimit(64 << 10);
+        t.mem.checkflag = careful;   // every access checked: one instruction at a time
+        t.mem.chkpoints = [](uint32_t, int kind) { return uint32_t(kind); };
+        // 0x100: stw r3,0(r4); addis r4,r4,1; b 0x100
+        t.load(0x100, {dform(STW, 3, 4, 0), dform(ADDIS, 4, 4, 1), iform(-8)});
+        t.r(4) = 0x100000;
+        t.regs.setpc(0x100);
+        const uint64_t ran = t.x.run(1000000);
+        EXPECT_EQ(t.x.ended, RunEnd::Stopped) << careful;
+        EXPECT_EQ(t.report.log, std::vector<std::string>{"memory file overflow"}) << careful;
+        EXPECT_EQ(t.regs.getpc(), 0x104u) << careful;
+        EXPECT_EQ(t.r(4), 0x100000u + 15 * 0x10000) << careful;   // the code's block and 15 more
+        EXPECT_EQ(ran, 15u * 3 + 1) << careful;
+    }
+}
+
 TEST(Exec, UndefinedCountersAreNotCounted)
 {
     Target t;

@@ -317,3 +317,37 @@ TEST(Memory, LargePoolEvictsAndReloads)
     EXPECT_EQ(mem.getlong(0x80000000), 0u);
     EXPECT_EQ(mem.getlong(4), 0u);
 }
+
+// Touched memory is bounded (in 4 KiB blocks): a page past the bound is
+// refused (a read gives 0, a write is dropped) and reported once while the
+// notice stands; pages of blocks already touched still come into being, and
+// discard starts afresh. Both pools count alike.
+TEST(Memory, TouchedMemoryIsBounded)
+{
+    for (size_t frames : {DefaultFrameCount, SmallFrameCount}) {
+        TargetReport report;
+        Memory mem(&report);
+        mem.setframelimit(frames);
+        mem.setmemorylimit(64 << 10);
+        for (uint32_t k = 0; k < 16; k++) mem.putbyte(0x100000 + k * 4096, uint8_t(k + 1));
+        mem.putlong(0x100000 + 3 * 512, 0x11223344);   // another page of a touched block
+        EXPECT_EQ(mem.touched(), uint64_t(64) << 10);
+        EXPECT_TRUE(report.log.empty());
+        mem.putbyte(0x200000, 9);
+        EXPECT_EQ(mem.getbyte(0x200000), 0);
+        EXPECT_EQ(mem.getlong(0x300000), 0u);
+        EXPECT_EQ(mem.refused(), 3u);
+        EXPECT_EQ(mem.slotof(0x200000), -1);
+        EXPECT_EQ(report.log, std::vector<std::string>{"memory file overflow"});
+        EXPECT_TRUE(mem.notice & NoticeFull);
+        for (uint32_t k = 0; k < 16; k++) EXPECT_EQ(mem.getbyte(0x100000 + k * 4096), k + 1);
+        EXPECT_EQ(mem.getlong(0x100000 + 3 * 512), 0x11223344u);
+        mem.notice = 0;   // the next refusal is reported again
+        mem.putbyte(0x400000, 1);
+        EXPECT_EQ(report.log.size(), 2u);
+        mem.discard();
+        mem.putbyte(0x200000, 9);
+        EXPECT_EQ(mem.getbyte(0x200000), 9);
+        EXPECT_EQ(mem.touched(), 4096u);
+    }
+}

@@ -336,13 +336,8 @@ TEST_F(Windows, TheDataWindowAddressDialogPicksASymbolOrAFunction) {
 // button shows the value in another format.
 TEST_F(Windows, TheMonitorUpdateDialogHasFormatAndOpensAtTheClick) {
     auto& frame = open();
-    ASSERT_NE(addstatic(), nullptr);
-    while (!d->innermost() || d->innermost()->line < 13) frame.dispatch(203);
-    session->target.mem.putlong(0x2000, 0x1234);
-    sendcmd(frame, "monit s");
-    ASSERT_NE(views->monitors, nullptr);
-    QTreeWidget* tree = views->monitors->view();
-    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidget* tree = monitorstatic(frame, 0x1234);
+    ASSERT_NE(tree, nullptr);
     views->monitors->clickpoint = QPoint(300, 200);
     QPoint placed;
     QString shown, formatted;

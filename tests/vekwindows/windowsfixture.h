@@ -106,6 +106,17 @@ protected:
         main->vars.push_back(s);
         return &main->vars.back();
     }
+    // Stopped in main at line 13 with its static s (at 0x2000, holding
+    // value) in the Monitors window: the window's tree (null on failure).
+    QTreeWidget* monitorstatic(vek::shell::MainWindow& frame, uint32_t value) {
+        if (!addstatic()) return nullptr;
+        while (!d->innermost() || d->innermost()->line < 13) frame.dispatch(203);
+        session->target.mem.putlong(0x2000, value);
+        sendcmd(frame, "monit s");
+        if (!views->monitors) return nullptr;
+        QTreeWidget* tree = views->monitors->view();
+        return tree->topLevelItemCount() == 1 ? tree : nullptr;
+    }
     // A control of a dialog by its number.
     static QPushButton* button(QDialog* dialog, int number) {
         auto* b = dialog->findChild<QPushButton*>(QString::number(number));

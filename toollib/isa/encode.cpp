@@ -396,6 +396,30 @@ EncodeResult encodeinsn(std::string_view name, const NameRows& nr, bool record, 
     return res;
 }
 
+std::optional<FarBranch> farbranch(std::string_view name, const NameRows& nr, bool record,
+                                   std::span<const Operand> ops, const EncodeContext& ctx) {
+    if (ops.empty() || ops.size() > 5) return std::nullopt;
+    const Operand& target = ops.back();
+    if (!branchdisp(target, ctx)) return std::nullopt;
+    // the same line with its target 8 bytes on gives the 32-bit form and
+    // tells whether the line is a plain conditional branch at all
+    std::array<Operand, 5> near{};
+    std::copy(ops.begin(), ops.end(), near.begin());
+    near[ops.size() - 1].value = static_cast<int64_t>(ctx.address) + 8;
+    EncodeContext wide = ctx;
+    wide.wide = true;
+    EncodeResult skip = encodeinsn(name, nr, record, false, std::span(near.data(), ops.size()), wide);
+    if (!skip.insn || skip.size != 4 || skip.insn->form != Form::E_BD15 || (skip.bits & 1)) return std::nullopt;
+    const uint32_t bo32 = (skip.bits >> 20) & 3;  // 0 branch if false, 1 if true, 2 and 3 count down
+    if (bo32 > 1) return std::nullopt;
+    EncodeContext after = ctx;
+    after.address = ctx.address + 4;
+    static const NameRows jumprows = namerows("e_b");
+    EncodeResult jump = encodeinsn("e_b", jumprows, false, false, std::span(&target, 1), after);
+    if (!jump.insn || jump.size != 4 || jump.reloc) return std::nullopt;
+    return FarBranch{skip.bits ^ (1u << 20), jump.bits};
+}
+
 std::span<const RegisterName> registernames() {
     static const std::vector<RegisterName> names = [] {
         static std::vector<std::string> text;

@@ -1,8 +1,8 @@
 """The compiler's readers as rows of the fuzzer (fuzz.py imports READERS).
 
 cpppc on C, cgppc and irdump on intermediate files, coppc and cappc on
-generated assembly, qvppc end to end and on its configuration file, and
-irasm on the text form of intermediate files.
+generated assembly, qvppc end to end and on its configuration file, qvbuild
+on C, and irasm on the text form of intermediate files.
 The samples are the small files kept in samples/<kind> and the project's
 own inputs: the C of the end-to-end tests and
 the benches, the intermediate files cpppc makes of them and those irasm
@@ -88,7 +88,10 @@ def makeintermediate(bindir, tmp):
     out = []
     for i, c in enumerate(cfiles()):
         o = os.path.join(tmp, "c%d.ir" % i)
-        if quiet([os.path.join(bindir, "cpppc"), "-m0x3030"] + INCLUDES + ["-o", o, c], tmp) and os.path.exists(o):
+        # named from its own folder: the file holds no path of the checkout,
+        # so that a short run has the same samples wherever the tree lies
+        if quiet([os.path.join(bindir, "cpppc"), "-m0x3030"] + INCLUDES + ["-o", o, os.path.basename(c)],
+                 os.path.dirname(c)) and os.path.exists(o):
             out.append(read(o))
     for i, t in enumerate(irtfiles()):
         o = os.path.join(tmp, "f%d.ir" % i)
@@ -214,6 +217,10 @@ READERS = [
         lambda b: [os.path.join(b, "cappc"), "-o", "out.o", "in.s"], made("out.o")),
     row("qvppc", "qvppc", "c", "in.c", C_TOKENS,
         lambda b: [os.path.join(b, "qvppc"), "-t", "."] + INCLUDES + ["in.c"], made("in.o")),
+    # the program builder: the driver, then the assembler on one unit with the
+    # start-up code and the run-time library
+    row("qvbuild", "qvbuild", "c", "main.c", C_TOKENS,
+        lambda b: [os.path.join(b, "qvbuild")] + INCLUDES + ["-o", "prog.o", "main.c"], made("prog.o")),
     row("irasm", "irasm", "irt", "in.irt", TEXT_TOKENS,
         lambda b: [os.path.join(b, "irasm"), "-o", "out.ir", "in.irt"], made("out.ir")),
     dict(name="qvppcconf", program="qvppc", samples=lambda: kept("qvf"), file="in.qvf", setup=confsetup,

@@ -17,6 +17,12 @@ program on it and sorts the outcome:
                    standard error, no output, an intermediate file that
                    fails irdump --check)
   too much output  a file beyond the size limit (the run was stopped)
+  too much memory  a peak resident size beyond MEMORY_LIMIT (the run's own,
+                   as the system counts it when the run ends)
+  host reached     a reader whose files must never reach the host (session,
+                   layout, settings, program files) created the marker file
+                   MARK or removed KEEP: the inputs carry commands that would
+                   (HOST_TOKENS), in every place the mutations put them
 
 A run still going at the time limit gets an interrupt first, as a user would
 stop a loop the language lets one write; one that then ends is counted as
@@ -29,21 +35,30 @@ every other file system read-only (a mount namespace); where it does not,
 inputs that could name a path outside the folder are not run. Findings are
 kept (input and messages) under the folder given by --keep.
 
+With --runs N a reader gets a fixed number of inputs instead of a time:
+the random sequence (--number) then chooses the same inputs on every
+machine, because the inputs that need the sandbox are left out and the
+runs happen without one, whether or not the machine has one. This is the
+form CI runs; the line of each reader ends with a digest of the inputs it
+ran, so that two machines can be seen to have run the same ones.
+
 A reader is added as one row: its program (in --bin), a function giving its
 samples (bytes), the file name the input is written to in the folder, a
 setup(folder, bindir) that puts what every run needs there, the tokens the
 mutations insert, safe(data, sandboxed) choosing what may run, and
 run(bindir, folder) giving the command line and its standard input.
 
-Usage: tools/fuzz/fuzz.py --bin DIR [--seconds N] [--readers a,b] [--number N]
+Usage: tools/fuzz/fuzz.py --bin DIR [--seconds N | --runs N] [--readers a,b] [--number N]
                           [--keep DIR] [--list]
        tools/fuzz/fuzz.py --bin DIR --readers a --minimize kept.input
 Prints one line per reader: executions, crashes, hangs, sanitizer reports,
-silent failures, too much output, skipped inputs. The status is 1 when
+silent failures, too much output, too much memory, skipped inputs, and a
+digest of the inputs run. The status is 1 when
 anything was found. --minimize drops lines, then bytes, of an input while its
 run finds the same kind of thing, and writes what is left beside it (.min).
 """
 import argparse
+import hashlib
 import os
 import random
 import re
@@ -62,6 +77,8 @@ SAMPLES = os.path.join(HERE, "samples")
 FILE_LIMIT = 32 << 20      # bytes per written file
 RUN_SECONDS = 10           # wall time of one run before the interrupt
 CPU_SECONDS = 30           # processor time of one run (SIGXCPU: a hang)
+MEMORY_LIMIT = 1536 << 20  # peak resident bytes of one run (sanitizer build)
+VEK_MEMORY = "256"         # vek's bound on touched target memory (MiB)
 SANITIZER = re.compile(rb"ERROR: (Address|Leak|Memory|Thread)Sanitizer|runtime error:|SUMMARY: \w+Sanitizer")
 
 
@@ -118,13 +135,39 @@ VEK_TOKENS = [b"break ", b"watch ", b"dbreak /T:W ", b"delete *", b"monit ", b"m
               b"Tile=FREE", b"Left=", b"=NO", b"D,1000,16,1,2,4,", b"C,fffffff0,", b",-1,"]
 
 
+# Commands that reach the host, as a file could carry them: bare, as a
+# braced body, as session entries. Each would create MARK or remove KEEP
+# in the run's folder.
+HOST_TOKENS = [b"output MARK", b"record MARK", b"fopen /c:1 MARK", b"fwrite /c:1 \"m\"", b"write MARK",
+               b"session MARK", b"layout MARK", b"remove KEEP", b"sys touch MARK", b"{output MARK}",
+               b"{record MARK}", b"{fopen /c:1 MARK; fwrite /c:1 \"m\"; fclose 1}", b"{write MARK}",
+               b"{session MARK}", b"{layout MARK}", b"{remove KEEP}", b"{sys touch MARK}", b";output MARK",
+               b"\n1=break main.c:15 {output MARK}\n", b"\n2=break main() {remove KEEP}\n",
+               b"\n3=watch total {record MARK}\n", b"\n1=output MARK\n", b"\n1=monit {session MARK}\n",
+               b"\n[Events]\n1=break main.c:15 {write MARK}\n", b"\n[Events]\n5=break @0x1000 {sys touch MARK}\n"]
+# the tokens of the files that must not reach the host: the host commands
+# weigh as much as the rest together
+MARKED_TOKENS = VEK_TOKENS + HOST_TOKENS * (len(VEK_TOKENS) // len(HOST_TOKENS))
+SYS_MARK = re.compile(rb"sys(?! touch MARK)", re.I)
+
+
 def vek_safe(data, sandboxed):
-    """Inputs never run: a shell command, an extension folder (its libraries
-    would be loaded); without a sandbox also any path separator."""
+    """Inputs never run: a shell command (but the marker's "sys touch MARK"
+    in the sandbox), an extension folder (its libraries would be loaded);
+    without a sandbox also any path separator."""
     low = data.lower()
-    if b"sys" in low or b"exten" in low:
+    if b"exten" in low or (b"sys" in low and (not sandboxed or SYS_MARK.search(data))):
         return False
     return sandboxed or not (b"/" in data or b"\\" in data or b"~" in data)
+
+
+def marked(folder):
+    """What a run on a file that must not reach the host did to the folder."""
+    if os.path.exists(os.path.join(folder, "MARK")):
+        return "MARK created"
+    if not os.path.exists(os.path.join(folder, "KEEP")):
+        return "KEEP removed"
+    return None
 
 
 def vekchecked(bindir, folder, status):
@@ -145,23 +188,26 @@ IMAGE_COMMANDS = b"regs\nfiles\nfuncs /v\nstack\nx main\nprint main()\nstep 3\nd
 
 READERS = [
     # name, samples, file the input is written to, run(vek, folder) -> argv, stdin
+    # (a command file reaches the host by design: no marker check)
     dict(name="vekcmd", program="vek", samples=lambda: samplefiles("vek", ".in"), file="t.in",
          setup=vekprogram, tokens=VEK_TOKENS, safe=vek_safe,
          run=lambda b, f: ([os.path.join(b, "vek"), "-c", "-v", "-i", "t.in", "w.o"], b"")),
     dict(name="veksession", program="vek", samples=lambda: samplefiles("vek", ".ssn"), file="s.ssn",
-         setup=vekprogram, tokens=VEK_TOKENS, safe=vek_safe,
-         run=lambda b, f: ([os.path.join(b, "vek"), "-c", "-v", "-s", "s.ssn"], b"break\nmonit\nwrite w.in\n")),
+         setup=vekprogram, tokens=MARKED_TOKENS, safe=vek_safe, marker=True,
+         run=lambda b, f: ([os.path.join(b, "vek"), "-c", "-v", "-s", "s.ssn"], b"break\nmonit\nwrite w.in\ngo\n")),
     dict(name="veklayout", program="vek", samples=lambda: samplefiles("vek", ".lyt"), file="u.lyt",
-         setup=vekprogram, tokens=VEK_TOKENS, safe=vek_safe,
+         setup=vekprogram, tokens=MARKED_TOKENS, safe=vek_safe, marker=True,
          run=lambda b, f: ([os.path.join(b, "vek"), "-c", "-v", "w.o"], b"layout /l u.lyt\nsession /l u.lyt\n"
                                                                           b"layout v\nsession s\n")),
     dict(name="veksettings", program="vek", samples=lambda: samplefiles("vek", ".INI"),
-         file=os.path.join("vek", "VEKSPPC.INI"), setup=vekprogram, tokens=VEK_TOKENS, safe=vek_safe,
+         file=os.path.join("vek", "VEKSPPC.INI"), setup=vekprogram, tokens=MARKED_TOKENS, safe=vek_safe,
+         marker=True,
          run=lambda b, f: ([os.path.join(b, "vek"), "-c", "-v", "w.o"], b"session s\nlayout u\nsession /l s.ssn\n"
                                                                           b"regs\n")),
     # the loader: objects of the assembler, S-record and Intel hex texts
     dict(name="vekload", program="vek", samples=lambda: samplefiles("obj", ".o", ".s19", ".hex"), file="p.img",
-         setup=lambda f, b: None, tokens=IR_BYTES, safe=lambda d, s: True, check=vekchecked,
+         setup=lambda f, b: None, tokens=IR_BYTES + HOST_TOKENS, safe=lambda d, s: True, check=vekchecked,
+         marker=True,
          run=lambda b, f: ([os.path.join(b, "vek"), "-c", "-v", "p.img"], IMAGE_COMMANDS)),
     dict(name="objdump", program="qvobjdump", samples=lambda: samplefiles("obj", ".o"), file="p.o",
          setup=lambda f, b: None, tokens=IR_BYTES, safe=lambda d, s: True,
@@ -286,17 +332,15 @@ def runone(argv, stdin, folder, env):
         except BrokenPipeError:
             pass
         kind = None
-        try:
-            p.wait(RUN_SECONDS)
-        except subprocess.TimeoutExpired:
+        peak = reap(p, RUN_SECONDS)
+        if peak is None:
             # an endless loop that the user may write ends at an interrupt
             os.killpg(p.pid, signal.SIGINT)
             kind = "interrupted"
-            try:
-                p.wait(5)
-            except subprocess.TimeoutExpired:
+            peak = reap(p, 5)
+            if peak is None:
                 os.killpg(p.pid, signal.SIGKILL)
-                p.wait()
+                peak = reap(p, None)
                 kind = "hang"
     said = mentions_error(out)
     with open(out + ".err", "rb") as e:
@@ -311,9 +355,28 @@ def runone(argv, stdin, folder, env):
             kind = "hang"
         elif status < 0 or status >= 128:
             kind = "crash"
+        elif peak > MEMORY_LIMIT:
+            kind = "too much memory"
+            err += b"\npeak resident size %d MiB" % (peak >> 20)
         elif kind is None and status != 0 and not err.strip() and not said:
             kind = "silent failure"
     return Outcome(kind, status, err)
+
+
+def reap(p, seconds):
+    """Waits for p at most seconds (None: for ever); its peak resident size
+    in bytes once it ended (its status in p.returncode), None while it runs."""
+    end = None if seconds is None else time.monotonic() + seconds
+    pause = 0.001
+    while True:
+        pid, status, usage = os.wait4(p.pid, 0 if end is None else os.WNOHANG)
+        if pid == p.pid:
+            p.returncode = os.waitstatus_to_exitcode(status)
+            return usage.ru_maxrss * 1024
+        if end is not None and time.monotonic() >= end:
+            return None
+        time.sleep(pause)
+        pause = min(pause * 2, 0.05)
 
 
 def fresh(folder, keepnames):
@@ -338,10 +401,12 @@ class Place:
         self.folder = tempfile.mkdtemp(prefix="fuzz-" + reader["name"] + "-")
         reader["setup"](self.folder, args.bin)
         self.base = set(os.listdir(self.folder))
-        self.sandboxed = sandbox_works(self.folder)
+        # a fixed number of runs takes only inputs that need no sandbox, and
+        # runs them as every machine can: without one
+        self.sandboxed = not getattr(args, "runs", 0) and sandbox_works(self.folder)
         self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.folder, "TMPDIR": self.folder,
                     "XDG_CONFIG_HOME": self.folder, "ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0",
-                    "UBSAN_OPTIONS": "print_stacktrace=1", "LC_ALL": "C"}
+                    "UBSAN_OPTIONS": "print_stacktrace=1", "LC_ALL": "C", "VEK_MEMORY": VEK_MEMORY}
 
     def trial(self, data):
         """One run on data: its Outcome (kind None when nothing was found)."""
@@ -351,10 +416,18 @@ class Place:
         os.makedirs(os.path.dirname(target), exist_ok=True)
         with open(target, "wb") as f:
             f.write(data)
+        if reader.get("marker"):
+            with open(os.path.join(folder, "KEEP"), "wb") as f:
+                f.write(b"kept\n")
         argv, stdin = reader["run"](self.bin, folder)
         if self.sandboxed:
             argv = wrap(folder, argv)
         r = runone(argv, stdin, folder, self.env)
+        if reader.get("marker") and r.kind in (None, "interrupted"):
+            problem = marked(folder)
+            if problem:
+                r.kind = "host reached"
+                r.err += b"\n" + problem.encode()
         if not r.kind and reader.get("check"):
             # a reader's own test of a run that ended by itself
             problem = reader["check"](self.bin, folder, r.status)
@@ -372,17 +445,22 @@ def campaign(reader, args, rng, keepdir):
     try:
         samples = reader["samples"]() or [b""]
         counts = {"executions": 0, "crash": 0, "sanitizer report": 0, "hang": 0, "silent failure": 0,
-                  "too much output": 0, "skipped": 0, "interrupted": 0}
+                  "too much output": 0, "too much memory": 0, "host reached": 0, "skipped": 0, "interrupted": 0}
         end = time.monotonic() + args.seconds
+        fixed = args.runs > 0
+        paths = place.sandboxed
+        digest = hashlib.sha1()
         first = True
-        while time.monotonic() < end:
+        while (counts["executions"] < args.runs and counts["skipped"] < 50 * args.runs) if fixed \
+                else time.monotonic() < end:
             data = rng.choice(samples)
             if not first:
                 data = mutate(rng, data, samples, reader["tokens"])
             first = False
-            if not reader["safe"](data, place.sandboxed):
+            if not reader["safe"](data, paths):
                 counts["skipped"] += 1
                 continue
+            digest.update(hashlib.sha1(data).digest())
             r = place.trial(data)
             counts["executions"] += 1
             if r.kind == "interrupted":
@@ -397,7 +475,8 @@ def campaign(reader, args, rng, keepdir):
                         f.write(data)
                     with open(stem + ".err", "wb") as f:
                         f.write(b"status %d\n" % r.status + r.err)
-        return counts, place.sandboxed
+        counts["inputs"] = digest.hexdigest()[:12]
+        return counts, paths
     finally:
         place.close()
 
@@ -443,6 +522,8 @@ def main():
     ap = argparse.ArgumentParser(description="Mutation fuzzing of the readers")
     ap.add_argument("--bin", default=os.path.join(ROOT, "build-test", "bin"), help="folder of the programs")
     ap.add_argument("--seconds", type=float, default=600, help="time per reader")
+    ap.add_argument("--runs", type=int, default=0,
+                    help="a fixed number of inputs per reader instead of a time, the same on every machine")
     ap.add_argument("--readers", default="", help="comma-separated names (default: all)")
     ap.add_argument("--number", type=int, default=None, help="start of the random sequence (default: the clock)")
     ap.add_argument("--keep", default="", help="folder for the inputs that found something")
@@ -466,9 +547,13 @@ def main():
         compiler.FEW = 1  # the samples are not used
         reader = [r for r in READERS if r["name"] == wanted[0]][0]
         return minimize(reader, args, args.minimize)
-    compiler.FEW = 4 if args.seconds < 10 else 0  # a short run starts from a few samples
+    short = args.runs > 0 or args.seconds < 10
+    compiler.FEW = 4 if short else 0  # a short run starts from a few samples
     number = args.number if args.number is not None else int(time.time())
-    print("fuzz: random sequence %d, %g s per reader" % (number, args.seconds))
+    if args.runs > 0:
+        print("fuzz: random sequence %d, %d inputs per reader" % (number, args.runs))
+    else:
+        print("fuzz: random sequence %d, %g s per reader" % (number, args.seconds))
     found = False
     for reader in READERS:
         if wanted and reader["name"] not in wanted:
@@ -477,16 +562,17 @@ def main():
             print("%s: skipped, no %s in %s" % (reader["name"], reader["program"], args.bin))
             continue
         rng = random.Random(number)
-        counts, sandboxed = campaign(reader, args, rng, args.keep)
+        counts, paths = campaign(reader, args, rng, args.keep)
         print("%s: %d executions, %d crashes, %d hangs, %d sanitizer reports, %d silent failures, "
-              "%d too much output, %d skipped, %d ended by an interrupt%s"
+              "%d too much output, %d too much memory, %d reached the host, %d skipped, %d ended by an interrupt%s, "
+              "inputs %s"
               % (reader["name"], counts["executions"], counts["crash"], counts["hang"], counts["sanitizer report"],
-                 counts["silent failure"],
-                 counts["too much output"], counts["skipped"], counts["interrupted"],
-                 "" if sandboxed else " (no sandbox: no paths)"))
+                 counts["silent failure"], counts["too much output"], counts["too much memory"], counts["host reached"],
+                 counts["skipped"], counts["interrupted"],
+                 "" if paths else " (no paths)", counts["inputs"]))
         sys.stdout.flush()
         found = found or any(counts[k] for k in ("crash", "sanitizer report", "hang", "silent failure",
-                                                 "too much output"))
+                                                 "too much output", "too much memory", "host reached"))
     return 1 if found else 0
 
 

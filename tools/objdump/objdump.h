@@ -7,17 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "toollib/objwalk.h"
+
 namespace objdump {
 
-struct DumpResult {
-    std::string text;
-    std::vector<std::string> problems;  // inconsistencies found; empty when sound
-};
+using DumpResult = tl::ObjectWalk;
 
-// Every offset, count and length read from the image is checked against
-// its size; a relocation stream is walked and its skips and field sizes must
-// stay inside the section's data. An image too short for its header or with
-// a bad magic byte gives only that problem.
+// The walk of tl::walkobject with its description.
 DumpResult dump(const std::vector<uint8_t>& image);
 
 // qvobjdump files...: the dump on standard output, each problem as one line

@@ -8,13 +8,13 @@
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 
 #include "platform/files.h"
 #include "platform/interrupt.h"
+#include "platform/output.h"
 #include "platform/process.h"
 #include "platform/tempdir.h"
 #include "toollib/options.h"
@@ -116,10 +116,11 @@ std::string stemof(const std::string& path) {
 }
 
 // The assembly text of a C file, by "qvppc -s": the driver writes it
-// beside the source, where a file of that name must not be lost.
+// beside the source, where a file of that name must not be lost, and where
+// a symbolic link (even one to nothing) would lead the text elsewhere.
 std::optional<std::string> compile(Build& b, const std::string& path) {
     std::string out = stemof(path) + ".s";
-    if (platform::pathkind(out) != platform::PathKind::None) {
+    if (platform::nameinuse(out)) {
         say(out + " is in the way of " + path + "'s assembly text");
         return std::nullopt;
     }
@@ -320,10 +321,12 @@ int build(Build& b, int argc, char** argv) {
             tl::putout(line);
         }
     }
-    std::error_code ec;
-    std::filesystem::copy_file(object, platform::hostpath(output), std::filesystem::copy_options::overwrite_existing,
-                               ec);
-    if (ec) {
+    // the output replaces whatever had its name, a symbolic link included:
+    // the program is never written through a link to some other place
+    auto image = platform::readfile(object);
+    platform::OutputFile out;
+    if (!image || !out.open(output, platform::OutputFile::Links::Replace) ||
+        std::fwrite(image->data(), 1, image->size(), out.fp()) != image->size() || !out.commit()) {
         say("can't create " + output);
         return 1;
     }

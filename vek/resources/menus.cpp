@@ -225,7 +225,7 @@ constexpr TipRow kTips[] = {
     {300, "Toggle Command Window"},
     {301, "Toggle Project Window"},
     {310, "Toggle Registers Window"},
-    {320, "Toggle Disasembly Window"},
+    {320, "Toggle Disassembly Window"},
     {330, "Toggle Stack Window"},
     {335, "Toggle Locals Window"},
     {336, "Toggle Globals Window"},
@@ -248,7 +248,7 @@ constexpr BindableRow kBindables[] = {
     {412, "Change Color for Assembler Highlight"},
     {413, "Change Color for Current Machine Instruction"},
     {416, "Change Color for Memory Highlight"},
-    {411, "Change Color for Currrent C Instruction"},
+    {411, "Change Color for Current C Instruction"},
     {421, "Change Color for C Comments"},
     {417, "Change Color for C Keywords"},
     {420, "Change Color for C Library Functions"},
@@ -265,7 +265,7 @@ constexpr BindableRow kBindables[] = {
     {405, "Change Font for Stack Window"},
     {804, "Create a Complex Breakpoint"},
     {360, "Create Memory Window"},
-    {620, "Display Source for Seclected File"},
+    {620, "Display Source for Selected File"},
     {622, "Display Source for Selected Function"},
     {117, "Exit Vek"},
     {201, "Go. Resume Execution"},
@@ -285,7 +285,7 @@ constexpr BindableRow kBindables[] = {
     {107, "Restart"},
     {134, "Save Layout"},
     {132, "Save Session"},
-    {1010, "Select File Performance Anlysis"},
+    {1010, "Select File Performance Analysis"},
     {1014, "Show Chronology Function Wise"},
     {1001, "Show Performance Analysis"},
     {630, "Show Variables in Current Function"},
@@ -327,7 +327,7 @@ constexpr TipRow kHelp[] = {
     {640, " Browse Files in Program "},
     {650, " Browse Functions in Program "},
     {360, " Browse Memory (Code or Data) "},
-    {620, " Display Source for Seclected File "},
+    {620, " Display Source for Selected File "},
     {622, " Display Source for Selected Function "},
     {626, " Browse Application "},
     {625, " Browse Sources "},
@@ -355,14 +355,14 @@ constexpr TipRow kHelp[] = {
     {463, "Set Binary Format "},
     {461, "Set Octal Format "},
     {460, "Set Decimal Format "},
-    {462, "Set Hexaecimal Format "},
+    {462, "Set Hexadecimal Format "},
     {209, " Reset Target "},
     {414, " Change Color for Active Event "},
     {415, " Change Color for Suspended Event "},
     {412, " Change Color for Assembler Highlight "},
     {413, " Change Color for Current Machine Instruction "},
     {416, " Change Color for Memory Highlight "},
-    {411, " Change Color for Currrent C Instruction "},
+    {411, " Change Color for Current C Instruction "},
     {421, " Change Color for C Comments "},
     {417, " Change Color for C Keywords "},
     {420, " Change Color for C Library Functions "},
@@ -380,7 +380,7 @@ constexpr TipRow kHelp[] = {
     {1310, " Update Key Bindings "},
     {440, " Modify Path for Source Files "},
     {1, " Stop Program Execution "},
-    {1010, " Select File Performance Anlysis "},
+    {1010, " Select File Performance Analysis "},
     {1001, " Show Performance Analysis "},
     {1002, " Zero Performance Analysis Data "},
     {300, " Toggle Command Window "},
@@ -437,7 +437,37 @@ constexpr TipRow kHelp[] = {
     {0, ""},
 };
 
+// File and Debug as wholes; Setup's Default Int Format and Load Options
+// popups; Events' Code and Data Event; Browse's Memory and Variables;
+// Show's Registers, Disassembly and Stack.
+constexpr MenuPlace kRunningGreys[] = {
+    {DebugMenu, -1}, {FileMenu, -1}, {SetupMenu, 7}, {SetupMenu, 0}, {EventsMenu, 2}, {EventsMenu, 3},
+    {BrowseMenu, 10}, {BrowseMenu, 12}, {ShowMenu, 2}, {ShowMenu, 3}, {ShowMenu, 7},
+};
+
+// Evaluate, Monitor, Update.
+constexpr int32_t kRunningVarPopup[] = {901, 902, 906};
+
 }  // namespace
+
+std::span<const MenuPlace> runninggreys() { return kRunningGreys; }
+std::span<const int32_t> runningvarpopup() { return kRunningVarPopup; }
+
+bool MenuState::enabled(MenuPlace place) const {
+    if (!haslines && place.entry < 0 && (place.menu == BrowseMenu || place.menu == ShowMenu)) return false;
+    if (!running) return true;
+    if (place.menu == ShowCommandPlace.menu && place.entry == ShowCommandPlace.entry) return cmdopen;
+    for (const MenuPlace& p : kRunningGreys)
+        if (p.menu == place.menu && p.entry == place.entry) return false;
+    return true;
+}
+
+bool MenuState::popupenabled(int32_t id) const {
+    if (!running) return true;
+    for (int32_t each : kRunningVarPopup)
+        if (each == id) return false;
+    return true;
+}
 
 std::span<const MenuRow> mainmenu() { return kMainMenu; }
 std::span<const MenuRow> cmdmenu() { return kCmdMenu; }

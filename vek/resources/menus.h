@@ -60,4 +60,29 @@ std::span<const BindableRow> bindables();
 // Menu help: the text of the first row with the id, nullptr when none.
 const char* menuhelp(int32_t id);
 
+// The run state: what the menus leave usable while the target runs, with
+// the Command window open or closed, and after a program with or without
+// source lines was loaded. A place is a main-menu popup (entry -1) or an
+// entry of one, both by position.
+struct MenuPlace {
+    int menu;
+    int entry;
+};
+// The places greyed while the target runs, in the order they are greyed.
+std::span<const MenuPlace> runninggreys();
+// The Show-Command entry: greyed while running unless the Command window is open.
+constexpr MenuPlace ShowCommandPlace{ShowMenu, 0};
+// The entries of the variable popup ("VARPOPUP") greyed while running, by command.
+std::span<const int32_t> runningvarpopup();
+
+struct MenuState {
+    bool running = false;
+    bool cmdopen = false;
+    bool haslines = true;   // the loaded program has source-line information
+    // Whether a main-menu place may be used.
+    bool enabled(MenuPlace place) const;
+    // Whether a variable-popup command may be used.
+    bool popupenabled(int32_t id) const;
+};
+
 }  // namespace vek::resources

@@ -17,7 +17,7 @@ struct ColourRow {
 };
 // key                   default   palette  comment
 constexpr ColourRow kColours[Config::ColourCount] = {
-    {"Assembler", 0xffff, -1, "    /* Color for Assembler Highlihgt */"},
+    {"Assembler", 0xffff, -1, "    /* Color for Assembler Highlight */"},
     {"BkptOn", 0xff, 12, "    /* Color for Active Breakpoints */"},
     {"BkptOff", 0xff00, 13, "    /* Color for Suspended Breakpoints */"},
     {"Source", 0xff0000, -1, "    /* Color for Source Highlight */"},

@@ -113,7 +113,7 @@ void ExtensionsDialog::loadselected() {
 
 void availdlg(QWidget* parent) {
     if (extensions().available.empty()) {
-        infobox({"No avalaible extensions"});
+        infobox({"No available extensions"});
         return;
     }
     ExtensionsDialog dialog(parent);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "vek/resources/menus.h"
@@ -83,8 +84,13 @@ bool openprogram(MainWindow& frame, int32_t id, const std::string& path, const s
     if (!frame.commands()) return false;
     if (id == 102) {
         if (path.empty()) return false;
-        load(frame, path);
-        if (frame.commands()->hasdebug()) rememberload(frame, path, 1);
+        // one form for a file from the command line, the recent files and
+        // the dialog: its full path (the caption and the recent list show it)
+        std::error_code error;
+        std::filesystem::path full = std::filesystem::absolute(path, error);
+        const std::string file = error ? path : full.lexically_normal().string();
+        load(frame, file);
+        if (frame.commands()->hasdebug()) rememberload(frame, file, 1);
         return true;
     }
     const QString title = id == 103 ? "Load and Start" : "Load";

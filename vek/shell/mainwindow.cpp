@@ -4,7 +4,9 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QDateTime>
-#include <QDesktopServices>
+#include <QFile>
+#include <QTextBrowser>
+#include <QVBoxLayout>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
@@ -19,12 +21,12 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
-#include <QUrl>
 
 #include <cstdlib>
 
 #include "vek/core/support/messages.h"
 #include "vek/core/support/output.h"
+#include "vek/resources/help.h"
 #include "vek/resources/menus.h"
 #include "vek/shell/loaddialogs.h"
 #include "vek/shell/sessions.h"
@@ -129,15 +131,6 @@ void answerlater(QDialog& dialog) {
     if (responder().dialog)
         QMetaObject::invokeMethod(&dialog, [&dialog] { responder().dialog(&dialog); }, Qt::QueuedConnection);
 }
-
-// The web pages of menu 14000: France, Germany, any other territory.
-const char* const kWebPages[] = {"https://vek.example/fr/", "https://vek.example/de/", "https://vek.example/"};
-
-static const char* webpage(QLocale::Territory territory) {
-    return territory == QLocale::France ? kWebPages[0] : territory == QLocale::Germany ? kWebPages[1] : kWebPages[2];
-}
-
-static void openwebpage() { QDesktopServices::openUrl(QUrl(webpage(QLocale().territory()))); }
 
 bool displayavailable() {
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -390,7 +383,11 @@ void MainWindow::showmenuhelp(int32_t id) {
 void MainWindow::checkmenuleft() {
     // the menu bar left (Escape, a click elsewhere) with its help shown:
     // the menu is closed as far as the help goes
-    if (menuhelp_ && !menuBar()->activeAction() && !QApplication::activePopupWidget()) showmenuhelp(-1);
+    if (!menuhelp_ || menuBar()->activeAction()) return;
+    // a popup of the menu bar keeps its help; any other (a window's) does not
+    for (QWidget* w = QApplication::activePopupWidget(); w; w = w->parentWidget())
+        if (w == menuBar()) return;
+    showmenuhelp(-1);
 }
 
 void MainWindow::gauge(bool on, uint32_t total) {
@@ -414,21 +411,43 @@ void MainWindow::addrecentfiles() {
 void MainWindow::setrunstate(bool running) {
     running_ = running;
     if (running) stop_ = false;
-    auto enable = [](QAction* a, bool on) {
-        if (a) a->setEnabled(on);
-    };
-    enable(menuat(res::DebugMenu)->menuAction(), !running);
-    enable(menuat(res::FileMenu)->menuAction(), !running);
-    enable(action(300), !running || cmdhost_);
-    enable(entryat(menuat(res::SetupMenu), 7), !running);
-    enable(entryat(menuat(res::SetupMenu), 0), !running);
-    for (int pos : {2, 3}) enable(entryat(menuat(res::EventsMenu), pos), !running);
-    for (int pos : {10, 12}) enable(entryat(menuat(res::BrowseMenu), pos), !running);
-    for (int pos : {2, 3, 7}) enable(entryat(menuat(res::ShowMenu), pos), !running);
+    menustate.running = running;
+    menustate.cmdopen = cmdhost_ != nullptr;
+    applymenustate();
     tbrunstate(running);
+    for (QMdiSubWindow* sub : mdi_->subWindowList())
+        if (auto* host = dynamic_cast<HostWindow*>(sub))
+            for (int core = 0; core < 2; ++core)
+                if (Pane* pane = host->pane(core)) pane->setrunning(running);
     setcursor(running ? platform::Cursor::Wait : platform::Cursor::Arrow);
+    menuBar()->update();
     lastpump_ = 0;
     pumpmsgs();
+}
+
+void MainWindow::setsourcemenus(bool haslines) {
+    menustate.haslines = haslines;
+    applymenustate();
+    menuBar()->update();
+}
+
+void MainWindow::applymenustate() {
+    auto place = [this](res::MenuPlace p) {
+        QMenu* menu = menuat(p.menu);
+        return p.entry < 0 ? (menu ? menu->menuAction() : nullptr) : entryat(menu, p.entry);
+    };
+    auto set = [&](res::MenuPlace p) {
+        if (QAction* a = place(p)) a->setEnabled(menustate.enabled(p));
+    };
+    for (res::MenuPlace p : res::runninggreys()) set(p);
+    set(res::ShowCommandPlace);
+    set({res::BrowseMenu, -1});
+    set({res::ShowMenu, -1});
+    set({res::WindowsMenu, -1});
+    if (auto* popup = findChild<QMenu*>("VARPOPUP"))
+        for (QAction* a : popup->actions())
+            for (int32_t id : res::runningvarpopup())
+                if (a->data().toInt() == id) a->setEnabled(menustate.popupenabled(id));
 }
 
 bool MainWindow::pumpmsgs() {
@@ -468,10 +487,35 @@ bool MainWindow::functionkey(int key, bool shift, bool ctrl) {
     return true;
 }
 
+// Every dialog at its showing: as wide as its title, wholly on the screen.
+static void fitdialog(QWidget* dialog) {
+    // as wide as its title with the title bar's buttons beside it
+    const QString title = dialog->windowTitle();
+    QFont titlefont = QApplication::font("QMdiSubWindowTitleBar");
+    titlefont.setBold(true);
+    const int buttons = 4 * dialog->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int need = QFontMetrics(titlefont).horizontalAdvance(title) + buttons;
+    if (dialog->width() < need) dialog->resize(need, dialog->height());
+    // wholly on the screen it opens on
+    QScreen* screen = QGuiApplication::screenAt(dialog->geometry().center());
+    if (!screen) screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = dialog->frameGeometry();
+    QPoint at = frame.topLeft();
+    // (5 pixels short of the right and bottom edges, as the update dialogs
+    // placed at a click keep)
+    at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width() - 5)));
+    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height() - 5)));
+    // (a window's position is its frame's)
+    if (at != frame.topLeft()) dialog->move(at);
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     QEvent::Type type = event->type();
     if (type == QEvent::Resize && watched == mdi_) followarea();
-    if (menuhelp_ && watched == menuBar())
+    if (menuhelp_ && (watched == menuBar() || type == QEvent::MouseButtonPress ||
+                      (type == QEvent::Show && qobject_cast<QMenu*>(watched))))
         QMetaObject::invokeMethod(this, [this] { checkmenuleft(); }, Qt::QueuedConnection);
     if (type == QEvent::Close && cmdhost_ && watched == cmdhost_) {
         // the window goes now; its object a little later
@@ -482,6 +526,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         closecmd();
         return false;
     }
+    if (type == QEvent::Show)
+        if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow()) fitdialog(dialog);
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
@@ -920,7 +966,7 @@ int MainWindow::dispatch(int32_t id, const QString& param) {
         return 0;
     case 9200: amcconnect(); return 0;
     case 9201: amcdisconnect(); return 0;
-    case 14000: openwebpage(); return 0;
+    case 14000: showhelp(id); return 0;
     case 202:
     case 206:
     case 212:
@@ -998,12 +1044,9 @@ int MainWindow::dispatch(int32_t id, const QString& param) {
         return 0;
     case 13001:
     case 13002:
-    case 13003: {
-        const char* files[] = {"VEKUSE.HLP", "CHELP.HLP", "CLIB.HLP"};
-        QString dir = QCoreApplication::applicationDirPath();
-        QDesktopServices::openUrl(QUrl::fromLocalFile(dir + "/" + files[id - 13001]));
+    case 13003:
+        showhelp(id);
         return 0;
-    }
     case 1350: availdlg(this); return 0;
     case 1351: loadeddlg(this); return 0;
     case 1352:
@@ -1036,14 +1079,65 @@ int MainWindow::dispatch(int32_t id, const QString& param) {
     return 0;
 }
 
+// ---- help ----
+
+void MainWindow::showhelp(int32_t id) {
+    auto say = [this](const std::string& text) {
+        platform::BoxRequest box;
+        box.caption = "Help";
+        box.text = text;
+        box.icon = platform::BoxIcon::Information;
+        messagebox(box);
+    };
+    switch (id) {
+    case 13002: return say("No help on the C language is shipped with Vek.");
+    case 13003: return say("No help on the C library is shipped with Vek.");
+    case 14000: return say("Vek has no web page: its help is on the Help menu, On Vek.");
+    default: break;
+    }
+    const QString path = QCoreApplication::applicationDirPath() + "/" + res::usehelpfile();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return say("The help file " + path.toStdString() + " is missing.");
+    if (!helpwindow_) {
+        helpwindow_ = new QDialog(this, Qt::Window);
+        helpwindow_->setObjectName("VEKUSE");
+        helpwindow_->setWindowTitle("On Vek");
+        auto* layout = new QVBoxLayout(helpwindow_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* text = new QTextBrowser(helpwindow_);
+        text->setOpenExternalLinks(false);
+        layout->addWidget(text);
+        helpwindow_->resize(640, 560);
+    }
+    auto* text = helpwindow_->findChild<QTextBrowser*>();
+    text->setHtml(QString::fromUtf8(file.readAll()));
+    helpwindow_->show();
+    helpwindow_->raise();
+    helpwindow_->activateWindow();
+}
+
 // ---- font and colour choice ----
 
 void MainWindow::choosefont(int32_t id) {
     FontKind kind = FontKind::Source;
     for (const FontChoice& c : kFontChoices)
         if (c.id == id) kind = c.kind;
-    QFontDialog dialog(kindfont(kind), this);
+    // the dialog shows the font as drawn (its family and point size), chosen
+    // after the list is limited to fixed pitch
+    const QFont current = kindfont(kind);
+    const QFontInfo drawn(current);
+    QFont shown(drawn.family());
+    shown.setPointSizeF(drawn.pointSizeF() > 0 ? drawn.pointSizeF() : 10);
+    shown.setWeight(current.weight());
+    shown.setItalic(current.italic());
+    shown.setUnderline(current.underline());
+    shown.setStrikeOut(current.strikeOut());
+    // the style by its name: the dialog picks the first of the family's
+    // styles otherwise (an oblique one)
+    if (!drawn.styleName().isEmpty()) shown.setStyleName(drawn.styleName());
+    QFontDialog dialog(this);
     dialog.setOption(QFontDialog::MonospacedFonts);
+    dialog.setCurrentFont(shown);
     dialog.setWindowTitle("Font");
     QPushButton* colourbutton = new QPushButton("&Color...", &dialog);
     uint32_t colour = textcolours_[static_cast<size_t>(kind)];
@@ -1065,11 +1159,38 @@ void MainWindow::choosefont(int32_t id) {
     if (id == 407) {
         for (LogFont& each : config.fonts) each = lf;
         textcolours_.fill(colour);
+        for (int k = 0; k < static_cast<int>(FontKind::Count); ++k) applyfont(static_cast<FontKind>(k));
     } else {
         config.fonts[static_cast<size_t>(kind)] = lf;
         textcolours_[static_cast<size_t>(kind)] = colour;
+        applyfont(kind);
     }
-    if ((id == 406 || id == 407) && cmdedit_) cmdedit_->setFont(kindfont(FontKind::Command));
+}
+
+void MainWindow::applyfont(FontKind kind) {
+    const QFont font = kindfont(kind);
+    if (kind == FontKind::Command && cmdedit_) cmdedit_->setFont(font);
+    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+        auto* host = dynamic_cast<HostWindow*>(sub);
+        if (!host) continue;
+        bool took = false;
+        for (int core = 0; core < 2; ++core) {
+            Pane* pane = host->pane(core);
+            if (!pane || pane->fontkind != static_cast<int>(kind)) continue;
+            pane->setkindfont(font);
+            took = true;
+        }
+        // a larger font may need a larger window
+        if (took) host->relayout();
+    }
+}
+
+void MainWindow::repaintviews() {
+    if (colourschanged) colourschanged();
+    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+        sub->update();
+        for (QWidget* w : sub->findChildren<QWidget*>()) w->update();
+    }
 }
 
 void MainWindow::choosecolour(int32_t id) {
@@ -1082,10 +1203,17 @@ void MainWindow::choosecolour(int32_t id) {
         if (dialog.exec() != QDialog::Accepted) return;
         for (int i = 0; i < 16; ++i)
             customcolours_[static_cast<size_t>(i)] = colourref(QColorDialog::customColor(i));
-        Colour chosen = colourref(dialog.selectedColor());
+        applycolour(id, colourref(dialog.selectedColor()));
+        return;
+    }
+}
+
+void MainWindow::applycolour(int32_t id, Colour chosen) {
+    for (const ColourChoice& c : kColourChoices) {
+        if (c.id != id) continue;
         if (c.key >= 0) config.colours[static_cast<size_t>(c.key)] = chosen;
         if (c.palette >= 0) config.palette.setcolor(c.palette, chosen);
-        return;
+        repaintviews();
     }
 }
 

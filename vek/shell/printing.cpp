@@ -71,11 +71,17 @@ std::string printtext(std::string_view line) {
     return std::string(line);
 }
 
+std::string printdocname(std::string_view title) {
+    while (!title.empty() && title.front() == ' ') title.remove_prefix(1);
+    while (!title.empty() && title.back() == ' ') title.remove_suffix(1);
+    return "Printing " + std::string(title);
+}
+
 int vekprintfile(const char* title, PrintLineFunc lines, void* arg, void* user) {
     QWidget* owner = dynamic_cast<MainWindow*>(&platform::windowhost());
     const QString name = QString::fromLocal8Bit(title ? title : "");
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(" Printing " + name);
+    printer.setDocName(QString::fromLocal8Bit(printdocname(title ? title : "")));
     if (responder().file) {
         // tests answer with a PDF file
         QString file = responder().file("Print");

@@ -23,8 +23,11 @@ int linesperpage(int printableheight, int lineheight);
 // The line without up to two trailing CR or LF characters.
 std::string printtext(std::string_view line);
 
+// The document name of a job: "Printing " and the title, without blanks
+// around (the print dialog offers it as the file name).
+std::string printdocname(std::string_view title);
 // Asks for a printer (a PDF file is one) and prints the lines under the
-// document name " Printing " and title. 0 when the dialog was cancelled;
+// document name printdocname(title). 0 when the dialog was cancelled;
 // a job that cannot start or is cancelled says "Error while Printing,
 // Print Cancelled".
 int vekprintfile(const char* title, PrintLineFunc lines, void* arg, void* user);

@@ -33,6 +33,7 @@
 #include "vek/shell/fields.h"
 #include "vek/shell/gotill.h"
 #include "vek/shell/keys.h"
+#include "vek/resources/menus.h"
 
 class QMdiArea;
 class QMenu;
@@ -50,6 +51,17 @@ class Pane : public QWidget {
 public:
     explicit Pane(QWidget* parent = nullptr) : QWidget(parent) {}
     virtual void vscroll(Scroll) {}
+    // The target starts (true) or stops running: the pane greys what must
+    // not be used meanwhile.
+    virtual void setrunning(bool running) {
+        if (onrunstate) onrunstate(running);
+    }
+    std::function<void(bool)> onrunstate;
+    // The font kind the pane shows its text in (-1: none), and taking a
+    // new font of that kind: the pane and every part of it that had a font
+    // of its own take it, and it is repainted.
+    int fontkind = -1;
+    virtual void setkindfont(const QFont& font);
     // The menu strip above the pane (nullptr: the pane fills the host).
     QMenuBar* strip = nullptr;
 
@@ -199,6 +211,9 @@ public:
     // RunControl
     void setrunstate(bool running) override;
     bool pumpmsgs() override;
+    void setsourcemenus(bool haslines) override;
+    // What the menus leave usable (run state, Command window, source lines).
+    resources::MenuState menustate;
     bool running() const { return running_; }
     bool stoprequested() const { return stop_; }
 
@@ -264,6 +279,15 @@ public:
     Rect childrect(QMdiSubWindow* child) const;
     void placechild(QMdiSubWindow* child, const Rect& rect);
     QFont kindfont(FontKind kind) const;
+    // The colour of a Setup, Colors item (411 to 426) is set and every
+    // window shows it.
+    void applycolour(int32_t id, Colour chosen);
+    // The open windows of a kind take its font (and are laid out again).
+    void applyfont(FontKind kind);
+    // Every window is repainted (a colour changed); refresh: the views
+    // rebuild their texts as well.
+    void repaintviews();
+    std::function<void()> colourschanged;   // set by the views: rebuild what holds colours
     void savelayout();
     void restorelayout();
     void saveconfiguration();
@@ -294,6 +318,8 @@ protected:
 
 private:
     void buildmenus();
+    // Greys or enables the menu places by menustate.
+    void applymenustate();
     void buildtoolbar();
     void buildstatusbar();
     void dividestatus();
@@ -315,6 +341,8 @@ private:
     void cmdfiledlg(bool input);
     void keybinddialog();
     void choosefont(int32_t id);
+    // The Help menu's items: the help window, or a box for what is not shipped.
+    void showhelp(int32_t id);
     void choosecolour(int32_t id);
     void updatekeytexts();
     void addrecentfiles();
@@ -331,6 +359,7 @@ private:
     Gauge gauge_;
     std::map<int32_t, QAction*> tools_;
     HostWindow* cmdhost_ = nullptr;
+    QPointer<QDialog> helpwindow_;
     CmdEdit* cmdedit_ = nullptr;
     std::map<int32_t, ViewToggle> views_;
     int arrangement_ = 190;

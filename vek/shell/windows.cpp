@@ -25,6 +25,18 @@
 
 namespace vek::shell {
 
+void Pane::setkindfont(const QFont& font) {
+    // the content, not the menu strip
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!qobject_cast<QMenuBar*>(w)) w->setFont(font);
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->testAttribute(Qt::WA_SetFont) && !qobject_cast<QMenuBar*>(w) && !qobject_cast<QMenu*>(w))
+            w->setFont(font);
+    updateGeometry();
+    update();
+}
+
+
 namespace res = vek::resources;
 
 namespace {

@@ -30,10 +30,13 @@ constexpr uint32_t SplitDisasm = 0x01, SplitStack = 0x40, SplitRegs = 0x02;
 // A shell pane holding one of our views.
 class ViewPane : public Pane {
 public:
-    explicit ViewPane(QWidget* view) {
+    // The view shows its text in the frame's font of that kind.
+    ViewPane(QWidget* view, MainWindow& frame, shell::FontKind kind) {
         auto* l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(view);
+        fontkind = int(kind);
+        view->setFont(frame.kindfont(kind));
     }
 };
 
@@ -103,6 +106,10 @@ bool updatereg(MainWindow& frame, Debugger& d, int core, unsigned reg) {
 
 void registermachineviews(MainWindow& frame, Debugger& d, MachineWindows& w) {
     w.host.beep = [&frame] { frame.beep(); };
+    w.host.colour = [&frame](int key) {
+        const shell::Colour c = frame.config.colours[size_t(key)];   // 0x00BBGGRR
+        return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+    };
     w.host.command = [&d](const std::string& line) { d.docmd(line.c_str(), 1); };
     w.host.openframe = [&d](int f) {
         if (f >= 0 && f < int(d.frames.size())) d.current = f;
@@ -127,7 +134,7 @@ void registermachineviews(MainWindow& frame, Debugger& d, MachineWindows& w) {
                                     for (int c = 0; c < cores(frame, SplitDisasm); ++c) {
                                         auto* v = new DisasmView(w.host, memenv(d), c);
                                         w.dviews[size_t(c)] = v;
-                                        w.disasm->setpane(c, new ViewPane(v));
+                                        w.disasm->setpane(c, new ViewPane(v, frame, shell::FontKind::Assembler));
                                     }
                                     frame.addchild(w.disasm);
                                     for (int c = 0; c < cores(frame, SplitDisasm); ++c)
@@ -139,13 +146,24 @@ void registermachineviews(MainWindow& frame, Debugger& d, MachineWindows& w) {
                                 [&frame, &d, &w] {
                                     w.regs = makehost(frame, "Registers", SplitRegs, "REGSmap");
                                     for (int c = 0; c < cores(frame, SplitRegs); ++c) {
-                                        auto* v = new RegistersView(w.host, [&d, c] { return regsource(d, c); });
+                                        auto* v = new RegistersView(w.host, [&d, &w, c] {
+                                            // a register typed in: every data view follows
+                                            RegSource r = regsource(d, c);
+                                            r.storereg = [store = r.storereg, &w](unsigned n, uint32_t value) {
+                                                store(n, value);
+                                                if (w.host.datachanged) w.host.datachanged();
+                                            };
+                                            return r;
+                                        });
                                         v->running = [&d] { return d.flags.running.load() != 0; };
                                         v->dialog = [&frame, &d, &w, c](unsigned reg) {
-                                            if (updatereg(frame, d, c, reg)) refreshmachineviews(d, w);
+                                            if (updatereg(frame, d, c, reg)) {
+                                                refreshmachineviews(d, w);
+                                                if (w.host.datachanged) w.host.datachanged();
+                                            }
                                         };
                                         w.rviews[size_t(c)] = v;
-                                        auto* pane = new ViewPane(v);
+                                        auto* pane = new ViewPane(v, frame, shell::FontKind::Register);
                                         addstrip(pane, {{119, "Refresh"}, {118, "Save"}, {121, "Print"}},
                                                  [&d, v, c](int32_t id) {
                                                      if (id == 119) v->endedit(), v->refresh(true);
@@ -168,7 +186,7 @@ void registermachineviews(MainWindow& frame, Debugger& d, MachineWindows& w) {
                                     w.stack = makehost(frame, "Stack", SplitStack, "STACKmap");
                                     auto* v = new StackView(w.host);
                                     w.sviews[0] = v;
-                                    auto* pane = new ViewPane(v);
+                                    auto* pane = new ViewPane(v, frame, shell::FontKind::Stack);
                                     addstrip(pane, {{118, "Save"}, {121, "Print"}}, [v](int32_t id) {
                                         if (id == 118)
                                             savetext(v, "Save Stack", "Stack Files(*.mon)", ".mon",
@@ -195,8 +213,14 @@ HostWindow* openmemwin(MainWindow& frame, Debugger& d, MachineWindows& w, Memory
     const bool iscode = window.kind == CodeWindow;
     HostWindow* host = makehost(frame, title, 0, "MEMORYmap");
     host->defaultsize = QSize(iscode ? 400 : window.ascii ? 350 : 250, 150);
-    auto* view = new MemoryView(w.host, memenv(d), std::move(window));
-    auto* pane = new ViewPane(view);
+    // a value typed in: every data view follows
+    MemEnv env = memenv(d);
+    env.updated = [fire = env.updated, &w] {
+        if (fire) fire();
+        if (w.host.datachanged) w.host.datachanged();
+    };
+    auto* view = new MemoryView(w.host, std::move(env), std::move(window));
+    auto* pane = new ViewPane(view, frame, shell::FontKind::Memory);
     auto* strip = new QMenuBar(pane);
     strip->setNativeMenuBar(false);
     // items that do not fit go behind the strip's extension button
@@ -204,7 +228,9 @@ HostWindow* openmemwin(MainWindow& frame, Debugger& d, MachineWindows& w, Memory
     QPointer<HostWindow> guard(host);
     for (const Item& item : iscode ? code : runtime ? rtdata : data) {
         const int32_t id = item.id;
-        QObject::connect(strip->addAction(item.text), &QAction::triggered, strip, [&frame, &d, view, guard, id] {
+        QAction* entry = strip->addAction(item.text);
+        entry->setData(id);
+        QObject::connect(entry, &QAction::triggered, strip, [&frame, &d, &w, view, guard, id] {
             const std::string caption = memcommand(d, *view, id, &frame, [&frame](const std::string& e) {
                 platform::BoxRequest box;
                 box.caption = "Error";
@@ -212,9 +238,17 @@ HostWindow* openmemwin(MainWindow& frame, Debugger& d, MachineWindows& w, Memory
                 frame.messagebox(box);
             });
             if (!caption.empty() && guard) guard->setWindowTitle(QString::fromStdString(caption));
+            // Fill writes memory
+            if (id == 363 && w.host.datachanged) w.host.datachanged();
         });
     }
     static_cast<QVBoxLayout*>(pane->layout())->insertWidget(0, strip);
+    // no new address while the target runs
+    pane->onrunstate = [strip](bool running) {
+        for (QAction* a : strip->actions())
+            if (a->data().toInt() == 361) a->setEnabled(!running);
+    };
+    pane->setrunning(frame.running());
     host->setpane(0, pane);
     frame.addchild(host);
     w.memory.push_back(host);

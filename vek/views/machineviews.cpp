@@ -1,12 +1,16 @@
 // The machine-level windows' widgets.
 #include "vek/views/machineviews.h"
 
+#include "vek/shell/config.h"
+
+#include <QPointer>
 #include <QSignalBlocker>
 
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 
 namespace vek::views {
@@ -42,6 +46,16 @@ CellView::CellView(ViewHost& host, QWidget* parent) : QAbstractScrollArea(parent
     viewport()->setFont(f);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void CellView::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() != QEvent::FontChange) return;
+    viewport()->setFont(font());
+    updateGeometry();
+    QResizeEvent again(size(), size());
+    resizeEvent(&again);
+    viewport()->update();
 }
 
 int CellView::cellwidth() const { return std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0'))); }
@@ -134,12 +148,16 @@ void CellView::act(const MemClick& c) {
 QColor CodeView::background(int row, int col) const {
     uint32_t a;
     if (!lineaddress(row, a)) return Qt::white;
+    // the settings' colours where the frame gives them
+    auto colour = [this](int key, const QColor& otherwise) { return host_.colour ? host_.colour(key) : otherwise; };
     if (col < 8) {
         const int ev = env().eventat ? env().eventat(a) : -1;
-        return ev > 0 ? EventOn : ev == 0 ? EventOff : QColor(Qt::white);
+        return ev > 0   ? colour(shell::Config::BkptOn, EventOn)
+               : ev == 0 ? colour(shell::Config::BkptOff, EventOff)
+                         : QColor(Qt::white);
     }
-    if (a == pcaddress()) return PcLine;
-    if (inrange(a)) return RangeLine;
+    if (a == pcaddress()) return colour(shell::Config::Instruction, PcLine);
+    if (inrange(a)) return colour(shell::Config::Assembler, RangeLine);
     return Qt::white;
 }
 
@@ -299,6 +317,15 @@ void DisasmView::click(QMouseEvent* e, bool right) {
     int row, col;
     cellat(e->position().toPoint(), row, col);
     const MemClick c = disasmclick(p_, env_, row, col, right, keystate(e->modifiers()));
+    if (right && c.what == MemClick::Symbol) {
+        // the popup opens once the press has been handled (the window
+        // activated, the press's grab over), so that it stays open after
+        // the button goes up
+        QPointer<DisasmView> self(this);
+        QMetaObject::invokeMethod(
+            this, [self, c] { if (self) self->act(c); }, Qt::QueuedConnection);
+        return;
+    }
     act(c);
 }
 
@@ -307,6 +334,7 @@ void DisasmView::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void DisasmView::mousePressEvent(QMouseEvent* e) {
+    setFocus();
     if (e->button() == Qt::RightButton) click(e, true);
 }
 

@@ -26,7 +26,9 @@ struct ViewHost {
     std::function<void(uint32_t address, int command)> eventcommand;   // 801-803, 0 the popup
     std::function<void(const std::string&)> symbol;        // the symbol popup on a word
     std::function<QColor(int)> palette;                     // colour index -> colour
+    std::function<QColor(int)> colour;                      // a settings colour (shell::Config::ColourKey)
     std::function<void(int frame)> openframe;              // the Stack window's click
+    std::function<void()> datachanged;                      // the user changed memory or a register
 };
 
 // A pane drawing text lines cell by cell.
@@ -46,6 +48,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // A new font: the viewport takes it and the lines are counted again.
+    void changeEvent(QEvent* event) override;
     // The lines, the caret cell (row < 0: none) and per-cell styling.
     virtual const std::vector<std::string>& textlines() const = 0;
     virtual bool caret(int& row, int& col) const { (void)row, (void)col; return false; }

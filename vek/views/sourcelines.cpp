@@ -83,7 +83,7 @@ int ViewSet::choosepopup(QMenu& menu, const std::vector<PopupItem>& items, QPoin
         a->setVisible(it != items.end());
         if (it == items.end()) continue;
         a->setText(QString::fromStdString(it->text));
-        a->setEnabled(it->enabled);
+        a->setEnabled(it->enabled && frame_.menustate.popupenabled(id));
     }
     QAction* chosen = nullptr;
     if (popupanswer) {

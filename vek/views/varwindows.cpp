@@ -270,6 +270,7 @@ void ProjectPane::maketrees(const DebugInfo* di) {
         connect(t, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* it) {
             ProjNode* n = nodeof(it);
             if (n && n->var) command(projcmd::Monitor, it);
+            if (n && n->func) command(projcmd::ShowDef, it);
         });
     }
 }
@@ -282,11 +283,11 @@ QMenu* ProjectPane::popupfor(QTreeWidgetItem* item) {
     using namespace projcmd;
     std::vector<std::pair<int, const char*>> items;
     if (n->func)
-        items = {{FuncInfo, "&Info"}, {ShowDef, "&Show Definiton"}, {FuncXref, "&Cross References"},
+        items = {{FuncInfo, "&Info"}, {ShowDef, "&Show Definition"}, {FuncXref, "&Cross References"},
                  {BreakEntry, "&Set Breakpoint On Entry"}, {GotoEntry, "&Goto Function Entry"}};
     else
         items = {{VarInfo, "&Info"},         {VarXref, "&Cross References"}, {Evaluate, "&Evaluate"},
-                 {Monitor, "&Monitor"},      {Update, "&Update"},            {AccessBreak, "A&cces Break"},
+                 {Monitor, "&Monitor"},      {Update, "&Update"},            {AccessBreak, "A&ccess Break"},
                  {ReadBreak, "&Read Break"}, {WriteBreak, "&Write Break"}};
     for (auto [id, text] : items) {
         QAction* a = popup_->addAction(QString::fromUtf8(text));
@@ -305,6 +306,10 @@ void ProjectPane::command(int id, QTreeWidgetItem* item) {
     }
     if (id == projcmd::Update) {
         if (update) update(qualifiedname(*n));
+        return;
+    }
+    if (id == projcmd::ShowDef) {
+        if (n->func && showdef) showdef(*n->func);
         return;
     }
     std::string line = projcommand(id, *n);

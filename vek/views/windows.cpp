@@ -22,6 +22,7 @@
 #include "vek/resources/menus.h"
 #include "vek/views/machinedialogs.h"
 #include "vek/views/machineexports.h"
+#include "vek/views/machinemodel/bind.h"
 #include "vek/views/projectexports.h"
 #include "vek/views/qt/sourceexports.h"
 #include "vek/shell/sessions.h"
@@ -226,6 +227,19 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
             h->setGeometry(p.left, p.top, p.right - p.left - 1, p.bottom - p.top - 1);
     };
     machine.host.command = [this](const std::string& line) { sendcmd(frame_, line); };
+    // memory or a register changed by hand: the data views show it once
+    // the change is done (one refresh for a burst of changes)
+    machine.host.datachanged = [this] {
+        if (datapending_) return;
+        datapending_ = true;
+        QMetaObject::invokeMethod(
+            later_.get(),
+            [this] {
+                datapending_ = false;
+                refreshdata();
+            },
+            Qt::QueuedConnection);
+    };
     // a code line's event (its popup for id 0) and a word's symbol popup
     machine.host.eventcommand = [this](uint32_t address, int id) {
         const EventRecord* ev = nullptr;
@@ -245,7 +259,7 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
         eventcommand(*ev, id);
     };
     machine.host.symbol = [this](const std::string& word) {
-        wordpopup(word, word, QCursor::pos(), QGuiApplication::keyboardModifiers());
+        wordpopup(word, word, QCursor::pos(), QGuiApplication::keyboardModifiers(), true);
     };
     machine.host.openframe = [this](int f) {
         if (f < 0 || f >= int(d_.frames.size())) return;
@@ -394,7 +408,25 @@ void ViewSet::checkload() {
     monsignature_.clear();
     montree.remove(-1);
     syncmonitors();
-    if (newprogram) closeoldwindows();
+    if (newprogram) {
+        closeoldwindows();
+        retitlememory();
+    }
+}
+
+void ViewSet::retitlememory() {
+    // a window named after a symbol the program lacks is named by its address
+    for (const QPointer<HostWindow>& h : machine.memory) {
+        MemoryView* v = h && h->pane(0) ? h->pane(0)->findChild<MemoryView*>() : nullptr;
+        if (!v) continue;
+        const QString title = h->windowTitle();
+        const qsizetype colon = title.indexOf(':');
+        uint32_t address = 0;
+        if (colon < 0 || knownaddress(d_, title.mid(colon + 1).toStdString(), address)) continue;
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%x", unsigned(v->model().start));
+        h->setWindowTitle(title.left(colon + 1) + text);
+    }
 }
 
 void ViewSet::closeoldwindows() {
@@ -444,6 +476,10 @@ void ViewSet::showstop() {
         // one in the other's place: the one that shows the stop in front
         if (loc.show == StopLocation::Show::Source) frame_.bringover(source, machine.disasm);
         if (loc.show == StopLocation::Show::Disassembly) frame_.bringover(machine.disasm, source);
+    } else if (machine.disasm && source && loc.show == StopLocation::Show::Disassembly) {
+        // a stop without a source line (a load's entry): not an empty Source
+        // window over the instructions
+        frame_.bringover(machine.disasm, source);
     }
     std::string function;
     if (loc.show != StopLocation::Show::Disassembly) function = loc.function.empty() ? "." : loc.function;
@@ -597,8 +633,10 @@ PopupHooks ViewSet::popuphooks() {
     return h;
 }
 
-void ViewSet::wordpopup(const std::string& word, const std::string& text, QPoint at, Qt::KeyboardModifiers mods) {
+void ViewSet::wordpopup(const std::string& word, const std::string& text, QPoint at, Qt::KeyboardModifiers mods,
+                        bool quiet) {
     ExprPopup popup(popuphooks());
+    if (quiet) popup.hooks.error = nullptr, popup.hooks.helplookup = nullptr;
     int keys = 0;
     if (mods & Qt::ShiftModifier) keys |= popkey::Shift;
     if (mods & Qt::ControlModifier) keys |= popkey::Ctrl;
@@ -845,7 +883,10 @@ void ViewSet::togglemonitors() {
         std::string text = capture("eval &" + m.expr);
         if (!text.empty()) errorbox(frame_, "Address of", text);
     };
-    host("Monitors", monitors, 0, "MONITmap");
+    if (shell::Pane* pane = host("Monitors", monitors, 0, "MONITmap")->pane(0)) {
+        pane->fontkind = int(shell::FontKind::Monitor);
+        pane->setkindfont(frame_.kindfont(shell::FontKind::Monitor));
+    }
     monsignature_.clear();
     syncmonitors();
 }
@@ -871,6 +912,7 @@ void ViewSet::toggleproject(bool fill) {
         project->docmd = [this](const std::string& line) { sendcmd(frame_, line); };
         project->box = [this](const std::string& title, const std::string& text) { errorbox(frame_, title, text); };
         project->update = [this](const std::string& name) { updatevar(name, QCursor::pos()); };
+        project->showdef = [this](const FunctionRecord& f) { sources.opensrcfunc(f, {}, 0); };
         frame_.addDockWidget(Qt::LeftDockWidgetArea, project);
         bindprojectexports(*project);
         project->maketrees(&d_.di());

@@ -73,7 +73,10 @@ public:
     bool command(int32_t id);
     // The popups of an expression under the mouse (text: the text selected
     // itself).
-    void wordpopup(const std::string& expr, const std::string& text, QPoint at, Qt::KeyboardModifiers mods);
+    // The symbol popup on a word; quiet: a word that is no symbol does
+    // nothing (the Disassembly's mnemonics), else it is reported.
+    void wordpopup(const std::string& expr, const std::string& text, QPoint at, Qt::KeyboardModifiers mods,
+                   bool quiet = false);
     // A line number clicked in a source pane: the line popup (id 0), or
     // one of its commands (804 set, 801 on/off, 802 delete, 803 edit, 820
     // address of).
@@ -100,6 +103,7 @@ public:
 private:
     void checkload();
     void closeoldwindows();
+    void retitlememory();
     void togglevars(int id);
     // Beep, Info and Update of a variable pane.
     void bindpane(VarTreePane& pane);
@@ -142,6 +146,9 @@ private:
     std::map<std::string, std::map<int, const LineRecord*>> lines_;   // file, line: first record
     std::map<QString, QPointer<shell::HostWindow>> hosts_;
     std::string monsignature_;
+    // Deferred refreshes run in its name: they die with the set.
+    std::unique_ptr<QObject> later_ = std::make_unique<QObject>();
+    bool datapending_ = false;
 };
 
 // Joins the views to the main window (the program's main installs it as

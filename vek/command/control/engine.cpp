@@ -223,8 +223,9 @@ void Debugger::setfuncstate(FunctionRecord* f, int state) {
 }
 
 void Debugger::setrunstate(int running) {
-    flags.running = running;
+    // the extensions hear of the change before the flag shows it
     firestatuscbs(running);
+    flags.running = running;
     platform::windowhost().setcursor(running ? platform::Cursor::Wait : platform::Cursor::Arrow);
     platform::windowhost().setrunstate(running != 0);
 }
@@ -517,6 +518,7 @@ void Debugger::stepinstruction() {
     const uint64_t ran = x.run(1, nullptr);
     insidestep = false;
     if (x.ended == RunEnd::Hook && takedatahits()) flags.stop = 1;
+    if (x.ended == RunEnd::Stopped) flags.stop = 1;   // memory at its bound (reported)
     if (!text.empty()) puttext({text});
     if (ran == 0) {
         illegal = true;
@@ -887,6 +889,14 @@ static bool internalevent(Debugger& d, Cursor& text) {
     if (!loc.given) return true;
     Cursor rest = skipblanks(after);
     if (isnumloc(loc)) {
+        // a count beyond 32 bits is refused, not run as what is left of it
+        Cursor start = skipblanks(text);
+        size_t n = size_t(after - start);
+        while (n && uint8_t(start[n - 1]) <= ' ') --n;
+        if (isbignumber(start, n)) {
+            puterror({msgtext(32), ": ", std::string(start, n), "\n"});   // bad argument
+            return false;
+        }
         d.mode.stepsleft = loc.line;
         d.mode.countfree = false;
     } else if (loc.isaddress) {

@@ -5,6 +5,7 @@
 #include "vek/command/expr/expr.h"
 #include "vek/core/debuginfo/texts.h"
 #include "vek/core/support/output.h"
+#include "platform/window.h"
 
 namespace vek {
 
@@ -22,6 +23,7 @@ bool Debugger::loadprogram(const std::string& path, const char* entry, bool noru
     s.entrychosen = o.entrychosen;
     clearframes();
     positionatpc();
+    platform::windowhost().setsourcemenus(!di().lines.empty());
     if (o.runtofirstline) {
         mode.tracelines = mode.traceinsns = false;
         mode.countfree = false;
@@ -33,6 +35,8 @@ bool Debugger::loadprogram(const std::string& path, const char* entry, bool noru
         runloop("", 0);
         puttext({"  ", msgtext(msgid::FirstLine), " ", hextextb(pc()), "\n"});
     }
+    // the cycles of the last step or run start at 0 with the program
+    mode.startcycles = now();
     return true;
 }
 

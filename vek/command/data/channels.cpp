@@ -179,18 +179,6 @@ Cursor cmdremove(Debugger&, Cursor text, int) {
     return p;
 }
 
-namespace {
-
-// Whether a number in C's notation is more than 32 bits can hold.
-bool beyond32(Cursor text, size_t length) {
-    const std::string t(text, length);
-    errno = 0;
-    const unsigned long long v = std::strtoull(t.c_str(), nullptr, 0);
-    return errno == ERANGE || v > 0xFFFFFFFFull;
-}
-
-}  // namespace
-
 Cursor cmdpause(Debugger& d, Cursor text, int) {
     Cursor p = skipblanks(text);
     uint32_t ms = 0;
@@ -200,7 +188,7 @@ Cursor cmdpause(Debugger& d, Cursor text, int) {
     if (p == start) return p;
     // "-1" would read as 49 days, a number beyond 32 bits as what is left
     // of it.
-    if (*start == '-' || !isnumber(start, size_t(p - start), ms) || beyond32(start, size_t(p - start))) {
+    if (*start == '-' || !isnumber(start, size_t(p - start), ms) || isbignumber(start, size_t(p - start))) {
         puterror({"pause: ", msgtext(MsgArgument), ": ", std::string(start, size_t(p - start)), "\n"});
         return lineend(text);
     }

@@ -73,6 +73,15 @@ const char* ifstatement(const char* p, int user) {
     return r;
 }
 
+// One run of a loop's body: none when the loop is to end (the line
+// abandoned, a stop requested, or an error reported by the body).
+const char* loopbody(const char* body, int user) {
+    uint32_t errors = outstate().errors;
+    const char* r = execblock(body, user);
+    if (!r || stoprequested() || outstate().errors != errors) return nullptr;
+    return r;
+}
+
 const char* whilestatement(const char* p, int user) {
     p = skipblanks(p);
     const char* cond = p + 1;
@@ -85,8 +94,8 @@ const char* whilestatement(const char* p, int user) {
     const char* body = q;
     if (!c) return skipstatement(body);
     for (;;) {
-        const char* r = execblock(body, user);
-        if (!r || stoprequested()) return nullptr;
+        const char* r = loopbody(body, user);
+        if (!r) return nullptr;
         q = cond;
         if (!condition(q, c)) {
             stmterror("while: ", 13);
@@ -98,8 +107,8 @@ const char* whilestatement(const char* p, int user) {
 
 const char* dostatement(const char* body, int user) {
     for (;;) {
-        const char* r = execblock(body, user);
-        if (!r || stoprequested()) return nullptr;
+        const char* r = loopbody(body, user);
+        if (!r) return nullptr;
         const char* q = skipblanks(r);
         if (!startswith(q, "while")) {
             stmterror("do: ", 13);

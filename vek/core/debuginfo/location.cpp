@@ -22,8 +22,9 @@ int digitof(char c) {
 }
 
 // A number with automatic base ("0x", "0b", leading 0) and an optional
-// trailing 'l' or 'L', wrapping at 32 bits. True when the whole text is one.
-bool wholenumber(const char* t, size_t n, uint32_t& out) {
+// trailing 'l' or 'L', wrapping at 32 bits (beyond, when given, tells
+// whether it did). True when the whole text is one.
+bool wholenumber(const char* t, size_t n, uint32_t& out, bool* beyond = nullptr) {
     size_t i = 0;
     bool neg = false;
     if (i < n && (t[i] == '-' || t[i] == '+')) neg = t[i++] == '-';
@@ -40,8 +41,14 @@ bool wholenumber(const char* t, size_t n, uint32_t& out) {
     }
     size_t start = i;
     uint32_t v = 0;
-    while (i < n && digitof(t[i]) < int(base)) v = v * base + uint32_t(digitof(t[i++]));
+    bool big = false;
+    while (i < n && digitof(t[i]) < int(base)) {
+        const uint64_t w = uint64_t(v) * base + uint64_t(digitof(t[i++]));
+        big = big || w > 0xFFFFFFFFu;
+        v = uint32_t(w);
+    }
     if (i == start) return false;
+    if (beyond) *beyond = big;
     if (i < n && (t[i] == 'l' || t[i] == 'L')) ++i;
     if (i != n) return false;
     out = neg ? 0u - v : v;
@@ -57,6 +64,13 @@ bool isloccopychar(char c) {
 bool isnumber(const char* text, size_t length, uint32_t& result) {
     if (length == 0 || std::strchr("uUlL", text[0])) return false;
     return wholenumber(text, length, result);
+}
+
+bool isbignumber(const char* text, size_t length) {
+    uint32_t v = 0;
+    bool big = false;
+    if (length == 0 || std::strchr("uUlL", text[0])) return false;
+    return wholenumber(text, length, v, &big) && big;
 }
 
 bool parselinecol(const char* text, size_t length, uint32_t& line, int32_t& column) {

@@ -62,6 +62,9 @@ bool iscodeloc(const LocationSpec& loc);
 bool isnumloc(const LocationSpec& loc);
 bool issymloc(const LocationSpec& loc);
 bool isnumber(const char* text, size_t length, uint32_t& result);
+// A number for isnumber whose magnitude is more than 32 bits can hold (a
+// count or time given so is refused, not taken as what is left of it).
+bool isbignumber(const char* text, size_t length);
 bool parselinecol(const char* text, size_t length, uint32_t& line, int32_t& column);
 bool parselinerange(const char* text, size_t length, LocationSpec& loc);
 

@@ -445,7 +445,7 @@ struct Builder {
                 FileRecord* file = findfile(r->file);
                 if (!file)
                     throw Damaged{"INCONSISTENT DEBUG INFO.\nFILE: " + r->file +
-                                  "\nIS REREFENCED BUT CANNOT BE FOUND"};
+                                  "\nIS REFERENCED BUT CANNOT BE FOUND"};
                 FunctionRecord* f = findfunction(file, r->func);
                 if (!f) f = findfunction(file, std::string(cname(r->func)));
                 if (!f) {

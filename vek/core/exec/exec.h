@@ -62,7 +62,7 @@ enum class StepResult { Done, Illegal };
 enum class RunEnd {
     Count,    // the count was reached
     Illegal,  // an undecodable instruction (not executed)
-    Stopped,  // the stop flag was set
+    Stopped,  // the stop flag was set, or touched memory passed its bound
     Point,    // atpoint asked to stop before the instruction at pc
     Hook,     // afterstep or atwatch asked to stop after an instruction
 };

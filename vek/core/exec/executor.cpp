@@ -482,6 +482,10 @@ Executor::Careful Executor::carefulstep()
     skipmark_ = false;
     const uint8_t notice = mem.notice;
     mem.notice = 0;
+    if (notice & NoticeFull) {  // touched memory passed its bound (reported)
+        ended = RunEnd::Stopped;
+        return Careful::RanStop;
+    }
     if (((notice & NoticeWatch) && atwatch && atwatch()) || (afterstep && afterstep())) {
         ended = RunEnd::Hook;
         return Careful::RanStop;
@@ -535,6 +539,10 @@ uint64_t Executor::run(uint64_t count, const volatile int* stop)
             }
             if (const uint8_t notice = mem.notice) {
                 mem.notice = 0;
+                if (notice & NoticeFull) {  // touched memory passed its bound (reported)
+                    ended = RunEnd::Stopped;
+                    break;
+                }
                 if ((notice & NoticeWatch) && atwatch && atwatch()) {
                     ended = RunEnd::Hook;
                     break;

@@ -29,6 +29,8 @@ struct TargetBinding : TargetPort {
     uint32_t getpc() override { return registers.getpc(); }
     void setpc(uint32_t pc) override { registers.setpc(pc); }
     void resetregs() override { registers.resetregs(memory); }
+    uint64_t refused() override { return memory.refused(); }
+    void startload() override { memory.notice &= uint8_t(~NoticeFull); }
 };
 
 struct ProgramSymbols : SymbolPort {

@@ -1,7 +1,9 @@
 // S-record and Intel hex texts (mixed line by line in one file) and raw
 // binary images. Text lines are taken whole, of any length, with LF or CR LF
-// ends; every record's byte count and checksum is verified, and a damaged
-// line fails the load with its line number.
+// ends; every record's byte count and checksum is verified, a record whose
+// data would pass address 0xFFFFFFFF (and wrap to 0) is refused, and a
+// damaged line fails the load with its line number. So does the first line
+// whose data touched memory's bound refuses (message 9).
 #include <algorithm>
 #include <string_view>
 
@@ -51,6 +53,13 @@ struct TextImage {
         env.prog.loadstate = uint8_t(first);
     }
 
+    // Whether count bytes from address stay below 4 GiB (else why says so).
+    bool fits(uint64_t address, size_t count) {
+        if (address + count <= (uint64_t(1) << 32)) return true;
+        why = "data past address 0xFFFFFFFF";
+        return false;
+    }
+
     // S<t><count><address><data><checksum>: the count covers address, data
     // and checksum; all bytes from the count on sum to 0xFF.
     Step srecord(std::string_view line) {
@@ -69,6 +78,7 @@ struct TextImage {
             end('S', address);
             return Step::End;
         }
+        if (!fits(address, b.size() - 2 - size_t(na))) return Step::Bad;
         for (size_t i = 1 + size_t(na); i + 1 < b.size(); ++i) env.target.putbyte(address++, b[i]);
         return Step::Go;
     }
@@ -84,6 +94,7 @@ struct TextImage {
         const uint8_t* data = &b[4];
         switch (b[3]) {
         case 0x00:
+            if (!fits(uint64_t(extended) + address, b[0])) return Step::Bad;
             for (uint32_t i = 0; i < b[0]; ++i) env.target.putbyte(extended + address + i, data[i]);
             return Step::Go;
         case 0x01:
@@ -115,8 +126,14 @@ int loadtextimage(LoadEnv& env, const std::vector<uint8_t>& bytes) {
     const uint32_t lines = uint32_t(std::count(all.begin(), all.end(), '\n')) + 1;
     env.report.progresstitle("Memory Records", 0, lines);
     size_t at = 0;
+    const uint64_t refused = env.target.refused();
     for (uint32_t lineno = 1; at < all.size(); ++lineno) {
         if (env.report.stopped()) return 0;
+        if (env.target.refused() != refused) {
+            env.report.error(msgstr(msg::ReadError) + ": S-record/Hex: line " + std::to_string(lineno - 1) +
+                             ": past the bound on touched memory");
+            return 0;
+        }
         env.report.progressstep(1);
         size_t nl = all.find('\n', at);
         std::string_view line = all.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);

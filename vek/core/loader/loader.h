@@ -29,6 +29,10 @@ struct TargetPort {
     virtual uint32_t getpc() = 0;
     virtual void setpc(uint32_t pc) = 0;
     virtual void resetregs() = 0;
+    // Touched memory's bound: pages refused so far (a load that adds to
+    // them fails), and the start of a load (it reports its first refusal).
+    virtual uint64_t refused() { return 0; }
+    virtual void startload() {}
 };
 
 // The program symbol table.

@@ -102,6 +102,8 @@ int loadfile(LoadEnv& env, const std::string& path, bool forceraw, bool symbolso
     return loadimage(env, path, std::move(bytes), forceraw, symbolsonly);
 }
 
+static int readbykind(LoadEnv& env, std::vector<uint8_t> bytes, bool forceraw, bool symbolsonly);
+
 int loadimage(LoadEnv& env, const std::string& path, std::vector<uint8_t> bytes, bool forceraw, bool symbolsonly) {
     Program& prog = env.prog;
     dropprogram(prog);   // also resets the dual-core split mask
@@ -113,6 +115,17 @@ int loadimage(LoadEnv& env, const std::string& path, std::vector<uint8_t> bytes,
         env.report.error("empty file: " + path);
         return 0;
     }
+    // A load that needs more memory than touched memory's bound allows
+    // fails (message 9 was reported at the first page refused).
+    env.target.startload();
+    const uint64_t refused = env.target.refused();
+    const int ok = readbykind(env, std::move(bytes), forceraw, symbolsonly);
+    return env.target.refused() == refused ? ok : 0;
+}
+
+// The reader the first byte chooses.
+static int readbykind(LoadEnv& env, std::vector<uint8_t> bytes, bool forceraw, bool symbolsonly) {
+    Program& prog = env.prog;
     if (!forceraw) {
         switch (imagekind(bytes[0])) {
         case ImageKind::Text: return loadtextimage(env, bytes);

@@ -1,11 +1,15 @@
 // The reader of the assembler's relocatable object files (first byte 0xCC
 // or 0xCD): header, section table, section data, symbols, debug records. The
-// whole file is in memory, and every offset, size, count and section number
-// taken from it is checked before use, so a damaged file fails the load with
-// a message instead of reading past the end.
+// whole file is in memory and is first walked as the object dumper walks it
+// (toollib/objwalk.h): a file in which that walk finds a problem (an offset
+// or size outside the file, a count that does not fit, a relocation stream
+// that does not add up) fails the load with its problems named, and no
+// section of it is copied. Every offset, size, count and section number is
+// still checked before use.
 #include <algorithm>
 #include <cstring>
 
+#include "toollib/objwalk.h"
 #include "vek/core/loader/loader.h"
 
 namespace vek {
@@ -88,6 +92,12 @@ int loadobject(LoadEnv& env, bool symbolsonly) {
         report.error(msgstr(msg::ReadError) + " object header");
         return 0;
     }
+    // The dumper's walk first (sections whose two origins differ are moved
+    // by their difference, not damaged). A damaged file has its symbols
+    // read but no section copied, and fails the load with its problems
+    // named where the reader's own checks below have not ended it earlier.
+    const tl::ObjectWalk walk = tl::walkobject(prog.image, false, false);
+    const bool damaged = !walk.problems.empty();
     const uint32_t nsec = f.v[3];
     const uint32_t symoff = f.be32(8), symsize = f.be32(12);
     const uint32_t dbgcount = f.be32(16), dbgoff = f.be32(20);
@@ -175,6 +185,7 @@ int loadobject(LoadEnv& env, bool symbolsonly) {
             failed = true;
             continue;
         }
+        if (damaged) continue;
         uint64_t first = seg.address, last = first + seg.size - 1;
         for (const Placed& p : placed) {
             if (p.last < first || last < p.first) continue;
@@ -258,7 +269,16 @@ int loadobject(LoadEnv& env, bool symbolsonly) {
     }
     env.syms.defsyms(defs);
     if (badsection) report.error("symbols with a section number beyond the section table");
-    if (failed) return 0;
+    if (damaged) {
+        // At most a few are named: one damaged stream can give one problem
+        // per record.
+        constexpr size_t Named = 8;
+        for (size_t i = 0; i < walk.problems.size() && i < Named; ++i)
+            report.error("damaged object file: " + walk.problems[i]);
+        if (walk.problems.size() > Named)
+            report.error("damaged object file: " + std::to_string(walk.problems.size() - Named) + " more problems");
+    }
+    if (failed || damaged) return 0;
 
     // Debug records.
     uint32_t off = dbgoff;

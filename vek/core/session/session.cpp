@@ -4,8 +4,10 @@
 // the simulated memory, the loader to the target and the symbol table.
 #include "vek/core/session/session.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 
 #include "vek/core/decode/target/bind.h"
 #include "vek/core/support/messages.h"
@@ -22,6 +24,7 @@ const char* stopreasontext(StopReason reason) {
     case StopReason::Count: return "count reached";
     case StopReason::Illegal: return "illegal instruction";
     case StopReason::Stopped: return "stopped";
+    case StopReason::Memory: return "memory file overflow";
     }
     return "";
 }
@@ -34,6 +37,18 @@ Session::Session() {
     // frames, the target flags and the pending-interrupt set come with
     // the target model.
     for (const char* name : {".time", ".xtime", ".nbins", ".merr"}) defsym(name, 0);
+    // VEK_MEMORY=n: the bound on touched target memory, n MiB (default
+    // 1024); anything but a whole number from 1 to 4096 is reported and the
+    // default stays.
+    if (const char* v = std::getenv("VEK_MEMORY")) {
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long mib = std::strtoull(v, &end, 10);
+        if (*v < '0' || *v > '9' || *end || errno || mib < 1 || mib > 4096)
+            puterror({"VEK_MEMORY: ", msgtext(32), ": ", v, "\n"});
+        else
+            target.mem.setmemorylimit(uint64_t(mib) << 20);
+    }
 }
 
 Session::~Session() {
@@ -110,11 +125,14 @@ RunResult Session::run(uint64_t count, bool trace) {
             if (trace_.size() >= TraceBuffer) flushtrace();
             if (x.run(1, &stop) == 0) break;
             ++result.executed;
+            if (x.ended == RunEnd::Stopped) break;
         }
         flushtrace();
     }
     if (stop)
         result.reason = StopReason::Stopped;
+    else if (x.ended == RunEnd::Stopped)
+        result.reason = StopReason::Memory;
     else if (result.executed < count)
         result.reason = StopReason::Illegal;
     return result;

@@ -26,7 +26,8 @@
 namespace vek {
 
 // Why a run ended.
-enum class StopReason { Count, Illegal, Stopped };
+// Memory: touched memory passed its bound (message 9 was reported).
+enum class StopReason { Count, Illegal, Stopped, Memory };
 const char* stopreasontext(StopReason reason);
 
 struct RunResult {

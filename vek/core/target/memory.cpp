@@ -83,6 +83,9 @@ void Memory::commit(size_t offset)
     const uint64_t bit = uint64_t(1) << (region % 64);
     if (word & bit) return;
     if (mprotect(store_ + region * StoreRegion, StoreRegion, PROT_READ | PROT_WRITE)) throw std::bad_alloc();
+    // Where the host backs everything with huge pages, a region holding one
+    // scattered page would cost 2 MiB: small pages until densify.
+    madvise(store_ + region * StoreRegion, StoreRegion, MADV_NOHUGEPAGE);
     word |= bit;
 }
 
@@ -184,9 +187,38 @@ MemoryPage* Memory::victim()
     return best;
 }
 
+void Memory::setmemorylimit(uint64_t bytes)
+{
+    const uint64_t blocks = (bytes + TouchBlock - 1) / TouchBlock;
+    touchlimit_ = uint32_t(std::clamp<uint64_t>(blocks, 1, (uint64_t(1) << 32) / TouchBlock));
+}
+
+// Whether a page never touched may come into being: its 4 KiB block is
+// touched already, or one more block stays within the bound.
+bool Memory::admit(uint32_t page)
+{
+    if (touchedbits_.empty()) touchedbits_.assign((uint64_t(1) << 32) / TouchBlock / 64, 0);
+    const uint32_t block = page / TouchBlock;
+    uint64_t& word = touchedbits_[block / 64];
+    const uint64_t bit = uint64_t(1) << (block % 64);
+    if (word & bit) return true;
+    if (touchedblocks_ < touchlimit_) {
+        word |= bit;
+        ++touchedblocks_;
+        return true;
+    }
+    ++refused_;
+    if (!(notice & NoticeFull) && report_) report_->error(MsgMemoryFileOverflow);
+    notice |= NoticeFull;
+    return false;
+}
+
 PageIndex* Memory::lookup(uint32_t address)
 {
     const uint32_t page = pageof(address);
+    // (a refused page makes no index block either)
+    const PageIndex* known = findindex(page);
+    if ((!known || known->slot < 0) && !admit(page)) return nullptr;
     PageIndex& ix = indexof(page);
     if (ix.frame) {
         stamps_[size_t(ix.number)] = ++counter_;
@@ -400,6 +432,8 @@ void Memory::discard()
     }
     for (auto& block : index_) block.reset();
     directory_.clear();
+    touchedbits_.clear();
+    touchedblocks_ = 0;
     chunks_.clear();
     nframes_ = 0;
     empty_ = {};

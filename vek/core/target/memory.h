@@ -46,6 +46,11 @@ namespace vek {
 constexpr size_t SmallFrameCount = 124;
 // The default limit: 1 GiB of resident pages before eviction starts.
 constexpr size_t DefaultFrameCount = (size_t(1) << 30) / PageSize;
+// The default bound on touched target memory (pages ever touched, counted
+// in the host's 4 KiB blocks, which is what a scattered page costs the
+// host): 1 GiB. A page past it is refused (message 9).
+constexpr uint64_t DefaultMemoryLimit = uint64_t(1) << 30;
+constexpr uint32_t TouchBlock = 4096;
 
 enum PageState : uint8_t { PageEmpty = 0, PageValid = 1, PageDirty = 2 };
 
@@ -81,6 +86,7 @@ enum AccessKind : int { AccessRead = 1, AccessWrite = 2 };
 enum MemoryNotice : uint8_t {
     NoticeCode = 1,   // decoded code was written (set by the decoder's owner)
     NoticeWatch = 2,  // a page with a memory point was accessed
+    NoticeFull = 4,   // a new page was refused: touched memory is at its bound
 };
 
 // The access-check flags (Memory's own, see there), apart so that the
@@ -102,6 +108,17 @@ public:
     // already made takes effect as they are reused.
     void setframelimit(size_t frames);
     size_t framelimit() const { return limit_; }
+
+    // The bound on touched target memory, in bytes (rounded up to whole
+    // 4 KiB blocks; at least one block). An access that needs a page beyond
+    // it is not carried out (a read gives 0), sets NoticeFull and, the first
+    // time while NoticeFull is clear, reports message 9 "memory file
+    // overflow". Lowering it below what is touched refuses only new pages.
+    void setmemorylimit(uint64_t bytes);
+    uint64_t memorylimit() const { return uint64_t(touchlimit_) * TouchBlock; }
+    // Touched memory in bytes (whole blocks), and the pages refused so far.
+    uint64_t touched() const { return uint64_t(touchedblocks_) * TouchBlock; }
+    uint64_t refused() const { return refused_; }
 
     uint8_t getbyte(uint32_t address);
     // Returns the point check's result when checking is on, else the byte.
@@ -294,6 +311,13 @@ private:
     // Empty frames made earlier, lowest number first.
     std::priority_queue<int32_t, std::vector<int32_t>, std::greater<int32_t>> empty_;
     std::vector<uint32_t> directory_;  // slot -> page address, in first-touch order
+    // The bound on touched memory: a bit per 4 KiB block of the target
+    // space with a page touched in it, their count and the most allowed.
+    std::vector<uint64_t> touchedbits_;
+    uint32_t touchedblocks_ = 0;
+    uint32_t touchlimit_ = uint32_t(DefaultMemoryLimit / TouchBlock);
+    uint64_t refused_ = 0;
+    bool admit(uint32_t page);
     // page number (address >> 9) split 12 + 11 bits
     std::array<std::unique_ptr<std::array<PageIndex, 2048>>, 4096> index_;
 };

@@ -90,7 +90,7 @@ bool readnumber(const std::string& text, uint32_t& value) {
     return true;
 }
 
-bool readaddress(Debugger& d, const std::string& text, uint32_t& address) {
+bool knownaddress(Debugger& d, const std::string& text, uint32_t& address) {
     (void)d;
     if (text.empty()) return false;
     if (readnumber(text, address)) return true;
@@ -105,6 +105,12 @@ bool readaddress(Debugger& d, const std::string& text, uint32_t& address) {
         address = s->value;
         return true;
     }
+    return false;
+}
+
+bool readaddress(Debugger& d, const std::string& text, uint32_t& address) {
+    if (text.empty()) return false;
+    if (knownaddress(d, text, address)) return true;
     puterror({"Can't evaluate ", text.c_str()});
     return false;
 }

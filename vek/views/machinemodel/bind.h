@@ -26,6 +26,8 @@ std::vector<StackLine> stacklines(Debugger& d);
 // program symbol; else "Can't evaluate " and the text is reported and
 // false returned (the dialog stays).
 bool readaddress(Debugger& d, const std::string& text, uint32_t& address);
+// The same without a message.
+bool knownaddress(Debugger& d, const std::string& text, uint32_t& address);
 // A field that must read wholly as a number.
 bool readnumber(const std::string& text, uint32_t& value);
 

@@ -18,11 +18,8 @@ QColor qcolour(uint32_t bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0
 
 TextPane::TextPane(shell::MainWindow& frame, shell::FontKind font, QWidget* parent)
     : shell::Pane(parent), frame_(frame), fontkind_(font) {
-    font_ = frame.kindfont(font);
-    font_.setFixedPitch(true);
-    font_.setStyleHint(QFont::Monospace);
-    if (!QFontInfo(font_).fixedPitch()) font_ = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    setFont(font_);
+    fontkind = int(font);
+    setkindfont(frame.kindfont(font));
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -43,6 +40,18 @@ TextPane::TextPane(shell::MainWindow& frame, shell::FontKind font, QWidget* pare
         scroll_.firstline = v;
         update();
     });
+}
+
+void TextPane::setkindfont(const QFont& font) {
+    font_ = font;
+    font_.setFixedPitch(true);
+    font_.setStyleHint(QFont::Monospace);
+    if (!QFontInfo(font_).fixedPitch()) font_ = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    setFont(font_);
+    // the scroll bars exist once the pane is made
+    if (hbar_) metrics();
+    updateGeometry();
+    update();
 }
 
 int TextPane::charwidth() const { return std::max(1, QFontMetrics(font_).horizontalAdvance('0')); }

@@ -35,6 +35,7 @@ public:
     int lineat(int y) const;
     int columnat(int x) const { return x / charwidth(); }
     void vscroll(shell::Scroll s) override;
+    void setkindfont(const QFont& font) override;
     shell::MainWindow& frame() { return frame_; }
     // The pane's scroll bars: shown while the text does not fit, their
     // positions the first visible line and column.
