@@ -177,7 +177,10 @@ class Gen:
             self.emit(ind + 2, "continue;")
             self.assign(ind + 1, scope)
             self.emit(ind, "}")
-        elif depth < 2 and r < 0.34 and scope["counters"]:
+        elif depth == 0 and r < 0.34 and scope["counters"]:
+            # a goto loop at the function's level only: where a goto leaves a
+            # nested block for a label in it, gdb's step passes the label's
+            # line by (gcc -O0 jumps into the middle of that line)
             k = scope["counters"].pop()
             self.labels += 1
             again, out = "again%d" % self.labels, "done%d" % self.labels
