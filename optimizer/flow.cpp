@@ -289,12 +289,12 @@ void prepunit(Optimizer& o) {
             }
         }
         // A unit with debug information keeps every value its variables
-        // take: the writes of the variables' registers and the stores into
-        // the frame stay as written, so that a debugger shows what the
-        // source says at every line.
+        // take: the writes of the variables' registers and the stores (into
+        // the frame, to globals and statics, through pointers) stay as
+        // written, so that a debugger shows what the source says at every
+        // line, also where a later line stores again.
         for (InsnNode* n = u.head; n; n = n->next)
-            if (n->isinsn() && !(n->crwrite & (Call | Exit)) &&
-                ((n->gprwrite & u.keepmask) || (isstore(n) && (n->gprread & regbit(1)))))
+            if (n->isinsn() && !(n->crwrite & (Call | Exit)) && ((n->gprwrite & u.keepmask) || isstore(n)))
                 n->kind |= KVolatile;
         // The parameter moves into variable registers stay as written:
         // the debugger reads a parameter from its own register from the

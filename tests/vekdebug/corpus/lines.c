@@ -3,10 +3,11 @@
    of for(;;), a loop counter after its loop, a loop variable used only as
    an index, arguments whose registers the body reuses, a recursion that
    keeps its argument in a callee-saved register, a break after a loop and
-   after an if in a switch.
+   after an if in a switch, stores to a global on consecutive lines.
    //@enter absv comb3 */
 int memo[16];
 int total;
+unsigned gsum;
 
 int absv(int w)
 {
@@ -116,6 +117,14 @@ int pick(int a, int b)
     return total;
 }
 
+unsigned acc(unsigned a, unsigned b, unsigned c)
+{
+    gsum = gsum + a + b;
+    gsum = gsum + c; //@line
+    gsum = gsum + a; //@line
+    return gsum & 7;
+}
+
 int main(void)
 {
     int arr[4];
@@ -134,6 +143,7 @@ int main(void)
     r += leave(4);
     r += sign(r) + sign(-r) + sign(0);
     r += pick(1, 2) + pick(0, 3) + pick(2, 4);
+    r += acc(1, 2, 3);
     total = r;
     return r & 0x7f; //@line
 }
