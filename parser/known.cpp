@@ -193,7 +193,10 @@ void forgetall(Parser& P) {
 }
 
 ExprNode* knownvalue(Parser& P, ExprNode* e) {
-    if (P.opt.cp || P.errors || !e) return nullptr;
+    // A unit whose locals keep their values for the debugger reads them
+    // too: a test of a variable keeps its code (and its line a stop) where
+    // the variable's value happens to be known.
+    if (P.opt.cp || P.errors || !e || keepvalues(P)) return nullptr;
     TypeNode* t = basetype(e->type);
     if (t && t->code == ty::Pointer && codeof(t->subtype) != ty::Function) return nullptr;
     Symbol* s = keysym(e);

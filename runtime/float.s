@@ -466,8 +466,9 @@ c__itod:
         slwi    r4,r9,20
         blr
 
-; c__dtol: double r3:r4 truncated to an integer r3; out of range
-; saturates, a NaN gives 0.
+; c__dtol: double r3:r4 truncated to an integer r3; from 2^31 up to
+; 2^32 its unsigned value (a conversion to unsigned int calls it too),
+; beyond saturates, a NaN gives 0.
 c__dtol:
         rlwinm  r8,r3,12,21,31
         cmpwi   r8,$7ff
@@ -481,10 +482,13 @@ c__dtol:
         cmpwi   r8,0
         blt     2$
         cmpwi   r8,31
-        bge     3$
+        bgt     3$
+        blt     4$
+        cmpwi   r3,0
+        blt     3$
 ; the integer is the significand shifted right by 52 - s: shifts of 32 or
-; more give 0, so three pieces cover every s from 0 to 30
-        clrlwi  r9,r3,12
+; more give 0, so three pieces cover every s from 0 to 31
+4$:     clrlwi  r9,r3,12
         oris    r9,r9,$10
         subfic  r11,r8,20
         srw     r10,r9,r11

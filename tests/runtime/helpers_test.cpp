@@ -84,6 +84,8 @@ constexpr uint64_t kDoubles[] = {
     0x4340000000000000, 0x4340000000000001,                      // 2^53
     0x41E0000000000000, 0xC1E0000000000000, 0x41DFFFFFFFC00000,  // 2^31, -2^31, 2^31 - 1
     0xC1E0000000200000, 0x41DFFFFFFFFFFFFF, 0xC1E00000001FFFFF,  // around the int32 limits
+    0x41E65A0BC0000000, 0x41EFFFFFFFE00000, 0x41EFFFFFFFF00000,  // 3e9, 2^32 - 1, 2^32 - 0.5: unsigned
+    0x41F0000000000000,                                          // 2^32
     0x7FEFFFFFFFFFFFFF, 0xFFEFFFFFFFFFFFFF, 0x7FE0000000000000,  // largest
     0x7FF0000000000000, 0xFFF0000000000000,                      // infinities
     0x7FF8000000000000, 0x7FF0000000000001, 0xFFF8123456789ABC,  // NaNs
@@ -238,10 +240,13 @@ TEST_F(Helpers, ComparesSetCr0AsASignedCompareAndUnorderedSetsNone) {
     }
 }
 
-// Conversions to integer truncate; out of range saturates, a NaN gives 0.
+// Conversions to integer truncate; from 2^31 up to 2^32 they give the
+// unsigned value (a conversion to unsigned int uses them too); out of range
+// saturates, a NaN gives 0.
 uint32_t saturated(double x) {
     if (std::isnan(x)) return 0;
-    if (x >= 2147483648.0) return 0x7FFFFFFFu;
+    if (x >= 4294967296.0) return 0x7FFFFFFFu;
+    if (x >= 2147483648.0) return uint32_t(x);
     if (x <= -2147483649.0) return 0x80000000u;
     return uint32_t(int32_t(x));
 }

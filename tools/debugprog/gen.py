@@ -72,6 +72,15 @@ class Gen:
             return "(unsigned)" + R.choice(["gcount", "gtab[2]", "grec.a", "grec.c"])
         return "%du" % R.randint(0, 300)
 
+    # An operand that is no constant: gcc -O0 folds a test of a constant
+    # (`x && (180u & 1)`, `switch (277u & 3)`) and leaves its line without
+    # code, where our compiler keeps the test of x.
+    def variable(self, scope):
+        while True:
+            o = self.operand(scope)
+            if not o[0].isdigit():
+                return o
+
     def expr(self, scope, depth=0):
         R = self.R
         if depth > 1 or R.random() < 0.35:
@@ -84,21 +93,27 @@ class Gen:
             b = "(%s | 1)" % b
         return "(%s %s %s)" % (a, op, b)
 
-    def cond(self, scope):
+    # simple: no && or ||: before a lone break, continue or goto, gcc -O0
+    # jumps from the first operand straight to where that statement goes,
+    # past the statement's own jump, and gdb passes its line by.
+    def cond(self, scope, simple=False):
         R = self.R
         a = R.choice(scope["vars"])
         others = [v for v in scope["vars"] if v != a]
         b = R.choice(others) if others and R.random() < 0.5 else str(R.randint(1, 60))
         c = "%s %s %s" % (a, R.choice(["<", ">", "==", "!=", "<=", ">="]), b)
-        if R.random() < 0.2:
-            c = "(%s) %s (%s & 1)" % (c, R.choice(["&&", "||"]), self.operand(scope))
+        if R.random() < 0.2 and not simple:
+            c = "(%s) %s (%s & 1)" % (c, R.choice(["&&", "||"]), self.variable(scope))
         return c
 
     def assign(self, ind, scope, target=None):
         R = self.R
         v = target or R.choice(scope["writable"])
         t = scope["types"].get(v, "unsigned")
-        self.emit(ind, "%s = %s;" % (v, TYPES[t].format(self.expr(scope))))
+        e = self.expr(scope)
+        while e == "(unsigned)" + v:  # v = v, which gcc -O0 leaves without code
+            e = self.expr(scope)
+        self.emit(ind, "%s = %s;" % (v, TYPES[t].format(e)))
 
     # ---- statements
     def call(self, ind, scope, f):
@@ -146,7 +161,7 @@ class Gen:
             inner = dict(scope, inloop=True, calls=scope["calls"] if R.random() < 0.5 else 0)
             self.block(ind + 1, inner, R.randint(1, 3), depth + 1)
             if R.random() < 0.5:
-                self.emit(ind + 1, "if (%s)" % self.cond(scope))
+                self.emit(ind + 1, "if (%s)" % self.cond(scope, simple=True))
                 self.emit(ind + 2, R.choice(["break;", "continue;"]))
             self.assign(ind + 1, scope)
             self.emit(ind, "}")
@@ -158,26 +173,30 @@ class Gen:
             self.emit(ind + 1, "%s++;" % k)
             inner = dict(scope, inloop=True, calls=0)
             self.block(ind + 1, inner, R.randint(1, 2), depth + 1)
-            self.emit(ind + 1, "if (%s)" % self.cond(scope))
+            self.emit(ind + 1, "if (%s)" % self.cond(scope, simple=True))
             self.emit(ind + 2, "continue;")
             self.assign(ind + 1, scope)
             self.emit(ind, "}")
-        elif depth < 2 and r < 0.34 and scope["counters"]:
+        elif depth == 0 and r < 0.34 and scope["counters"]:
+            # a goto loop at the function's level only: where a goto leaves a
+            # nested block for a label in it, gdb's step passes the label's
+            # line by (gcc -O0 jumps into the middle of that line)
             k = scope["counters"].pop()
             self.labels += 1
             again, out = "again%d" % self.labels, "done%d" % self.labels
             self.emit(ind, "%s = 0;" % k)
-            self.emit(0, "%s:" % again)
+            # each label on its statement's line: gcc -O0 gives a label of its
+            # own line a nop, where gdb stops and our compiler has no code
             self.assign(ind, scope)
-            self.emit(ind, "if (%s)" % self.cond(scope))
+            self.lines[-1] = "%s: %s" % (again, self.lines[-1].lstrip())
+            self.emit(ind, "if (%s)" % self.cond(scope, simple=True))
             self.emit(ind + 1, "goto %s;" % out)
             self.emit(ind, "%s++;" % k)
             self.emit(ind, "if (%s < %d)" % (k, R.randint(2, 3)))
             self.emit(ind + 1, "goto %s;" % again)
-            self.emit(0, "%s:" % out)
-            self.emit(ind, "gcount = gcount + %s;" % k)
+            self.emit(0, "%s: gcount = gcount + %s;" % (out, k))
         elif depth < 2 and r < 0.40:
-            self.emit(ind, "switch (%s & 3) {" % self.operand(scope))
+            self.emit(ind, "switch (%s & 3) {" % self.variable(scope))
             for c in R.sample(range(4), R.randint(1, 3)):
                 self.emit(ind, "case %d:" % c)
                 self.block(ind + 1, scope, R.randint(1, 2), depth + 1)

@@ -1,7 +1,9 @@
 /* Recursion through registers a function must keep: each call's argument
    and partial results live in callee-saved registers, which the calls
    inside it save and restore. Every outer frame shows its own values, also
-   when the test of the argument branches past the end of the prologue.
+   when the test of the argument branches past the end of the prologue, and
+   when a frame is too large for the short form of the stack pointer's
+   decrement (wide: its callee saves many registers below a long frame).
    //@enter walk */
 int memo[16];
 int calls;
@@ -49,9 +51,22 @@ int outer(int a, int b, int c)
     return s + a + b + c; //@line
 }
 
+int wide(int n, int k)
+{
+    int a = n + 1;
+    int b = n + 2;
+    int c = n + 3;
+    int d = n + 4;
+    int e = n + 5;
+    int g = n + 6;
+    if (n > 0)
+        a = a + wide(n - 1, k + a); //@line 3
+    return a + b + c + d + e + g + k;
+}
+
 int main(void)
 {
-    int f = fib(7);
+    int f = fib(7) + wide(4, 1);
     int w = walk(3, 5, 9);
     int o = outer(2, 3, 4);
     return (f + w + o) % 100; //@line

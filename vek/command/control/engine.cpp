@@ -149,7 +149,8 @@ const std::vector<Debugger::RegSave>& Debugger::prologuesaves(const FunctionReco
         const size_t blank = text.find("  ");
         if (blank == std::string::npos) continue;
         const char* t = text.c_str() + blank;
-        if (std::sscanf(t, " %15s r1,%ld", op, &d) == 2 &&
+        // "subi r1,N" (short form) or "addi r1,r1,-N" (a frame too large for it)
+        if ((std::sscanf(t, " %15s r1,%ld", op, &d) == 2 || std::sscanf(t, " %15s r1,r1,%ld", op, &d) == 2) &&
             (std::strcmp(op, "subi") == 0 || std::strcmp(op, "addi") == 0)) {
             delta += int32_t(op[0] == 's' ? -d : d);
             continue;
