@@ -303,7 +303,11 @@ RegSet genexpr1(Gen& G, GenNode* n, uint32_t w, RegSet s, uint8_t t) {
         case ir::O_ASSIGN: {
             GenNode* L = n->left;
             uint8_t reg = L->isleaf() && L->indir == 0 && L->name.empty() && L->value == 0 ? L->storage : 0;
-            bool regvar = ((reg >= gpr(3) && reg <= gpr(31)) || ispair(reg)) && !usesstorage(n->right, reg);
+            // the variable's register serves the value's computation, except
+            // where a debugger can look at the variable in the middle of it:
+            // in a call that the value makes, with debug output
+            bool regvar = ((reg >= gpr(3) && reg <= gpr(31)) || ispair(reg)) && !usesstorage(n->right, reg) &&
+                          !(G.hdr.debug && hascall(n->right));
             uint8_t hint = G.ex.hint;
             bool wasfree = regvar && setin(s, reg);
             if (regvar) {

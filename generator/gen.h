@@ -454,7 +454,6 @@ GenNode* newnode(Gen& G);
 void clearnode(GenNode* n);
 void setloc(GenNode* n, uint32_t type, uint32_t attr, uint8_t reg, uint8_t indir);
 void makenode(GenNode* n, int16_t op, uint32_t type, uint32_t attr, GenNode* left, GenNode* right);
-GenNode* callasgn(Gen& G, GenNode* asg);
 void notesource(Gen& G, InsnNode* n);
 int32_t newframetemp(Gen& G, int32_t size);
 GenNode* tempnode(Gen& G, GenNode* n, int32_t size);

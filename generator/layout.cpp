@@ -442,6 +442,10 @@ void puttext(Gen& G, uint32_t pos) {
 void markkeptjumps(Gen& G) {
     if (!G.hdr.debug || G.opt.dl != 0) return;
     auto startsline = [&](const InsnNode* n) {
+        // labels one after the other: the first one's block is a jump
+        // without text to the next
+        for (int hops = 0; n && n->kind == IK_JUMP && !n->text && n->label && hops < 64; ++hops)
+            n = n->label->nodes;
         std::string text = n ? nodetext(G, n->text) : std::string();
         if (text.rfind("%Y", 0) == 0) text.erase(0, 2);
         return text.rfind("%I", 0) == 0;

@@ -365,16 +365,6 @@ void makenode(GenNode* n, int16_t op, uint32_t type, uint32_t attr, GenNode* lef
     n->right = right;
 }
 
-GenNode* callasgn(Gen& G, GenNode* asg) {
-    GenNode* call = asg->right;
-    GenNode* dest = asg->left;
-    if (!call || !dest) return asg;
-    if ((call->op != ir::O_CALLARGS && call->op != ir::O_CALL) || call->type != asg->type) return asg;
-    if (!dest->isleaf() && dest->op != ir::O_IND) return asg;
-    call->place = addrof(G, dest);
-    return call;
-}
-
 void notesource(Gen& G, InsnNode* n) {
     if (!G.opt.l) return;
     n->firstline = n->lastline = G.rd.line;

@@ -348,7 +348,11 @@ GenNode* finish(Gen& G, GenNode* n, const NodeType& nt, bool isleaf) {
             case ir::O_ASSIGN: {
                 GenNode* r = n->right;
                 while (r->op == ir::O_COMMA) r = r->right;
-                if ((r->op == ir::O_CALL || r->op == ir::O_CALLARGS) && r->place && r->place->storage == kFrameTemp) {
+                // the call writes its result straight into the place assigned;
+                // with debug output into its own area, copied after the call,
+                // so that the place keeps its value while the call runs
+                if ((r->op == ir::O_CALL || r->op == ir::O_CALLARGS) && r->place && r->place->storage == kFrameTemp &&
+                    !G.hdr.debug) {
                     r->place = n->left;
                     n = n->right;
                 } else {

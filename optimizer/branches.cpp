@@ -261,11 +261,17 @@ int branchchain(Optimizer& o, InsnNode*& place, const InsnRow&) {
             return 1;
         }
     }
-    // a jump to a bare return returns itself, with the return's debug lines
+    // a jump to a bare return returns itself, with the return's debug lines;
+    // not where a line starts at the return (a closing brace, with debug
+    // output): a step out of the jump's line ends there
     if (code == BC_B && q && isrow(q, "blr") && skipspace(q->text).empty() && !q->isvolatile() && !n->gprread) {
+        for (InsnNode* p = q->prev; p && !p->islabel() && (p->kind & KLabelText) != KLabelText; p = p->prev) {
+            if (p->istext() && skipspace(p->text).starts_with(".dline")) return 0;
+            if (p->isinsn() && !(p->crread & Use)) break;
+        }
         if (!armed(o)) return 0;
         InsnNode* first = q;
-        while (first->prev && first->prev->istext() && !(first->prev->kind & KLabelText)) first = first->prev;
+        while (first->prev && first->prev->istext() && (first->prev->kind & KLabelText) != KLabelText) first = first->prev;
         InsnNode* after = n;
         for (InsnNode* t = first; t != q; t = t->next) {
             if (!skipspace(t->text).starts_with(".dquit")) continue;

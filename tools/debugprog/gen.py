@@ -51,6 +51,7 @@ class Gen:
     def __init__(self, number):
         self.R = random.Random(number)
         self.labels = 0
+        self.compound = False  # the last statement made is an if, a loop or a switch
         self.lines = []
 
     def emit(self, ind, text):
@@ -134,27 +135,40 @@ class Gen:
         else:
             self.emit(ind, text + ";")
 
-    def block(self, ind, scope, n, depth):
+    # closed: the block does not end in an if, a loop or a switch. gcc -O0
+    # gives the jump that leaves such a statement at the end of the part of
+    # an `if` tested with && or || the line of that statement, and where the
+    # inner `break` of a switch ends a case before its own `break`, gdb
+    # passes that `break`'s line by: a step there says nothing of `vek`.
+    def block(self, ind, scope, n, depth, closed=False):
         for _ in range(n):
             self.statement(ind, scope, depth)
+        if closed and self.compound:
+            self.emit(ind, "gcount = gcount + 1;")
+        self.compound = False
 
     def statement(self, ind, scope, depth):
         R = self.R
+        self.compound = False
         r = R.random()
         callees = scope["callees"]
         if depth < 2 and r < 0.10:
-            self.emit(ind, "if (%s) {" % self.cond(scope))
-            self.block(ind + 1, scope, R.randint(1, 2), depth + 1)
+            c = self.cond(scope)
+            self.emit(ind, "if (%s) {" % c)
+            self.block(ind + 1, scope, R.randint(1, 2), depth + 1, closed="&" in c or "|" in c)
             for _ in range(R.randint(0, 2)):
-                self.emit(ind, "} else if (%s) {" % self.cond(scope))
-                self.block(ind + 1, scope, R.randint(1, 2), depth + 1)
+                c = self.cond(scope)
+                self.emit(ind, "} else if (%s) {" % c)
+                self.block(ind + 1, scope, R.randint(1, 2), depth + 1, closed="&" in c or "|" in c)
             if R.random() < 0.5:
                 self.emit(ind, "} else {")
                 self.block(ind + 1, scope, R.randint(1, 2), depth + 1)
             self.emit(ind, "}")
+            self.compound = True
         elif depth < 2 and r < 0.16:
             self.emit(ind, "if (%s)" % self.cond(scope))
             self.assign(ind + 1, scope)
+            self.compound = True
         elif depth < 2 and r < 0.24 and scope["counters"]:
             k = scope["counters"].pop()
             self.emit(ind, "for (%s = 0; %s < %d; %s++) {" % (k, k, R.randint(2, 3), k))
@@ -177,6 +191,7 @@ class Gen:
             self.emit(ind + 2, "continue;")
             self.assign(ind + 1, scope)
             self.emit(ind, "}")
+            self.compound = True
         elif depth == 0 and r < 0.34 and scope["counters"]:
             # a goto loop at the function's level only: where a goto leaves a
             # nested block for a label in it, gdb's step passes the label's
@@ -199,13 +214,14 @@ class Gen:
             self.emit(ind, "switch (%s & 3) {" % self.variable(scope))
             for c in R.sample(range(4), R.randint(1, 3)):
                 self.emit(ind, "case %d:" % c)
-                self.block(ind + 1, scope, R.randint(1, 2), depth + 1)
+                self.block(ind + 1, scope, R.randint(1, 2), depth + 1, closed=True)
                 if R.random() < 0.8:
                     self.emit(ind + 1, "break;")
             if R.random() < 0.5:
                 self.emit(ind, "default:")
                 self.block(ind + 1, scope, 1, depth + 1)
             self.emit(ind, "}")
+            self.compound = True
         elif r < 0.55 and callees and scope["calls"] > 0:
             scope["calls"] -= 1
             self.call(ind, scope, R.choice(callees))
