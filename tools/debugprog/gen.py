@@ -25,6 +25,33 @@ TYPES = {
 }
 
 
+OPS = {
+    "+": lambda a, b: a + b, "-": lambda a, b: a - b, "*": lambda a, b: a * b, "^": lambda a, b: a ^ b,
+    "&": lambda a, b: a & b, "|": lambda a, b: a | b, ">>": lambda a, b: a >> b, "<<": lambda a, b: a << b,
+    "/": lambda a, b: a // b, "%": lambda a, b: a % b,
+}
+
+# the values an operand `(unsigned)v` takes, by v's type
+RANGES = {
+    "unsigned char": (0, 255), "unsigned short": (0, 65535),
+    "char": (-128, 127), "short": (-32768, 32767), "int": (-2 ** 31, 2 ** 31 - 1),
+}
+
+
+class Operands(dict):
+    """Random values of an expression's operands, each in its type's range."""
+
+    def __init__(self, types, rng):
+        super().__init__()
+        self.types, self.rng = types, rng
+
+    def __missing__(self, text):
+        name = text[len("(unsigned)"):] if text.startswith("(unsigned)") else text
+        lo, hi = RANGES.get(self.types.get(name), (0, 0xFFFFFFFF))
+        self[text] = self.rng.randint(lo, hi) & 0xFFFFFFFF
+        return self[text]
+
+
 # The structure and the globals every program shares.
 HEADER = """struct rec {
     int a;
@@ -83,16 +110,51 @@ class Gen:
                 return o
 
     def expr(self, scope, depth=0):
+        return self.exprvalue(scope, depth)[0]
+
+    # An expression's text and a function that computes its value from the
+    # values of its operands (env: operand text -> value).
+    def exprvalue(self, scope, depth=0):
         R = self.R
         if depth > 1 or R.random() < 0.35:
-            return self.operand(scope)
+            o = self.operand(scope)
+            if o[0].isdigit():
+                k = int(o[:-1])
+                return o, lambda env: k
+            return o, lambda env: env[o]
         op = R.choice(["+", "-", "*", "^", "&", "|", ">>", "<<", "/", "%"])
-        a, b = self.expr(scope, depth + 1), self.expr(scope, depth + 1)
+        (a, fa), (b, fb) = self.exprvalue(scope, depth + 1), self.exprvalue(scope, depth + 1)
+        gb = fb
         if op in (">>", "<<"):
             b = "(%s & 7)" % b
+            gb = lambda env: fb(env) & 7
         elif op in ("/", "%"):
             b = "(%s | 1)" % b
-        return "(%s %s %s)" % (a, op, b)
+            gb = lambda env: fb(env) | 1
+        f = OPS[op]
+        return "(%s %s %s)" % (a, op, b), lambda env: f(fa(env), gb(env)) & 0xFFFFFFFF
+
+    # A value for `target = e;` that is not the target's own: gcc -O0 folds
+    # an identity (`x | (x & y)`, `(unsigned)c & 255u` of an unsigned char)
+    # and leaves the line without code, where our compiler keeps the
+    # computation. Tried on values of the operands in their types' ranges.
+    def rhs(self, scope, target, t):
+        e, f = self.exprvalue(scope)
+        leaf = "(unsigned)" + target
+        mask = {"unsigned": 0xFFFFFFFF, "unsigned char": 0xFF, "unsigned short": 0xFFFF}.get(t)
+        while e == leaf or (mask and self.identity(scope, f, leaf, mask)):
+            e, f = self.exprvalue(scope)
+        return e
+
+    def identity(self, scope, f, leaf, mask):
+        for trial in range(24):
+            env = Operands(scope["types"], random.Random(trial))
+            try:
+                if f(env) & mask != env[leaf] & mask:
+                    return False
+            except ZeroDivisionError:
+                return False
+        return True
 
     # simple: no && or ||: before a lone break, continue or goto, gcc -O0
     # jumps from the first operand straight to where that statement goes,
@@ -111,10 +173,7 @@ class Gen:
         R = self.R
         v = target or R.choice(scope["writable"])
         t = scope["types"].get(v, "unsigned")
-        e = self.expr(scope)
-        while e == "(unsigned)" + v:  # v = v, which gcc -O0 leaves without code
-            e = self.expr(scope)
-        self.emit(ind, "%s = %s;" % (v, TYPES[t].format(e)))
+        self.emit(ind, "%s = %s;" % (v, TYPES[t].format(self.rhs(scope, v, t))))
 
     # ---- statements
     def call(self, ind, scope, f):
@@ -228,10 +287,11 @@ class Gen:
         elif r < 0.62 and scope["ptrs"]:
             p = R.choice(scope["ptrs"])
             m, t = R.choice([("a", "int"), ("b", "short"), ("c", "unsigned char"), ("v[%d]" % R.randint(0, 2), "unsigned")])
-            self.emit(ind, "%s->%s = %s;" % (p, m, TYPES[t].format(self.expr(scope))))
+            self.emit(ind, "%s->%s = %s;" % (p, m, TYPES[t].format(self.rhs(scope, "%s->%s" % (p, m), t))))
         elif r < 0.68 and scope["arrays"]:
             a, n = R.choice(scope["arrays"])
-            self.emit(ind, "%s[%s & %d] = %s;" % (a, R.choice(scope["vars"]), n - 1, self.expr(scope)))
+            target = "%s[%s & %d]" % (a, R.choice(scope["vars"]), n - 1)
+            self.emit(ind, "%s = %s;" % (target, self.rhs(scope, target, "unsigned")))
         elif r < 0.72:
             self.emit(ind, "gtab[%s & 3] = %s;" % (R.choice(scope["vars"]), self.expr(scope)))
         else:
