@@ -108,11 +108,16 @@ def run(cmd, cwd=None, env=None, timeout=600):
 
 # ---- gdb
 
+# gdb's trace of a program ends after this many stops; a program that runs
+# longer is compared up to the last stop both debuggers made.
+GDB_STOPS = 20000
+
+
 def gdbstops(exe, work):
     """gdb's stops, each leaf that two runs with different stack fills
     disagree on marked as never written (None)."""
     out = os.path.join(work, "gdb.json")
-    env = dict(os.environ, DEBUGPROG_OUT=out, DEBUGPROG_FILLS="90,165")
+    env = dict(os.environ, DEBUGPROG_OUT=out, DEBUGPROG_FILLS="90,165", DEBUGPROG_STEPS=str(GDB_STOPS))
     r = run(["gdb", "-batch", "-nx", "-x", os.path.join(HERE, "gdbtrace.py"), exe], cwd=work, env=env)
     if not os.path.exists(out):
         raise RuntimeError("gdb wrote no trace:\n" + r.stdout[-3000:])
@@ -425,6 +430,7 @@ def compareprogram(report, args, name, source, work):
     if r.returncode != 0:
         raise RuntimeError("cc failed:\n" + r.stdout)
     g = gdbstops(os.path.join(host, "host"), host)
+    cut = len(g) >= GDB_STOPS
     backoncallingline(g)
     midline = sum(1 for s in g if s.get("midline"))
     g = [s for s in g if not s.get("midline")]
@@ -453,10 +459,13 @@ def compareprogram(report, args, name, source, work):
             raise RuntimeError("qvbuild %s failed:\n%s" % (" ".join(BUILDS[build]), r.stdout))
         v = vekstops(os.path.join(args.bin, "vek"), "prog.o", d, files, lambda f: paths.get(f, []),
                      lambda f: locals_.get(f, []),
-                     limit=2 * len(g) + 200, known=set(s["line"] for s in g), outer=args.outer)
+                     limit=(len(g) * 5 // 4 if cut else 2 * len(g)) + 200, known=set(s["line"] for s in g),
+                     outer=args.outer)
         with open(os.path.join(d, "vek.json"), "w") as f:
             json.dump(v, f)
         report.count(build, "programs")
+        if cut:
+            report.count(build, "cut")
         report.count(build, "gdb stops", len(g) + midline)
         report.count(build, "rule return", midline)
         report.count(build, "vek stops", len(v))
@@ -472,7 +481,10 @@ def compareprogram(report, args, name, source, work):
         v = [s for s in v if not s["entry"] and not s.get("same line") and not s.get("midline")]
         numbercalls(g, lambda s: s["begins"])
         gk, vk = [key(s) for s in g], [key(s) for s in v]
-        for op, i1, i2, j1, j2 in difflib.SequenceMatcher(None, gk, vk, autojunk=False).get_opcodes():
+        opcodes = difflib.SequenceMatcher(None, gk, vk, autojunk=False).get_opcodes()
+        while cut and opcodes and opcodes[-1][0] != "equal":
+            opcodes.pop()  # past the end of gdb's trace, or of vek's
+        for op, i1, i2, j1, j2 in opcodes:
             if op == "equal":
                 for i, j in zip(range(i1, i2), range(j1, j2)):
                     report.count(build, "compared stops")
@@ -529,6 +541,9 @@ def summary(report, tolerate, programs=None):
                     c.get("rule return", 0), c.get("vek stops", 0), c.get("rule entry", 0), c.get("rule statement", 0),
                     c.get("rule return vek", 0),
                     c.get("compared stops", 0), c.get("values", 0), total))
+        if c.get("cut"):
+            out.append("  programs cut at %d gdb stops (compared up to the last stop both made): %d" %
+                       (GDB_STOPS, c["cut"]))
         for kind in sorted(set(x for b, x in report.diffs if b == build), key=lambda x: (
                 KINDS.index(x.split(":")[0]) if x.split(":")[0] in KINDS else len(KINDS), x)):
             n = report.diffs.get((build, kind), 0)
