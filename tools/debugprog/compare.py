@@ -589,17 +589,22 @@ def main():
     programs = [(os.path.splitext(os.path.basename(p))[0], os.path.abspath(p)) for p in args.programs]
     for seed in args.seed:
         for s in seed.split(","):
-            d = os.path.join(top, "seed%s" % s)
-            os.makedirs(d, exist_ok=True)
-            src = os.path.join(d, "prog%s.c" % s)
-            with open(src, "w") as f:
-                subprocess.run([sys.executable, os.path.join(HERE, "gen.py"), s], stdout=f, check=True)
-            programs.append(("seed %s" % s, src))
+            programs.append(("seed %s" % s, None))
     try:
         for name, src in programs:
             work = os.path.join(top, re.sub(r"\W", "_", name))
             os.makedirs(work, exist_ok=True)
             try:
+                if src is None:  # a generated program
+                    s = name.split()[1]
+                    src = os.path.join(top, "seed%s" % s, "prog%s.c" % s)
+                    os.makedirs(os.path.dirname(src), exist_ok=True)
+                    r = subprocess.run([sys.executable, os.path.join(HERE, "gen.py"), s], stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, text=True, timeout=600)
+                    if r.returncode != 0:
+                        raise RuntimeError("gen.py %s failed:\n%s" % (s, r.stderr[-2000:]))
+                    with open(src, "w") as f:
+                        f.write(r.stdout)
                 compareprogram(report, args, name, src, work)
             except (RuntimeError, subprocess.TimeoutExpired, OSError, ValueError) as e:
                 report.failed.append("%s: %s" % (name, str(e)[:2000]))
