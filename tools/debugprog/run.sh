@@ -14,7 +14,8 @@ if [[ $first == *,* ]]; then seeds=$(echo "$first" | tr , '\n'); else seeds=$(se
 start=$(date +%s)
 echo "$seeds" | xargs -P "$jobs" -I{} sh -c 'h=$0; b=$1; d=$2; shift 2; "$h/compare.py" "$b" --seed {} --json "$d/{}.json" "$@" >/dev/null 2>&1' \
   "$here" "$B" "$d" "$@"
-python3 "$here/summary.py" "$d"/*.json
+# every program's result by name: one whose run left none is a failure
+python3 "$here/summary.py" $(for s in $seeds; do echo "$d/$s.json"; done)
 st=$?
 echo "$(date +%s) $start" | awk '{ printf "%d s\n", $1 - $2 }'
 echo "one program: $here/compare.py $B --seed N --verbose [--builds plain|opt] [--keep DIR]"
