@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "tests/vekshell/shelltest.h"
+#include "vek/views/model/eventview.h"
 #include "vek/views/qt/eventdialogs.h"
 
 using namespace vek::views;
@@ -35,7 +36,7 @@ TEST_F(Dialogs, CodeEventEditorChecksAndRuns) {
     dlg.ok();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Error");
-    EXPECT_EQ(boxes[0].text, "Incorrect Address Specification");
+    EXPECT_EQ(boxes[0].text, codeeventerror::kBadAddress);
     EXPECT_TRUE(frame.journal.empty());
     dlg.address->clear();
     dlg.function->setCurrentText("main");

@@ -95,12 +95,12 @@ TEST(EventEditor, ChecksAndCommands) {
         {F([](auto& f) { f.address = "0x1000"; f.count = "3"; }), "break /C:3 @0x1000 {}", true},
         {F([](auto& f) { f.file = "main.c"; f.watch = true; }), "watch main.c: {}", true},
         {F([](auto& f) { f.address = "start"; f.action = "go"; }), "break  start {go}", true},
-        {F([](auto& f) { f.address = "12ab"; }), "Incorrect Address Specification", false},
-        {F([](auto&) {}), "Missing Specification", false},
-        {F([](auto& f) { f.address = "1"; f.file = "m.c"; }), "Illegal Address AND File/Func Specification", false},
-        {F([](auto& f) { f.address = "1"; f.end = "3"; }), "Illegal Address AND Start/End Specification", false},
-        {F([](auto& f) { f.file = "m.c"; f.end = "3"; }), "Missing START specification", false},
-        {F([](auto& f) { f.file = "*.*"; f.start = "3"; }), "Missing Specification", false},
+        {F([](auto& f) { f.address = "12ab"; }), codeeventerror::kBadAddress, false},
+        {F([](auto&) {}), codeeventerror::kNothing, false},
+        {F([](auto& f) { f.address = "1"; f.file = "m.c"; }), codeeventerror::kAddressAndPlace, false},
+        {F([](auto& f) { f.address = "1"; f.end = "3"; }), codeeventerror::kAddressAndLines, false},
+        {F([](auto& f) { f.file = "m.c"; f.end = "3"; }), codeeventerror::kEndWithoutStart, false},
+        {F([](auto& f) { f.file = "*.*"; f.start = "3"; }), codeeventerror::kNothing, false},
         {F([](auto& f) { f.file = "m.c"; f.action = std::string(1100, 'x'); }), "Command too long", false},
     };
     for (auto& c : cases) {

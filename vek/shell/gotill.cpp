@@ -24,16 +24,16 @@ bool entryonly(int id) { return id == 212 || id == 213; }
 }  // namespace
 
 std::string gotillcheck(int id, const GoTillAnswer& a) {
-    if (entryonly(id)) return a.function.empty() ? "Missing Specification" : "";
+    if (entryonly(id)) return a.function.empty() ? gotillerror::kNothing : "";
     if (!a.address.empty()) {
         if (!a.file.empty() || !a.function.empty() || !a.line.empty() || !a.count.empty())
-            return "Conflicting Specification";
+            return gotillerror::kAddressAndPlace;
         uint32_t value = 0;
         if (parseulong(a.address, &value, 1) != static_cast<int32_t>(a.address.size()))
-            return "Wrong Address Specification";
+            return gotillerror::kBadAddress;
         return "";
     }
-    if (a.function.empty() && a.file.empty() && a.count.empty() && a.line.empty()) return "Missing Specification";
+    if (a.function.empty() && a.file.empty() && a.count.empty() && a.line.empty()) return gotillerror::kNothing;
     return "";
 }
 

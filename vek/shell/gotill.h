@@ -31,6 +31,13 @@ struct GoTillAnswer {
 
 // The check of Ok for the menu id: empty when the answer is taken, else the
 // error box text.
+// What the go-till dialogs say of answers they cannot take.
+namespace gotillerror {
+inline constexpr const char* kNothing = "Missing Specification";
+inline constexpr const char* kAddressAndPlace = "Conflicting Specification";
+inline constexpr const char* kBadAddress = "Wrong Address Specification";
+}  // namespace gotillerror
+
 std::string gotillcheck(int id, const GoTillAnswer& answer);
 // The command line of an answer that passed the check.
 std::string gotillcommand(int id, const GoTillAnswer& answer, const ProgramIndex& index);

@@ -93,11 +93,11 @@ bool buildcodeevent(const CodeEventFields& f, bool (*issymbol)(const std::string
     };
     bool fn = !f.function.empty(), file = !f.file.empty() && f.file != "*.*", addr = !f.address.empty();
     bool start = !f.start.empty(), end = !f.end.empty();
-    if (!fn && !file && !addr) return fail("Missing Specification");
-    if (addr && (file || fn)) return fail("Illegal Address AND File/Func Specification");
-    if (addr && (start || end)) return fail("Illegal Address AND Start/End Specification");
-    if (end && !start) return fail("Missing START specification");
-    if (start && !file && !fn) return fail("Missing File/Func Specification");
+    if (!fn && !file && !addr) return fail(codeeventerror::kNothing);
+    if (addr && (file || fn)) return fail(codeeventerror::kAddressAndPlace);
+    if (addr && (start || end)) return fail(codeeventerror::kAddressAndLines);
+    if (end && !start) return fail(codeeventerror::kEndWithoutStart);
+    if (start && !file && !fn) return fail(codeeventerror::kStartWithoutPlace);
     std::string c = f.watch ? "watch" : "break";
     if (!f.count.empty()) c += " /C:" + f.count;
     c += " ";
@@ -107,7 +107,7 @@ bool buildcodeevent(const CodeEventFields& f, bool (*issymbol)(const std::string
         else if (issymbol && issymbol(f.address, ctx))
             c += " " + f.address;
         else
-            return fail("Incorrect Address Specification");
+            return fail(codeeventerror::kBadAddress);
     } else {
         c += fn ? f.function + "()" : f.file;
         c += ":";

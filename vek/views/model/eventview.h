@@ -34,6 +34,16 @@ struct CodeEventFields {
     std::string function, file, address, count, start, end, action;
     bool suspended = false;
 };
+// What the code event dialog says of fields it cannot take.
+namespace codeeventerror {
+inline constexpr const char* kNothing = "Missing Specification";
+inline constexpr const char* kAddressAndPlace = "Illegal Address AND File/Func Specification";
+inline constexpr const char* kAddressAndLines = "Illegal Address AND Start/End Specification";
+inline constexpr const char* kEndWithoutStart = "Missing START specification";
+inline constexpr const char* kStartWithoutPlace = "Missing File/Func Specification";
+inline constexpr const char* kBadAddress = "Incorrect Address Specification";
+}  // namespace codeeventerror
+
 // The command the dialog runs, or an error text for its "Error" box (the
 // returned bool says which). Symbol names are asked through issymbol.
 bool buildcodeevent(const CodeEventFields& f, bool (*issymbol)(const std::string&, void*), void* ctx,
