@@ -443,7 +443,6 @@ void MainWindow::applymenustate() {
     set(res::ShowCommandPlace);
     set({res::BrowseMenu, -1});
     set({res::ShowMenu, -1});
-    set({res::WindowsMenu, -1});
     if (auto* popup = findChild<QMenu*>("VARPOPUP"))
         for (QAction* a : popup->actions())
             for (int32_t id : res::runningvarpopup())

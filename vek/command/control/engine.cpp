@@ -761,13 +761,14 @@ static void runfast(Debugger& d) {
     x.atpoint = [&d](uint32_t at) { return d.onpoint(at); };
     for (;;) {
         x.run(Chunk, &d.s.stop);
+        if (x.ended == RunEnd::Stopped) d.flags.stop = 1;   // memory at its bound (reported)
         if (x.ended == RunEnd::Hook) {
             // the bodies of the data breakpoints see the run as it is
             d.takemark();
             d.takeprofile();
             if (d.takedatahits()) d.flags.stop = 1;
         }
-        if (x.ended == RunEnd::Point || x.ended == RunEnd::Illegal || x.ended == RunEnd::Stopped) break;
+        if (x.ended == RunEnd::Point || x.ended == RunEnd::Illegal) break;
         if (d.viewrefresh) {  // the windows may show the frames and the profile
             d.takemark();
             d.takeprofile();

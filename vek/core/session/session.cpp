@@ -119,6 +119,7 @@ RunResult Session::run(uint64_t count, bool trace) {
         // One instruction at a time, each line taken before its instruction
         // changes anything; the lines go out in large writes.
         constexpr size_t TraceBuffer = 64 << 10;
+        x.ended = RunEnd::Count;  // (no instruction run: no stop of an earlier run)
         while (result.executed < count && !stop) {
             appendline(trace_, target.regs.getpc());
             trace_ += '\n';

@@ -216,14 +216,14 @@ bool Memory::admit(uint32_t page)
 PageIndex* Memory::lookup(uint32_t address)
 {
     const uint32_t page = pageof(address);
-    // (a refused page makes no index block either)
     const PageIndex* known = findindex(page);
+    if (known && known->frame) {
+        stamps_[size_t(known->number)] = ++counter_;
+        return const_cast<PageIndex*>(known);
+    }
+    // (a refused page makes no index block either)
     if ((!known || known->slot < 0) && !admit(page)) return nullptr;
     PageIndex& ix = indexof(page);
-    if (ix.frame) {
-        stamps_[size_t(ix.number)] = ++counter_;
-        return &ix;
-    }
     MemoryPage* f = victim();
     if (f->state != PageEmpty) {
         drophost(f->page);

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (std::fclose(f) != 0 || !ok) {
         std::fprintf(stderr, "can't write file %s\n", argv[1]);
+        std::remove(argv[1]);  // no part of a file that a build would take as made
         return 1;
     }
     return 0;
