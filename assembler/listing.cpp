@@ -288,7 +288,8 @@ void openoutputs(Assembler& a, bool start) {
         a.lst->headers = a.opt.ft != 0;
         a.listing = a.pass > 0 && a.opt.l;
         if (!a.listing) return;
-        if (!a.lst->lstout.open(a.lstname)) {
+        // a link in the listing's place is replaced, not written through
+        if (!a.lst->lstout.open(a.lstname, platform::OutputFile::Links::Replace)) {
             fileerror(a, a.srcname, "can't create " + a.lstname);
             a.listing = false;
             return;

@@ -274,16 +274,17 @@ std::string writeinto(const InsnNode* n, uint32_t y) {
 }
 
 // Where a walk back from an instruction goes on at a label on the single
-// way into it: before a label that no branch names, at the one branch that
-// enters a label that code does not fall into; none otherwise, or at a
-// label already entered (a loop).
+// way into it: before a label that no branch names and code falls into, at
+// the one branch that enters a label that code does not fall into; none
+// otherwise (a label that nothing in the unit reaches may be reached from
+// outside it), or at a label already entered (a loop).
 InsnNode* singlewayback(InsnNode* label, std::unordered_set<const InsnNode*>& entered) {
     if (!label->rec || !entered.insert(label).second) return nullptr;
     const std::vector<InsnNode*>& refs = label->rec->refs;
-    if (refs.empty()) return label->prev;
     InsnNode* before = label->prev;
     while (before && before->istext() && (before->kind & KLabelText) != KLabelText) before = before->prev;
     bool fallsin = !before || !before->isinsn() || fallsthrough(before);
+    if (refs.empty()) return fallsin ? label->prev : nullptr;
     if (fallsin || refs.size() != 1 || !islabelbranch(refs[0])) return nullptr;
     return refs[0];
 }

@@ -194,6 +194,7 @@ InsnNode* delinsn(Optimizer& o, InsnNode* n) {
         }
     }
     if (o.keepcomments() && n->isinsn()) {
+        u.framestaken = -1;  // the instruction leaves the list as well as an unlinked one
         std::string line = ";***** ";
         line += mnemonicof(n);
         line += suffixes(n);

@@ -67,6 +67,19 @@ TEST_F(Outputs, ObjectThroughALinkToItsTarget) {
         EXPECT_EQ(e.path().filename().string().find(".o."), std::string::npos) << e.path();
 }
 
+TEST_F(Outputs, ListingReplacesALinkInItsPlace) {
+    // the listing is named after the object: a link there (as a compile
+    // beside a user's files meets it) is replaced, its target left alone
+    write("t.s", " dc.l 0x11223344\n");
+    write("kept.txt", "kept");
+    fs::create_symlink("kept.txt", "t.ls");
+    Result r = run({"-l", "-o", "t.o", "t.s"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::is_symlink("t.ls"));
+    EXPECT_NE(read("t.ls").find("11223344"), std::string::npos);
+    EXPECT_EQ(read("kept.txt"), "kept");
+}
+
 TEST_F(Outputs, FifoAndDeviceAreWrittenInPlace) {
     write("t.s", " dc.l 0x11223344\n");
     std::string want = reference();
