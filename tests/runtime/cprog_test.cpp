@@ -488,7 +488,7 @@ std::string manyconditions() {
 std::string ifaroundstores() {
     std::string s = "int result;\nvolatile int a[16];\nint f(int x) {\n  if (x) {\n";
     for (int i = 0; i < 4500; ++i) s += "    a[" + std::to_string(i % 16) + "] = " + std::to_string(i) + ";\n";
-    return s + "  }\n  return a[3];\n}\nint main(void) { result = f(0) + f(1) * 2; return 0; }\n";
+    return s + "  }\n  return a[3];\n}\nint main(void) { int r0 = f(0); result = r0 + f(1) * 2; return 0; }\n";
 }
 
 std::string sparseswitch() {

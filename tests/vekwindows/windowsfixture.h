@@ -110,7 +110,8 @@ protected:
     // value) in the Monitors window: the window's tree (null on failure).
     QTreeWidget* monitorstatic(vek::shell::MainWindow& frame, uint32_t value) {
         if (!addstatic()) return nullptr;
-        while (!d->innermost() || d->innermost()->line < 13) frame.dispatch(203);
+        for (int n = 0; n < 50 && (!d->innermost() || d->innermost()->line < 13); ++n) frame.dispatch(203);
+        if (!d->innermost() || d->innermost()->line < 13) return nullptr;
         session->target.mem.putlong(0x2000, value);
         sendcmd(frame, "monit s");
         if (!views->monitors) return nullptr;

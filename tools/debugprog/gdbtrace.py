@@ -137,8 +137,8 @@ def trace(fill):
     gdb.execute("break main", to_string=True)
     gdb.execute("run", to_string=True)
     frame = gdb.selected_frame()
-    sp = int(frame.read_register("rsp"))
-    fp = int(frame.read_register("rbp"))
+    sp = int(frame.read_register("sp"))
+    fp = int(frame.read_register("fp"))
     inf = gdb.selected_inferior()
     if fp > sp:
         inf.write_memory(sp, bytes([fill]) * (fp - sp))
@@ -178,7 +178,7 @@ def trace(fill):
             begins = True
             # what earlier calls left below the stack pointer is not the new
             # frame's: its locals read the fill until written
-            sp = int(frame.read_register("rsp"))
+            sp = int(frame.read_register("sp"))
             try:
                 inf.write_memory(sp - 2048, bytes([fill]) * 2048)
             except gdb.MemoryError:

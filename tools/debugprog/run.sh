@@ -10,6 +10,7 @@ B=$(cd "$1" && pwd); first=$2; count=$3; jobs=${4:-4}; shift 4 2>/dev/null || sh
 command -v python3 >/dev/null && command -v gdb >/dev/null && command -v cc >/dev/null ||
   { echo "run.sh: python3, gdb or cc is not installed" >&2; exit 77; }
 d=$(mktemp -d "${TMPDIR:-/tmp}/debugprog.XXXXXX")
+trap 'rm -rf "$d"' EXIT
 if [[ $first == *,* ]]; then seeds=$(echo "$first" | tr , '\n'); else seeds=$(seq "$first" $((first + count - 1))); fi
 start=$(date +%s)
 echo "$seeds" | xargs -P "$jobs" -I{} sh -c 'h=$0; b=$1; d=$2; shift 2; "$h/compare.py" "$b" --seed {} --json "$d/{}.json" "$@" >/dev/null 2>&1' \
