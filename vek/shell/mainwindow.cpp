@@ -132,6 +132,8 @@ void answerlater(QDialog& dialog) {
         QMetaObject::invokeMethod(&dialog, [&dialog] { responder().dialog(&dialog); }, Qt::QueuedConnection);
 }
 
+void placeatclick(QWidget* dialog, QPoint at) { dialog->move(at + QPoint(0, 18)); }
+
 bool displayavailable() {
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* v = std::getenv(name);
@@ -510,6 +512,15 @@ static void fitdialog(QWidget* dialog) {
     if (at != frame.topLeft()) dialog->move(at);
 }
 
+// Whether a key sent to watched goes to an open menu or dialog, which takes
+// it itself (Escape closes it) before the windows see it: a menu popup, a
+// menu bar working by keys, a modal dialog.
+static bool menuordialog(QObject* watched) {
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) return true;
+    auto* bar = qobject_cast<QMenuBar*>(watched);
+    return bar && bar->activeAction();
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     QEvent::Type type = event->type();
     if (type == QEvent::Resize && watched == mdi_) followarea();
@@ -536,7 +547,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         else heldletters.erase(k);
     }
     if (type != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
-    if (running_ && k == Qt::Key_Escape) {
+    if (running_ && k == Qt::Key_Escape && !menuordialog(watched)) {
         stop_ = true;
         activateWindow();
         return true;

@@ -174,6 +174,9 @@ struct Responder {
 Responder& responder();
 // Lets the responder answer a dialog once its own event loop runs.
 void answerlater(QDialog& dialog);
+// A dialog asked for by a click (at, in screen coordinates) opens just below
+// it; showing keeps it wholly on the screen.
+void placeatclick(QWidget* dialog, QPoint at);
 
 // A file or folder asked for in a dialog (start: the folder, or a file in
 // it; filter: name filters separated by ";;"). Empty for Cancel; with a
