@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMessageBox>
 #include <QLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -488,15 +489,29 @@ bool MainWindow::functionkey(int key, bool shift, bool ctrl) {
     return true;
 }
 
+int titlewidth(const QWidget* window) {
+    // window managers draw titles in a font larger than the application's
+    // text (a fifth is allowed for), with an icon and three buttons beside
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * 1.2);
+    else if (font.pixelSize() > 0) font.setPixelSize(font.pixelSize() * 6 / 5);
+    const int bar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    return QFontMetrics(font).horizontalAdvance(window->windowTitle()) + 6 * bar;
+}
+
 // Every dialog at its showing: as wide as its title, wholly on the screen.
 static void fitdialog(QWidget* dialog) {
-    // as wide as its title with the title bar's buttons beside it
-    const QString title = dialog->windowTitle();
-    QFont titlefont = QApplication::font("QMdiSubWindowTitleBar");
-    titlefont.setBold(true);
-    const int buttons = 4 * dialog->style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    const int need = QFontMetrics(titlefont).horizontalAdvance(title) + buttons;
-    if (dialog->width() < need) dialog->resize(need, dialog->height());
+    const int need = titlewidth(dialog);
+    if (dialog->width() < need) {
+        // a box of a fixed size keeps one, as wide as its title
+        if (dialog->minimumWidth() == dialog->maximumWidth()) {
+            dialog->setFixedWidth(need);
+        } else {
+            dialog->setMaximumWidth(std::max(dialog->maximumWidth(), need));
+            dialog->resize(need, dialog->height());
+        }
+    }
     // wholly on the screen it opens on
     QScreen* screen = QGuiApplication::screenAt(dialog->geometry().center());
     if (!screen) screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
@@ -537,7 +552,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (type == QEvent::Show)
-        if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow()) fitdialog(dialog);
+        if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow()) {
+            fitdialog(dialog);
+            // a message box sizes itself as it shows, after this: once more
+            // when it has
+            if (qobject_cast<QMessageBox*>(dialog))
+                QMetaObject::invokeMethod(dialog, [dialog] { fitdialog(dialog); }, Qt::QueuedConnection);
+        }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
