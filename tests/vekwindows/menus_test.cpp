@@ -818,40 +818,60 @@ TEST(MenuTable, EveryItemHasItsRow) {
     }
 }
 
-// The main menu and the Command window's strip, each item chosen as a user
-// does (Exit last), then each tool-bar button.
-TEST_F(Menus, EveryMenuItemAndToolButtonReachesItsEffect) {
+// The items of some main-menu popups (by position), each chosen as a user
+// does (Exit last): what is missing, item by item.
+std::vector<std::string> walkmenus(Menus& m, std::initializer_list<int> positions) {
     std::vector<QAction*> menu;
-    for (QAction* top : frame().menuBar()->actions())
-        if (top->menu()) menuitems(top->menu(), menu);
+    for (int position : positions)
+        if (QMenu* popup = m.frame().menuat(position)) menuitems(popup, menu);
     std::stable_partition(menu.begin(), menu.end(), [](QAction* a) { return a->data().toInt() != 117; });
+    std::vector<std::string> missing;
     for (QAction* a : menu) {
         const int32_t id = a->data().toInt();
         const Row* r = findrow(Place::Frame, id);
+        if (!r) missing.push_back("no row for " + std::to_string(id));
         if (!r || skipped(Place::Frame, id)) continue;
-        if (id == 117) {
-            // (the buttons before the main window goes)
-            for (const res::ToolRow& t : res::toolbar()) {
-                if (!t.id || skipped(Place::Frame, t.id)) continue;
-                const Row* tr = findrow(Place::Frame, t.id);
-                ASSERT_NE(tr, nullptr) << t.id;
-                EXPECT_EQ(run(*tr, [&] { frame().toolaction(t.id)->trigger(); }), "") << "tool " << t.id;
-            }
-            // and the Command window's strip
-            if (!frame().cmdhost()) frame().dispatch(300);
-            for (QMenuBar* bar : frame().cmdhost()->findChildren<QMenuBar*>())
-                for (QAction* top : bar->actions()) {
-                    std::vector<QAction*> strip;
-                    if (top->menu()) menuitems(top->menu(), strip);
-                    for (QAction* s : strip) {
-                        const Row* sr = findrow(Place::CmdStrip, s->data().toInt());
-                        ASSERT_NE(sr, nullptr) << s->data().toInt();
-                        EXPECT_EQ(run(*sr, [&] { s->trigger(); }), "") << "Command strip " << sr->id;
-                    }
-                }
-        }
-        EXPECT_EQ(run(*r, [&] { a->trigger(); }), "") << a->text().toStdString() << " (" << id << ")";
+        const std::string m1 = m.run(*r, [&] { a->trigger(); });
+        if (!m1.empty()) missing.push_back(a->text().toStdString() + " (" + std::to_string(id) + "): " + m1);
     }
+    return missing;
+}
+
+// (one test per few menus, each a few seconds)
+TEST_F(Menus, FileEventsAndBrowseItemsReachTheirEffects) {
+    EXPECT_EQ(walkmenus(*this, {res::FileMenu, res::EventsMenu, res::BrowseMenu}), std::vector<std::string>{});
+}
+
+TEST_F(Menus, DebugSetupAndTargetItemsReachTheirEffects) {
+    EXPECT_EQ(walkmenus(*this, {res::DebugMenu, res::SetupMenu, res::TargetMenu}), std::vector<std::string>{});
+}
+
+TEST_F(Menus, ShowWindowsExtensionsAndHelpItemsReachTheirEffects) {
+    EXPECT_EQ(walkmenus(*this, {res::ShowMenu, res::WindowsMenu, res::ExtensionsMenu, res::HelpMenu}),
+              std::vector<std::string>{});
+}
+
+// Each tool-bar button (Stop while a run goes on), and the Command window's
+// strip.
+TEST_F(Menus, ToolButtonsAndTheCommandStripReachTheirEffects) {
+    for (const res::ToolRow& t : res::toolbar()) {
+        if (!t.id || skipped(Place::Frame, t.id)) continue;
+        const Row* r = findrow(Place::Frame, t.id);
+        ASSERT_NE(r, nullptr) << t.id;
+        EXPECT_EQ(run(*r, [&] { frame().toolaction(t.id)->trigger(); }), "") << "tool " << t.id;
+    }
+    if (!frame().cmdhost()) frame().dispatch(300);
+    ASSERT_NE(frame().cmdhost(), nullptr);
+    for (QMenuBar* bar : frame().cmdhost()->findChildren<QMenuBar*>())
+        for (QAction* top : bar->actions()) {
+            std::vector<QAction*> strip;
+            if (top->menu()) menuitems(top->menu(), strip);
+            for (QAction* a : strip) {
+                const Row* r = findrow(Place::CmdStrip, a->data().toInt());
+                ASSERT_NE(r, nullptr) << a->data().toInt();
+                EXPECT_EQ(run(*r, [&] { a->trigger(); }), "") << "Command strip " << r->id;
+            }
+        }
 }
 
 // The formats of an update dialog's Format button: the field shows the
