@@ -119,6 +119,62 @@ TEST_F(ShellTest, AnEndlessRunGreysTheMenusEscapeStopsItAndCloseRunsTheEndFile) 
     EXPECT_EQ(forward.lines, (std::vector<std::string>{"regs"}));
 }
 
+// Escape typed into a menu opened while the program runs closes the menu
+// and the run goes on; the second leaves the menu bar; only an Escape that
+// reaches the windows stops the run.
+TEST_F(ShellTest, EscapeClosesAMenuOpenedDuringARunAndTheRunGoesOn) {
+    auto session = vek::freshsession();
+    session->target.mem.putword(0x100, 0xe800);  // se_b .
+    session->target.regs.setpc(0x100);
+    vek::Debugger debugger(*session);
+    vek::shell::DebuggerCommands commands(debugger);
+    MainWindow& frame = start(&commands);
+    frame.activateWindow();
+    QMenuBar* bar = frame.menuBar();
+    QMenu* show = frame.menuat(vek::resources::ShowMenu);
+    struct Seen {
+        bool opened = false, closed = false, running = false, barleft = false, stillrunning = false;
+    } seen;
+    // each step once the run is on, one per pass of the run's message pump
+    int step = 0;
+    QTimer user;
+    user.setInterval(0);
+    QObject::connect(&user, &QTimer::timeout, &frame, [&] {
+        if (!frame.running()) return;
+        switch (step++) {
+        case 0:
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(show->menuAction()).center());
+            break;
+        case 1:
+            seen.opened = show->isVisible();
+            QTest::keyClick(show, Qt::Key_Escape);
+            break;
+        case 2:
+            seen.closed = !show->isVisible();
+            seen.running = frame.running() && !frame.stoprequested();
+            QTest::keyClick(bar, Qt::Key_Escape);
+            break;
+        case 3:
+            seen.barleft = bar->activeAction() == nullptr;
+            seen.stillrunning = frame.running() && !frame.stoprequested();
+            QTest::keyClick(frame.mdi(), Qt::Key_Escape);
+            break;
+        default:
+            break;
+        }
+    });
+    user.start();
+    frame.dispatch(201);
+    user.stop();
+    EXPECT_EQ(step, 4);
+    EXPECT_TRUE(seen.opened);
+    EXPECT_TRUE(seen.closed);
+    EXPECT_TRUE(seen.running);
+    EXPECT_TRUE(seen.barleft);
+    EXPECT_TRUE(seen.stillrunning);
+    EXPECT_FALSE(frame.running());
+}
+
 std::string lineof(const std::string& text, const std::string& key) {
     size_t at = text.find("\n" + key + "=");
     if (at == std::string::npos) return "";

@@ -1,6 +1,9 @@
 // The debugger at a desk: the windows a user sees at start and after each
 // arrangement are usable, and each keeps its menu state true.
+#include <QAbstractButton>
+#include <QContextMenuEvent>
 #include <QRadioButton>
+#include <QTimer>
 
 #include "tests/vekwindows/windowsfixture.h"
 
@@ -178,6 +181,97 @@ TEST_F(Windows, TheCloseBoxClosesAtOnceAndReleasesTheMenuItem) {
     EXPECT_NE(hostnamed(frame, "Stack"), nullptr);
     EXPECT_NE(hostnamed(frame, "Registers"), nullptr);
     EXPECT_TRUE(frame.action(310)->isChecked());
+}
+
+// The Project pane closed by its own close box releases Show > Project Tree
+// and the tool-bar button as the menu does; the menu opens it again.
+TEST_F(Windows, TheProjectPanesCloseBoxReleasesItsMenuItemAndButton) {
+    auto& frame = open();
+    frame.action(301)->trigger();
+    ASSERT_NE(views->project, nullptr);
+    ASSERT_TRUE(views->project->isVisible());
+    EXPECT_TRUE(frame.action(301)->isChecked());
+    EXPECT_TRUE(frame.toolaction(301)->isChecked());
+    auto* box = views->project->findChild<QAbstractButton*>("qt_dockwidget_closebutton");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible());
+    QTest::mouseClick(box, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(views->project->isVisible());
+    EXPECT_FALSE(frame.action(301)->isChecked());
+    EXPECT_FALSE(frame.toolaction(301)->isChecked());
+    frame.toolaction(301)->trigger();
+    EXPECT_TRUE(views->project->isVisible());
+    EXPECT_TRUE(frame.action(301)->isChecked());
+    EXPECT_TRUE(frame.toolaction(301)->isChecked());
+}
+
+// The Update dialog of a Locals item opens where the user clicked (a little
+// lower), titled with the variable's name, as the Monitors' one does.
+TEST_F(Windows, TheLocalsUpdateDialogOpensAtTheClick) {
+    auto& frame = open();
+    ASSERT_NE(staticvar("main", "t", true), nullptr);
+    for (int n = 0; n < 50 && (!d->innermost() || d->innermost()->line < 13); ++n) frame.dispatch(203);
+    frame.dispatch(335);
+    ASSERT_NE(views->locals, nullptr);
+    vek::VarTreePane* pane = views->locals->pane(0);
+    ASSERT_NE(pane, nullptr);
+    pane->view()->expandAll();
+    QApplication::processEvents();
+    const QModelIndex item = pane->model()->index(0, 0, pane->model()->index(0, 0));   // under "main()"
+    ASSERT_TRUE(item.isValid());
+    ASSERT_TRUE(item.data().toString().startsWith("t")) << item.data().toString().toStdString();
+    QWidget* viewport = pane->view()->viewport();
+    const QPoint at = pane->view()->visualRect(item).center();
+    const QPoint click = viewport->mapToGlobal(at);
+    // the user chooses Update in the popup, then looks where the dialog is
+    QString title;
+    QPoint placed(-1, -1);
+    QTimer user;
+    user.setInterval(0);
+    QObject::connect(&user, &QTimer::timeout, &frame, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* a : menu->actions())
+                if (a->data().toInt() == 350) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        } else if (QWidget* dialog = QApplication::activeModalWidget()) {
+            title = dialog->windowTitle();
+            placed = dialog->frameGeometry().topLeft();
+            static_cast<QDialog*>(dialog)->reject();
+        }
+    });
+    user.start();
+    QContextMenuEvent press(QContextMenuEvent::Mouse, at, click);
+    QApplication::sendEvent(viewport, &press);
+    user.stop();
+    EXPECT_EQ(title, "t");
+    EXPECT_EQ(placed, click + QPoint(0, 18));
+}
+
+// A session saved with the windows tiled is tiled again when it is loaded,
+// over the windows open then: none lies over another.
+TEST_F(Windows, ASessionSavedTiledLoadsTiled) {
+    auto& frame = open();
+    vek::usesessionfiles(*d, vek::shell::sessionwindows(frame));
+    const std::string path = src.file("tiled.ssn");
+    vek::shell::responder().file = [&](const QString&) { return QString::fromStdString(path); };
+    for (int32_t id : {310, 330, 191}) frame.dispatch(id);
+    frame.action(132)->trigger();   // File > Save Session
+    frame.dispatch(330);            // the Stack closed, Locals and Globals opened
+    frame.dispatch(335);
+    frame.dispatch(336);
+    frame.action(131)->trigger();   // File > Load Session
+    ASSERT_NE(hostnamed(frame, "Stack"), nullptr);
+    ASSERT_NE(hostnamed(frame, "Locals"), nullptr);
+    EXPECT_EQ(frame.arrangement(), 191);
+    std::vector<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* sub : frame.mdi()->subWindowList())
+        if (sub->isVisible() && !sub->isMinimized()) shown.push_back(sub);
+    ASSERT_GE(shown.size(), 5u);
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                << shown[i]->windowTitle().toStdString() << " over " << shown[j]->windowTitle().toStdString();
+    EXPECT_EQ(vekshelltest::misplaced(frame), "");
 }
 
 }  // namespace

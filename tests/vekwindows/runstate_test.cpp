@@ -404,6 +404,47 @@ TEST_F(Windows, DialogsFitTheirTitlesAndTheScreen) {
                                          << placed.height();
 }
 
+// Dialogs and boxes open wide enough for their whole title beside a window
+// manager's icon and buttons (at a desk one needed the title's width in the
+// bold title font and five title-bar heights), also a box whose text is
+// shorter than its title; a widened box keeps its button in the middle.
+TEST_F(Windows, DialogsAndBoxesLeaveRoomForTheirWholeTitle) {
+    auto& frame = open();
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    const int bar = frame.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    auto need = [&](const QString& title) { return QFontMetrics(bold).horizontalAdvance(title) + 5 * bar; };
+    struct Seen {
+        QString title;
+        int width = 0;
+        int button = -1;   // the middle of its first button, from the middle of the box
+    };
+    std::vector<Seen> seen;
+    vek::shell::responder().box = nullptr;
+    vek::shell::responder().dialog = [&](QDialog* dialog) {
+        QApplication::processEvents();   // (a message box sizes itself as it shows)
+        Seen s{dialog->windowTitle(), dialog->width()};
+        if (auto* b = dialog->findChild<QPushButton*>()) s.button = std::abs(b->geometry().center().x() - dialog->width() / 2);
+        seen.push_back(s);
+        dialog->done(0);
+    };
+    platform::BoxRequest box;
+    box.caption = "Evaluate: square";
+    box.text = "1";
+    frame.messagebox(box);
+    box.caption = "Address of: table_of_squares";
+    box.icon = platform::BoxIcon::Information;
+    frame.messagebox(box);
+    FormDialog form(&frame, "Data Event Editor");
+    form.addfield("&X", "");
+    vek::shell::answerlater(form);
+    form.exec();
+    ASSERT_EQ(seen.size(), 3u);
+    for (const Seen& s : seen) EXPECT_GE(s.width, need(s.title)) << s.title.toStdString();
+    // (laid out five pixels left of the middle)
+    EXPECT_LE(seen[0].button, 8) << "the box's OK button is off the middle";
+}
+
 // Memory changed by hand (Fill) shows in the Monitors window at once.
 TEST_F(Windows, TheDataViewsFollowAMemoryChangeByHand) {
     auto& frame = open();

@@ -32,7 +32,8 @@ constexpr MenuRow kMainMenu[] = {
     {1, I, 805, "&Code Event..."},
     {1, I, 806, "&Data Event..."},
     {1, I, 807, "&Time Event..."},
-    {1, I, 804, "Co&mplex Event..."},
+    // (no complex event: nothing defines an editor for one, so neither the
+    // menu nor the bindable commands offer it)
     {0, P, 19903, "&Browse"},
     {1, I, 620, "&File..."},
     {1, I, 622, "F&unction..."},
@@ -263,7 +264,6 @@ constexpr BindableRow kBindables[] = {
     {403, "Change Font for Register Window"},
     {401, "Change Font for Source Windows"},
     {405, "Change Font for Stack Window"},
-    {804, "Create a Complex Breakpoint"},
     {360, "Create Memory Window"},
     {620, "Display Source for Selected File"},
     {622, "Display Source for Selected Function"},

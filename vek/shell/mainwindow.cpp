@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMessageBox>
 #include <QLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -131,6 +132,8 @@ void answerlater(QDialog& dialog) {
     if (responder().dialog)
         QMetaObject::invokeMethod(&dialog, [&dialog] { responder().dialog(&dialog); }, Qt::QueuedConnection);
 }
+
+void placeatclick(QWidget* dialog, QPoint at) { dialog->move(at + QPoint(0, 18)); }
 
 bool displayavailable() {
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -486,15 +489,29 @@ bool MainWindow::functionkey(int key, bool shift, bool ctrl) {
     return true;
 }
 
+int titlewidth(const QWidget* window) {
+    // window managers draw titles in a font larger than the application's
+    // text (a fifth is allowed for), with an icon and three buttons beside
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * 1.2);
+    else if (font.pixelSize() > 0) font.setPixelSize(font.pixelSize() * 6 / 5);
+    const int bar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    return QFontMetrics(font).horizontalAdvance(window->windowTitle()) + 6 * bar;
+}
+
 // Every dialog at its showing: as wide as its title, wholly on the screen.
 static void fitdialog(QWidget* dialog) {
-    // as wide as its title with the title bar's buttons beside it
-    const QString title = dialog->windowTitle();
-    QFont titlefont = QApplication::font("QMdiSubWindowTitleBar");
-    titlefont.setBold(true);
-    const int buttons = 4 * dialog->style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    const int need = QFontMetrics(titlefont).horizontalAdvance(title) + buttons;
-    if (dialog->width() < need) dialog->resize(need, dialog->height());
+    const int need = titlewidth(dialog);
+    if (dialog->width() < need) {
+        // a box of a fixed size keeps one, as wide as its title
+        if (dialog->minimumWidth() == dialog->maximumWidth()) {
+            dialog->setFixedWidth(need);
+        } else {
+            dialog->setMaximumWidth(std::max(dialog->maximumWidth(), need));
+            dialog->resize(need, dialog->height());
+        }
+    }
     // wholly on the screen it opens on
     QScreen* screen = QGuiApplication::screenAt(dialog->geometry().center());
     if (!screen) screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
@@ -508,6 +525,15 @@ static void fitdialog(QWidget* dialog) {
     at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height() - 5)));
     // (a window's position is its frame's)
     if (at != frame.topLeft()) dialog->move(at);
+}
+
+// Whether a key sent to watched goes to an open menu or dialog, which takes
+// it itself (Escape closes it) before the windows see it: a menu popup, a
+// menu bar working by keys, a modal dialog.
+static bool menuordialog(QObject* watched) {
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) return true;
+    auto* bar = qobject_cast<QMenuBar*>(watched);
+    return bar && bar->activeAction();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -526,7 +552,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (type == QEvent::Show)
-        if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow()) fitdialog(dialog);
+        if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow()) {
+            fitdialog(dialog);
+            // a message box sizes itself as it shows, after this: once more
+            // when it has
+            if (qobject_cast<QMessageBox*>(dialog))
+                QMetaObject::invokeMethod(dialog, [dialog] { fitdialog(dialog); }, Qt::QueuedConnection);
+        }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
@@ -536,7 +568,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         else heldletters.erase(k);
     }
     if (type != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
-    if (running_ && k == Qt::Key_Escape) {
+    if (running_ && k == Qt::Key_Escape && !menuordialog(watched)) {
         stop_ = true;
         activateWindow();
         return true;

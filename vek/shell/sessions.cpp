@@ -175,6 +175,9 @@ SessionWindows sessionwindows(MainWindow& frame) {
                 if (readdatavalue(value, place)) memory.open(place, frame.arrangement() == 193);
             }
         }
+        // tiles are made again over the windows now open: the places read
+        // were those of the windows open when the file was written
+        frame.mdiupdate();
     };
     return w;
 }

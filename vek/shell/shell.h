@@ -156,11 +156,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // made wider than laid out (for its title): the buttons stay centred
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     const ColorPalette& palette_;
     bool icon_;
     std::string text_;
+    int laidwidth_ = 0;
+    std::vector<std::pair<QWidget*, int>> buttons_;   // each with its place across when laid out
 };
 
 // Answers a modal box or dialog instead of the user (tests).
@@ -174,6 +178,13 @@ struct Responder {
 Responder& responder();
 // Lets the responder answer a dialog once its own event loop runs.
 void answerlater(QDialog& dialog);
+// The width a window needs to show its whole title under a window manager
+// (the title, an icon and the title bar's buttons); every dialog opens at
+// least so wide.
+int titlewidth(const QWidget* window);
+// A dialog asked for by a click (at, in screen coordinates) opens just below
+// it; showing keeps it wholly on the screen.
+void placeatclick(QWidget* dialog, QPoint at);
 
 // A file or folder asked for in a dialog (start: the folder, or a file in
 // it; filter: name filters separated by ";;"). Empty for Cancel; with a

@@ -525,14 +525,23 @@ MultMessBox::MultMessBox(QWidget* owner, const ColorPalette& palette, bool icon,
     m.buttonwidth = ok->sizeHint().width();
     BoxLayout layout = mboxlayout(text_, icon, second, m);
     setFixedSize(layout.width, layout.height);
+    laidwidth_ = layout.width;
     int y = layout.height - ok->sizeHint().height() - 12;
     ok->move(layout.button500x, y);
+    buttons_.push_back({ok, layout.button500x});
     QObject::connect(ok, &QPushButton::clicked, this, [this] { done(0); });
     if (second) {
         auto* more = new QPushButton("More", this);
         more->move(layout.button502x, y);
+        buttons_.push_back({more, layout.button502x});
         QObject::connect(more, &QPushButton::clicked, this, [this] { done(1); });
     }
+}
+
+void MultMessBox::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    const int shift = std::max(0, (width() - laidwidth_) / 2);
+    for (auto [button, x] : buttons_) button->move(x + shift, button->y());
 }
 
 void MultMessBox::paintEvent(QPaintEvent*) {

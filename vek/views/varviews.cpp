@@ -138,8 +138,9 @@ VarTreePane::VarTreePane(TreeKind kind, VarSource src, FormatStore* formats, QWi
     connect(view_, &QTreeView::collapsed, this, [this](const QModelIndex& i) { model_->collapse(i); });
     connect(view_, &QTreeView::customContextMenuRequested, this, [this](const QPoint& p) {
         QModelIndex i = view_->indexAt(p);
+        clickpoint = view_->viewport()->mapToGlobal(p);
         if (QMenu* m = popupfor(i)) {
-            QAction* a = m->exec(view_->viewport()->mapToGlobal(p));
+            QAction* a = m->exec(clickpoint);
             if (a) command(a->data().toInt(), i);
         }
     });
@@ -177,10 +178,18 @@ void VarTreePane::command(int id, const QModelIndex& index) {
     if (!n) return;
     if (id == varcmd::Update) {
         if (frozen) return;
-        bool ok = false;
-        QString text = QInputDialog::getText(this, QString::fromStdString(n->var().name), {}, QLineEdit::Normal,
-                                             QString::fromStdString(varupdatetext(n->var(), n->last)), &ok);
-        if (ok && !text.isEmpty()) applyupdate(index, text.toStdString());
+        // titled with the variable's name, at the click
+        QInputDialog dialog(this);
+        dialog.setWindowTitle(QString::fromStdString(n->var().name));
+        dialog.setInputMode(QInputDialog::TextInput);
+        dialog.setTextValue(QString::fromStdString(varupdatetext(n->var(), n->last)));
+        dialog.setOkButtonText(QStringLiteral("&Ok"));
+        dialog.setCancelButtonText(QStringLiteral("&Cancel"));
+        shell::placeatclick(&dialog, clickpoint);
+        shell::answerlater(dialog);
+        if (dialog.exec() != QDialog::Accepted) return;
+        const QString text = dialog.textValue();
+        if (!text.isEmpty()) applyupdate(index, text.toStdString());
         return;
     }
     if (id == varcmd::Info) {

@@ -69,6 +69,7 @@ public:
     // The "&Info" box: title and text.
     std::function<void(const std::string&, const std::string&)> info;
     bool frozen = false;
+    QPoint clickpoint;   // where the last popup was asked for (screen): the update dialog opens there
 
     // The popup of an item (null when the item has none), with its ids.
     QMenu* popupfor(const QModelIndex& index);

@@ -361,6 +361,7 @@ ViewSet::~ViewSet() {
         for (const QPointer<HostWindow>& m : machine.memory) ours |= h == m;
         if (ours) delete h;
     }
+    if (project) QObject::disconnect(project, nullptr, &frame_, nullptr);
     delete project.data();
 }
 
@@ -914,6 +915,9 @@ void ViewSet::toggleproject(bool fill) {
         project->update = [this](const std::string& name) { updatevar(name, QCursor::pos()); };
         project->showdef = [this](const FunctionRecord& f) { sources.opensrcfunc(f, {}, 0); };
         frame_.addDockWidget(Qt::LeftDockWidgetArea, project);
+        // closed by its own close box as by the menu: the check mark and
+        // the tool-bar button follow
+        QObject::connect(project, &QDockWidget::visibilityChanged, &frame_, [this] { frame_.syncchecks(); });
         bindprojectexports(*project);
         project->maketrees(&d_.di());
         project->show();
@@ -955,8 +959,7 @@ void ViewSet::updatevar(const std::string& name, QPoint at) {
         else if (QAction* a = menu.exec(x.mapToGlobal(QPoint(60, 80)))) id = a->data().toInt();
         if (const char letter = resources::fmtletter(id)) x.setfield(field, shown(letter));
     });
-    // where the user clicked, a little lower
-    f.move(at + QPoint(0, 18));
+    shell::placeatclick(&f, at);
     f.onok = [this, field](FormDialog& x) {
         if (x.field(field).empty()) {
             frame_.beep();
