@@ -603,7 +603,7 @@ void MainWindow::shutdown() {
 
 void MainWindow::saveconfiguration() {
     config.loadsymbolsonly = !loadcode;
-    shell::saveconfig(settings_, config);
+    shell::saveconfig(settings_, config, commands_ ? commands_->sourcepath() : std::string());
 }
 
 void MainWindow::savelayout() {

@@ -146,9 +146,14 @@ void runstart(StartState& st) {
     Debugger& d = *st.debugger;
     d.quiet = st.options.quiet;
     d.s.prog.quiet = st.options.quiet;
-    if (!st.options.path.empty()) d.srcpath = st.options.path;
+    // The paths of the settings file: the source path (where none is saved
+    // the search looks in the current directory), then -p on it; the
+    // extension path.
+    const platform::Profile settings(exportstate().inifile);
+    d.srcpath.replace(settings.read("Options", "Path", ""));
+    if (!st.options.path.empty()) d.srcpath.set(st.options.path);
     // Extensions: the program folders, then the extension path.
-    extensions().extenpath = platform::Profile(exportstate().inifile).read("Options", "ExtenPath", "");
+    extensions().extenpath = settings.read("Options", "ExtenPath", "");
     exportstate().host.mainwindow = extensions().mainwindow;
     scanextensions();
     for (const std::string& line : st.options.early) {

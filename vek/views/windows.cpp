@@ -166,7 +166,7 @@ void RefreshingCommands::sessionfile(const std::string& path, int kind, bool loa
 // ---- the views -----------------------------------------------------------
 
 ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
-    : sources(frame), browsers(frame, sources), montree(evalmonitor), frame_(frame), d_(d),
+    : sources(frame, d.srcpath), browsers(frame, sources), montree(evalmonitor), frame_(frame), d_(d),
       commands_(frame.commands(), *this) {
     frame_.setcommands(&commands_);
     frame_.viewcommand = [this](int32_t id) { return command(id); };
@@ -304,6 +304,12 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
         if (oldmonitorview_) oldmonitorview_();
         refreshdata();
     };
+    // a new source path: the source windows with no text try again, and
+    // the main source window shows the stop location again
+    d_.srcpath.changed = [this] {
+        sources.pathchanged();
+        if (!d_.flags.running.load()) showstop();
+    };
     ExprHooks& hooks = exprenv().hooks;
     hooks.showlocation = [this] { showstop(); };
     hooks.refreshregs = [this] {
@@ -342,6 +348,7 @@ ViewSet::~ViewSet() {
         frame_.registerview(id, {[] { return false; }, [] { return false; }, [](bool) {}});
     d_.monitorview = oldmonitorview_;
     d_.viewrefresh = nullptr;
+    d_.srcpath.changed = nullptr;
     d_.windowcmd = nullptr;
     d_.dropaggregates = nullptr;
     d_.aggregatewins = 0;
@@ -547,7 +554,7 @@ bool ViewSet::command(int32_t id) {
                     sendcmd(frame_, "monit " + p->lastselection);
         return true;
     case 440:
-        if (editpath(frame_)) sources.pathchanged();
+        editpath(frame_, d_.srcpath);
         return true;
     case 620:
         if (std::string file = pickfile(frame_, d_); !file.empty()) sources.opensrcwin(file, 0);

@@ -31,6 +31,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "vek/command/control/srcpath.h"
 #include "vek/command/expr/expr.h"
 #include "vek/core/debuginfo/lookup.h"
 #include "vek/core/session/session.h"
@@ -259,7 +260,7 @@ struct Debugger {
         bool failed = false;
         std::string text;
     } src;
-    std::string srcpath;             // '|'-separated source search path
+    SourcePath srcpath;              // the source search path ('|'-separated)
     // Offered every command line before the command table: non-zero when
     // an extension took it.
     int (*extcmd)(Cursor line) = nullptr;
