@@ -31,6 +31,7 @@
 #include "vek/shell/loaddialogs.h"
 #include "vek/shell/sessions.h"
 #include "vek/shell/shell.h"
+#include "vek/command/expr/expr.h"
 #include "vek/command/ext/exports.h"
 #include "vek/command/ext/ext.h"
 #include "vek/shell/extdialogs.h"
@@ -582,9 +583,8 @@ void MainWindow::startup() {
     dispatch(arrangement_);
     std::string base = settings_.read("Options", "DefIntFormat", "D");
     char b = base.empty() ? 'd' : static_cast<char>(base[0] | 0x20);
-    // reading the format does not write it back
-    defintformat = b == 'o' ? 461 : b == 'h' ? 462 : b == 'b' ? 463 : 460;
-    radio(460, 463, defintformat);
+    // the menu's command without writing the format back
+    setintformat(b == 'o' ? 461 : b == 'h' ? 462 : b == 'b' ? 463 : 460, false);
     std::string var = settings_.read("Options", "VarFormat", "YES");
     char v = var.empty() ? 's' : static_cast<char>(var[0] | 0x20);
     varformat = v == 'f' ? 635 : v == 'b' ? 633 : 634;
@@ -995,13 +995,9 @@ int MainWindow::dispatch(int32_t id, const QString& param) {
     case 460:
     case 461:
     case 462:
-    case 463: {
-        const char* names[] = {"Decimal", "Octal", "Hexadecimal", "Binary"};
-        settings_.write("Options", "DefIntFormat", names[id - 460]);
-        defintformat = id;
-        radio(460, 463, id);
+    case 463:
+        setintformat(id, true);
         return 0;
-    }
     case 633:
     case 634:
     case 635: {
@@ -1076,6 +1072,18 @@ int MainWindow::dispatch(int32_t id, const QString& param) {
         exportstate().menucommand(int(id));
     }
     return 0;
+}
+
+// Default Int Format (460 to 463): the display radix of the value printer
+// (decimal 0, octal 1, hexadecimal 2, binary 4), its check mark, and, from
+// the menu, the settings file.
+void MainWindow::setintformat(int32_t id, bool write) {
+    constexpr const char* names[] = {"Decimal", "Octal", "Hexadecimal", "Binary"};
+    constexpr int radixes[] = {0, 1, 2, 4};
+    if (id < 460 || id > 463) return;
+    if (write) settings_.write("Options", "DefIntFormat", names[id - 460]);
+    vek::setradix(radixes[id - 460]);
+    radio(460, 463, id);
 }
 
 // ---- help ----

@@ -318,6 +318,12 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
     };
     installaggregates(aggregates, exprsource(), [this] { return d_.now(); },
                       [](const std::string& e) { puterror({e, "\n"}); });
+    // a line typed in the Command window prints the structures, unions and
+    // arrays it shows there, inline (its inline flag), as vek does without
+    // a screen; other commands open their aggregate windows
+    hooks.aggregatewindow = [this, window = std::move(hooks.aggregatewindow)](const ExprValue& v, char letter) {
+        return !frame_.cmdinline && window(v, letter);
+    };
     aggregates.opened = [this](AggregateWindow& w) { openaggregate(w); };
     aggregates.closing = [this](AggregateWindow& w) {
         auto it = aggviews.find(&w);
