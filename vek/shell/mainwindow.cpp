@@ -423,7 +423,10 @@ void MainWindow::setrunstate(bool running) {
     setcursor(running ? platform::Cursor::Wait : platform::Cursor::Arrow);
     menuBar()->update();
     lastpump_ = 0;
-    pumpmsgs();
+    // (a stop asked for now is the starting run's; the one that ended has
+    // no use for one)
+    pump();
+    if (!running) stop_ = false;
 }
 
 void MainWindow::setsourcemenus(bool haslines) {
@@ -450,15 +453,26 @@ void MainWindow::applymenustate() {
                 if (a->data().toInt() == id) a->setEnabled(menustate.popupenabled(id));
 }
 
-bool MainWindow::pumpmsgs() {
+void MainWindow::pump() {
     // the queue is looked at every 10 ms at most: looking costs more than a
     // simulated instruction
     qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (now - lastpump_ >= 10) {
         lastpump_ = now;
+        const bool outer = pumping_;
+        pumping_ = true;
         QCoreApplication::processEvents();
+        pumping_ = outer;
     }
-    return stop_;
+}
+
+bool MainWindow::pumpmsgs() {
+    pump();
+    // a stop request is handed over once: the run or loop that asked
+    // takes it, the next one starts without it
+    const bool stop = stop_;
+    stop_ = false;
+    return stop;
 }
 
 void MainWindow::setcursor(platform::Cursor cursor) {
@@ -537,7 +551,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         else heldletters.erase(k);
     }
     if (type != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
-    if (running_ && k == Qt::Key_Escape) {
+    // Escape typed while a command runs (a run, or a loop of the statement
+    // language that lets the windows work) is a stop request
+    if ((running_ || pumping_) && k == Qt::Key_Escape) {
         stop_ = true;
         activateWindow();
         return true;
@@ -645,6 +661,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // closed while a command line runs (a loop lets the windows work): the
+    // line ends, so that the program can end with its window
+    if (pumping_) stop_ = true;
     if (!closing_) {
         closing_ = true;
         savelayout();

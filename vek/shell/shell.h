@@ -320,6 +320,8 @@ protected:
 
 private:
     void buildmenus();
+    // Dispatches what waits in the queue (at most every few milliseconds).
+    void pump();
     // Greys or enables the menu places by menustate.
     void applymenustate();
     void buildtoolbar();
@@ -370,6 +372,7 @@ private:
     bool menuhelp_ = false;  // part 0 shows a menu's help
     bool running_ = false;
     bool stop_ = false;
+    bool pumping_ = false;   // pumpmsgs is dispatching the queue
     bool recentadded_ = false;
     bool closing_ = false;
     qint64 lastpump_ = 0;

@@ -160,7 +160,7 @@ void AnimateTargetCode(void) {
 int CheckForStop(void) {
     return ondebugger([] {
         pumpexports();
-        if (platform::windowhost().pumpmsgs()) dbg().flags.stop = 1;
+        dbg().pumpstop();
         return int(dbg().flags.stop);
     });
 }
