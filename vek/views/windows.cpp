@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/files.h"
 #include "vek/command/control/control.h"
 #include "vek/command/data/data.h"
 #include "vek/command/expr/expr.h"
@@ -496,7 +497,9 @@ void ViewSet::showstop() {
     }
     std::string function;
     if (loc.show != StopLocation::Show::Disassembly) function = loc.function.empty() ? "." : loc.function;
-    frame_.setWindowTitle(QString::fromStdString(maincaption(false, prog.path, function, loc.file, loc.line)));
+    // the program by its full path, however the load named it
+    frame_.setWindowTitle(
+        QString::fromStdString(maincaption(false, platform::fullpath(prog.path), function, loc.file, loc.line)));
     refreshvars();
 }
 
