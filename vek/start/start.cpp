@@ -117,9 +117,11 @@ StartOptions parsecmdline(const std::vector<std::string>& args) {
             if (argument(value)) o.early.push_back("session /l " + value);
             break;
         default:
-            tl::puterr("vek: illegal option " + a + "\n");
+            // an illegal option: nothing after it is read (start-up reports
+            // it with the rest of the line)
             o.badoption = true;
-            return o;  // an illegal option: nothing after it is read
+            for (size_t k = i; k < args.size(); ++k) o.illegal += (k > i ? " " : "") + args[k];
+            return o;
         }
         if (o.badoption) {
             tl::puterr("vek: option " + a + " needs an argument\n");
@@ -167,6 +169,7 @@ void runstart(StartState& st) {
         }
         d.docmd(line.c_str(), 1);
     }
+    if (!st.options.illegal.empty()) puterror({"Illegal Option: ", st.options.illegal, "\n"});
     if (!st.options.program.empty() && !d.quitting) {
         const uint32_t before = outstate().errors;
         if (st.load)
