@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "tests/vekpicture/mainsource.h"
 #include "tests/vekshell/shelltest.h"
 #include "vek/command/control/control.h"
 #include "vek/command/ext/vekext.h"
@@ -70,13 +71,7 @@ int screen(vek::StartState& st) {
     return vek::exitstatus(st);
 }
 
-vek::views::SourcePane* mainsource(vek::shell::MainWindow& frame) {
-    for (QMdiSubWindow* sub : frame.mdi()->subWindowList())
-        if (sub->windowTitle() == "Source")
-            if (auto* host = dynamic_cast<vek::shell::HostWindow*>(sub))
-                return dynamic_cast<vek::views::SourcePane*>(host->pane(0));
-    return nullptr;
-}
+using vekpicturetest::mainsource;
 
 // A line typed in the Command window (opened when it is not), and Enter.
 void type(vek::shell::MainWindow& frame, const QString& line) {
