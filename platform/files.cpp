@@ -7,6 +7,8 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 namespace platform {
 
 std::string hostpath(const std::string& path) {
@@ -102,6 +104,12 @@ std::vector<std::string> findfiles(const std::string& pattern) {
     ::closedir(d);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string fullpath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    return error || path.empty() ? path : full.lexically_normal().string();
 }
 
 std::string joinpath(const std::string& dir, const std::string& name) {

@@ -54,6 +54,10 @@ std::vector<std::string> findfiles(const std::string& pattern);
 
 // The path with every '\' turned into '/', for opening.
 std::string hostpath(const std::string& path);
+// The path from the root with "." and ".." taken out (a relative path is
+// taken from the current directory); the path itself when the current
+// directory cannot be found.
+std::string fullpath(const std::string& path);
 // dir + '/' + name (no separator doubled; an empty dir gives name).
 std::string joinpath(const std::string& dir, const std::string& name);
 

@@ -314,15 +314,15 @@ TEST(Exports, MenusPathsAndSettings) {
     EXPECT_EQ(RegistersDisplay(1), 0);  // no screen: no window
     EXPECT_EQ(GetVekMainWindow(), nullptr);
 
-    v.d->srcpath = "/a|/b";
+    v.d->srcpath.text = "/a|/b";
     AddPath("/b");
-    EXPECT_EQ(v.d->srcpath, "/a|/b");
+    EXPECT_EQ(v.d->srcpath.text, "/a|/b");
     AddPath("/c");
-    EXPECT_EQ(v.d->srcpath, "/a|/b|/c");
+    EXPECT_EQ(v.d->srcpath.text, "/a|/b|/c");
     PrependToPath("/b");
-    EXPECT_EQ(v.d->srcpath, "/b|/a|/b|/c");
+    EXPECT_EQ(v.d->srcpath.text, "/b|/a|/b|/c");
     SetVekPath("|/d");
-    EXPECT_EQ(v.d->srcpath, "/b|/a|/b|/c|/d");
+    EXPECT_EQ(v.d->srcpath.text, "/b|/a|/b|/c|/d");
     SetVekPath("/e");
     char* p = GetVekPath();
     EXPECT_STREQ(p, "/e");
@@ -640,7 +640,7 @@ TEST(Exports, ExpressionsSourceLinesAndInterrupts) {
 
     scratch::Dir src("vekextsrc");
     std::ofstream(src.file("main.c")) << "int add(int a, int b)\n{\n    return a + b;\n}\n";
-    v.d->srcpath = src.path().string();
+    v.d->srcpath.text = src.path().string();
     EXPECT_STREQ(GetSrcLine("main.c", 3, 1), "main.c:3 |     return a + b;");
     EXPECT_STREQ(GetSrcLine("main.c", 3, 0), "    return a + b;");
 

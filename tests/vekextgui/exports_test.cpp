@@ -174,9 +174,9 @@ TEST(FrameExports, ReachTheFrameWhileBound) {
 
         // Source windows and lists, once the source views are bound.
         std::ofstream(dir.file("fx.c")) << "int main(void)\n{\n}\n";
-        frame.config.path = dir.path().string();
+        d->srcpath.text = dir.path().string();
         {
-            vek::views::SourceViews sources(frame);
+            vek::views::SourceViews sources(frame, d->srcpath);
             vek::views::Browsers browsers(frame, sources);
             vek::views::bindsourceexports(frame, *d, sources, browsers);
             void* source = CreateSourceBrowser("fx.c");

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "tests/vekpicture/mainsource.h"
 #include "tests/vekshell/shelltest.h"
 #include "vek/command/data/data.h"
 #include "vek/core/session/session.h"
@@ -80,13 +81,7 @@ protected:
     }
 };
 
-vek::views::SourcePane* mainsource(vek::shell::MainWindow& frame) {
-    for (QMdiSubWindow* sub : frame.mdi()->subWindowList())
-        if (sub->windowTitle() == "Source")
-            if (auto* host = dynamic_cast<vek::shell::HostWindow*>(sub))
-                return dynamic_cast<vek::views::SourcePane*>(host->pane(0));
-    return nullptr;
-}
+using vekpicturetest::mainsource;
 
 // What is wrong with the picture: misplaced windows, and the Source window
 // not showing the stop line.

@@ -49,7 +49,39 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"missingprogram", "-c missing.o", 1, "can't open: missing.o", "DBCOM", true},
         StartCase{"running", "-c", 0, "", "Error", true},
         // no extension takes "remote": said as what -r could not do
-        StartCase{"noremote", "-c -r", 1, "-r: no extension offers a remote link", "unknown command", true}),
+        StartCase{"noremote", "-c -r", 1, "-r: no extension offers a remote link", "unknown command", true},
+        // an illegal option with the rest of the line, which is not done
+        StartCase{"illegaloption", "-c -x prog.o", 1, "Error: Illegal Option: -x prog.o\n", "can't open", true}),
     [](const ::testing::TestParamInfo<StartCase>& i) { return std::string(i.param.name); });
+
+// The source path starts as the settings file saved it; -p replaces it,
+// "|dir" adds the folder after it and "dir|" in front.
+struct PathCase {
+    const char* name;
+    const char* option;   // -p's argument, "" for none
+    const char* path;     // what the path command prints
+};
+
+class StartPath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(StartPath, IsTheSavedOneWithTheCommandLines) {
+    const PathCase& c = GetParam();
+    qvtest::Scratch dir("vekstartpath");
+    dir.write("vek/VEKSPPC.INI", "[Options]\nPath=saved\n");
+    dir.write("in.txt", "path\n");
+    const std::string option = *c.option ? std::string(" -p \"") + c.option + "\"" : "";
+    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME=\"$PWD\" " +
+                            std::string(VEK_PATH) + " -c" + option + " <in.txt >out.txt 2>err.txt";
+    const int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << dir.read("err.txt");
+    EXPECT_EQ(dir.read("out.txt"), std::string("\"") + c.path + "\"\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Vek, StartPath,
+                         ::testing::Values(PathCase{"saved", "", "saved"}, PathCase{"replaced", "more", "more"},
+                                           PathCase{"after", "|more", "saved|more"},
+                                           PathCase{"before", "more|", "more|saved"}),
+                         [](const ::testing::TestParamInfo<PathCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

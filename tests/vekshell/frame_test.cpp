@@ -218,7 +218,7 @@ TEST_F(ShellTest, ANegativeLeftEdgeIsStoredAsItsUnsigned32BitValue) {
     vek::shell::Settings settings(scratch.dir() / "v.ini");
     vek::shell::Config config;
     config.rect(vek::shell::Window::Vek) = {-10, 0, 800, 600};
-    vek::shell::saveconfig(settings, config);
+    vek::shell::saveconfig(settings, config, "");
     EXPECT_EQ(settings.read("VekWindow", "Left", ""), "4294967286    /* Left side of Main Window */");
     vek::shell::Config back;
     vek::shell::readconfig(settings, back, {});

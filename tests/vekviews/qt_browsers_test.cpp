@@ -12,13 +12,14 @@ class BrowserWindows : public vekshelltest::ShellTest {
 protected:
     scratch::Dir src;
     vek::DebugInfo di;
+    vek::SourcePath path;
     std::unique_ptr<SourceViews> sources;
     std::unique_ptr<Browsers> browsers;
 
     vek::shell::MainWindow& open() {
         auto& frame = start();
         std::ofstream(src.file("main.c")) << "int main(void)\n{\n}\n";
-        frame.config.path = src.path().string();
+        path.text = src.path().string();
         auto f = std::make_unique<vek::FileRecord>();
         f->name = "main.c";
         auto fn = std::make_unique<vek::FunctionRecord>();
@@ -29,7 +30,7 @@ protected:
         di.store.push_back(std::move(rec));
         f->funcs.push_back(std::move(fn));
         di.files.push_back(std::move(f));
-        sources = std::make_unique<SourceViews>(frame);
+        sources = std::make_unique<SourceViews>(frame, path);
         browsers = std::make_unique<Browsers>(frame, *sources);
         return frame;
     }

@@ -12,6 +12,7 @@ namespace {
 class SourceWindows : public vekshelltest::ShellTest {
 protected:
     scratch::Dir src;
+    vek::SourcePath path;
     std::unique_ptr<SourceViews> views;
 
     vek::shell::MainWindow& open() {
@@ -20,8 +21,8 @@ protected:
         for (int i = 1; i <= 99; ++i) text += i == 12 ? "    a = 1; b = 2;\n" : "int v" + std::to_string(i) + ";\n";
         std::ofstream(src.file("main.c")) << text;
         std::ofstream(src.file("other.c")) << "int x;\n";
-        frame.config.path = src.path().string();
-        views = std::make_unique<SourceViews>(frame);
+        path.text = src.path().string();
+        views = std::make_unique<SourceViews>(frame, path);
         return frame;
     }
     void TearDown() override {
@@ -194,10 +195,10 @@ TEST_F(SourceWindows, PathEditorRefusesWhatIsNoDirectory) {
         d->findChild<QPushButton*>("append")->click();
         d->findChild<QPushButton*>("ok")->click();
     };
-    EXPECT_TRUE(editpath(frame));
+    EXPECT_TRUE(editpath(frame, path));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Not a directory");
-    EXPECT_EQ(frame.config.path, src.path().string() + "|/");
+    EXPECT_EQ(path.text, src.path().string() + "|/");
 }
 
 }  // namespace

@@ -61,10 +61,10 @@ const Row* findrow(Place place, int32_t id);
 // no table on this branch: its rows are walked once the strip is built.
 const std::set<std::pair<Place, int32_t>> kMendedOnAnotherBranch = [] {
     std::set<std::pair<Place, int32_t>> s;
-    // Setup: the fonts' text colour, Colors > Memory and Mnemonics, Default
-    // Int Format; Show > Syntax Coloring repainting at once
+    // Setup: the fonts' text colour, Colors > Memory and Mnemonics; Show >
+    // Syntax Coloring repainting at once
     for (int32_t id = 401; id <= 409; ++id) s.insert({Place::Frame, id});
-    for (int32_t id : {416, 422, 460, 461, 462, 463, 10000}) s.insert({Place::Frame, id});
+    for (int32_t id : {416, 422, 10000}) s.insert({Place::Frame, id});
     // the symbol and label popups filled in
     for (int32_t id = 920; id <= 933; ++id) s.insert({Place::AsmPopup, id});
     for (int32_t id : {960, 961, 962, 963, 967, 968, 969, 970, 971, 972, 973}) s.insert({Place::LblPopup, id});

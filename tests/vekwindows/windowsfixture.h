@@ -62,7 +62,7 @@ protected:
         std::ofstream c(src.file("main.c"));
         for (int i = 1; i <= 18; ++i) c << (i == 13 ? "    s = 0;" : "/* line */") << "\n";
         c.close();
-        frame.config.path = src.path().string();
+        d->srcpath.text = src.path().string();
         views = std::make_unique<ViewSet>(frame, *d);
         frame.startup();
         QApplication::processEvents();

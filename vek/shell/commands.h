@@ -43,6 +43,8 @@ public:
     // size), and their reload from the file (Reload Segment).
     virtual std::vector<std::string> segmentlines() { return {}; }
     virtual void reloadsegments(const std::vector<size_t>& which) { (void)which; }
+    // The source search path (written to the settings file).
+    virtual std::string sourcepath() { return {}; }
     // Loads or saves a session (kind 1) or layout (kind 0) file.
     virtual void sessionfile(const std::string& path, int kind, bool load) {
         docmd(std::string(kind ? "session " : "layout ") + (load ? "/l " : "") + path);

@@ -230,7 +230,7 @@ void readrects(Settings& s, Config& c, const ScreenMetrics& screen) {
     }
 }
 
-void saveconfig(Settings& s, const Config& c) {
+void saveconfig(Settings& s, const Config& c, const std::string& sourcepath) {
     for (int i = 0; i < Config::ColourCount; ++i)
         s.write("Colors", kColours[i].key, hextext(c.colours[static_cast<size_t>(i)]) + kColours[i].comment);
     for (int i = 0; i < static_cast<int>(FontKind::Count); ++i)
@@ -240,7 +240,7 @@ void saveconfig(Settings& s, const Config& c) {
     for (Window w : {Window::Mon, Window::Stack, Window::Cmd, Window::Disa, Window::Locals, Window::Globals,
                      Window::Reg})
         writerect(s, c, w);
-    s.write("Options", "Path", c.path);
+    s.write("Options", "Path", sourcepath);
     s.write("Options", "ExtenPath", c.extenpath);
     s.write("Options", "LOAD_SYMB_ONLY", c.loadsymbolsonly ? "Y" : "N");
 }

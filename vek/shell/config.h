@@ -89,7 +89,6 @@ struct Config {
     ColorPalette palette;
     std::array<LogFont, static_cast<int>(FontKind::Count)> fonts{};
     std::array<Rect, static_cast<int>(Window::Count)> rects{};
-    std::string path;        // source search path, '|' separated
     std::string extenpath;   // extension directories
     bool loadsymbolsonly = false;
 
@@ -110,8 +109,9 @@ struct ScreenMetrics {
 void readconfig(Settings& settings, Config& config, const ScreenMetrics& screen);
 // The other windows' rectangles, once the main window's is known.
 void readrects(Settings& settings, Config& config, const ScreenMetrics& screen);
-// Menu 111 and exit: colours, fonts, rectangles, paths, load option.
-void saveconfig(Settings& settings, const Config& config);
+// Menu 111 and exit: colours, fonts, rectangles, paths, load option. The
+// source path is the debugger's (the command interpreter keeps it).
+void saveconfig(Settings& settings, const Config& config, const std::string& sourcepath);
 
 // The layout flags of the windows listed in section LayOut.
 enum class Shown { No, Yes, Iconic };

@@ -12,9 +12,9 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <filesystem>
 #include <vector>
 
+#include "platform/files.h"
 #include "vek/resources/menus.h"
 #include "vek/shell/controls.h"
 #include "vek/shell/shell.h"
@@ -86,9 +86,7 @@ bool openprogram(MainWindow& frame, int32_t id, const std::string& path, const s
         if (path.empty()) return false;
         // one form for a file from the command line, the recent files and
         // the dialog: its full path (the caption and the recent list show it)
-        std::error_code error;
-        std::filesystem::path full = std::filesystem::absolute(path, error);
-        const std::string file = error ? path : full.lexically_normal().string();
+        const std::string file = platform::fullpath(path);
         load(frame, file);
         if (frame.commands()->hasdebug()) rememberload(frame, file, 1);
         return true;

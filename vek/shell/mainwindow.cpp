@@ -32,6 +32,7 @@
 #include "vek/shell/loaddialogs.h"
 #include "vek/shell/sessions.h"
 #include "vek/shell/shell.h"
+#include "vek/command/expr/expr.h"
 #include "vek/command/ext/exports.h"
 #include "vek/command/ext/ext.h"
 #include "vek/shell/extdialogs.h"
@@ -425,7 +426,10 @@ void MainWindow::setrunstate(bool running) {
     setcursor(running ? platform::Cursor::Wait : platform::Cursor::Arrow);
     menuBar()->update();
     lastpump_ = 0;
-    pumpmsgs();
+    // (a stop asked for now is the starting run's; the one that ended has
+    // no use for one)
+    pump();
+    if (!running) stop_ = false;
 }
 
 void MainWindow::setsourcemenus(bool haslines) {
@@ -452,15 +456,26 @@ void MainWindow::applymenustate() {
                 if (a->data().toInt() == id) a->setEnabled(menustate.popupenabled(id));
 }
 
-bool MainWindow::pumpmsgs() {
+void MainWindow::pump() {
     // the queue is looked at every 10 ms at most: looking costs more than a
     // simulated instruction
     qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (now - lastpump_ >= 10) {
         lastpump_ = now;
+        const bool outer = pumping_;
+        pumping_ = true;
         QCoreApplication::processEvents();
+        pumping_ = outer;
     }
-    return stop_;
+}
+
+bool MainWindow::pumpmsgs() {
+    pump();
+    // a stop request is handed over once: the run or loop that asked
+    // takes it, the next one starts without it
+    const bool stop = stop_;
+    stop_ = false;
+    return stop;
 }
 
 void MainWindow::setcursor(platform::Cursor cursor) {
@@ -568,7 +583,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         else heldletters.erase(k);
     }
     if (type != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
-    if (running_ && k == Qt::Key_Escape && !menuordialog(watched)) {
+    // Escape typed while a command runs (a run, or a loop of the statement
+    // language that lets the windows work) is a stop request, unless a menu
+    // or a dialog takes it
+    if ((running_ || pumping_) && k == Qt::Key_Escape && !menuordialog(watched)) {
         stop_ = true;
         activateWindow();
         return true;
@@ -614,9 +632,8 @@ void MainWindow::startup() {
     dispatch(arrangement_);
     std::string base = settings_.read("Options", "DefIntFormat", "D");
     char b = base.empty() ? 'd' : static_cast<char>(base[0] | 0x20);
-    // reading the format does not write it back
-    defintformat = b == 'o' ? 461 : b == 'h' ? 462 : b == 'b' ? 463 : 460;
-    radio(460, 463, defintformat);
+    // the menu's command without writing the format back
+    setintformat(b == 'o' ? 461 : b == 'h' ? 462 : b == 'b' ? 463 : 460, false);
     std::string var = settings_.read("Options", "VarFormat", "YES");
     char v = var.empty() ? 's' : static_cast<char>(var[0] | 0x20);
     varformat = v == 'f' ? 635 : v == 'b' ? 633 : 634;
@@ -635,7 +652,7 @@ void MainWindow::shutdown() {
 
 void MainWindow::saveconfiguration() {
     config.loadsymbolsonly = !loadcode;
-    shell::saveconfig(settings_, config);
+    shell::saveconfig(settings_, config, commands_ ? commands_->sourcepath() : std::string());
 }
 
 void MainWindow::savelayout() {
@@ -677,6 +694,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // closed while a command line runs (a loop lets the windows work): the
+    // line ends, so that the program can end with its window
+    if (pumping_) stop_ = true;
     if (!closing_) {
         closing_ = true;
         savelayout();
@@ -1027,13 +1047,9 @@ int MainWindow::dispatch(int32_t id, const QString& param) {
     case 460:
     case 461:
     case 462:
-    case 463: {
-        const char* names[] = {"Decimal", "Octal", "Hexadecimal", "Binary"};
-        settings_.write("Options", "DefIntFormat", names[id - 460]);
-        defintformat = id;
-        radio(460, 463, id);
+    case 463:
+        setintformat(id, true);
         return 0;
-    }
     case 633:
     case 634:
     case 635: {
@@ -1108,6 +1124,18 @@ int MainWindow::dispatch(int32_t id, const QString& param) {
         exportstate().menucommand(int(id));
     }
     return 0;
+}
+
+// Default Int Format (460 to 463): the display radix of the value printer
+// (decimal 0, octal 1, hexadecimal 2, binary 4), its check mark, and, from
+// the menu, the settings file.
+void MainWindow::setintformat(int32_t id, bool write) {
+    constexpr const char* names[] = {"Decimal", "Octal", "Hexadecimal", "Binary"};
+    constexpr int radixes[] = {0, 1, 2, 4};
+    if (id < 460 || id > 463) return;
+    if (write) settings_.write("Options", "DefIntFormat", names[id - 460]);
+    vek::setradix(radixes[id - 460]);
+    radio(460, 463, id);
 }
 
 // ---- help ----

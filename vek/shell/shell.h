@@ -132,7 +132,7 @@ public:
     // kept by the frame: they outlive a closed window
     std::vector<std::string>& history;  // newest first
     size_t& outcount;                   // characters since the text was replaced
-    bool inline_ = false;               // a typed line runs
+    bool& inline_;                      // a typed line runs (MainWindow::cmdinline)
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -314,13 +314,15 @@ public:
     int coverage = 10010;
     int varformat = 634;
     bool eventwhole = false;       // the code event editor's Whole (else On Entry), kept between its uses
-    int defintformat = 460;
     std::vector<std::string> journal;  // command lines sent, in order
     ProgramIndex programindex;         // files and functions for the dialogs
     int beeps = 0;
     std::set<int> heldletters;      // letter keys held down (W, A, R)
     std::vector<std::string> cmdhistory;  // the Command window's, newest first
     size_t cmdoutcount = 0;
+    // The inline flag: a line typed in the Command window runs; the values
+    // of structures, unions and arrays it shows print there, inline.
+    bool cmdinline = false;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -329,6 +331,8 @@ protected:
 
 private:
     void buildmenus();
+    // Dispatches what waits in the queue (at most every few milliseconds).
+    void pump();
     // Greys or enables the menu places by menustate.
     void applymenustate();
     void buildtoolbar();
@@ -355,6 +359,7 @@ private:
     // The Help menu's items: the help window, or a box for what is not shipped.
     void showhelp(int32_t id);
     void choosecolour(int32_t id);
+    void setintformat(int32_t id, bool write);
     void updatekeytexts();
     void addrecentfiles();
     void closecmd();
@@ -378,6 +383,7 @@ private:
     bool menuhelp_ = false;  // part 0 shows a menu's help
     bool running_ = false;
     bool stop_ = false;
+    bool pumping_ = false;   // pumpmsgs is dispatching the queue
     bool recentadded_ = false;
     bool closing_ = false;
     qint64 lastpump_ = 0;

@@ -74,6 +74,7 @@ public:
     void doblock(const std::string& line) override;
     void runcmdfile(const std::string& path) override;
     void sessionfile(const std::string& path, int kind, bool load) override;
+    std::string sourcepath() override;
     bool hasdebug() override;
     std::vector<std::string> segmentlines() override;
     void reloadsegments(const std::vector<size_t>& which) override;

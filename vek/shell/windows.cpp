@@ -283,7 +283,8 @@ protected:
 }  // namespace
 
 CmdEdit::CmdEdit(MainWindow& frame, QWidget* parent)
-    : QPlainTextEdit(parent), history(frame.cmdhistory), outcount(frame.cmdoutcount), frame_(frame) {
+    : QPlainTextEdit(parent), history(frame.cmdhistory), outcount(frame.cmdoutcount), inline_(frame.cmdinline),
+      frame_(frame) {
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -367,14 +368,17 @@ void CmdEdit::enter() {
     setTextCursor(c);
     if (!line.empty()) {
         QPointer<CmdEdit> self(this);
-        inline_ = true;
-        if (frame_.commands()) {
-            frame_.journal.push_back(line);
-            frame_.commands()->doblock(line);
+        MainWindow& frame = frame_;
+        // (a line typed while this one runs keeps the flag for this one)
+        const bool outer = frame.cmdinline;
+        frame.cmdinline = true;
+        if (frame.commands()) {
+            frame.journal.push_back(line);
+            frame.commands()->doblock(line);
         }
+        frame.cmdinline = outer;
         // the line (or a window used while it ran) may have closed the window
         if (!self) return;
-        inline_ = false;
         if (history.size() >= kHistory) history.pop_back();
         history.insert(history.begin(), line);
         histpos_ = -1;

@@ -117,9 +117,11 @@ StartOptions parsecmdline(const std::vector<std::string>& args) {
             if (argument(value)) o.early.push_back("session /l " + value);
             break;
         default:
-            tl::puterr("vek: illegal option " + a + "\n");
+            // an illegal option: nothing after it is read (start-up reports
+            // it with the rest of the line)
             o.badoption = true;
-            return o;  // an illegal option: nothing after it is read
+            for (size_t k = i; k < args.size(); ++k) o.illegal += (k > i ? " " : "") + args[k];
+            return o;
         }
         if (o.badoption) {
             tl::puterr("vek: option " + a + " needs an argument\n");
@@ -146,9 +148,14 @@ void runstart(StartState& st) {
     Debugger& d = *st.debugger;
     d.quiet = st.options.quiet;
     d.s.prog.quiet = st.options.quiet;
-    if (!st.options.path.empty()) d.srcpath = st.options.path;
+    // The paths of the settings file: the source path (where none is saved
+    // the search looks in the current directory), then -p on it; the
+    // extension path.
+    const platform::Profile settings(exportstate().inifile);
+    d.srcpath.replace(settings.read("Options", "Path", ""));
+    if (!st.options.path.empty()) d.srcpath.set(st.options.path);
     // Extensions: the program folders, then the extension path.
-    extensions().extenpath = platform::Profile(exportstate().inifile).read("Options", "ExtenPath", "");
+    extensions().extenpath = settings.read("Options", "ExtenPath", "");
     exportstate().host.mainwindow = extensions().mainwindow;
     scanextensions();
     for (const std::string& line : st.options.early) {
@@ -162,6 +169,7 @@ void runstart(StartState& st) {
         }
         d.docmd(line.c_str(), 1);
     }
+    if (!st.options.illegal.empty()) puterror({"Illegal Option: ", st.options.illegal, "\n"});
     if (!st.options.program.empty() && !d.quitting) {
         const uint32_t before = outstate().errors;
         if (st.load)

@@ -23,6 +23,7 @@ struct StartOptions {
     bool banner = true, normalshow = true, quiet = false;
     bool nodisplay = false;          // -c: batch mode even with a display
     bool badoption = false;
+    std::string illegal;             // an illegal option and the rest of the line
     bool help = false, version = false;  // -help, -vers (--help): the text, status 1
     std::string startfile;           // -i
     std::string path;                // -p

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/files.h"
 #include "vek/command/control/control.h"
 #include "vek/command/data/data.h"
 #include "vek/command/expr/expr.h"
@@ -166,7 +167,7 @@ void RefreshingCommands::sessionfile(const std::string& path, int kind, bool loa
 // ---- the views -----------------------------------------------------------
 
 ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
-    : sources(frame), browsers(frame, sources), montree(evalmonitor), frame_(frame), d_(d),
+    : sources(frame, d.srcpath), browsers(frame, sources), montree(evalmonitor), frame_(frame), d_(d),
       commands_(frame.commands(), *this) {
     frame_.setcommands(&commands_);
     frame_.viewcommand = [this](int32_t id) { return command(id); };
@@ -304,6 +305,12 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
         if (oldmonitorview_) oldmonitorview_();
         refreshdata();
     };
+    // a new source path: the source windows with no text try again, and
+    // the main source window shows the stop location again
+    d_.srcpath.changed = [this] {
+        sources.pathchanged();
+        if (!d_.flags.running.load()) showstop();
+    };
     ExprHooks& hooks = exprenv().hooks;
     hooks.showlocation = [this] { showstop(); };
     hooks.refreshregs = [this] {
@@ -312,6 +319,12 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
     };
     installaggregates(aggregates, exprsource(), [this] { return d_.now(); },
                       [](const std::string& e) { puterror({e, "\n"}); });
+    // a line typed in the Command window prints the structures, unions and
+    // arrays it shows there, inline (its inline flag), as vek does without
+    // a screen; other commands open their aggregate windows
+    hooks.aggregatewindow = [this, window = std::move(hooks.aggregatewindow)](const ExprValue& v, char letter) {
+        return !frame_.cmdinline && window(v, letter);
+    };
     aggregates.opened = [this](AggregateWindow& w) { openaggregate(w); };
     aggregates.closing = [this](AggregateWindow& w) {
         auto it = aggviews.find(&w);
@@ -342,6 +355,7 @@ ViewSet::~ViewSet() {
         frame_.registerview(id, {[] { return false; }, [] { return false; }, [](bool) {}});
     d_.monitorview = oldmonitorview_;
     d_.viewrefresh = nullptr;
+    d_.srcpath.changed = nullptr;
     d_.windowcmd = nullptr;
     d_.dropaggregates = nullptr;
     d_.aggregatewins = 0;
@@ -484,7 +498,9 @@ void ViewSet::showstop() {
     }
     std::string function;
     if (loc.show != StopLocation::Show::Disassembly) function = loc.function.empty() ? "." : loc.function;
-    frame_.setWindowTitle(QString::fromStdString(maincaption(false, prog.path, function, loc.file, loc.line)));
+    // the program by its full path, however the load named it
+    frame_.setWindowTitle(
+        QString::fromStdString(maincaption(false, platform::fullpath(prog.path), function, loc.file, loc.line)));
     refreshvars();
 }
 
@@ -548,7 +564,7 @@ bool ViewSet::command(int32_t id) {
                     sendcmd(frame_, "monit " + p->lastselection);
         return true;
     case 440:
-        if (editpath(frame_)) sources.pathchanged();
+        editpath(frame_, d_.srcpath);
         return true;
     case 620:
         if (std::string file = pickfile(frame_, d_); !file.empty()) sources.opensrcwin(file, 0);

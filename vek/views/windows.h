@@ -40,6 +40,7 @@ public:
     // what the debugger knows, asked through
     bool hasdebug() override { return inner_->hasdebug(); }
     std::vector<std::string> segmentlines() override { return inner_->segmentlines(); }
+    std::string sourcepath() override { return inner_->sourcepath(); }
     shell::CommandHost* inner() const { return inner_; }
 
 private:

@@ -87,7 +87,7 @@ int Debugger::runcmdfile(const char* path) {
         return 0;
     }
     std::string found;
-    std::FILE* f = openalong(srcpath, path, "rb", &found);
+    std::FILE* f = openalong(srcpath.text, path, "rb", &found);
     if (!f) {
         puterror({path, ": ", msgtext(msgid::Redirect), "\n"});
         return 0;
@@ -161,7 +161,7 @@ const char* Debugger::readsrcline(const char* name, uint32_t n) {
         r.name = name;
         r.line = 1;
         r.failed = false;
-        r.file = openalong(sourcesearchpath(srcpath, di()), name, "rb");
+        r.file = openalong(sourcesearchpath(srcpath.text, di()), name, "rb");
         if (!r.file) {
             r.failed = true;
             r.text = std::string(msgtext(msgid::NoFile)) + ": " + name;

@@ -31,6 +31,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "vek/command/control/srcpath.h"
 #include "vek/command/expr/expr.h"
 #include "vek/core/debuginfo/lookup.h"
 #include "vek/core/session/session.h"
@@ -243,6 +244,15 @@ struct Debugger {
     bool eventschanged = true;       // the address index must be rebuilt
 
     // ---- interpreter
+    // A stop asked for in the windows (Escape, Stop) sets the stop flag,
+    // which ends a run, and breakline, which ends the statement language's
+    // loops of the line (`while (1) {}`); a command line begun outside any
+    // other starts without either.
+    bool breakline = false;
+    int lines = 0;                   // command lines running (docmd nesting)
+    // `pumpmsgs` where a run or a loop looks for a stop: the windows work,
+    // and a stop asked for there sets the stop flag and breakline. True then.
+    bool pumpstop();
     std::FILE* journal = nullptr;
     bool replaying = false, norefresh = false, internals = false, cleanup = true, quitting = false;
     uint16_t refreshing = 0;
@@ -259,7 +269,7 @@ struct Debugger {
         bool failed = false;
         std::string text;
     } src;
-    std::string srcpath;             // '|'-separated source search path
+    SourcePath srcpath;              // the source search path ('|'-separated)
     // Offered every command line before the command table: non-zero when
     // an extension took it.
     int (*extcmd)(Cursor line) = nullptr;

@@ -62,8 +62,12 @@ Debugger::Debugger(Session& session) : s(session) {
     };
     env.hooks.dispatch = [this](const char* text, int user) { return dispatchcmd(text, user); };
     // An interrupt ends a loop of the statement language as it ends a run
-    // (and, with no run going on, vek in batch mode).
-    env.hooks.stoprequested = [this] { return flags.stop != 0 || quitting || platform::interrupted(); };
+    // (and, with no run going on, vek in batch mode); in the windows the loop
+    // lets them work and ends at a stop asked for there.
+    env.hooks.stoprequested = [this] {
+        pumpstop();
+        return flags.stop != 0 || breakline || quitting || platform::interrupted();
+    };
     env.hooks.refreshdata = [this] { refreshdata(); };
     env.hooks.listframesrc = [this] { listframesrc(); };
     addprogramcommands();
@@ -595,7 +599,7 @@ bool Debugger::passstart() {
         viewrefresh();
         refreshdata();
         flags.running = running;
-        if (platform::windowhost().pumpmsgs()) flags.stop = 1;
+        pumpstop();
         if (flags.stop) return true;
     }
     if (!mode.stepping) {
@@ -748,7 +752,14 @@ static void pollstop(Debugger& d, bool chunk) {
         platform::resetinterrupt();
         d.flags.stop = 1;
     }
-    if ((chunk || (++d.polltick & 255) == 0) && platform::windowhost().pumpmsgs()) d.flags.stop = 1;
+    if (chunk || (++d.polltick & 255) == 0) d.pumpstop();
+}
+
+bool Debugger::pumpstop() {
+    if (!platform::windowhost().pumpmsgs()) return false;
+    flags.stop = 1;
+    breakline = true;
+    return true;
 }
 
 static void runfast(Debugger& d) {

@@ -633,6 +633,15 @@ Cursor Debugger::dispatchcmd(Cursor text, int user) {
 }
 
 Cursor Debugger::docmd(Cursor line, int user) {
+    // a line of its own: the stop asked for during the one before is spent
+    if (lines == 0 && !flags.running) {
+        flags.stop = 0;
+        breakline = false;
+    }
+    struct Nesting {
+        int& lines;
+        ~Nesting() { --lines; }
+    } nesting{++lines};
     if (journal && !replaying) {
         std::fputs(line, journal);
         std::fputc('\n', journal);

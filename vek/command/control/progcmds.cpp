@@ -114,16 +114,11 @@ Cursor cmdwrite(Debugger& d, Cursor text, int) {
 // (after) or "dir|" (in front).
 void setpath(Debugger& d, const std::string& text, bool print) {
     if (print) {
-        puttext({"\"", d.srcpath, "\"\n"});
+        puttext({"\"", d.srcpath.text, "\"\n"});
         return;
     }
-    if (!text.empty() && text.front() == '|')
-        d.srcpath += text;
-    else if (!text.empty() && text.back() == '|')
-        d.srcpath = text + d.srcpath;
-    else
-        d.srcpath = text;
     d.readsrcline(nullptr, 0);
+    d.srcpath.set(text);
 }
 
 Cursor cmdpath(Debugger& d, Cursor text, int) {

@@ -151,7 +151,7 @@ bool savesession(Debugger& d, const std::string& path, int kind, const SessionWi
     std::vector<SessionEntry> entries;
     if (kind) {
         if (!d.s.prog.path.empty()) entries.push_back({"Load", "File", d.s.prog.path});
-        if (!d.srcpath.empty()) entries.push_back({"Options", "Path", d.srcpath});
+        if (!d.srcpath.text.empty()) entries.push_back({"Options", "Path", d.srcpath.text});
         const std::string ext = w.extenpath ? w.extenpath() : std::string();
         if (!ext.empty()) entries.push_back({"Options", "ExtenPath", ext});
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -16,6 +17,21 @@ struct DebugInfo;
 // The path after `path text`: "|dir" appends, "dir|" puts in front, anything
 // else replaces.
 std::string combinepath(const std::string& old, std::string_view text);
+// The one source search path of a run: the `path` command, -p, sessions,
+// the extensions' exports, the path editor and the settings file read and
+// set this one, and every change made through set or replace is announced.
+struct SourcePath {
+    std::string text;
+    // After each change (the windows: source windows with no text try to
+    // find their file again).
+    std::function<void()> changed;
+    // `setpath`: "|dir" appends, "dir|" puts in front, anything else replaces.
+    void set(std::string_view t) { replace(combinepath(text, t)); }
+    void replace(std::string t) {
+        text = std::move(t);
+        if (changed) changed();
+    }
+};
 // The directories of a path; empty elements are skipped.
 std::vector<std::string> pathdirs(std::string_view path);
 // Whether a name is absolute: a leading '/' or '\', or ':' as its second character.

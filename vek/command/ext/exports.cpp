@@ -67,10 +67,6 @@ FunctionRecord* findfunction(const char* name, const char* file) {
     return nullptr;
 }
 
-void reloadsources() {
-    if (exportstate().host.reloadsources) exportstate().host.reloadsources();
-}
-
 void runcommand(const std::string& line) {
     if (dbg().flags.running) return;
     dbg().docmd(line.c_str(), 1);
@@ -527,48 +523,40 @@ const char* GetTargetFileName(void) { return GetExecName(); }
 
 char* GetVekPath(void) {
     return ondebugger([]() -> char* {
-        const std::string& p = dbg().srcpath;
+        const std::string& p = dbg().srcpath.text;
         return p.empty() ? nullptr : copyout(p);
     });
 }
 void SetVekPath(const char* text) {
     if (!text) return;
-    ondebugger([&] {
-        std::string& p = dbg().srcpath;
-        const std::string t(text);
-        if (!t.empty() && t.front() == '|')
-            p += t;
-        else if (!t.empty() && t.back() == '|')
-            p = t + p;
-        else
-            p = t;
-        reloadsources();
-    });
+    ondebugger([&] { dbg().srcpath.set(text); });
 }
-static bool addpath(const char* directory) {
-    std::string& p = dbg().srcpath;
+// The path with the directory after it, unless it is one of its entries
+// already (the source windows learn of it at their next search).
+static std::string withdirectory(const std::string& p, const char* directory) {
     const auto entries = pathentries(p);
-    if (std::find(entries.begin(), entries.end(), directory) != entries.end()) return false;
-    p += p.empty() ? std::string(directory) : "|" + std::string(directory);
-    return true;
+    if (std::find(entries.begin(), entries.end(), directory) != entries.end()) return p;
+    return p.empty() ? std::string(directory) : p + "|" + directory;
 }
 void AddPath(const char* directory) {
     if (!directory) return;
-    ondebugger([&] { addpath(directory); });
+    ondebugger([&] {
+        std::string& p = dbg().srcpath.text;
+        p = withdirectory(p, directory);
+    });
 }
 void AppendToPath(const char* directory) {
     if (!directory) return;
     ondebugger([&] {
-        addpath(directory);
-        reloadsources();
+        SourcePath& p = dbg().srcpath;
+        p.replace(withdirectory(p.text, directory));
     });
 }
 void PrependToPath(const char* directory) {
     if (!directory) return;
     ondebugger([&] {
-        std::string& p = dbg().srcpath;
-        p = p.empty() ? std::string(directory) : std::string(directory) + "|" + p;
-        reloadsources();
+        SourcePath& p = dbg().srcpath;
+        p.replace(p.text.empty() ? std::string(directory) : std::string(directory) + "|" + p.text);
     });
 }
 

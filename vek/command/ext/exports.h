@@ -37,8 +37,6 @@ struct ExportHost {
     int (*addbutton)(const std::vector<std::string>& xpm) = nullptr;
     // Arranges the frame's windows (1 free, 2 cascade, 3 and 4 tiled).
     void (*arrange)(int code) = nullptr;
-    // Reloads the source windows after a path change.
-    void (*reloadsources)() = nullptr;
     // The key binding of F1 to F12 (virtual keys 112 to 123) sent as a
     // menu command: what that returns, or 0 when unbound.
     int (*functionkey)(int key) = nullptr;

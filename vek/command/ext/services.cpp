@@ -81,7 +81,7 @@ const char* GetSrcLine(const char* file, uint32_t line, int flag) {
     if (!file) return nullptr;
     return ondebugger([&] {
         ServiceState& st = services();
-        const std::string text = srcline(st.srclines, sourcesearchpath(dbg().srcpath, dbg().di()), file, line, flag != 0);
+        const std::string text = srcline(st.srclines, sourcesearchpath(dbg().srcpath.text, dbg().di()), file, line, flag != 0);
         copytext(st.srcline, sizeof st.srcline, text.c_str());
         return static_cast<const char*>(st.srcline);
     });
@@ -160,7 +160,7 @@ void AnimateTargetCode(void) {
 int CheckForStop(void) {
     return ondebugger([] {
         pumpexports();
-        if (platform::windowhost().pumpmsgs()) dbg().flags.stop = 1;
+        dbg().pumpstop();
         return int(dbg().flags.stop);
     });
 }

@@ -9,11 +9,11 @@
 
 namespace vek::views {
 
-bool editpath(shell::MainWindow& frame) {
+bool editpath(shell::MainWindow& frame, SourcePath& path) {
     QDialog dlg(&frame);
     dlg.setWindowTitle("Path");
     dlg.setObjectName("PATHEDIT");
-    std::vector<std::string> dirs = pathdirs(frame.config.path);
+    std::vector<std::string> dirs = pathdirs(path.text);
     auto* list = new QListWidget(&dlg);
     list->setObjectName("list");
     auto* edit = new QLineEdit(&dlg);
@@ -80,7 +80,7 @@ bool editpath(shell::MainWindow& frame) {
     for (auto* b : {append, before, after, remove, select, ok, cancel}) lay->addWidget(b, row++, 1);
     shell::answerlater(dlg);
     if (dlg.exec() != 1) return false;
-    frame.config.path = joinpath(dirs);
+    path.replace(joinpath(dirs));
     return true;
 }
 

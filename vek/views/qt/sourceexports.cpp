@@ -57,7 +57,7 @@ void bindsourceexports(shell::MainWindow& f, Debugger& d, SourceViews& sources, 
         if (functions) return browserviews->openfuncbrowser(debugger->di(), "", false);
         return browserviews->openfilebrowser(debugger->di());
     };
-    h.editpath = [] { return editpath(*frame) ? 1 : 0; };
+    h.editpath = [] { return editpath(*frame, sourceviews->path()) ? 1 : 0; };
 }
 
 void unbindsourceexports() {

@@ -371,7 +371,7 @@ shell::HostWindow* hostof(QWidget* w) {
     return nullptr;
 }
 
-SourceViews::SourceViews(shell::MainWindow& frame) : frame_(frame) {}
+SourceViews::SourceViews(shell::MainWindow& frame, SourcePath& path) : frame_(frame), path_(path) {}
 SourceViews::~SourceViews() {
     delete funcpopup_.data();
     delete varpopup_.data();
@@ -421,7 +421,8 @@ std::vector<SourcePane*> SourceViews::panes() const {
 
 bool SourceViews::loadsource(const std::string& name, bool ask, std::string& text, SourceKind& k) {
     for (;;) {
-        std::string found = findsource(debug ? sourcesearchpath(frame_.config.path, *debug) : frame_.config.path, name);
+        const std::string& path = path_.text;
+        std::string found = findsource(debug ? sourcesearchpath(path, *debug) : path, name);
         std::string raw;
         if (!found.empty() && readfile(found, raw)) {
             k = sourcekind(debug, name);
@@ -439,7 +440,7 @@ bool SourceViews::loadsource(const std::string& name, bool ask, std::string& tex
         box.icon = platform::BoxIcon::Error;
         box.buttons = platform::BoxButtons::YesNo;
         if (frame_.messagebox(box) != platform::BoxAnswer::Yes) return false;
-        if (!editpath(frame_)) return false;
+        if (!editpath(frame_, path_)) return false;
     }
 }
 

@@ -110,7 +110,8 @@ private:
 // The source windows of one frame.
 class SourceViews {
 public:
-    explicit SourceViews(shell::MainWindow& frame);
+    // The windows find files along path (the debugger's one source path).
+    SourceViews(shell::MainWindow& frame, SourcePath& path);
     ~SourceViews();
     // The main source window ("Source"), made on first use.
     SourcePane* mainpane();
@@ -122,8 +123,10 @@ public:
     // Brings the main window to a stop at file:line (column, end column of
     // the statement); an empty file shows no location.
     void showlocation(const std::string& file, int line, uint32_t column, uint32_t endcolumn);
-    // After `path`: texts that failed load again, the main pane forgets its file.
+    // After a change of the path: texts that failed load again, the main
+    // pane forgets its file (it is shown again at the next location).
     void pathchanged();
+    SourcePath& path() { return path_; }
     // After a load: the main pane shows no text until the next location.
     void forgetmain();
     std::vector<SourcePane*> panes() const;
@@ -158,6 +161,7 @@ public:
 private:
     SourcePane* makewindow(const QString& title, uint16_t kind, const std::string& file);
     shell::MainWindow& frame_;
+    SourcePath& path_;
     QPointer<shell::HostWindow> main_;
     SourcePane* mainpane_ = nullptr;
     std::string shownfile_;
@@ -169,8 +173,9 @@ private:
 QImage coverageicon(bool ran);
 // The host window a pane lives in.
 shell::HostWindow* hostof(QWidget* pane);
-// The path editor over the main window; true when OK replaced the path.
-bool editpath(shell::MainWindow& frame);
+// The path editor over the main window on a path; true when OK replaced
+// the path (through SourcePath::replace, which announces the change).
+bool editpath(shell::MainWindow& frame, SourcePath& path);
 
 }  // namespace vek::views
 
