@@ -153,6 +153,8 @@ void registermachineviews(MainWindow& frame, Debugger& d, MachineWindows& w) {
                                                 store(n, value);
                                                 if (w.host.datachanged) w.host.datachanged();
                                             };
+                                            // the end of an edit: a new pc moves the views
+                                            r.editended = [](bool pcchanged) { syncregs(pcchanged); };
                                             return r;
                                         });
                                         v->running = [&d] { return d.flags.running.load() != 0; };
