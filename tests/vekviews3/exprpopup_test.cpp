@@ -1,7 +1,9 @@
 // Right clicks on the text under the mouse and the symbol update dialog.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <span>
 
 #include "vek/views/varmodel/exprpopup.h"
 
@@ -149,13 +151,16 @@ TEST(ExprPopup, SymbolAndLabelPopupsAndTheirCommands) {
         {932, "", "", "break _buf"},
         {933, "", "", "watch _buf"},
     };
-    for (const Case& c : symbolcases) {
-        w.boxes.clear(), shown.clear(), w.ran.clear();
-        p.symcommand(c.id);
-        EXPECT_EQ(w.boxes.empty() ? "" : w.boxes.back(), c.box) << c.id;
-        EXPECT_EQ(shown.empty() ? "" : shown.back(), c.shown) << c.id;
-        EXPECT_EQ(w.ran.empty() ? "" : w.ran.back(), c.ran) << c.id;
-    }
+    auto check = [&](std::span<const Case> cases, const std::function<void(int)>& command) {
+        for (const Case& c : cases) {
+            w.boxes.clear(), shown.clear(), w.ran.clear();
+            command(c.id);
+            EXPECT_EQ(w.boxes.empty() ? "" : w.boxes.back(), c.box) << c.id;
+            EXPECT_EQ(shown.empty() ? "" : shown.back(), c.shown) << c.id;
+            EXPECT_EQ(w.ran.empty() ? "" : w.ran.back(), c.ran) << c.id;
+        }
+    };
+    check(symbolcases, [&](int id) { p.symcommand(id); });
     // the label popup: the label's text and address; no update entries
     h.eval = [](const std::string& e) {
         ExprNote n;
@@ -179,13 +184,7 @@ TEST(ExprPopup, SymbolAndLabelPopupsAndTheirCommands) {
         {972, "", "", "break done"},
         {973, "", "", "watch done"},
     };
-    for (const Case& c : labelcases) {
-        w.boxes.clear(), shown.clear(), w.ran.clear();
-        l.labelcommand(c.id);
-        EXPECT_EQ(w.boxes.empty() ? "" : w.boxes.back(), c.box) << c.id;
-        EXPECT_EQ(shown.empty() ? "" : shown.back(), c.shown) << c.id;
-        EXPECT_EQ(w.ran.empty() ? "" : w.ran.back(), c.ran) << c.id;
-    }
+    check(labelcases, [&](int id) { l.labelcommand(id); });
     w.errors.clear();
     l.labelcommand(975);
     EXPECT_EQ(w.errors, (std::vector<std::string>{"!MF MF CAS DATA EVT SUR SYMB "}));

@@ -101,6 +101,61 @@ protected:
         QTest::mouseClick(w, Qt::RightButton, keys, at);
         QApplication::processEvents();
     }
+    // Chooses each entry of the symbol popup (first 920) or the label
+    // popup (960, no update entries) that click opens on name at value, and
+    // sees it done; the breakpoint set last stops the next run there.
+    void everyentry(vek::shell::MainWindow& frame, const std::function<void()>& click, int first,
+                    const std::string& name, uint32_t value) {
+        auto& mem = d->s.target.mem;
+        std::vector<std::string> forms;
+        formanswer() = [&](FormDialog& f) {
+            forms.push_back(f.windowTitle().toStdString() + "|" + f.field(0));
+            f.ok();
+        };
+        auto choose = [&](int id) {
+            views->popupanswer = [first, id](QMenu&) { return first + id; };
+            click();
+        };
+        auto hex = [](uint32_t x) { return vek::hextext(x); };
+        choose(0);
+        EXPECT_EQ(lastbox(), "Address of: " + name + "|&" + name + " = " + hex(value));
+        const uint32_t sized[] = {mem.getbyte(value), mem.getword(value), mem.getlong(value)};
+        for (int k = 0; k < 3; ++k) {
+            choose(1 + k);
+            EXPECT_EQ(lastbox(), "Evaluate " + name + "|[" + name + "]." + "bwl"[k] + " = " + hex(sized[k]));
+        }
+        if (first == 920) {
+            // the update dialogs show the value at the symbol; OK writes it back
+            for (int k = 0; k < 3; ++k) {
+                choose(4 + k);
+                EXPECT_EQ(forms.back(), "Update  " + name + "|" + vek::hextextb(sized[k]));
+            }
+            EXPECT_EQ(mem.getlong(value), sized[2]);
+        }
+        for (int k = 0; k < 3; ++k) choose(7 + k);
+        std::vector<std::string> monitors;
+        for (const vek::MonitorRecord& m : d->monitors) monitors.push_back(m.text);
+        EXPECT_EQ(monitors, (std::vector<std::string>{"[" + name + "].b", "[" + name + "].w", "[" + name + "].l"}));
+        frame.dispatch(340);   // the Monitors window shows them
+        ASSERT_NE(views->monitors, nullptr);
+        EXPECT_EQ(views->monitors->view()->topLevelItemCount(), 3);
+        choose(10);
+        EXPECT_TRUE(hastitle(QString::fromStdString(name)));
+        forms.clear();
+        choose(11);
+        EXPECT_EQ(forms, (std::vector<std::string>{"Memory|" + name}));
+        EXPECT_TRUE(hastitle(QString::fromStdString("data:" + name)));
+        for (int id : {13, 12}) {
+            sendcmd(frame, "delete *");
+            choose(id);
+            ASSERT_EQ(d->events.size(), 1u);
+            EXPECT_EQ(d->events[0]->address, value);
+            EXPECT_EQ(d->events[0]->watch, id == 13);
+        }
+        views->popupanswer = nullptr;
+        sendcmd(frame, "go");
+        EXPECT_EQ(d->pc(), value);
+    }
     // The last box shown: its caption, '|' and its text.
     std::string lastbox() const { return boxes.empty() ? "" : boxes.back().caption + "|" + boxes.back().text; }
 };
@@ -160,58 +215,8 @@ TEST_F(Popups, EveryEntryOfTheSymbolPopupRunsFromTheDisassembly) {
     ASSERT_NE(v, nullptr);
     const QPoint at = disasmcell(v, "_abs");
     ASSERT_FALSE(at.isNull());
-    const uint32_t value = vek::rensym("_abs")->value;
-    auto& mem = d->s.target.mem;
-    std::vector<QString> forms;
-    formanswer() = [&](FormDialog& f) {
-        forms.push_back(f.windowTitle() + "|" + QString::fromStdString(f.field(0)));
-        f.ok();
-    };
-    auto choose = [&](int id) {
-        views->popupanswer = [id](QMenu&) { return id; };
-        rightclick(v->viewport(), at);
-    };
-    auto hex = [](uint32_t x) { return vek::hextext(x); };
-    choose(920);
-    EXPECT_EQ(lastbox(), "Address of: _abs|&_abs = " + hex(value));
-    choose(921);
-    EXPECT_EQ(lastbox(), "Evaluate _abs|[_abs].b = " + hex(mem.getbyte(value)));
-    choose(922);
-    EXPECT_EQ(lastbox(), "Evaluate _abs|[_abs].w = " + hex(mem.getword(value)));
-    choose(923);
-    EXPECT_EQ(lastbox(), "Evaluate _abs|[_abs].l = " + hex(mem.getlong(value)));
-    // the update dialogs show the value at the symbol; OK writes it back
-    choose(924);
-    choose(925);
-    choose(926);
-    EXPECT_EQ(forms, (std::vector<QString>{QString::asprintf("Update  _abs|0x%x", mem.getbyte(value)),
-                                           QString::asprintf("Update  _abs|0x%x", mem.getword(value)),
-                                           QString::asprintf("Update  _abs|0x%x", mem.getlong(value))}));
-    for (int id : {927, 928, 929}) choose(id);
-    std::vector<std::string> monitors;
-    for (const vek::MonitorRecord& m : d->monitors) monitors.push_back(m.text);
-    EXPECT_EQ(monitors, (std::vector<std::string>{"[_abs].b", "[_abs].w", "[_abs].l"}));
-    frame.dispatch(340);   // the Monitors window shows them
-    ASSERT_NE(views->monitors, nullptr);
-    EXPECT_EQ(views->monitors->view()->topLevelItemCount(), 3);
-    choose(930);
-    EXPECT_TRUE(hastitle("_abs"));
-    forms.clear();
-    choose(931);
-    EXPECT_EQ(forms, (std::vector<QString>{"Memory|_abs"}));
-    EXPECT_TRUE(hastitle("data:_abs"));
-    for (int id : {933, 932}) {
-        sendcmd(frame, "delete *");
-        choose(id);
-        ASSERT_EQ(d->events.size(), 1u);
-        EXPECT_EQ(d->events[0]->kind, 's');
-        EXPECT_EQ(d->events[0]->address, value);
-        EXPECT_EQ(d->events[0]->watch, id == 933);
-    }
-    // the breakpoint stops a run at the symbol
-    sendcmd(frame, "go");
-    EXPECT_EQ(d->pc(), value);
-    views->popupanswer = nullptr;
+    everyentry(frame, [&] { rightclick(v->viewport(), at); }, 920, "_abs", vek::rensym("_abs")->value);
+    EXPECT_EQ(d->events[0]->kind, 's');   // a symbol event
 }
 
 // A label of the C file: its popup, each entry doing its work on the label
@@ -220,7 +225,6 @@ TEST_F(Popups, EveryEntryOfTheLabelPopupRunsFromTheSourceWindow) {
     auto& frame = stopped();
     SourcePane* src = views->sources.mainpane();
     const QPoint at = wordcell(src, 10, "done");
-    const uint32_t address = lineaddress(11);
     std::vector<int> offered;
     QString first;
     views->popupanswer = [&](QMenu& m) {
@@ -231,46 +235,7 @@ TEST_F(Popups, EveryEntryOfTheLabelPopupRunsFromTheSourceWindow) {
     rightclick(src, at);
     EXPECT_EQ(first, "Address &of main():done");
     EXPECT_EQ(offered, (std::vector<int>{960, 961, 962, 963, 967, 968, 969, 970, 971, 972, 973}));
-    std::vector<QString> forms;
-    formanswer() = [&](FormDialog& f) {
-        forms.push_back(f.windowTitle() + "|" + QString::fromStdString(f.field(0)));
-        f.ok();
-    };
-    auto choose = [&](int id) {
-        views->popupanswer = [id](QMenu&) { return id; };
-        rightclick(src, at);
-    };
-    auto& mem = d->s.target.mem;
-    auto hex = [](uint32_t x) { return vek::hextext(x); };
-    const std::string label = "main():done";
-    choose(960);
-    EXPECT_EQ(lastbox(), "Address of: " + label + "|&" + label + " = " + hex(address));
-    choose(961);
-    EXPECT_EQ(lastbox(), "Evaluate " + label + "|[" + label + "].b = " + hex(mem.getbyte(address)));
-    choose(962);
-    EXPECT_EQ(lastbox(), "Evaluate " + label + "|[" + label + "].w = " + hex(mem.getword(address)));
-    choose(963);
-    EXPECT_EQ(lastbox(), "Evaluate " + label + "|[" + label + "].l = " + hex(mem.getlong(address)));
-    for (int id : {967, 968, 969}) choose(id);
-    std::vector<std::string> monitors;
-    for (const vek::MonitorRecord& m : d->monitors) monitors.push_back(m.text);
-    EXPECT_EQ(monitors, (std::vector<std::string>{"[" + label + "].b", "[" + label + "].w", "[" + label + "].l"}));
-    choose(970);
-    EXPECT_TRUE(hastitle(QString::fromStdString(label)));
-    choose(971);
-    EXPECT_EQ(forms, (std::vector<QString>{QString::fromStdString("Memory|" + label)}));
-    EXPECT_TRUE(hastitle(QString::fromStdString("data:" + label)));
-    for (int id : {973, 972}) {
-        sendcmd(frame, "delete *");
-        choose(id);
-        ASSERT_EQ(d->events.size(), 1u);
-        EXPECT_EQ(d->events[0]->address, address);
-        EXPECT_EQ(d->events[0]->watch, id == 973);
-    }
-    // the breakpoint stops a run at the label
-    sendcmd(frame, "go");
-    EXPECT_EQ(d->pc(), address);
-    views->popupanswer = nullptr;
+    everyentry(frame, [&] { rightclick(src, at); }, 960, "main():done", lineaddress(11));
 }
 
 // A word of the C file that no variable takes is explained: a #define, a

@@ -530,16 +530,22 @@ std::string libargs(std::string_view args) {
     return out;
 }
 
-std::optional<Explanation> explainc(const DebugInfo* di, std::string_view file, std::string_view word) {
+namespace {
+// A word in colour 5 above what it is.
+Explanation headed(const char* caption, const char* word, const char* text) {
     Explanation e;
-    if (const KeywordRow* k = ckeyword(word)) {
-        e.caption = "C Keyword";
-        esc(e.text, 5);
-        e.text.append(k->word).append("\n\n");
-        esc(e.text, 1);
-        e.text.append(k->text);
-        return e;
-    }
+    e.caption = caption;
+    esc(e.text, 5);
+    e.text.append(word).append("\n\n");
+    esc(e.text, 1);
+    e.text.append(text);
+    return e;
+}
+}  // namespace
+
+std::optional<Explanation> explainc(const DebugInfo* di, std::string_view file, std::string_view word) {
+    if (const KeywordRow* k = ckeyword(word)) return headed("C Keyword", k->word, k->text);
+    Explanation e;
     if (const LibFunc* f = clibfunc(word)) {
         e.caption = "Library Function";
         e.library = true;
@@ -574,15 +580,8 @@ std::optional<Explanation> explainc(const DebugInfo* di, std::string_view file, 
 
 std::optional<Explanation> explainasm(std::string_view word) {
     if (asmmnemonic(word)) return Explanation{};
-    const DirectiveRow* d = asmdirective(word);
-    if (!d) return std::nullopt;
-    Explanation e;
-    e.caption = "Assembler Directive";
-    esc(e.text, 5);
-    e.text.append(d->name).append("\n\n");
-    esc(e.text, 1);
-    e.text.append(d->text);
-    return e;
+    if (const DirectiveRow* d = asmdirective(word)) return headed("Assembler Directive", d->name, d->text);
+    return std::nullopt;
 }
 
 }  // namespace vek::views
