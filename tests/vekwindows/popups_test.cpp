@@ -337,6 +337,14 @@ TEST_F(Popups, APcEditedInTheRegistersWindowMovesTheSourceWindow) {
     QTest::keyClicks(v, QString::asprintf("%08x", lineaddress(8)));
     QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, QPoint(4 * v->cellwidth() + 1, 3 * v->lineheight() + 1));
     EXPECT_EQ(views->sources.mainpane()->currentline(), 8);
+    // and the update dialog of the pc's label
+    formanswer() = [&](FormDialog& f) {
+        f.setfield(0, QString::asprintf("0x%x", line11));
+        f.ok();
+    };
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {},
+                       QPoint(pc->labelfirst * v->cellwidth() + 1, pc->line * v->lineheight() + 1));
+    EXPECT_EQ(views->sources.mainpane()->currentline(), 11);
 }
 
 // The same with the pc assigned by a command typed in the Command window.
