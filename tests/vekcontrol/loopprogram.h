@@ -9,13 +9,17 @@
 
 namespace vektest {
 
+// An assembler source assembled with -a into the process's directory as
+// object ("" when the assembler failed).
+inline std::string assemble(const std::string& source, const std::string& object) {
+    std::string obj = scratch::processdir().file(object);
+    std::string cmd = std::string(CAPPC_PATH) + " -a -o " + obj + " " + source + " >/dev/null";
+    return std::system(cmd.c_str()) == 0 ? obj : std::string();
+}
+
 // The object file of loop.s ("" when the assembler failed).
 inline const std::string& program() {
-    static std::string path = [] {
-        std::string obj = scratch::processdir().file("loop.o");
-        std::string cmd = std::string(CAPPC_PATH) + " -a -o " + obj + " " + LOOP_SOURCE + " >/dev/null";
-        return std::system(cmd.c_str()) == 0 ? obj : std::string();
-    }();
+    static std::string path = assemble(LOOP_SOURCE, "loop.o");
     return path;
 }
 

@@ -113,3 +113,56 @@ TEST(Colouring, DefinesOfTheFileAndTypedefsOfAll) {
     EXPECT_EQ(n.typedefs.count("word"), 1u);
     EXPECT_TRUE(colornames(di, "other.c").defines.empty());
 }
+
+// What a right click on a word explains: the texts of the keyword tables
+// (the ones that colour the file), the file's #define and typedef names.
+TEST(Explanations, KeywordsLibraryDefinesTypedefsAndDirectives) {
+    vek::DebugInfo di;
+    for (const char* name : {"m.c", "n.c"}) {
+        auto f = std::make_unique<vek::FileRecord>();
+        f->name = name;
+        f->funcs.push_back(std::make_unique<vek::FunctionRecord>());
+        f->funcs.back()->name = ".";
+        di.files.push_back(std::move(f));
+    }
+    vek::FileRecord& m = *di.files[0];
+    auto rec = std::make_unique<vek::LineRecord>();
+    rec->text = "x#LIMIT";
+    m.defines.push_back(rec.get());
+    m.definetexts.push_back("7");
+    di.store.push_back(std::move(rec));
+    vek::VarRecord t;
+    t.name = "count_t";
+    t.sclass = vek::sc::TType;
+    t.type = 24;
+    di.files[1]->funcs.back()->vars.push_back(t);   // another file's typedef
+
+    auto text = [&](std::string_view file, std::string_view word) {
+        auto e = explainc(&di, file, word);
+        return e ? e->caption + "|" + e->text : std::string("none");
+    };
+    EXPECT_EQ(text("m.c", "int"), "C Keyword|" + e(5) + "int\n\n" + e(1) + "Integer Type");
+    EXPECT_EQ(text("m.c", "abs"), "Library Function|" + e(5) + "int " + e(6) + "abs" + e(1) + "(" + e(5) + "int" +
+                                      e(1) + " i)\n\n" + e(2) + "Find Absolute Value");
+    EXPECT_TRUE(explainc(&di, "", "abs")->library);
+    EXPECT_EQ(text("m.c", "_asm"), "Library Function|" + e(5) + e(6) + "_asm" + e(1) +
+                                       "(<string constant>)\n\n" + e(2) + "Generate Inline Assembly Code");
+    EXPECT_EQ(text("m.c", "LIMIT"), "#define |" + e(16) + "LIMIT" + e(1) + " 7");
+    EXPECT_EQ(text("n.c", "LIMIT"), "none");   // another file's define
+    EXPECT_EQ(text("m.c", "count_t"), "count_t|" + e(1) + " typedef int count_t");
+    EXPECT_EQ(text("", "count_t"), "none");   // no file, no typedef
+    EXPECT_EQ(text("m.c", "total"), "none");
+    EXPECT_EQ(libargs("const char *s, int c, ..."),
+              "(" + e(5) + "const char" + e(1) + " *s, " + e(5) + "int" + e(1) + " c, ...)");
+    EXPECT_EQ(libargs("void"), "(" + e(5) + "void" + e(1) + ")");
+    EXPECT_EQ(libargs("a, b"), "(a, b)");
+
+    auto asmtext = [](std::string_view word) {
+        auto x = explainasm(word);
+        return x ? x->caption + "|" + x->text : std::string("none");
+    };
+    EXPECT_EQ(asmtext("XDEF"), "Assembler Directive|" + e(5) + "xdef\n\n" + e(1) + "Declare a variable");
+    EXPECT_EQ(asmtext("fcb"), "Assembler Directive|" + e(5) + "fcb\n\n" + e(1));
+    EXPECT_EQ(asmtext("se_blr"), "|");   // a mnemonic: taken, nothing shown
+    EXPECT_EQ(asmtext("_main"), "none");
+}

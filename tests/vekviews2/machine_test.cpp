@@ -104,6 +104,35 @@ TEST_F(Registers, EditingInPlace) {
     EXPECT_EQ(counter, 1000001234u);
 }
 
+// The end of an edit tells the window's owner whether the pc moved since
+// the edit began, however the edit ends: Return, or a double click (which
+// must not take the pc anew before it ends the edit).
+TEST_F(Registers, TheEndOfAnEditSaysWhetherThePcMoved) {
+    RegisterPane p;
+    RegSource s = src(0);
+    std::vector<bool> ended;
+    s.editended = [&](bool pcchanged) { ended.push_back(pcchanged); };
+    const RegField* pc = nullptr;
+    for (const RegField& f : regfields())
+        if (f.reg == 37) pc = &f;
+    ASSERT_NE(pc, nullptr);
+    regs.setreg(37, 0x1000);
+    ASSERT_EQ(regclick(p, s, pc->line, pc->valuefirst + 5, false).what, RegClick::Edit);
+    for (char c : std::string("208\r")) regtype(p, s, c);   // 0x00001208
+    EXPECT_EQ(regs.getreg(37), 0x1208u);
+    EXPECT_EQ(ended, (std::vector<bool>{true}));
+    ASSERT_EQ(regclick(p, s, pc->line, pc->valuefirst + 5, false).what, RegClick::Edit);
+    regtype(p, s, '3');
+    EXPECT_EQ(regclick(p, s, pc->line, pc->valuefirst, false).what, RegClick::EndEdit);
+    EXPECT_EQ(regs.getreg(37), 0x1308u);
+    EXPECT_EQ(ended, (std::vector<bool>{true, true}));
+    regclick(p, s, 3, 4, false);   // r3: the pc stays
+    regtype(p, s, '\r');
+    EXPECT_EQ(ended, (std::vector<bool>{true, true, false}));
+    EXPECT_FALSE(regendedit(p, s));   // no edit: nothing to tell
+    EXPECT_EQ(ended.size(), 3u);
+}
+
 TEST_F(Registers, CoreOneHasItsOwnBank) {
     regs.setreg(4, 0x11111111);
     regs.setreg(4 + 0x80, 0x22222222);

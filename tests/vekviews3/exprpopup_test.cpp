@@ -1,7 +1,9 @@
 // Right clicks on the text under the mouse and the symbol update dialog.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <span>
 
 #include "vek/views/varmodel/exprpopup.h"
 
@@ -84,6 +86,108 @@ TEST(ExprPopup, SymbolCommandsAndUpdate) {
     EXPECT_EQ(w.mem[0x300], 0x12);
     p.symcommand(935);
     EXPECT_EQ(w.errors.back(), "!MF MF CAS DATA EVT SUR SYMB ");
+}
+
+// A word of a window without a file, or of an assembler file: the
+// assembler's words first, then a program symbol's popup or its key
+// shortcuts, and every command of that popup and of the label popup.
+TEST(ExprPopup, SymbolAndLabelPopupsAndTheirCommands) {
+    PopupWorld w;
+    PopupHooks h = w.hooks();
+    std::vector<std::string> shown;
+    h.asmlookup = [](const std::string& t) { return t == "se_blr" || t == "section"; };
+    h.symbol = [](const std::string& t) -> std::optional<uint32_t> {
+        if (t == "_buf" || t == "g") return 0x300;
+        return std::nullopt;
+    };
+    h.filevar = [](const std::string& t) { return t == "g"; };
+    h.symupdate = [&](const std::string& n, uint32_t a, int size) {
+        shown.push_back("update " + n + " " + std::to_string(a) + " " + std::to_string(size));
+    };
+    h.showcode = [&](const std::string& n, uint32_t a) { shown.push_back("code " + n + " " + std::to_string(a)); };
+    h.showdata = [&](const std::string& n, bool symbol) { shown.push_back("data " + n + (symbol ? " symbol" : "")); };
+    h.addmemmonit = [&](const std::string& n, uint32_t a, char size) {
+        shown.push_back("monit " + n + " " + std::to_string(a) + " " + size);
+    };
+    ExprPopup p(h);
+    EXPECT_EQ(p.textclick("se_blr", "se_blr", 0, false), ExprPopup::Outcome::Nothing);
+    EXPECT_TRUE(w.errors.empty());
+    EXPECT_EQ(p.textclick("_buf", "_buf", 0, false), ExprPopup::Outcome::SymbolPopup);
+    ASSERT_EQ(p.items.size(), 1u);
+    EXPECT_EQ(p.items[0].text, "Address &of _buf");
+    // an extern variable of the assembler file stays an expression; in a
+    // window without a file its name is the symbol's
+    EXPECT_EQ(p.textclick("g", "g", 0, true), ExprPopup::Outcome::VarPopup);
+    EXPECT_EQ(p.textclick("g", "g", 0, false), ExprPopup::Outcome::SymbolPopup);
+    EXPECT_EQ(p.textclick("xyz", "xyz", 0, false), ExprPopup::Outcome::Nothing);
+    EXPECT_EQ(w.errors.back(), "Can't access xyz");
+    // the keys: Shift the address, Ctrl the data, both the code
+    EXPECT_EQ(p.textclick("_buf", "_buf", popkey::Shift, false), ExprPopup::Outcome::Ran);
+    EXPECT_EQ(w.boxes.back(), "Address of: _buf|&_buf = 0x300      ");
+    EXPECT_EQ(p.textclick("_buf", "_buf", popkey::Ctrl, false), ExprPopup::Outcome::Ran);
+    EXPECT_EQ(shown.back(), "data _buf symbol");
+    EXPECT_EQ(p.textclick("_buf", "_buf", popkey::Shift | popkey::Ctrl, false), ExprPopup::Outcome::Ran);
+    EXPECT_EQ(shown.back(), "code _buf 768");
+    // every entry of the symbol popup
+    w.mem = {{0x300, 0x12}, {0x301, 0x34}, {0x302, 0x56}, {0x303, 0x78}};
+    p.textclick("_buf", "_buf", 0, false);
+    struct Case {
+        int id;
+        std::string box, shown, ran;
+    };
+    const Case symbolcases[] = {
+        {920, "Address of: _buf|&_buf = 0x300      ", "", ""},
+        {921, "Evaluate _buf|[_buf].b = 0x12       ", "", ""},
+        {922, "Evaluate _buf|[_buf].w = 0x1234     ", "", ""},
+        {923, "Evaluate _buf|[_buf].l = 0x12345678 ", "", ""},
+        {924, "", "update _buf 768 1", ""},
+        {925, "", "update _buf 768 2", ""},
+        {926, "", "update _buf 768 4", ""},
+        {927, "", "monit _buf 768 b", ""},
+        {928, "", "monit _buf 768 w", ""},
+        {929, "", "monit _buf 768 l", ""},
+        {930, "", "code _buf 768", ""},
+        {931, "", "data _buf symbol", ""},
+        {932, "", "", "break _buf"},
+        {933, "", "", "watch _buf"},
+    };
+    auto check = [&](std::span<const Case> cases, const std::function<void(int)>& command) {
+        for (const Case& c : cases) {
+            w.boxes.clear(), shown.clear(), w.ran.clear();
+            command(c.id);
+            EXPECT_EQ(w.boxes.empty() ? "" : w.boxes.back(), c.box) << c.id;
+            EXPECT_EQ(shown.empty() ? "" : shown.back(), c.shown) << c.id;
+            EXPECT_EQ(w.ran.empty() ? "" : w.ran.back(), c.ran) << c.id;
+        }
+    };
+    check(symbolcases, [&](int id) { p.symcommand(id); });
+    // the label popup: the label's text and address; no update entries
+    h.eval = [](const std::string& e) {
+        ExprNote n;
+        n.kind = e == "done" ? 18 : 0;
+        n.address = 0x302;
+        return n;
+    };
+    ExprPopup l(h);
+    ASSERT_EQ(l.click("done", "done", 0), ExprPopup::Outcome::LabelPopup);
+    const Case labelcases[] = {
+        {960, "Address of: done|&done = 0x302      ", "", ""},
+        {961, "Evaluate done|[done].b = 0x56       ", "", ""},
+        {962, "Evaluate done|[done].w = 0x5678     ", "", ""},
+        {963, "Evaluate done|[done].l = 0x56780000 ", "", ""},
+        {964, "", "", ""},
+        {967, "", "monit done 770 b", ""},
+        {968, "", "monit done 770 w", ""},
+        {969, "", "monit done 770 l", ""},
+        {970, "", "code done 770", ""},
+        {971, "", "data done", ""},
+        {972, "", "", "break done"},
+        {973, "", "", "watch done"},
+    };
+    check(labelcases, [&](int id) { l.labelcommand(id); });
+    w.errors.clear();
+    l.labelcommand(975);
+    EXPECT_EQ(w.errors, (std::vector<std::string>{"!MF MF CAS DATA EVT SUR SYMB "}));
 }
 
 }  // namespace

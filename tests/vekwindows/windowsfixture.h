@@ -47,10 +47,11 @@ protected:
     std::unique_ptr<vek::shell::DebuggerCommands> commands;
     std::unique_ptr<ViewSet> views;
 
-    // A frame with the views over a debugger that loaded the program.
-    // In the program's order: the main window, the views, the start-up
-    // (the saved layout, the arrangement), the program.
-    vek::shell::MainWindow& open() {
+    // A frame with the views over a debugger that loaded the program (the
+    // loop program unless another object is named). In the program's
+    // order: the main window, the views, the start-up (the saved layout,
+    // the arrangement), the program.
+    vek::shell::MainWindow& open(const std::string& object = program()) {
         session = vek::freshsession();
         d = std::make_unique<vek::Debugger>(*session);
         vek::adddatacommands();
@@ -66,8 +67,8 @@ protected:
         views = std::make_unique<ViewSet>(frame, *d);
         frame.startup();
         QApplication::processEvents();
-        EXPECT_FALSE(program().empty());
-        frame.dispatch(102, QString::fromStdString(program()));
+        EXPECT_FALSE(object.empty());
+        frame.dispatch(102, QString::fromStdString(object));
         return frame;
     }
     // Chooses the item of that name in a form's first choice.

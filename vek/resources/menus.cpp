@@ -166,12 +166,48 @@ constexpr MenuRow kCmdMenu[] = {
     {1, I, 140, "File &Output..."},
 };
 
+// "LBLPOPUP": a label's popup (its address as the value); the first entry
+// is renamed after the label. A label has no update entries.
 constexpr MenuRow kLblPopup[] = {
     {0, I, 960, "Address &of"},
+    {0, P, 0, "&Evaluate as..."},
+    {1, I, 961, "&Byte"},
+    {1, I, 962, "&Word"},
+    {1, I, 963, "&Long"},
+    {0, P, 0, "&Monitor as..."},
+    {1, I, 967, "&Byte"},
+    {1, I, 968, "&Word"},
+    {1, I, 969, "&Long"},
+    {0, S, 0, ""},
+    {0, I, 970, "Show &Code"},
+    {0, I, 971, "Show &Data"},
+    {0, S, 0, ""},
+    {0, I, 972, "Set &Breakpoint"},
+    {0, I, 973, "Set &Watchpoint"},
 };
 
+// "ASMPOPUP": a program symbol's popup; the first entry is renamed after
+// the symbol.
 constexpr MenuRow kAsmPopup[] = {
     {0, I, 920, "Address &of"},
+    {0, P, 0, "&Evaluate as..."},
+    {1, I, 921, "&Byte"},
+    {1, I, 922, "&Word"},
+    {1, I, 923, "&Long"},
+    {0, P, 0, "&Update as..."},
+    {1, I, 924, "&Byte"},
+    {1, I, 925, "&Word"},
+    {1, I, 926, "&Long"},
+    {0, P, 0, "&Monitor as..."},
+    {1, I, 927, "&Byte"},
+    {1, I, 928, "&Word"},
+    {1, I, 929, "&Long"},
+    {0, S, 0, ""},
+    {0, I, 930, "Show &Code"},
+    {0, I, 931, "Show &Data"},
+    {0, S, 0, ""},
+    {0, I, 932, "Set &Breakpoint"},
+    {0, I, 933, "Set &Watchpoint"},
 };
 
 // "FMTPOPUP": the display formats of the update dialogs' Format button.

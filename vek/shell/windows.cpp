@@ -17,6 +17,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "vek/core/support/messages.h"
 #include "vek/core/support/output.h"
@@ -610,18 +611,24 @@ platform::BoxAnswer MainWindow::messagebox(const platform::BoxRequest& box) {
 
 QMenu* symbolpopup(QWidget* owner, bool asmvariable, const QString& name, std::function<void(int32_t)> handler) {
     auto* menu = new QMenu(owner);
+    // the menu of each depth: the popup itself, then its "... as" submenus
+    std::vector<QMenu*> level{menu};
     bool first = true;
     for (const res::MenuRow& row : asmvariable ? res::asmpopup() : res::lblpopup()) {
+        level.resize(std::clamp<size_t>(size_t(row.depth) + 1, 1, level.size()));
+        QMenu* into = level.back();
         if (row.kind == res::MenuKind::Separator) {
-            menu->addSeparator();
-            continue;
+            into->addSeparator();
+        } else if (row.kind == res::MenuKind::Popup) {
+            level.push_back(into->addMenu(QString::fromLatin1(row.text)));
+        } else {
+            QString text = first ? QString("Address &of ") + name : QString::fromLatin1(row.text);
+            first = false;
+            int32_t id = row.id;
+            QAction* a = into->addAction(text);
+            a->setData(id);
+            QObject::connect(a, &QAction::triggered, menu, [handler, id] { handler(id); });
         }
-        QString text = first ? QString("Address &of ") + name : QString::fromLatin1(row.text);
-        first = false;
-        int32_t id = row.id;
-        QAction* a = menu->addAction(text);
-        a->setData(id);
-        QObject::connect(a, &QAction::triggered, menu, [handler, id] { handler(id); });
     }
     return menu;
 }

@@ -153,6 +153,8 @@ void registermachineviews(MainWindow& frame, Debugger& d, MachineWindows& w) {
                                                 store(n, value);
                                                 if (w.host.datachanged) w.host.datachanged();
                                             };
+                                            // the end of an edit: a new pc moves the views
+                                            r.editended = [](bool pcchanged) { syncregs(pcchanged); };
                                             return r;
                                         });
                                         v->running = [&d] { return d.flags.running.load() != 0; };
@@ -255,25 +257,32 @@ HostWindow* openmemwin(MainWindow& frame, Debugger& d, MachineWindows& w, Memory
     return host;
 }
 
-HostWindow* askmemwin(MainWindow& frame, Debugger& d, MachineWindows& w) {
+HostWindow* askmemwin(MainWindow& frame, Debugger& d, MachineWindows& w, const std::string& name, bool symbolonly) {
+    const bool named = !name.empty();
     FormDialog f(&frame, "Memory");
-    const int address = f.addfield("Address", w.lastdata);
-    const int kind = f.addchoice("Kind", {"Code", "Data"}, w.codekind ? 0 : 1);
+    const int address = f.addfield("Address", named ? QString::fromStdString(name) : w.lastdata);
+    // a name's window is a data window
+    const int kind = named ? -1 : f.addchoice("Kind", {"Code", "Data"}, w.codekind ? 0 : 1);
     const int size = f.addchoice("Size", {"Byte", "Word", "Long"}, w.size == 1 ? 0 : w.size == 2 ? 1 : 2);
     const int format = f.addchoice("Format", {"Binary", "Octal", "Decimal", "Hexadecimal"}, w.format - 1);
     const int ascii = f.addcheck("ASCII", w.ascii);
     uint32_t start = 0;
     f.onok = [&](FormDialog& x) {
-        if (x.field(address).empty()) return false;
-        return readaddress(d, x.field(address), start);
+        const std::string text = x.field(address);
+        if (text.empty()) return false;
+        if (!symbolonly) return readaddress(d, text, start);
+        const ProgramSymbol* s = rensym(text);
+        if (!s) return puterror({"Can't evaluate ", text}), false;
+        start = s->value;
+        return true;
     };
     if (!f.ask()) return nullptr;
-    w.codekind = f.choice(kind) == 0;
+    if (!named) w.codekind = f.choice(kind) == 0;
     w.size = f.choice(size) == 0 ? 1 : f.choice(size) == 1 ? 2 : 4;
     w.format = f.choice(format) + 1;
     w.ascii = f.check(ascii);
     const QString text = QString::fromStdString(f.field(address));
-    if (w.codekind) return openmemwin(frame, d, w, codewindow(start), "code:" + text, false);
+    if (!named && w.codekind) return openmemwin(frame, d, w, codewindow(start), "code:" + text, false);
     w.lastdata = text;
     return openmemwin(frame, d, w, datawindow(start, w.size, w.format, w.ascii), "data:" + text, false);
 }

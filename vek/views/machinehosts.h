@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <array>
+#include <string>
 #include <vector>
 #include <memory>
 
@@ -38,7 +39,11 @@ struct MachineWindows {
 shell::HostWindow* openmemwin(shell::MainWindow& frame, Debugger& d, MachineWindows& w, MemoryWindow window,
                               const QString& title, bool runtime);
 // The frame's "Memory" command: the configuration dialog, then a window.
-shell::HostWindow* askmemwin(shell::MainWindow& frame, Debugger& d, MachineWindows& w);
+// With a name (a popup's "Show Data"): the dialog with the name in its
+// address field and no choice of kind, then a data window; symbolonly: the
+// field must name a program symbol.
+shell::HostWindow* askmemwin(shell::MainWindow& frame, Debugger& d, MachineWindows& w, const std::string& name = {},
+                             bool symbolonly = false);
 
 // Registers the three windows with the frame (menu items 320, 310, 330).
 void registermachineviews(shell::MainWindow& frame, Debugger& d, MachineWindows& w);

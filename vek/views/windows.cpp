@@ -19,6 +19,7 @@
 #include "vek/command/expr/expr.h"
 #include "vek/core/support/messages.h"
 #include "vek/core/support/output.h"
+#include "vek/core/debuginfo/texts.h"
 #include "vek/core/support/symbols.h"
 #include "vek/resources/menus.h"
 #include "vek/views/machinedialogs.h"
@@ -174,7 +175,7 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
     sources.lineinfo = [this](const std::string& file, int line) { return lineinfo(file, line); };
     sources.debug = &d_.di();
     sources.onword = [this](const std::string& expr, const std::string& text, QPoint at,
-                            Qt::KeyboardModifiers mods) { wordpopup(expr, text, at, mods); };
+                            Qt::KeyboardModifiers mods) { wordpopup(expr, text, at, mods, sources.selection.file); };
     sources.online = [this](SourcePane& pane, int line, int id, QPoint at, Qt::KeyboardModifiers mods) {
         linepopup(pane, line, id, at, mods);
     };
@@ -260,7 +261,7 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
         eventcommand(*ev, id);
     };
     machine.host.symbol = [this](const std::string& word) {
-        wordpopup(word, word, QCursor::pos(), QGuiApplication::keyboardModifiers(), true);
+        wordpopup(word, word, QCursor::pos(), QGuiApplication::keyboardModifiers(), {}, true);
     };
     machine.host.openframe = [this](int f) {
         if (f < 0 || f >= int(d_.frames.size())) return;
@@ -647,47 +648,87 @@ PopupHooks ViewSet::popuphooks() {
         d_.addmemmonit(name, address, size == 'b' ? 927 : size == 'w' ? 928 : 929);
     };
     h.update = [this](const std::string& name) { updatevar(name, QCursor::pos()); };
+    h.asmlookup = [this](const std::string& word) {
+        const std::optional<Explanation> e = explainasm(word);
+        if (e) explain(*e, 0);
+        return e.has_value();
+    };
+    h.symbol = [](const std::string& name) -> std::optional<uint32_t> {
+        if (const ProgramSymbol* s = rensym(name)) return s->value;
+        return std::nullopt;
+    };
+    h.symupdate = [this](const std::string& name, uint32_t address, int size) { updatesymbol(name, address, size); };
+    h.showcode = [this](const std::string& name, uint32_t address) {
+        openmemwin(frame_, d_, machine, codewindow(address), QString::fromStdString(name), false);
+    };
+    h.showdata = [this](const std::string& name, bool symbolonly) {
+        askmemwin(frame_, d_, machine, name, symbolonly);
+    };
     return h;
 }
 
+void ViewSet::explain(const Explanation& e, int keys) {
+    if (e.caption.empty()) return;
+    // a library function's help (the C library's) by its second button, or
+    // at once with Shift
+    if (e.library && (keys & popkey::Shift)) {
+        frame_.dispatch(13003);
+        return;
+    }
+    if (MyMultMessShow(nullptr, 0, e.library, e.caption.c_str(), {e.text}) && e.library) frame_.dispatch(13003);
+}
+
+void ViewSet::updatesymbol(const std::string& name, uint32_t address, int size) {
+    const PopupHooks hooks = popuphooks();
+    FormDialog f(&frame_, QString::fromStdString("Update  " + name));
+    const int field = f.addfield("Value", QString::fromStdString(symupdatefield(address, size, hooks)));
+    // an empty field writes nothing; a value that is no number beeps
+    f.onok = [&](FormDialog& x) { return x.field(field).empty() || symupdate(x.field(field), address, size, hooks); };
+    if (f.ask() && !f.field(field).empty()) refreshdata();
+}
+
 void ViewSet::wordpopup(const std::string& word, const std::string& text, QPoint at, Qt::KeyboardModifiers mods,
-                        bool quiet) {
+                        const std::string& file, bool quiet) {
     ExprPopup popup(popuphooks());
-    if (quiet) popup.hooks.error = nullptr, popup.hooks.helplookup = nullptr;
     int keys = 0;
     if (mods & Qt::ShiftModifier) keys |= popkey::Shift;
     if (mods & Qt::ControlModifier) keys |= popkey::Ctrl;
     if (frame_.heldletters.count('A')) keys |= popkey::A;
     if (frame_.heldletters.count('R')) keys |= popkey::R;
     if (frame_.heldletters.count('W')) keys |= popkey::W;
-    const ExprPopup::Outcome outcome = popup.click(word, text, keys);
+    // a word no variable takes: a C keyword, a library function, the file's
+    // #define or typedef
+    popup.hooks.helplookup = [this, file, keys](const std::string& selected) {
+        const std::optional<Explanation> e = explainc(&d_.di(), file, selected);
+        if (e) explain(*e, keys);
+        return e.has_value();
+    };
+    popup.hooks.filevar = [this, file](const std::string& selected) {
+        return findfilevar(d_.di(), selected, file, sc::FixExt) != nullptr;
+    };
+    if (quiet) popup.hooks.error = nullptr, popup.hooks.helplookup = nullptr;
+    // a C file's words are expressions; an assembler file's and those of a
+    // window without a file are the assembler's or program symbols first
+    const ExprPopup::Outcome outcome = !file.empty() && sourcekind(&d_.di(), file) != SourceKind::Asm
+                                           ? popup.click(word, text, keys)
+                                           : popup.textclick(word, text, keys, !file.empty());
     if (outcome == ExprPopup::Outcome::Nothing || outcome == ExprPopup::Outcome::Ran || popup.items.empty()) return;
-    if (outcome != ExprPopup::Outcome::LabelPopup) {
-        // the persistent popups, with the items extensions added
-        QMenu* menu = outcome == ExprPopup::Outcome::FuncPopup ? sources.funcpopup() : sources.varpopup();
-        const int id = choosepopup(*menu, popup.items, at);
-        if (id) popup.command(id);
+    auto choose = [this, at](QMenu& menu) {
+        if (popupanswer) return popupanswer(menu);
+        QAction* a = menu.exec(at);
+        return a ? a->data().toInt() : 0;
+    };
+    if (outcome == ExprPopup::Outcome::LabelPopup || outcome == ExprPopup::Outcome::SymbolPopup) {
+        const bool symbol = outcome == ExprPopup::Outcome::SymbolPopup;
+        std::unique_ptr<QMenu> menu(shell::symbolpopup(&frame_, symbol, QString::fromStdString(symbol ? text : word),
+                                                       [](int32_t) {}));
+        if (const int id = choose(*menu)) symbol ? popup.symcommand(id) : popup.labelcommand(id);
         return;
     }
-    QMenu menu(&frame_);
-    for (const PopupItem& item : popup.items) {
-        QAction* a = menu.addAction(QString::fromStdString(item.text));
-        a->setData(item.id);
-        a->setEnabled(item.enabled);
-    }
-    int id = 0;
-    if (popupanswer) {
-        id = popupanswer(menu);
-    } else if (QAction* a = menu.exec(at)) {
-        id = a->data().toInt();
-    }
-    if (!id) return;
-    // a label: its address
-    if (const ProgramSymbol* s = rensym(word)) {
-        popup.symname = word;
-        popup.symvalue = s->value;
-        popup.symcommand(920);
-    }
+    // the persistent popups, with the items extensions added
+    QMenu* menu = outcome == ExprPopup::Outcome::FuncPopup ? sources.funcpopup() : sources.varpopup();
+    const int id = choosepopup(*menu, popup.items, at);
+    if (id) popup.command(id);
 }
 
 void ViewSet::showmap() {

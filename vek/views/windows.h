@@ -73,11 +73,15 @@ public:
     // The menu ids the views carry out; false for others.
     bool command(int32_t id);
     // The popups of an expression under the mouse (text: the text selected
-    // itself).
-    // The symbol popup on a word; quiet: a word that is no symbol does
-    // nothing (the Disassembly's mnemonics), else it is reported.
+    // itself) in a window showing file ("": none). A C file's words are
+    // expressions, and one no variable takes is explained (a C keyword, a
+    // library function, the file's #define or typedef); the words of an
+    // assembler file or of a window without a file are first the
+    // assembler's (a directive explained), then a program symbol's (its
+    // popup), then expressions. quiet: a word that is none of these does
+    // nothing (the Disassembly's registers), else it is reported.
     void wordpopup(const std::string& expr, const std::string& text, QPoint at, Qt::KeyboardModifiers mods,
-                   bool quiet = false);
+                   const std::string& file, bool quiet = false);
     // A line number clicked in a source pane: the line popup (id 0), or
     // one of its commands (804 set, 801 on/off, 802 delete, 803 edit, 820
     // address of).
@@ -115,6 +119,11 @@ private:
     void syncmonitors();
     void showmap();
     PopupHooks popuphooks();
+    // Shows the explanation of a word (keys: those of the click).
+    void explain(const Explanation& e, int keys);
+    // The update dialog of a program symbol: a byte, word or long at its
+    // address.
+    void updatesymbol(const std::string& name, uint32_t address, int size);
     void windowcommand(const std::string& word, const std::string& letters);
     void synccolumns();
     // Renames the built-in items of a persistent popup, opens it and

@@ -313,6 +313,9 @@ struct Debugger {
     bool loadprogram(const std::string& path, const char* entry, bool norun, bool symbolsonly);
     // Positions at the statement at pc (load, zero).
     void positionatpc();
+    // Positions at stmt, the statement at a pc changed by hand (atline: the
+    // pc starts a line); the current frame becomes the innermost.
+    void trackposition(LineRecord* stmt, bool atline);
     // The body of every go and step command (RunMode already set).
     Cursor runloop(Cursor text, int user);
     void setrunstate(int running);

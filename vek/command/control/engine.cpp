@@ -70,6 +70,8 @@ Debugger::Debugger(Session& session) : s(session) {
     };
     env.hooks.refreshdata = [this] { refreshdata(); };
     env.hooks.listframesrc = [this] { listframesrc(); };
+    // a pc assigned by a command or typed into the Registers window
+    env.hooks.trackposition = [this](LineRecord* stmt, bool atline) { trackposition(stmt, atline); };
     addprogramcommands();
 }
 
@@ -493,9 +495,11 @@ int Debugger::setposition(LineRecord* rec, const PointInfo& pi) {
     return e;
 }
 
-void Debugger::positionatpc() {
-    notatline = !islinestart(di(), pc());
-    if (!di().lines.empty()) setposition(findstmtat(di(), pc()));
+void Debugger::positionatpc() { trackposition(findstmtat(di(), pc()), islinestart(di(), pc())); }
+
+void Debugger::trackposition(LineRecord* stmt, bool atline) {
+    notatline = !atline;
+    if (stmt) setposition(stmt);
     mode.enteredpending = nullptr;
     current = int(frames.size()) - 1;
 }

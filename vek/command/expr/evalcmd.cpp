@@ -149,7 +149,7 @@ void syncregs(int pcchanged) {
     if (env.hooks.refreshregs) env.hooks.refreshregs();
     if (pcchanged && env.regs) {
         uint32_t pc = env.regs->getpc();
-        const LineRecord* stmt = env.debug ? findstmtat(*env.debug, pc) : nullptr;
+        LineRecord* stmt = env.debug ? findstmtat(*env.debug, pc) : nullptr;
         bool atline = env.debug && islinestart(*env.debug, pc);
         if (env.hooks.trackposition) env.hooks.trackposition(stmt, atline);
         if (env.hooks.showlocation) env.hooks.showlocation();

@@ -138,7 +138,7 @@ struct ExprHooks {
     std::function<void(uint32_t)> settimestart;
     // After pc moved: position tracking of run control (the statement at pc,
     // and whether pc starts a line) and the source display.
-    std::function<void(const LineRecord* stmt, bool atline)> trackposition;
+    std::function<void(LineRecord* stmt, bool atline)> trackposition;
     std::function<void()> showlocation;
     std::function<void()> refreshregs;    // the register window, when open
     std::function<void()> refreshdata;    // monitors and variable windows

@@ -84,13 +84,14 @@ RegClick regclick(RegisterPane& p, const RegSource& s, int row, int col, bool ru
     }
     if (i >= t.size() || t[i].line != row || t[i].reg == 0) return r.what = RegClick::Beep, r;
     const RegField& f = t[i];
-    p.pcatstart = reg(s, RegPc);
     if (p.editing) {
         regendedit(p, s);
         return r.what = RegClick::EndEdit, r;
     }
     r.field = int(i);
     if (col >= f.valuefirst && col <= f.valuelast) {
+        // the pc that the end of the edit compares with
+        p.pcatstart = reg(s, RegPc);
         char b[32];
         std::snprintf(b, sizeof b, f.reg == 0xFFFF ? "%010u" : "%08x", fieldvalue(s, f));
         p.edittext = b;
@@ -138,7 +139,9 @@ bool regendedit(RegisterPane& p, const RegSource& s) {
     const bool was = p.editing;
     p.editing = false;
     p.field = -1;
-    return was && reg(s, RegPc) != p.pcatstart;
+    const bool changed = was && reg(s, RegPc) != p.pcatstart;
+    if (was && s.editended) s.editended(changed);
+    return changed;
 }
 
 }  // namespace vek::views

@@ -16,6 +16,8 @@ struct RegSource {
     uint32_t instructions = 0, lastcycles = 0, cycles = 0;
     std::function<void(uint32_t)> setinstructions;
     std::function<void(uint32_t)> setcycles;
+    // An in-place edit ended: whether the pc differs from the pc at its start.
+    std::function<void(bool pcchanged)> editended;
 };
 
 // The text of one core's registers and counters, and the characters by
@@ -51,7 +53,8 @@ struct RegClick {
 RegClick regclick(RegisterPane& p, const RegSource& src, int row, int col, bool running);
 // A typed character during an edit: false is a beep.
 bool regtype(RegisterPane& p, const RegSource& src, char c);
-// Ends an edit; true when the pc changed since it started.
+// Ends an edit (the source hears of it); true when the pc changed since it
+// started.
 bool regendedit(RegisterPane& p, const RegSource& src);
 
 }  // namespace vek::views

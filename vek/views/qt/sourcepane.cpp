@@ -384,7 +384,7 @@ SourcePane* SourceViews::makewindow(const QString& title, uint16_t k, const std:
     pane->lineinfo = [this](const std::string& f, int l) { return lineinfo ? lineinfo(f, l) : LineInfo{}; };
     pane->onselect = [this](SourcePane& p, int line, const std::string& text, QPoint at,
                             Qt::KeyboardModifiers mods) {
-        selection = {true, expression(p, line, text), text};
+        selection = {true, expression(p, line, text), text, p.hastext() ? p.file() : std::string()};
         if (onword) onword(selection.expr, selection.text, at, mods);
     };
     pane->online = [this](SourcePane& p, int line, int id, QPoint at, Qt::KeyboardModifiers mods) {

@@ -145,11 +145,11 @@ public:
     // A line number of any pane clicked (see SourcePane::online).
     std::function<void(SourcePane& pane, int line, int id, QPoint global, Qt::KeyboardModifiers mods)> online;
     const DebugInfo* debug = nullptr;   // kinds, #define and typedef names
-    // The current selection: the expression a word or selection made and
-    // the text itself.
+    // The current selection: the expression a word or selection made, the
+    // text itself and the file of the pane it was made in.
     struct Selection {
         bool has = false;
-        std::string expr, text;
+        std::string expr, text, file;
     } selection;
     // The expression of a text selected in a line of a pane.
     std::string expression(const SourcePane& pane, int line, const std::string& text) const;

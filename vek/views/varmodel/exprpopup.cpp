@@ -67,6 +67,26 @@ ExprPopup::Outcome ExprPopup::click(const std::string& expr, const std::string& 
     return Outcome::VarPopup;
 }
 
+ExprPopup::Outcome ExprPopup::textclick(const std::string& expr, const std::string& selected, int keys,
+                                        bool hasfile) {
+    if (hooks.asmlookup && hooks.asmlookup(selected)) return Outcome::Nothing;
+    std::optional<uint32_t> value;
+    if (hooks.symbol && !(hasfile && hooks.filevar && hooks.filevar(selected))) value = hooks.symbol(selected);
+    if (!value) return click(expr, selected, keys);
+    expr_ = expr;
+    selected_ = selected;
+    items.clear();
+    symname = selected;
+    symvalue = *value;
+    const bool shift = keys & popkey::Shift, ctrl = keys & popkey::Ctrl;
+    if (shift || ctrl) {
+        symcommand(shift && ctrl ? 930 : shift ? 920 : 931);
+        return Outcome::Ran;
+    }
+    items.push_back({920, "Address &of " + selected});
+    return Outcome::SymbolPopup;
+}
+
 void ExprPopup::command(int id) {
     if (expr_.empty()) return;
     auto show = [&](const std::string& title, const std::string& cmd) {
@@ -125,15 +145,37 @@ uint32_t ExprPopup::readsized(int size) {
 void ExprPopup::symcommand(int id) {
     static const char letters[] = "bwl";
     static const int sizes[] = {1, 2, 4};
-    if (id == 920 && hooks.box) hooks.box("Address of: " + symname, "&" + symname + " = " + hextext(symvalue));
-    else if (id >= 921 && id <= 923 && hooks.box)
+    if (id == 920 && hooks.box) {
+        hooks.box("Address of: " + symname, "&" + symname + " = " + hextext(symvalue));
+    } else if (id >= 921 && id <= 923 && hooks.box) {
         hooks.box("Evaluate " + symname, "[" + symname + "]." + letters[id - 921] + " = " +
                                              hextext(readsized(sizes[id - 921])));
-    else if (id >= 927 && id <= 929 && hooks.addmemmonit)
+    } else if (id >= 924 && id <= 926 && hooks.symupdate) {
+        hooks.symupdate(symname, symvalue, sizes[id - 924]);
+    } else if (id >= 927 && id <= 929 && hooks.addmemmonit) {
         hooks.addmemmonit(symname, symvalue, letters[id - 927]);
-    else if ((id >= 934 && id <= 939) || (id >= 941 && id <= 943)) {
+    } else if (id == 930 && hooks.showcode) {
+        hooks.showcode(symname, symvalue);
+    } else if (id == 931 && hooks.showdata) {
+        hooks.showdata(symname, true);
+    } else if ((id == 932 || id == 933) && hooks.docmd) {
+        // the event command makes a symbol event of a symbol's name
+        hooks.docmd((id == 933 ? "watch " : "break ") + symname);
+    } else if ((id >= 934 && id <= 939) || (id >= 941 && id <= 943)) {
         if (hooks.error) hooks.error("!MF MF CAS DATA EVT SUR SYMB ");
     }
+}
+
+void ExprPopup::labelcommand(int id) {
+    if (expr_.empty() || (id >= 964 && id <= 966) || id == 980) return;
+    // the label's text and address stand for a symbol's name and value
+    symname = expr_;
+    symvalue = note_.address;
+    if (id == 971) {
+        if (hooks.showdata) hooks.showdata(expr_, false);
+        return;
+    }
+    if (id >= 960 && id <= 983) symcommand(id - 40);
 }
 
 std::string symupdatefield(uint32_t address, int size, const PopupHooks& hooks) {

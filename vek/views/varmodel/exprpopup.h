@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,20 @@ struct PopupHooks {
     std::function<void()> beep;
     std::function<void(const std::string& name, uint32_t address, char size)> addmemmonit;
     std::function<void(const std::string&)> update;       // opens the expression update dialog
+    // The assembler lookups of a window's text (a mnemonic; a directive,
+    // its box shown): true when one took the text.
+    std::function<bool(const std::string&)> asmlookup;
+    // The value of the program symbol of that exact name, none without one.
+    std::function<std::optional<uint32_t>(const std::string&)> symbol;
+    // Whether the text is an extern variable of the window's file.
+    std::function<bool(const std::string&)> filevar;
+    // The symbol update dialog: name, address and size (1, 2 or 4).
+    std::function<void(const std::string&, uint32_t, int)> symupdate;
+    // A code memory window at the address, titled with the name.
+    std::function<void(const std::string&, uint32_t)> showcode;
+    // The data memory window's configuration dialog with the name in its
+    // address field (symbolonly: it must name a program symbol).
+    std::function<void(const std::string&, bool symbolonly)> showdata;
 };
 
 class ExprPopup {
@@ -55,17 +70,26 @@ public:
     PopupHooks hooks;
 
     // The outcome of a right click on expr (selected: the text itself).
-    enum class Outcome { Nothing, VarPopup, FuncPopup, LabelPopup, Ran };
+    enum class Outcome { Nothing, VarPopup, FuncPopup, LabelPopup, SymbolPopup, Ran };
     Outcome click(const std::string& expr, const std::string& selected, int keys);
+    // A right click in a window without a source file (hasfile false: the
+    // Disassembly, a code memory window) or on an assembler file: the
+    // assembler lookups first, then a program symbol's popup (Shift: its
+    // address, Ctrl: its data, both: its code) unless the expression is an
+    // extern variable of the file, else as click.
+    Outcome textclick(const std::string& expr, const std::string& selected, int keys, bool hasfile);
     // The items of the popup that click opened.
     std::vector<PopupItem> items;
     // Commands 901-915 of the expression and function popups.
     void command(int id);
 
-    // The program-symbol popup: 920-933 (name and value noted).
+    // The program-symbol popup: 920-943 (name and value noted).
     std::string symname;
     uint32_t symvalue = 0;
     void symcommand(int id);
+    // The label popup that click opened: 960-983 on the label (the
+    // expression) at its address.
+    void labelcommand(int id);
 
 private:
     std::string expr_, selected_;

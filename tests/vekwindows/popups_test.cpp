@@ -1,0 +1,365 @@
+// Right clicks on the words of the windows, as a user makes them: the
+// symbol popup of the Disassembly and of an assembler file, the label
+// popup, the explanations of a C file's words, and the stop location after
+// the pc was changed by hand.
+#include <QTest>
+
+#include "tests/vekwindows/windowsfixture.h"
+#include "vek/core/debuginfo/lookup.h"
+#include "vek/core/debuginfo/texts.h"
+#include "vek/core/support/output.h"
+#include "vek/views/machineviews.h"
+
+using namespace vek::views;
+using vekwindowstest::Windows;
+
+namespace {
+
+// The program of defs.s with its source defs.c.
+const char* const kDefsLines[] = {
+    "#define LIMIT 7",
+    "typedef int count_t;",
+    "int abs(int i);",
+    "count_t total;",
+    "int main(void)",
+    "{",
+    "    count_t k;",
+    "    k = LIMIT;",
+    "    total = abs(-k);",
+    "done:",
+    "    return total;   /* not strlen (total) */",
+    "}",
+};
+
+const std::string& defsprogram() {
+    static const std::string path = vektest::assemble(DEFS_SOURCE, "defs.o");
+    return path;
+}
+
+std::string esc(int c) { return std::string{'\x01', char(c)}; }
+
+// Every command id of a menu and of its submenus, in order.
+std::vector<int> menuids(const QMenu& m) {
+    std::vector<int> ids;
+    for (QAction* a : m.actions()) {
+        if (a->menu()) {
+            for (int id : menuids(*a->menu())) ids.push_back(id);
+        } else if (!a->isSeparator()) {
+            ids.push_back(a->data().toInt());
+        }
+    }
+    return ids;
+}
+
+class Popups : public Windows {
+protected:
+    // Stopped at line 9 of defs.c, with the Source window showing it.
+    vek::shell::MainWindow& stopped() {
+        std::ofstream c(src.file("defs.c"));
+        for (const char* line : kDefsLines) c << line << "\n";
+        c.close();
+        auto& frame = open(defsprogram());
+        sendcmd(frame, "break defs.c:9");
+        sendcmd(frame, "go");
+        sendcmd(frame, "delete *");
+        EXPECT_EQ(views->sources.mainpane()->currentline(), 9);
+        return frame;
+    }
+    uint32_t lineaddress(int line) {
+        const vek::LineRecord* r = vek::lineaddr(d->di(), "defs.c", uint32_t(line), -1);
+        EXPECT_NE(r, nullptr) << line;
+        return r ? r->address : 0;
+    }
+    // The centre of the cell of a word in the line of a source pane.
+    static QPoint wordcell(SourcePane* p, int line, const std::string& word) {
+        const std::string text = kDefsLines[line - 1];
+        return cell(p, line, p->prefixcols() + int(text.find(word)) + 1);
+    }
+    // The centre of a cell of the word in the Disassembly (escapes take no
+    // cell); a null point when no line shows it.
+    static QPoint disasmcell(DisasmView* v, const std::string& word) {
+        for (size_t row = 0; row < v->model().lines.size(); ++row) {
+            std::string shown;
+            const std::string& l = v->model().lines[row];
+            for (size_t i = 0; i < l.size(); ++i)
+                if (l[i] == '\x01') ++i;
+                else shown += l[i];
+            if (size_t at = shown.find(" " + word); at != std::string::npos)
+                return QPoint(int(at + 2) * v->cellwidth() + v->cellwidth() / 2,
+                              int(row) * v->lineheight() + v->lineheight() / 2);
+        }
+        return {};
+    }
+    DisasmView* disassembly(vek::shell::MainWindow& frame) {
+        if (!views->machine.disasm) frame.dispatch(320);
+        frame.mdi()->setActiveSubWindow(views->machine.disasm);
+        return views->machine.dviews[0];
+    }
+    // A right click with the keys; the Disassembly opens its popup once the
+    // press has been handled.
+    static void rightclick(QWidget* w, QPoint at, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+        QTest::mouseClick(w, Qt::RightButton, keys, at);
+        QApplication::processEvents();
+    }
+    // Chooses each entry of the symbol popup (first 920) or the label
+    // popup (960, no update entries) that click opens on name at value, and
+    // sees it done; the breakpoint set last stops the next run there.
+    void everyentry(vek::shell::MainWindow& frame, const std::function<void()>& click, int first,
+                    const std::string& name, uint32_t value) {
+        auto& mem = d->s.target.mem;
+        std::vector<std::string> forms;
+        formanswer() = [&](FormDialog& f) {
+            forms.push_back(f.windowTitle().toStdString() + "|" + f.field(0));
+            f.ok();
+        };
+        auto choose = [&](int id) {
+            views->popupanswer = [first, id](QMenu&) { return first + id; };
+            click();
+        };
+        auto hex = [](uint32_t x) { return vek::hextext(x); };
+        choose(0);
+        EXPECT_EQ(lastbox(), "Address of: " + name + "|&" + name + " = " + hex(value));
+        const uint32_t sized[] = {mem.getbyte(value), mem.getword(value), mem.getlong(value)};
+        for (int k = 0; k < 3; ++k) {
+            choose(1 + k);
+            EXPECT_EQ(lastbox(), "Evaluate " + name + "|[" + name + "]." + "bwl"[k] + " = " + hex(sized[k]));
+        }
+        if (first == 920) {
+            // the update dialogs show the value at the symbol; OK writes it back
+            for (int k = 0; k < 3; ++k) {
+                choose(4 + k);
+                EXPECT_EQ(forms.back(), "Update  " + name + "|" + vek::hextextb(sized[k]));
+            }
+            EXPECT_EQ(mem.getlong(value), sized[2]);
+        }
+        for (int k = 0; k < 3; ++k) choose(7 + k);
+        std::vector<std::string> monitors;
+        for (const vek::MonitorRecord& m : d->monitors) monitors.push_back(m.text);
+        EXPECT_EQ(monitors, (std::vector<std::string>{"[" + name + "].b", "[" + name + "].w", "[" + name + "].l"}));
+        frame.dispatch(340);   // the Monitors window shows them
+        ASSERT_NE(views->monitors, nullptr);
+        EXPECT_EQ(views->monitors->view()->topLevelItemCount(), 3);
+        choose(10);
+        EXPECT_TRUE(hastitle(QString::fromStdString(name)));
+        forms.clear();
+        choose(11);
+        EXPECT_EQ(forms, (std::vector<std::string>{"Memory|" + name}));
+        EXPECT_TRUE(hastitle(QString::fromStdString("data:" + name)));
+        for (int id : {13, 12}) {
+            sendcmd(frame, "delete *");
+            choose(id);
+            ASSERT_EQ(d->events.size(), 1u);
+            EXPECT_EQ(d->events[0]->address, value);
+            EXPECT_EQ(d->events[0]->watch, id == 13);
+        }
+        views->popupanswer = nullptr;
+        sendcmd(frame, "go");
+        EXPECT_EQ(d->pc(), value);
+    }
+    // The last box shown: its caption, '|' and its text.
+    std::string lastbox() const { return boxes.empty() ? "" : boxes.back().caption + "|" + boxes.back().text; }
+};
+
+// A program symbol under the mouse in the Disassembly: its popup, Shift its
+// address, Ctrl its data window, both its code window.
+TEST_F(Popups, DisassemblyWordsOpenTheSymbolPopupOrItsKeys) {
+    auto& frame = stopped();
+    DisasmView* v = disassembly(frame);
+    ASSERT_NE(v, nullptr);
+    const QPoint at = disasmcell(v, "_abs");
+    ASSERT_FALSE(at.isNull());
+    const vek::ProgramSymbol* abs = vek::rensym("_abs");
+    ASSERT_NE(abs, nullptr);
+    std::vector<int> offered;
+    QString first;
+    views->popupanswer = [&](QMenu& m) {
+        offered = menuids(m);
+        first = m.actions().value(0) ? m.actions()[0]->text() : QString();
+        return 0;
+    };
+    rightclick(v->viewport(), at);
+    EXPECT_EQ(first, "Address &of _abs");
+    std::vector<int> all;
+    for (int id = 920; id <= 933; ++id) all.push_back(id);
+    EXPECT_EQ(offered, all);
+
+    offered.clear();
+    const size_t before = boxes.size();
+    rightclick(v->viewport(), at, Qt::ShiftModifier);
+    EXPECT_TRUE(offered.empty());
+    EXPECT_EQ(lastbox(), "Address of: _abs|&_abs = " + vek::hextext(abs->value));
+    QString field;
+    formanswer() = [&](FormDialog& f) {
+        field = QString::fromStdString(f.field(0));
+        f.ok();
+    };
+    rightclick(v->viewport(), at, Qt::ControlModifier);
+    EXPECT_EQ(field, "_abs");
+    EXPECT_TRUE(hastitle("data:_abs"));
+    rightclick(v->viewport(), at, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_TRUE(hastitle("_abs"));
+    EXPECT_TRUE(offered.empty());
+    EXPECT_EQ(boxes.size(), before + 1);
+    // a mnemonic is the assembler's: no popup, no error
+    const uint32_t errors = vek::outstate().errors;
+    rightclick(v->viewport(), disasmcell(v, "bl"));
+    EXPECT_TRUE(offered.empty());
+    EXPECT_EQ(vek::outstate().errors, errors);
+    views->popupanswer = nullptr;
+}
+
+// Each entry of the symbol popup, chosen in the Disassembly, does its work.
+TEST_F(Popups, EveryEntryOfTheSymbolPopupRunsFromTheDisassembly) {
+    auto& frame = stopped();
+    DisasmView* v = disassembly(frame);
+    ASSERT_NE(v, nullptr);
+    const QPoint at = disasmcell(v, "_abs");
+    ASSERT_FALSE(at.isNull());
+    everyentry(frame, [&] { rightclick(v->viewport(), at); }, 920, "_abs", vek::rensym("_abs")->value);
+    EXPECT_EQ(d->events[0]->kind, 's');   // a symbol event
+}
+
+// A label of the C file: its popup, each entry doing its work on the label
+// as the Source window names it (function and label).
+TEST_F(Popups, EveryEntryOfTheLabelPopupRunsFromTheSourceWindow) {
+    auto& frame = stopped();
+    SourcePane* src = views->sources.mainpane();
+    const QPoint at = wordcell(src, 10, "done");
+    std::vector<int> offered;
+    QString first;
+    views->popupanswer = [&](QMenu& m) {
+        offered = menuids(m);
+        first = m.actions()[0]->text();
+        return 0;
+    };
+    rightclick(src, at);
+    EXPECT_EQ(first, "Address &of main():done");
+    EXPECT_EQ(offered, (std::vector<int>{960, 961, 962, 963, 967, 968, 969, 970, 971, 972, 973}));
+    everyentry(frame, [&] { rightclick(src, at); }, 960, "main():done", lineaddress(11));
+}
+
+// A word of the C file that no variable takes is explained: a #define, a
+// typedef, a keyword, a library function; none of them is an error.
+TEST_F(Popups, TheSourceWindowExplainsDefinesTypedefsKeywordsAndLibraryFunctions) {
+    stopped();
+    SourcePane* src = views->sources.mainpane();
+    const uint32_t errors = vek::outstate().errors;
+    const size_t before = boxes.size();
+    rightclick(src, wordcell(src, 8, "LIMIT"));
+    EXPECT_EQ(lastbox(), "#define |" + esc(16) + "LIMIT" + esc(1) + " 7");
+    rightclick(src, wordcell(src, 7, "count_t"));
+    EXPECT_EQ(lastbox(), "count_t|" + esc(1) + " typedef int count_t");
+    rightclick(src, wordcell(src, 5, "int"));
+    EXPECT_EQ(lastbox(), "C Keyword|" + esc(5) + "int\n\n" + esc(1) + "Integer Type");
+    rightclick(src, wordcell(src, 11, "strlen"));
+    EXPECT_EQ(lastbox(), "Library Function|" + esc(5) + "size_t " + esc(6) + "strlen" + esc(1) + "(" + esc(5) +
+                                "const char" + esc(1) + " *s)\n\n" + esc(2) + "Length of a String");
+    EXPECT_EQ(vek::outstate().errors, errors);
+    EXPECT_EQ(boxes.size(), before + 4);
+    // Shift on a library function: the C library's help at once
+    rightclick(src, wordcell(src, 11, "strlen"), Qt::ShiftModifier);
+    EXPECT_EQ(lastbox(), "Help|No help on the C library is shipped with Vek.");
+    // a word that is none of them is still reported
+    rightclick(src, wordcell(src, 11, "not"));
+    EXPECT_EQ(vek::outstate().errors, errors + 1);
+}
+
+// An assembler file in a source browser: a directive is explained, a
+// mnemonic taken silently, a program symbol opens the symbol popup.
+TEST_F(Popups, AnAssemblerFileExplainsDirectivesAndOpensTheSymbolPopup) {
+    auto& frame = stopped();
+    std::filesystem::copy_file(DEFS_SOURCE, src.file("defs.s"));
+    vek::shell::responder().file = [&](const QString&) { return QString::fromStdString(src.file("defs.s")); };
+    frame.dispatch(625);   // Browse, Source
+    vek::shell::responder().file = nullptr;
+    SourcePane* pane = nullptr;
+    for (SourcePane* p : views->sources.panes())
+        if (p->file().ends_with("defs.s")) pane = p;
+    ASSERT_NE(pane, nullptr);
+    // the lines of defs.s: its start-up
+    std::ifstream in(DEFS_SOURCE);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    auto at = [&](const std::string& word, const std::string& in) {
+        for (size_t n = 0; n < lines.size(); ++n)
+            if (lines[n].find(in) != std::string::npos)
+                return cell(pane, int(n) + 1, pane->prefixcols() + int(lines[n].find(word)) + 1);
+        return QPoint();
+    };
+    const uint32_t errors = vek::outstate().errors;
+    const size_t before = boxes.size();
+    rightclick(pane, at("xdef", "xdef    __stext,_abs"));
+    EXPECT_EQ(lastbox(), "Assembler Directive|" + esc(5) + "xdef\n\n" + esc(1) + "Declare a variable");
+    int popups = 0;
+    views->popupanswer = [&](QMenu&) { return ++popups, 0; };
+    rightclick(pane, at("se_blr", "se_blr"));
+    EXPECT_EQ(boxes.size(), before + 1);
+    EXPECT_EQ(popups, 0);
+    EXPECT_EQ(vek::outstate().errors, errors);
+    rightclick(pane, at("_abs", "xdef    __stext,_abs"), Qt::ShiftModifier);
+    EXPECT_EQ(lastbox(), "Address of: _abs|&_abs = " + vek::hextext(vek::rensym("_abs")->value));
+    QString first;
+    views->popupanswer = [&](QMenu& m) {
+        first = m.actions()[0]->text();
+        return 0;
+    };
+    rightclick(pane, at("_abs", "xdef    __stext,_abs"));
+    EXPECT_EQ(first, "Address &of _abs");
+    views->popupanswer = nullptr;
+}
+
+// The pc typed into the Registers window: when the edit ends the Source
+// window and the caption show the line there, and the next step goes on
+// from it.
+TEST_F(Popups, APcEditedInTheRegistersWindowMovesTheSourceWindow) {
+    auto& frame = stopped();
+    frame.dispatch(310);
+    RegistersView* v = views->machine.rviews[0];
+    ASSERT_NE(v, nullptr);
+    const RegField* pc = nullptr;
+    for (const RegField& f : regfields())
+        if (f.reg == 37) pc = &f;
+    ASSERT_NE(pc, nullptr);
+    const uint32_t line11 = lineaddress(11);
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {},
+                       QPoint(pc->valuefirst * v->cellwidth() + 1, pc->line * v->lineheight() + 1));
+    QTest::keyClicks(v, QString::asprintf("%08x", line11));
+    EXPECT_EQ(d->pc(), line11);
+    EXPECT_EQ(views->sources.mainpane()->currentline(), 9);   // until the edit ends
+    QTest::keyClick(v, Qt::Key_Return);
+    EXPECT_EQ(views->sources.mainpane()->currentline(), 11);
+    EXPECT_TRUE(frame.windowTitle().contains("main():defs.c:11 ")) << frame.windowTitle().toStdString();
+    sendcmd(frame, "step");
+    EXPECT_EQ(views->sources.mainpane()->currentline(), 12);
+    // an edit ended by a double click on another field moves it as well
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {},
+                       QPoint(pc->valuefirst * v->cellwidth() + 1, pc->line * v->lineheight() + 1));
+    QTest::keyClicks(v, QString::asprintf("%08x", lineaddress(8)));
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, QPoint(4 * v->cellwidth() + 1, 3 * v->lineheight() + 1));
+    EXPECT_EQ(views->sources.mainpane()->currentline(), 8);
+    // and the update dialog of the pc's label
+    formanswer() = [&](FormDialog& f) {
+        f.setfield(0, QString::asprintf("0x%x", line11));
+        f.ok();
+    };
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {},
+                       QPoint(pc->labelfirst * v->cellwidth() + 1, pc->line * v->lineheight() + 1));
+    EXPECT_EQ(views->sources.mainpane()->currentline(), 11);
+}
+
+// The same with the pc assigned by a command typed in the Command window.
+TEST_F(Popups, APcAssignedByACommandMovesTheSourceWindow) {
+    auto& frame = stopped();
+    frame.dispatch(300);
+    ASSERT_NE(frame.cmdedit(), nullptr);
+    QTest::keyClicks(frame.cmdedit(), QString::asprintf("x $pc = 0x%x", lineaddress(11)));
+    QTest::keyClick(frame.cmdedit(), Qt::Key_Return);
+    EXPECT_EQ(views->sources.mainpane()->currentline(), 11);
+    EXPECT_TRUE(frame.windowTitle().contains("main():defs.c:11 ")) << frame.windowTitle().toStdString();
+    // back to line 8: the source window follows backwards too
+    QTest::keyClicks(frame.cmdedit(), QString::asprintf("x $pc = 0x%x", lineaddress(8)));
+    QTest::keyClick(frame.cmdedit(), Qt::Key_Return);
+    EXPECT_EQ(views->sources.mainpane()->currentline(), 8);
+}
+
+}  // namespace
