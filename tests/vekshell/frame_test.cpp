@@ -309,7 +309,7 @@ TEST_F(ShellTest, HostsShowCoreTagsWhenSplitAndTurnTheWheelIntoLines) {
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(core0, &wheel);
     using S = vek::shell::Scroll;
-    EXPECT_EQ(core0->got, (std::vector<S>{S::LineDown, S::LineDown, S::LineDown, S::End}));
+    EXPECT_EQ(core0->got, (std::vector<S>{S::LineDown, S::LineDown, S::LineDown, S::EndScroll}));
 }
 
 TEST_F(ShellTest, CoverageItemsAndTheAddressColumnExcludeEachOther) {

@@ -43,8 +43,10 @@ namespace vek::shell {
 class MainWindow;
 class HostWindow;
 
-// Vertical scroll requests a host passes to its pane.
-enum class Scroll { LineUp, LineDown, PageUp, PageDown, End };
+// Vertical scroll requests a host passes to its pane: a step or a page up
+// or down, the top or the bottom of the text, and the end of a scroll
+// action (the window is brought up to date; nothing moves).
+enum class Scroll { LineUp, LineDown, PageUp, PageDown, Top, Bottom, EndScroll };
 
 // A content window of a host. Views derive from it.
 class Pane : public QWidget {

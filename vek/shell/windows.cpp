@@ -218,7 +218,7 @@ void HostWindow::wheel(int delta) {
     int notches = delta / 120;  // toward zero
     for (int i = 0; i < (notches < 0 ? -notches : notches); ++i)
         pane->vscroll(notches > 0 ? Scroll::LineUp : Scroll::LineDown);
-    pane->vscroll(Scroll::End);
+    pane->vscroll(Scroll::EndScroll);
 }
 
 void HostWindow::resizeEvent(QResizeEvent* event) {

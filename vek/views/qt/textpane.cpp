@@ -120,7 +120,9 @@ void TextPane::vscroll(shell::Scroll s) {
     case shell::Scroll::LineDown: ++first; break;
     case shell::Scroll::PageUp: first -= scroll_.visiblelines; break;
     case shell::Scroll::PageDown: first += scroll_.visiblelines; break;
-    case shell::Scroll::End: first = text_.lines(); break;
+    case shell::Scroll::Top: first = 0; break;
+    case shell::Scroll::Bottom: first = text_.lines(); break;
+    case shell::Scroll::EndScroll: update(); return;
     }
     makevisible(first);
 }
@@ -138,13 +140,18 @@ void TextPane::keyPressEvent(QKeyEvent* event) {
                            event->modifiers() & Qt::ControlModifier);
         return;
     }
+    // each vertical key is a scroll action and its end
+    const auto scrolled = [this](shell::Scroll s) {
+        vscroll(s);
+        vscroll(shell::Scroll::EndScroll);
+    };
     switch (key) {
-    case Qt::Key_PageUp: vscroll(shell::Scroll::PageUp); return;
-    case Qt::Key_PageDown: vscroll(shell::Scroll::PageDown); return;
-    case Qt::Key_Up: vscroll(shell::Scroll::LineUp); return;
-    case Qt::Key_Down: vscroll(shell::Scroll::LineDown); return;
-    case Qt::Key_Home: makevisible(0); return;
-    case Qt::Key_End: vscroll(shell::Scroll::End); return;
+    case Qt::Key_PageUp: return scrolled(shell::Scroll::PageUp);
+    case Qt::Key_PageDown: return scrolled(shell::Scroll::PageDown);
+    case Qt::Key_Up: return scrolled(shell::Scroll::LineUp);
+    case Qt::Key_Down: return scrolled(shell::Scroll::LineDown);
+    case Qt::Key_Home: return scrolled(shell::Scroll::Top);
+    case Qt::Key_End: return scrolled(shell::Scroll::Bottom);
     case Qt::Key_Left:
         scroll_.firstcol = std::max(0, scroll_.firstcol - 1);
         syncbars();
