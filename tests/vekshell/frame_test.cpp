@@ -285,8 +285,8 @@ TEST_F(ShellTest, HostsShowCoreTagsWhenSplitAndTurnTheWheelIntoLines) {
     frame.mdi()->addSubWindow(host);
     auto* core0 = new ScrollPane;
     auto* core1 = new ScrollPane;
-    host->newmenubar(core0, 0, [](int32_t) {});
-    host->newmenubar(core1, 1, [](int32_t) {});
+    host->newmenubar(core0, vek::resources::cmdmenu(), 0, [](int32_t) {});
+    host->newmenubar(core1, vek::resources::cmdmenu(), 1, [](int32_t) {});
     host->setpane(0, core0);
     host->setpane(1, core1);
     host->show();

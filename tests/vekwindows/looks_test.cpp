@@ -60,4 +60,79 @@ TEST_F(Windows, TheWheelScrollsSourceWindowsByLinesBothWays) {
     EXPECT_EQ(main->scroll().firstline, first + 1);
 }
 
+// Every item of a source window's strip, by its id (popups too).
+QAction* stripitem(SourcePane* pane, int32_t id) {
+    if (!pane->strip) return nullptr;
+    for (QAction* a : pane->strip->findChildren<QAction*>())
+        if (a->data().toInt() == id) return a;
+    return nullptr;
+}
+
+// Each source window's own strip: Find, Find Next and Cancel, Print, and
+// its own address and coverage columns, which the stops leave as chosen
+// and the frame's Source Information items set again.
+TEST_F(Windows, EachSourceWindowHasItsOwnStrip) {
+    auto& frame = open();
+    numbered(src.file("long.c"), 200);
+    SourcePane* main = views->sources.mainpane();
+    SourcePane* browser = views->sources.opensrcwin("long.c", 0);
+    ASSERT_NE(browser, nullptr);
+    for (SourcePane* p : {main, browser})
+        for (int32_t id : {127, 128, 129, 121, 10010, 10011, 10012, 10013, 10014, CoveragePopup})
+            EXPECT_NE(stripitem(p, id), nullptr) << p->file() << " " << id;
+    ASSERT_FALSE(HasFailure());
+
+    // Find opens the search dialog; Find Next and Cancel from the strip
+    stripitem(browser, 127)->trigger();
+    QDialog* search = browser->searchdialog();
+    ASSERT_NE(search, nullptr);
+    EXPECT_TRUE(search->isVisible());
+    search->findChild<QLineEdit*>("find")->setText("line 15");
+    search->findChild<QPushButton*>("next")->click();
+    EXPECT_EQ(browser->search()->line, 15);
+    search->close();
+    stripitem(browser, 128)->trigger();
+    EXPECT_EQ(browser->search()->line, 150);
+    EXPECT_LE(browser->scroll().firstline, 149);
+    EXPECT_GE(browser->scroll().firstline + browser->scroll().visiblelines, 150);
+    stripitem(browser, 129)->trigger();
+    EXPECT_FALSE(browser->search()->matched());
+
+    // the window's own columns, with their check marks
+    const Coverage before = main->columns().coverage;
+    stripitem(browser, 10012)->trigger();
+    EXPECT_EQ(browser->columns().coverage, Coverage::Executions);
+    EXPECT_EQ(main->columns().coverage, before);
+    EXPECT_TRUE(stripitem(browser, 10012)->isChecked());
+    EXPECT_TRUE(stripitem(browser, CoveragePopup)->isChecked());
+    EXPECT_FALSE(stripitem(browser, 10013)->isChecked());
+    const int width = browser->prefixcols();
+    stripitem(browser, 10014)->trigger();
+    EXPECT_TRUE(browser->columns().address);
+    EXPECT_EQ(browser->columns().coverage, Coverage::None);
+    EXPECT_TRUE(stripitem(browser, 10014)->isChecked());
+    EXPECT_TRUE(stripitem(browser, 10013)->isChecked());
+    EXPECT_FALSE(stripitem(browser, CoveragePopup)->isChecked());
+    EXPECT_NE(browser->prefixcols(), width);
+    frame.dispatch(203);   // a stop leaves them
+    EXPECT_TRUE(browser->columns().address);
+    stripitem(browser, 10014)->trigger();
+    EXPECT_FALSE(browser->columns().address);
+    stripitem(browser, 10011)->trigger();
+    // the frame's item sets every window
+    frame.action(10013)->trigger();
+    for (SourcePane* p : {main, browser}) {
+        EXPECT_EQ(p->columns().coverage, Coverage::None) << p->file();
+        EXPECT_TRUE(stripitem(p, 10013)->isChecked()) << p->file();
+    }
+
+    // Print: the file's lines
+    const std::string pdf = src.file("long.pdf");
+    vek::shell::responder().file = [pdf](const QString&) { return QString::fromStdString(pdf); };
+    stripitem(browser, 121)->trigger();
+    vek::shell::responder().file = nullptr;
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_GT(std::filesystem::file_size(pdf), 0u);
+}
+
 }  // namespace

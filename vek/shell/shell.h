@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -84,8 +85,10 @@ public:
     void setpane(int core, Pane* pane);
     Pane* pane(int core) const { return panes_[core & 1]; }
     // A menu strip for the pane from a menu table; its commands go to
-    // handler.
-    QMenuBar* newmenubar(Pane* pane, int core, std::function<void(int32_t)> handler);
+    // handler. Each item (and each popup with an id) carries its id as
+    // its action's data.
+    QMenuBar* newmenubar(Pane* pane, std::span<const resources::MenuRow> menu, int core,
+                         std::function<void(int32_t)> handler);
     void setbarstatus(QMenuBar* strip, const QString& text);
     // The core tag a strip shows (" z1 " / " z0 " when split, else empty).
     QString coretag(int core) const;

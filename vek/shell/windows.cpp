@@ -163,19 +163,21 @@ void HostWindow::setpane(int core, Pane* pane) {
     relayout();
 }
 
-QMenuBar* HostWindow::newmenubar(Pane* pane, int core, std::function<void(int32_t)> handler) {
+QMenuBar* HostWindow::newmenubar(Pane* pane, std::span<const res::MenuRow> menu, int core,
+                                 std::function<void(int32_t)> handler) {
     auto* strip = new QMenuBar(body_);
     strip->setNativeMenuBar(false);
     // items that do not fit go behind the strip's extension button
     strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     std::vector<QMenu*> stack;
-    for (const res::MenuRow& row : core >= 0 ? res::cmdmenu() : res::cmdmenu()) {
+    for (const res::MenuRow& row : menu) {
         QMenu* parent = row.depth > 0 && static_cast<size_t>(row.depth) <= stack.size()
                             ? stack[static_cast<size_t>(row.depth - 1)]
                             : nullptr;
         stack.resize(static_cast<size_t>(row.depth));
         if (row.kind == res::MenuKind::Popup) {
             stack.push_back(parent ? parent->addMenu(row.text) : strip->addMenu(row.text));
+            stack.back()->menuAction()->setData(row.id);
         } else if (row.kind == res::MenuKind::Separator) {
             if (parent) parent->addSeparator();
         } else {
@@ -450,7 +452,7 @@ void MainWindow::showcmdwin(bool on) {
     cmdhost_ = new HostWindow(*this, "Command", kSplitNone);
     cmdhost_->setWindowIcon(picture("COMMANDmap"));
     auto* pane = new CmdPane;
-    cmdhost_->newmenubar(pane, 0, [this](int32_t id) { cmdfiledlg(id == 139); });
+    cmdhost_->newmenubar(pane, res::cmdmenu(), 0, [this](int32_t id) { cmdfiledlg(id == 139); });
     cmdhost_->setpane(0, pane);
     cmdedit_ = new CmdEdit(*this, pane);
     pane->edit = cmdedit_;
