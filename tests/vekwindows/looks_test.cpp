@@ -15,6 +15,215 @@ using vekwindowstest::Windows;
 
 namespace {
 
+// Answers every colour dialog with one colour (and records what it showed
+// first); other dialogs are cancelled.
+void answercolour(QColor chosen, QColor* shown = nullptr) {
+    vek::shell::responder().dialog = [chosen, shown](QDialog* dialog) {
+        auto* c = qobject_cast<QColorDialog*>(dialog);
+        if (!c) return dialog->reject();
+        if (shown) *shown = c->currentColor();
+        c->setCurrentColor(chosen);
+        c->accept();
+    };
+}
+
+// The colours a row of a code line is drawn in at its mnemonic (column 9)
+// and at the first character after the blank that ends it.
+struct CodeColours {
+    QColor mnemonic, operand;
+};
+CodeColours codecolours(const CellView& view, int row) {
+    const std::vector<CellView::Cell> cells = view.rowcells(row);
+    CodeColours c;
+    if (cells.size() < 11) return c;
+    c.mnemonic = cells[9].fg;
+    for (size_t k = 10; k + 1 < cells.size(); ++k)
+        if (cells[k].c == ' ' && cells[k + 1].c != ' ') {
+            c.operand = cells[k + 1].fg;
+            break;
+        }
+    return c;
+}
+
+// A row of a code view that is not the program counter's (whose line is
+// drawn white on its own colour), -1 when none is shown.
+template <class Addresses> int otherrow(const Addresses& table, size_t rows, uint32_t pc) {
+    for (size_t r = 0; r < rows && r < table.size(); ++r)
+        if (table[r] != pc) return int(r);
+    return -1;
+}
+
+// The pixels of a picture near a colour (text is drawn with soft edges).
+int near(const QImage& image, QColor c) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            n += std::abs(p.red() - c.red()) < 40 && std::abs(p.green() - c.green()) < 40 &&
+                 std::abs(p.blue() - c.blue()) < 40;
+        }
+    return n;
+}
+
+vek::shell::HostWindow* memorywindow(vek::shell::MainWindow& frame, const QString& address, bool code) {
+    formanswer() = [address, code](FormDialog& f) {
+        f.setfield(0, address);
+        f.setchoice(0, code ? 0 : 1);
+        f.ok();
+    };
+    frame.dispatch(360);
+    formanswer() = nullptr;
+    for (QMdiSubWindow* sub : frame.mdi()->subWindowList())
+        if (sub->windowTitle() == (code ? "code:" : "data:") + address)
+            return dynamic_cast<vek::shell::HostWindow*>(sub);
+    return nullptr;
+}
+
+MemoryView* memoryview(vek::shell::HostWindow* host) {
+    return host && host->pane(0) ? host->pane(0)->findChild<MemoryView*>() : nullptr;
+}
+
+// The colours the cells of a row are drawn in (the text colour left out).
+std::set<QRgb> inks(const CellView& view, int row) {
+    std::set<QRgb> out;
+    for (const CellView::Cell& c : view.rowcells(row))
+        if (c.c != ' ' && c.fg != view.textcolour()) out.insert(c.fg.rgb());
+    return out;
+}
+
+// Paint events a widget receives.
+struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// Setup, Colors, Mnemonics and Memory colour the Disassembly and the
+// memory windows, and Show, Syntax Coloring switches the colours of the
+// code lines off and on at once.
+TEST_F(Windows, TheChosenColoursReachTheDisassemblyAndTheMemoryWindows) {
+    auto& frame = open();
+    frame.dispatch(203);   // stopped in main, the Source window in front
+    if (!views->machine.disasm) frame.dispatch(320);
+    DisasmView* disasm = views->machine.dviews[0];
+    ASSERT_NE(disasm, nullptr);
+    vek::shell::HostWindow* codehost = memorywindow(frame, "0x1000", true);
+    vek::shell::HostWindow* datahost = memorywindow(frame, "0x2000", false);
+    MemoryView* code = memoryview(codehost);
+    MemoryView* data = memoryview(datahost);
+    ASSERT_TRUE(code && data);
+    // a row of each that is not the pc's, as the lines stand (a step may move them)
+    int drow = 0, crow = 0;
+    const auto rows = [&] {
+        drow = otherrow(disasm->model().table, disasm->model().lines.size(), d->pc());
+        crow = otherrow(code->model().table, code->model().lines.size(), d->pc());
+        return drow >= 0 && crow >= 0;
+    };
+    ASSERT_TRUE(rows());
+    const QColor red(0xFF, 0, 0), black(Qt::black);   // the palette's first mnemonic colour, the text
+
+    // mnemonics in palette colour 11, the operands in the window's text colour
+    EXPECT_EQ(codecolours(*disasm, drow).mnemonic, red);
+    EXPECT_EQ(codecolours(*disasm, drow).operand, black);
+    EXPECT_EQ(codecolours(*code, crow).mnemonic, red);
+    EXPECT_EQ(codecolours(*code, crow).operand, black);
+    const QColor green(0, 0xA0, 0);
+    answercolour(green);
+    frame.action(422)->trigger();
+    EXPECT_EQ(frame.config.palette.get(11), 0x00A000u);
+    EXPECT_EQ(codecolours(*disasm, drow).mnemonic, green);
+    EXPECT_EQ(codecolours(*code, crow).mnemonic, green);
+    EXPECT_EQ(codecolours(*code, crow).operand, black);
+    QApplication::processEvents();
+    EXPECT_GT(near(disasm->viewport()->grab().toImage(), green), 0);
+
+    // a value the program changed shows in palette colour 10
+    session->target.mem.putlong(0x2000, 7);
+    frame.dispatch(203);
+    EXPECT_EQ(inks(*data, 0), std::set<QRgb>{red.rgb()});
+    // choosing the Memory colour takes a new baseline; the next change
+    // shows in it
+    const QColor blue(0, 0, 0xC0);
+    answercolour(blue);
+    frame.action(416)->trigger();
+    EXPECT_EQ(inks(*data, 0), std::set<QRgb>{});
+    session->target.mem.putlong(0x2000, 9);
+    frame.dispatch(203);
+    EXPECT_EQ(inks(*data, 0), std::set<QRgb>{blue.rgb()});
+    vek::shell::responder().dialog = nullptr;
+
+    // Syntax Coloring off: the code lines in the text colour, changed data
+    // values still marked; every source window and the Disassembly are
+    // painted again at once
+    SourcePane* main = views->sources.mainpane();
+    frame.dispatch(191);   // tiled: each in view
+    PaintCount sourcepaints, disasmpaints;
+    main->installEventFilter(&sourcepaints);
+    disasm->viewport()->installEventFilter(&disasmpaints);
+    QApplication::processEvents();
+    sourcepaints.paints = disasmpaints.paints = 0;
+    frame.action(10000)->trigger();
+    EXPECT_FALSE(frame.colouring);
+    EXPECT_FALSE(frame.action(10000)->isChecked());
+    QApplication::processEvents();
+    EXPECT_GT(sourcepaints.paints, 0);
+    EXPECT_GT(disasmpaints.paints, 0);
+    ASSERT_TRUE(rows());
+    EXPECT_EQ(codecolours(*disasm, drow).mnemonic, black);
+    EXPECT_EQ(codecolours(*code, crow).mnemonic, black);
+    EXPECT_EQ(near(disasm->viewport()->grab().toImage(), green), 0);
+    session->target.mem.putlong(0x2000, 11);
+    frame.dispatch(203);
+    EXPECT_EQ(inks(*data, 0), std::set<QRgb>{blue.rgb()});
+    frame.action(10000)->trigger();
+    ASSERT_TRUE(rows());
+    EXPECT_EQ(codecolours(*disasm, drow).mnemonic, green);
+    EXPECT_EQ(codecolours(*code, crow).mnemonic, green);
+    main->removeEventFilter(&sourcepaints);
+    disasm->viewport()->removeEventFilter(&disasmpaints);
+}
+
+// Setup, Fonts, Source, with a colour chosen in the dialog: the source
+// windows take the font and draw their text in the colour (browsers share
+// it, also those opened later); the dialog shows it when it opens again.
+TEST_F(Windows, TheFontDialogsColourColoursTheSourceWindows) {
+    auto& frame = open();
+    frame.dispatch(203);
+    SourcePane* main = views->sources.mainpane();
+    vek::views::hostof(main)->showMaximized();
+    QApplication::processEvents();
+    const QColor purple(0x90, 0, 0x90);
+    ASSERT_EQ(near(main->grab().toImage(), purple), 0);
+    QColor shown;
+    vek::shell::responder().dialog = [&](QDialog* dialog) {
+        if (auto* c = qobject_cast<QColorDialog*>(dialog)) {
+            shown = c->currentColor();
+            c->setCurrentColor(purple);
+            return c->accept();
+        }
+        auto* f = qobject_cast<QFontDialog*>(dialog);
+        if (!f) return dialog->reject();
+        for (QPushButton* b : f->findChildren<QPushButton*>())
+            if (b->text() == "&Color...") b->click();
+        f->accept();
+    };
+    frame.action(401)->trigger();
+    EXPECT_EQ(shown, QColor(Qt::black));
+    EXPECT_EQ(main->textcolour(), purple);
+    QApplication::processEvents();
+    EXPECT_GT(near(main->grab().toImage(), purple), 0);
+    // a browser opened now takes it too; the dialog shows it again
+    std::ofstream(src.file("other.c")) << "int other;\n";
+    SourcePane* browser = views->sources.opensrcwin("other.c", 0);
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->textcolour(), purple);
+    frame.action(401)->trigger();
+    EXPECT_EQ(shown, purple);
+    vek::shell::responder().dialog = nullptr;
+}
+
 // A file of n numbered comment lines in the source folder.
 void numbered(const std::string& path, int n) {
     std::ofstream out(path);

@@ -65,6 +65,9 @@ public:
     // of its own take it, and it is repainted.
     int fontkind = -1;
     virtual void setkindfont(const QFont& font);
+    // Taking the text colour of its font kind (the font dialog's): the
+    // pane's plain text is drawn in it from then on.
+    virtual void settextcolour(const QColor& colour) { (void)colour; }
     // The menu strip above the pane (nullptr: the pane fills the host).
     QMenuBar* strip = nullptr;
 
@@ -284,15 +287,19 @@ public:
     Rect childrect(QMdiSubWindow* child) const;
     void placechild(QMdiSubWindow* child, const Rect& rect);
     QFont kindfont(FontKind kind) const;
+    // The colour the windows of a font kind draw their text in (the font
+    // dialog's; source and browser windows share one).
+    QColor textcolour(FontKind kind) const;
     // The colour of a Setup, Colors item (411 to 426) is set and every
     // window shows it.
     void applycolour(int32_t id, Colour chosen);
-    // The open windows of a kind take its font (and are laid out again).
+    // The open windows of a kind take its font and text colour (and are
+    // laid out again).
     void applyfont(FontKind kind);
-    // Every window is repainted (a colour changed); refresh: the views
-    // rebuild their texts as well.
-    void repaintviews();
-    std::function<void()> colourschanged;   // set by the views: rebuild what holds colours
+    // Every window is repainted after a colour (its menu id) or the syntax
+    // colouring (10000) changed; the views first rebuild what holds colours.
+    void repaintviews(int32_t id);
+    std::function<void(int32_t id)> colourschanged;   // set by the views
     void savelayout();
     void restorelayout();
     void saveconfiguration();

@@ -457,6 +457,9 @@ void MainWindow::showcmdwin(bool on) {
     cmdedit_ = new CmdEdit(*this, pane);
     pane->edit = cmdedit_;
     cmdedit_->setFont(kindfont(FontKind::Command));
+    QPalette text = cmdedit_->palette();
+    text.setColor(QPalette::Text, textcolour(FontKind::Command));
+    cmdedit_->setPalette(text);
     cmdedit_->setGeometry(pane->rect());
     cmdhost_->defaultsize = QSize(std::max(200, mdi_->width() / 2), std::max(120, mdi_->height() / 3));
     if (arrangement_ == 193) placechild(cmdhost_, config.rect(Window::Cmd));

@@ -27,6 +27,7 @@ struct ViewHost {
     std::function<void(const std::string&)> symbol;        // the symbol popup on a word
     std::function<QColor(int)> palette;                     // colour index -> colour
     std::function<QColor(int)> colour;                      // a settings colour (shell::Config::ColourKey)
+    std::function<bool()> syntax;                           // Show, Syntax Coloring is checked
     std::function<void(int frame)> openframe;              // the Stack window's click
     std::function<void()> datachanged;                      // the user changed memory or a register
 };
@@ -45,6 +46,16 @@ public:
     QSize sizeHint() const override { return cellsize(48, 12); }
     // The cell under a point of the viewport.
     void cellat(const QPoint& p, int& row, int& col) const;
+    // The colour of text outside coloured stretches (the font's text colour).
+    void settextcolour(const QColor& colour);
+    // A row's cells from column 0 as they are painted (escape pairs take
+    // none): character, text and background colour.
+    struct Cell {
+        char c;
+        QColor fg, bg;
+    };
+    std::vector<Cell> rowcells(int row) const;
+    const QColor& textcolour() const { return text_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -56,7 +67,11 @@ protected:
     virtual QColor background(int row, int col) const { (void)row, (void)col; return Qt::white; }
     virtual QColor foreground(int row, int col, QColor escape) const { (void)row, (void)col; return escape; }
     virtual bool colouring(int row) const { (void)row; return true; }
+    // The escape index that returns to the text colour (others select a
+    // palette colour).
+    virtual int textescape() const { return ColText; }
     int firstcol_ = 0;
+    QColor text_ = Qt::black;
     ViewHost& host_;
     void beep() { if (host_.beep) host_.beep(); }
     // Carries out what a click on a code line asks for.
@@ -121,6 +136,7 @@ protected:
     uint32_t pcaddress() const override { return pc_; }
     bool inrange(uint32_t a) const override { return a >= p_.hlstart && a < p_.hlnext; }
     const MemEnv& env() const override { return env_; }
+    int textescape() const override { return ColDisasmText; }
     void resizeEvent(QResizeEvent*) override;
     void mouseDoubleClickEvent(QMouseEvent*) override;
     void mousePressEvent(QMouseEvent*) override;

@@ -338,6 +338,7 @@ ViewSet::~ViewSet() {
     unbindmachineexports();
     frame_.setcommands(commands_.inner());
     frame_.viewcommand = nullptr;
+    frame_.colourschanged = nullptr;
     d_.callentered = nullptr;
     for (int32_t id : {301, 310, 320, 330, 335, 336, 340})
         frame_.registerview(id, {[] { return false; }, [] { return false; }, [](bool) {}});

@@ -171,7 +171,7 @@ void SourcePane::paintline(QPainter& p, int line, int y) {
         QColor bg = qcolour(li.eventon ? cfg.colours[shell::Config::BkptOn] : cfg.colours[shell::Config::BkptOff]);
         drawruns(p, {Run{0, number, 1}}, x0, y, &white, &bg);
     } else {
-        drawruns(p, {Run{0, number, 1}}, x0, y, li.hascode ? &black : &grey);
+        drawruns(p, {Run{0, number, 1}}, x0, y, li.hascode ? &textcolour_ : &grey);
     }
     int textx = x0 + (digits(text_.lines()) + 1) * cw;
     // iconic coverage: the blank before the text shows whether the line ran
@@ -195,7 +195,7 @@ void SourcePane::paintline(QPainter& p, int line, int y) {
     };
     if (search_ && search_->hastext && search_->matched() && search_->line == line) {
         QColor bg = qcolour(cfg.palette.get(18));
-        overlay(search_->first, search_->end - 1, black, bg);
+        overlay(search_->first, search_->end - 1, textcolour_, bg);
     }
     if (line == markline_) overlay(markfirst_, markfirst_ || marklast_ ? marklast_ : int(visible.size()), white, black);
     if (line == curline_) {

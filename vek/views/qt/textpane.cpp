@@ -20,6 +20,7 @@ TextPane::TextPane(shell::MainWindow& frame, shell::FontKind font, QWidget* pare
     : shell::Pane(parent), frame_(frame), fontkind_(font) {
     fontkind = int(font);
     setkindfont(frame.kindfont(font));
+    textcolour_ = frame.textcolour(font);
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -51,6 +52,11 @@ void TextPane::setkindfont(const QFont& font) {
     // the scroll bars exist once the pane is made
     if (hbar_) metrics();
     updateGeometry();
+    update();
+}
+
+void TextPane::settextcolour(const QColor& colour) {
+    textcolour_ = colour;
     update();
 }
 
@@ -176,6 +182,7 @@ void TextPane::drawruns(QPainter& p, const std::vector<Run>& runs, int x0, int y
         QColor c = fg ? *fg
                    : r.color == -1 ? qcolour(frame_.config.colours[shell::Config::BkptOn])
                    : r.color == -2 ? qcolour(frame_.config.colours[shell::Config::BkptOff])
+                   : r.color == 1  ? textcolour_
                                    : qcolour(pal.get(r.color));
         QRect cell(x0 + r.column * cw, y, int(r.text.size()) * cw, lineheight());
         if (bg) p.fillRect(cell, *bg);
