@@ -269,6 +269,139 @@ TEST_F(Windows, TheWheelScrollsSourceWindowsByLinesBothWays) {
     EXPECT_EQ(main->scroll().firstline, first + 1);
 }
 
+// A window of lines as the wheel test sees it: where the wheel turns over
+// its text and over its bar, the line shown on a row, and what n clicks on
+// the bar's up arrow would show on the first row (the window stays put).
+struct LineWindow {
+    const char* name;
+    QWidget* text;
+    QScrollBar* bar;
+    std::function<std::string(int row)> row;
+    std::function<std::string(int clicks)> up;
+};
+
+std::string rowtext(const CellView& view, int row) {
+    std::string t;
+    for (const CellView::Cell& c : view.rowcells(row)) t += c.c;
+    return t.substr(0, t.find_last_not_of(' ') + 1);
+}
+
+void clicks(QScrollBar* bar, QAbstractSlider::SliderAction arrow, int n) {
+    for (int k = 0; k < n; ++k) bar->triggerAction(arrow);
+}
+
+// A window whose up arrow the down arrow undoes.
+LineWindow backandforth(const char* name, QWidget* text, QScrollBar* bar, std::function<std::string(int)> row) {
+    return {name, text, bar, row, [bar, row](int n) {
+                clicks(bar, QAbstractSlider::SliderSingleStepSub, n);
+                const std::string shown = row(0);
+                clicks(bar, QAbstractSlider::SliderSingleStepAdd, n);
+                return shown;
+            }};
+}
+LineWindow cellwindow(const char* name, CellView* view) {
+    return backandforth(name, view->viewport(), view->verticalScrollBar(),
+                        [view](int row) { return rowtext(*view, row); });
+}
+LineWindow textwindow(const char* name, TextPane* pane) {
+    return backandforth(name, pane, pane->vbar(), [pane](int row) {
+        const int line = pane->scroll().firstline + row + 1;
+        return std::to_string(line) + ": " + std::string(pane->buffer().line(line));
+    });
+}
+// A code window: a line up finds an instruction that ends at the start,
+// which a line down need not undo; the window's lines are put back.
+template <class View> LineWindow codelines(const char* name, View* view) {
+    LineWindow w = cellwindow(name, view);
+    w.up = [view](int n) {
+        const auto lines = view->model();
+        clicks(view->verticalScrollBar(), QAbstractSlider::SliderSingleStepSub, n);
+        const std::string shown = rowtext(*view, 0);
+        view->model() = lines;
+        return shown;
+    };
+    return w;
+}
+
+// The wheel over a window of lines, over its text and over its scroll bar:
+// three notches toward the user move it three lines down; a notch away
+// moves it as a click on the bar's up arrow does. A data window's first
+// address moves by three rows and back; in a split Disassembly the pane
+// the wheel turns over moves.
+TEST_F(Windows, TheWheelMovesEveryWindowOfLinesByItsNotches) {
+    auto& frame = open();
+    frame.dispatch(203);
+    if (!views->machine.disasm) frame.dispatch(320);
+    frame.dispatch(330);
+    ASSERT_TRUE(views->machine.dviews[0] && views->machine.sviews[0]);
+    // more events than the events browser shows
+    for (uint32_t address : views->machine.dviews[0]->model().table)
+        sendcmd(frame, "break @" + QString::asprintf("0x%x", address).toStdString());
+    frame.dispatch(621);
+    ASSERT_NE(views->events, nullptr);
+    MemoryView* data = memoryview(memorywindow(frame, "0x1000", false));
+    MemoryView* code = memoryview(memorywindow(frame, QString::asprintf("0x%x", d->pc()), true));
+    ASSERT_TRUE(data && code);
+    vek::shell::HostWindow* events = vek::views::hostof(views->events);
+    events->showNormal();
+    events->resize(events->width(), events->height() - views->events->height() + 2 * views->events->lineheight());
+    numbered(src.file("long.c"), 200);
+    SourcePane* browser = views->sources.opensrcwin("long.c", 0);
+    ASSERT_NE(browser, nullptr);
+    QApplication::processEvents();
+    ASSERT_LT(views->events->scroll().visiblelines + 3, views->events->buffer().lines());
+    // more calls than the Stack window shows, the newest at the top (Home)
+    StackView* stack = views->machine.sviews[0];
+    std::vector<StackLine> calls;
+    for (int k = 0; k < 40; ++k) calls.push_back({"call" + std::to_string(k) + "()", -1});
+    stack->setlines(calls);
+    QTest::keyClick(stack, Qt::Key_Home);
+    ASSERT_EQ(rowtext(*stack, 0), "call0()");
+
+    EXPECT_EQ(rowtext(*data, 0).substr(0, 8), "00001000");
+    EXPECT_EQ(rowtext(*data, 3).substr(0, 8), "00001018");
+    for (const LineWindow& w :
+         {cellwindow("data memory", data), codelines("code memory", code),
+          codelines("Disassembly", views->machine.dviews[0]), cellwindow("Stack", stack),
+          textwindow("events", views->events), textwindow("source browser", browser)}) {
+        SCOPED_TRACE(w.name);
+        std::string expected = w.row(3);
+        wheel(w.text, -360);
+        EXPECT_EQ(w.row(0), expected);
+        expected = w.up(1);
+        wheel(w.text, 120);
+        EXPECT_EQ(w.row(0), expected);
+        expected = w.up(2);
+        wheel(w.text, 240);
+        EXPECT_EQ(w.row(0), expected);
+        expected = w.row(1);
+        wheel(w.bar, -120);
+        EXPECT_EQ(w.row(0), expected);
+        expected = w.up(1);
+        wheel(w.bar, 120);
+        EXPECT_EQ(w.row(0), expected);
+    }
+    EXPECT_EQ(rowtext(*data, 0).substr(0, 8), "00001000");
+    EXPECT_EQ(rowtext(*stack, 0), "call0()");
+
+    // a split Disassembly: the pane under the wheel moves
+    frame.dispatch(320);
+    settle();
+    frame.splitmask = 0x01;
+    frame.dispatch(320);
+    ASSERT_TRUE(views->machine.dviews[0] && views->machine.dviews[1]);
+    QApplication::processEvents();
+    DisasmView* core0 = views->machine.dviews[0];
+    DisasmView* core1 = views->machine.dviews[1];
+    const std::string first0 = rowtext(*core0, 0), second0 = rowtext(*core0, 1), third1 = rowtext(*core1, 2);
+    wheel(core1->viewport(), -240);
+    EXPECT_EQ(rowtext(*core1, 0), third1);
+    EXPECT_EQ(rowtext(*core0, 0), first0);
+    wheel(core0->viewport(), -120);
+    EXPECT_EQ(rowtext(*core0, 0), second0);
+    EXPECT_EQ(rowtext(*core1, 0), third1);
+}
+
 // Every item of a source window's strip, by its id (popups too).
 QAction* stripitem(SourcePane* pane, int32_t id) {
     if (!pane->strip) return nullptr;

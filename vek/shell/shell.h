@@ -38,6 +38,7 @@
 
 class QMdiArea;
 class QMenu;
+class QWheelEvent;
 
 namespace vek::shell {
 
@@ -96,7 +97,11 @@ public:
     // The core tag a strip shows (" z1 " / " z0 " when split, else empty).
     QString coretag(int core) const;
     bool split() const;
-    void wheel(int delta);
+    // The wheel turned by delta (120 a notch, up positive) over one of
+    // the host's panes: that many line steps up or down and the end of
+    // the scroll action, to the core-1 pane when it came from there, else
+    // to the core-0 pane.
+    void wheel(int delta, const Pane* from = nullptr);
     void relayout();
     // The client area the panes need at least, or would like.
     QSize panesize(bool minimum) const;
@@ -127,6 +132,14 @@ private:
     bool closed_ = false;
     bool pressedclose_ = false;
 };
+// Hands the wheel turned over a widget of a host's pane (the pane itself,
+// or a view, its viewport or its scroll bar inside it) to the host; false
+// when the widget is in no host.
+bool hostwheel(QWidget* over, QWheelEvent* event);
+// Makes the wheel turned over a widget inside a pane that would take it
+// itself (a scroll bar, a scroll area's viewport) go to the host instead;
+// a wheel turned only sideways stays with the widget.
+void wheeltohost(QWidget* widget);
 // Whether a host window is there and not closed.
 inline bool isopen(const HostWindow* host) { return host && !host->closed(); }
 

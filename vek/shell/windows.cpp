@@ -49,15 +49,40 @@ constexpr uint32_t kSplitNone = 0;
 
 // ---- panes and hosts ----
 
-void Pane::wheelEvent(QWheelEvent* event) {
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+bool hostwheel(QWidget* over, QWheelEvent* event) {
+    const Pane* pane = nullptr;
+    for (QWidget* w = over; w; w = w->parentWidget()) {
         if (auto* host = dynamic_cast<HostWindow*>(w)) {
-            host->wheel(event->angleDelta().y());
+            host->wheel(event->angleDelta().y(), pane);
             event->accept();
-            return;
+            return true;
         }
+        if (!pane) pane = dynamic_cast<const Pane*>(w);
     }
-    QWidget::wheelEvent(event);
+    return false;
+}
+
+namespace {
+
+// Passes the wheel events of the widget it watches to the host; a wheel
+// turned only sideways stays with the widget.
+class WheelToHost : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Wheel) return false;
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        return widget && wheel->angleDelta().y() != 0 && hostwheel(widget, wheel);
+    }
+};
+
+}  // namespace
+
+void wheeltohost(QWidget* widget) { widget->installEventFilter(new WheelToHost(widget)); }
+
+void Pane::wheelEvent(QWheelEvent* event) {
+    if (!hostwheel(this, event)) QWidget::wheelEvent(event);
 }
 
 namespace {
@@ -214,8 +239,8 @@ QString HostWindow::coretag(int core) const {
     return core == 0 ? " z1 " : " z0 ";
 }
 
-void HostWindow::wheel(int delta) {
-    Pane* pane = panes_[0];
+void HostWindow::wheel(int delta, const Pane* from) {
+    Pane* pane = from && from == panes_[1] ? panes_[1] : panes_[0];
     if (!pane) return;
     int notches = delta / 120;  // toward zero
     for (int i = 0; i < (notches < 0 ? -notches : notches); ++i)

@@ -41,6 +41,7 @@ public:
         view->settextcolour(frame.textcolour(kind));
     }
     void settextcolour(const QColor& colour) override { view_->settextcolour(colour); }
+    void vscroll(shell::Scroll s) override { view_->vscroll(s); }
 
 private:
     CellView* view_;

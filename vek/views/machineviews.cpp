@@ -43,6 +43,13 @@ CellView::CellView(ViewHost& host, QWidget* parent) : QAbstractScrollArea(parent
     viewport()->setFont(f);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // the host turns the wheel into line steps (vscroll)
+    for (QWidget* w : std::initializer_list<QWidget*>{viewport(), verticalScrollBar(), horizontalScrollBar()})
+        shell::wheeltohost(w);
+}
+
+void CellView::vscroll(shell::Scroll s) {
+    if (s == shell::Scroll::EndScroll) viewport()->update();
 }
 
 void CellView::settextcolour(const QColor& colour) {
@@ -173,6 +180,18 @@ QColor CodeView::background(int row, int col) const {
 QColor CodeView::foreground(int row, int col, QColor escape) const {
     uint32_t a;
     return col >= 8 && lineaddress(row, a) && a == pcaddress() ? QColor(Qt::white) : escape;
+}
+
+void CodeView::vscroll(shell::Scroll s) {
+    switch (s) {
+    case shell::Scroll::LineUp: return scroll(LineUp);
+    case shell::Scroll::LineDown: return scroll(LineDown);
+    case shell::Scroll::PageUp: return scroll(PageUp);
+    case shell::Scroll::PageDown: return scroll(PageDown);
+    case shell::Scroll::Top:
+    case shell::Scroll::Bottom: return;
+    case shell::Scroll::EndScroll: return CellView::vscroll(s);
+    }
 }
 
 bool CodeView::colouring(int row) const {
@@ -494,20 +513,32 @@ void StackView::mousePressEvent(QMouseEvent* e) {
     }
 }
 
+void StackView::vscroll(shell::Scroll s) {
+    switch (s) {
+    case shell::Scroll::LineUp: scrollstack(p_, StackLineUp); break;
+    case shell::Scroll::LineDown: scrollstack(p_, StackLineDown); break;
+    case shell::Scroll::PageUp: scrollstack(p_, StackPageUp); break;
+    case shell::Scroll::PageDown: scrollstack(p_, StackPageDown); break;
+    case shell::Scroll::Top: scrollstack(p_, StackTop); break;
+    case shell::Scroll::Bottom: scrollstack(p_, StackBottom); break;
+    case shell::Scroll::EndScroll: return CellView::vscroll(s);
+    }
+    layout();
+}
+
 void StackView::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
-    case Qt::Key_PageUp: scrollstack(p_, StackPageUp); break;
-    case Qt::Key_PageDown: scrollstack(p_, StackPageDown); break;
-    case Qt::Key_Home: scrollstack(p_, StackTop); break;
-    case Qt::Key_End: scrollstack(p_, StackBottom); break;
-    case Qt::Key_Up: scrollstack(p_, StackLineUp); break;
-    case Qt::Key_Down: scrollstack(p_, StackLineDown); break;
+    case Qt::Key_PageUp: return vscroll(shell::Scroll::PageUp);
+    case Qt::Key_PageDown: return vscroll(shell::Scroll::PageDown);
+    case Qt::Key_Home: return vscroll(shell::Scroll::Top);
+    case Qt::Key_End: return vscroll(shell::Scroll::Bottom);
+    case Qt::Key_Up: return vscroll(shell::Scroll::LineUp);
+    case Qt::Key_Down: return vscroll(shell::Scroll::LineDown);
     case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_F1: return;
     default:
         if (e->modifiers() == Qt::NoModifier || !e->text().isEmpty()) beep();
         return;
     }
-    layout();
 }
 
 }  // namespace vek::views

@@ -16,6 +16,7 @@
 #include "vek/views/machinemodel/regwin.h"
 #include "vek/views/machinemodel/stackwin.h"
 #include "vek/shell/fields.h"
+#include "vek/shell/shell.h"
 
 namespace vek::views {
 
@@ -56,6 +57,10 @@ public:
     };
     std::vector<Cell> rowcells(int row) const;
     const QColor& textcolour() const { return text_; }
+    // A vertical scroll request of the host (the wheel turned over the
+    // view, its viewport or its bars comes as these): the view moves as its
+    // own bar or keys move it; the end of the scroll action repaints.
+    virtual void vscroll(shell::Scroll s);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -85,6 +90,11 @@ protected:
 class CodeView : public CellView {
 public:
     using CellView::CellView;
+    // One step of the relative bar (an arrow or a page area).
+    virtual void scroll(ScrollAction a) = 0;
+    // Line and page steps act as the bar's; the relative bar has no top
+    // or bottom.
+    void vscroll(shell::Scroll s) override;
 
 protected:
     // The address of a shown code line (false: not a code line).
@@ -102,7 +112,7 @@ public:
     MemoryView(ViewHost& host, MemEnv env, MemoryWindow window, QWidget* parent = nullptr);
     MemoryWindow& model() { return w_; }
     void refresh(bool rebuild);
-    void scroll(ScrollAction a);
+    void scroll(ScrollAction a) override;
     void click(int row, int col, unsigned keys);
 
 protected:
@@ -128,7 +138,7 @@ public:
     DisasmView(ViewHost& host, MemEnv env, int core, QWidget* parent = nullptr);
     DisasmPane& model() { return p_; }
     void refresh(uint32_t pc);
-    void scroll(ScrollAction a);
+    void scroll(ScrollAction a) override;
 
 protected:
     const std::vector<std::string>& textlines() const override { return p_.lines; }
@@ -184,6 +194,8 @@ public:
     StackView(ViewHost& host, QWidget* parent = nullptr);
     StackPane& model() { return p_; }
     void setlines(std::vector<StackLine> lines);
+    // Line and page steps, top (the newest lines) and bottom (the oldest).
+    void vscroll(shell::Scroll s) override;
 
 protected:
     const std::vector<std::string>& textlines() const override { return shown_; }

@@ -32,6 +32,8 @@ TextPane::TextPane(shell::MainWindow& frame, shell::FontKind font, QWidget* pare
     for (QScrollBar* bar : {hbar_, vbar_}) {
         bar->hide();
         bar->setFocusPolicy(Qt::NoFocus);
+        // the wheel over a bar moves the text by lines as over the text
+        shell::wheeltohost(bar);
     }
     connect(hbar_, &QScrollBar::valueChanged, this, [this](int v) {
         scroll_.firstcol = v;
