@@ -341,8 +341,8 @@ TEST_F(ShellTest, HostsShowCoreTagsWhenSplitAndTurnTheWheelIntoLines) {
     frame.mdi()->addSubWindow(host);
     auto* core0 = new ScrollPane;
     auto* core1 = new ScrollPane;
-    host->newmenubar(core0, 0, [](int32_t) {});
-    host->newmenubar(core1, 1, [](int32_t) {});
+    host->newmenubar(core0, vek::resources::cmdmenu(), 0, [](int32_t) {});
+    host->newmenubar(core1, vek::resources::cmdmenu(), 1, [](int32_t) {});
     host->setpane(0, core0);
     host->setpane(1, core1);
     host->show();
@@ -365,7 +365,7 @@ TEST_F(ShellTest, HostsShowCoreTagsWhenSplitAndTurnTheWheelIntoLines) {
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(core0, &wheel);
     using S = vek::shell::Scroll;
-    EXPECT_EQ(core0->got, (std::vector<S>{S::LineDown, S::LineDown, S::LineDown, S::End}));
+    EXPECT_EQ(core0->got, (std::vector<S>{S::LineDown, S::LineDown, S::LineDown, S::EndScroll}));
 }
 
 TEST_F(ShellTest, CoverageItemsAndTheAddressColumnExcludeEachOther) {

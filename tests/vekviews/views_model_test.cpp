@@ -70,6 +70,38 @@ TEST(SourceView, ColumnsAndStatements) {
     EXPECT_EQ(countmessage(26, 300), "\x01\x02" "26\x01\x01 Execution(s) \x01\x03" "300\x01\x01 Cycle(s)");
 }
 
+// A source window's own strip: each command from a state, the columns
+// after it and the items then checked (10010 to 10014, the Code Coverage
+// popup).
+TEST(SourceView, TheStripsColumnCommandsAndTheirChecks) {
+    struct Case {
+        bool address;
+        Coverage coverage;
+        int32_t id;
+        bool addressafter;
+        Coverage after;
+        std::vector<int32_t> checked;
+    } cases[] = {
+        {false, Coverage::None, 10012, false, Coverage::Executions, {10012, CoveragePopup}},
+        {true, Coverage::None, 10010, false, Coverage::Iconic, {10010, CoveragePopup}},
+        {false, Coverage::Timing, 10013, false, Coverage::None, {10013}},
+        {false, Coverage::Timing, 10014, true, Coverage::None, {10013, 10014}},
+        {true, Coverage::None, 10014, false, Coverage::None, {10013}},
+        {true, Coverage::None, 127, true, Coverage::None, {10013, 10014}},
+    };
+    for (const Case& k : cases) {
+        SourceColumns c;
+        c.address = k.address, c.coverage = k.coverage;
+        columncommand(c, k.id);
+        EXPECT_EQ(c.address, k.addressafter) << k.id;
+        EXPECT_EQ(c.coverage, k.after) << k.id;
+        std::vector<int32_t> checked;
+        for (int32_t id : {10010, 10011, 10012, 10013, 10014, CoveragePopup, 121})
+            if (columnchecked(c, id)) checked.push_back(id);
+        EXPECT_EQ(checked, k.checked) << k.id;
+    }
+}
+
 TEST(SourceView, ClicksAndKeysMakeCommands) {
     EXPECT_EQ(numberclick("main.c", 12, {}, 0, false), "break main.c:12");
     EXPECT_EQ(numberclick("main.c", 12, {false, false, true}, 0, false), "watch main.c:12");

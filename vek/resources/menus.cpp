@@ -166,6 +166,23 @@ constexpr MenuRow kCmdMenu[] = {
     {1, I, 140, "File &Output..."},
 };
 
+// "CSRC_MENU": the strip of every source window: search, print, and the
+// window's own address and coverage columns (the popup's id is its help id).
+constexpr MenuRow kSrcMenu[] = {
+    {0, P, 0, "&Search"},
+    {1, I, 127, "&Find..."},
+    {1, I, 128, "Find &Next"},
+    {1, I, 129, "&Cancel"},
+    {0, P, 0, "S&how"},
+    {1, I, 10014, "&Address"},
+    {1, P, 19952, "&Code Coverage"},
+    {2, I, 10013, "&None"},
+    {2, I, 10010, "&Iconic"},
+    {2, I, 10011, "&Timing"},
+    {2, I, 10012, "&Executions"},
+    {0, I, 121, "&Print"},
+};
+
 // "LBLPOPUP": a label's popup (its address as the value); the first entry
 // is renamed after the label. A label has no update entries.
 constexpr MenuRow kLblPopup[] = {
@@ -507,6 +524,7 @@ bool MenuState::popupenabled(int32_t id) const {
 
 std::span<const MenuRow> mainmenu() { return kMainMenu; }
 std::span<const MenuRow> cmdmenu() { return kCmdMenu; }
+std::span<const MenuRow> srcmenu() { return kSrcMenu; }
 std::span<const MenuRow> lblpopup() { return kLblPopup; }
 std::span<const MenuRow> asmpopup() { return kAsmPopup; }
 std::span<const MenuRow> fmtpopup() { return kFmtPopup; }

@@ -27,6 +27,9 @@ struct MenuRow {
 std::span<const MenuRow> mainmenu();
 // "CMD_MENU": the Command window's strip.
 std::span<const MenuRow> cmdmenu();
+// "CSRC_MENU": the strip of every source window (the main one, source and
+// frame browsers).
+std::span<const MenuRow> srcmenu();
 // The symbol popups whose first entry is renamed after a symbol.
 std::span<const MenuRow> lblpopup();
 std::span<const MenuRow> asmpopup();

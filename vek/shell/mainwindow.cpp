@@ -99,6 +99,10 @@ constexpr FontChoice kFontChoices[] = {
     {405, FontKind::Stack},   {406, FontKind::Command},   {408, FontKind::Memory},   {409, FontKind::Browser},
 };
 
+// Source and browser windows share one text colour (kept in the source
+// font's place); every other font kind has its own.
+FontKind textslot(FontKind kind) { return kind == FontKind::Browser ? FontKind::Source : kind; }
+
 struct ColourChoice {
     int32_t id;
     int key;       // Config colour key, -1: palette only
@@ -1068,6 +1072,7 @@ int MainWindow::dispatch(int32_t id, const QString& param) {
     case 10000:
         colouring = !colouring;
         setchecked(10000, colouring);
+        repaintviews(id);
         return 0;
     case 10014:
         addresscolumn = true;
@@ -1199,10 +1204,13 @@ void MainWindow::choosefont(int32_t id) {
     dialog.setCurrentFont(shown);
     dialog.setWindowTitle("Font");
     QPushButton* colourbutton = new QPushButton("&Color...", &dialog);
-    uint32_t colour = textcolours_[static_cast<size_t>(kind)];
+    colourbutton->setObjectName("Color");
+    uint32_t colour = colourref(textcolour(kind));
     QObject::connect(colourbutton, &QPushButton::clicked, &dialog, [&colour, &dialog] {
-        QColor c = QColorDialog::getColor(qcolour(colour), &dialog, "Color");
-        if (c.isValid()) colour = colourref(c);
+        QColorDialog ask(qcolour(colour), &dialog);
+        ask.setWindowTitle("Color");
+        answerlater(ask);
+        if (ask.exec() == QDialog::Accepted) colour = colourref(ask.selectedColor());
     });
     if (auto* layout = dialog.layout()) layout->addWidget(colourbutton);
     answerlater(dialog);
@@ -1221,14 +1229,25 @@ void MainWindow::choosefont(int32_t id) {
         for (int k = 0; k < static_cast<int>(FontKind::Count); ++k) applyfont(static_cast<FontKind>(k));
     } else {
         config.fonts[static_cast<size_t>(kind)] = lf;
-        textcolours_[static_cast<size_t>(kind)] = colour;
+        textcolours_[static_cast<size_t>(textslot(kind))] = colour;
         applyfont(kind);
+        // the other kind that shares the colour shows it too
+        if (textslot(kind) == FontKind::Source)
+            applyfont(kind == FontKind::Source ? FontKind::Browser : FontKind::Source);
     }
 }
 
+QColor MainWindow::textcolour(FontKind kind) const { return qcolour(textcolours_[static_cast<size_t>(textslot(kind))]); }
+
 void MainWindow::applyfont(FontKind kind) {
     const QFont font = kindfont(kind);
-    if (kind == FontKind::Command && cmdedit_) cmdedit_->setFont(font);
+    const QColor colour = textcolour(kind);
+    if (kind == FontKind::Command && cmdedit_) {
+        cmdedit_->setFont(font);
+        QPalette text = cmdedit_->palette();
+        text.setColor(QPalette::Text, colour);
+        cmdedit_->setPalette(text);
+    }
     for (QMdiSubWindow* sub : mdi_->subWindowList()) {
         auto* host = dynamic_cast<HostWindow*>(sub);
         if (!host) continue;
@@ -1237,6 +1256,7 @@ void MainWindow::applyfont(FontKind kind) {
             Pane* pane = host->pane(core);
             if (!pane || pane->fontkind != static_cast<int>(kind)) continue;
             pane->setkindfont(font);
+            pane->settextcolour(colour);
             took = true;
         }
         // a larger font may need a larger window
@@ -1244,8 +1264,8 @@ void MainWindow::applyfont(FontKind kind) {
     }
 }
 
-void MainWindow::repaintviews() {
-    if (colourschanged) colourschanged();
+void MainWindow::repaintviews(int32_t id) {
+    if (colourschanged) colourschanged(id);
     for (QMdiSubWindow* sub : mdi_->subWindowList()) {
         sub->update();
         for (QWidget* w : sub->findChildren<QWidget*>()) w->update();
@@ -1272,7 +1292,7 @@ void MainWindow::applycolour(int32_t id, Colour chosen) {
         if (c.id != id) continue;
         if (c.key >= 0) config.colours[static_cast<size_t>(c.key)] = chosen;
         if (c.palette >= 0) config.palette.setcolor(c.palette, chosen);
-        repaintviews();
+        repaintviews(id);
     }
 }
 

@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,14 +38,17 @@
 
 class QMdiArea;
 class QMenu;
+class QWheelEvent;
 
 namespace vek::shell {
 
 class MainWindow;
 class HostWindow;
 
-// Vertical scroll requests a host passes to its pane.
-enum class Scroll { LineUp, LineDown, PageUp, PageDown, End };
+// Vertical scroll requests a host passes to its pane: a step or a page up
+// or down, the top or the bottom of the text, and the end of a scroll
+// action (the window is brought up to date; nothing moves).
+enum class Scroll { LineUp, LineDown, PageUp, PageDown, Top, Bottom, EndScroll };
 
 // A content window of a host. Views derive from it.
 class Pane : public QWidget {
@@ -62,6 +66,9 @@ public:
     // of its own take it, and it is repainted.
     int fontkind = -1;
     virtual void setkindfont(const QFont& font);
+    // Taking the text colour of its font kind (the font dialog's): the
+    // pane's plain text is drawn in it from then on.
+    virtual void settextcolour(const QColor& colour) { (void)colour; }
     // The menu strip above the pane (nullptr: the pane fills the host).
     QMenuBar* strip = nullptr;
 
@@ -82,13 +89,19 @@ public:
     void setpane(int core, Pane* pane);
     Pane* pane(int core) const { return panes_[core & 1]; }
     // A menu strip for the pane from a menu table; its commands go to
-    // handler.
-    QMenuBar* newmenubar(Pane* pane, int core, std::function<void(int32_t)> handler);
+    // handler. Each item (and each popup with an id) carries its id as
+    // its action's data.
+    QMenuBar* newmenubar(Pane* pane, std::span<const resources::MenuRow> menu, int core,
+                         std::function<void(int32_t)> handler);
     void setbarstatus(QMenuBar* strip, const QString& text);
     // The core tag a strip shows (" z1 " / " z0 " when split, else empty).
     QString coretag(int core) const;
     bool split() const;
-    void wheel(int delta);
+    // The wheel turned by delta (120 a notch, up positive) over one of
+    // the host's panes: that many line steps up or down and the end of
+    // the scroll action, to the core-1 pane when it came from there, else
+    // to the core-0 pane.
+    void wheel(int delta, const Pane* from = nullptr);
     void relayout();
     // The client area the panes need at least, or would like.
     QSize panesize(bool minimum) const;
@@ -119,6 +132,14 @@ private:
     bool closed_ = false;
     bool pressedclose_ = false;
 };
+// Hands the wheel turned over a widget of a host's pane (the pane itself,
+// or a view, its viewport or its scroll bar inside it) to the host; false
+// when the widget is in no host.
+bool hostwheel(QWidget* over, QWheelEvent* event);
+// Makes the wheel turned over a widget inside a pane that would take it
+// itself (a scroll bar, a scroll area's viewport) go to the host instead;
+// a wheel turned only sideways stays with the widget.
+void wheeltohost(QWidget* widget);
 // Whether a host window is there and not closed.
 inline bool isopen(const HostWindow* host) { return host && !host->closed(); }
 
@@ -290,15 +311,19 @@ public:
     Rect childrect(QMdiSubWindow* child) const;
     void placechild(QMdiSubWindow* child, const Rect& rect);
     QFont kindfont(FontKind kind) const;
+    // The colour the windows of a font kind draw their text in (the font
+    // dialog's; source and browser windows share one).
+    QColor textcolour(FontKind kind) const;
     // The colour of a Setup, Colors item (411 to 426) is set and every
     // window shows it.
     void applycolour(int32_t id, Colour chosen);
-    // The open windows of a kind take its font (and are laid out again).
+    // The open windows of a kind take its font and text colour (and are
+    // laid out again).
     void applyfont(FontKind kind);
-    // Every window is repainted (a colour changed); refresh: the views
-    // rebuild their texts as well.
-    void repaintviews();
-    std::function<void()> colourschanged;   // set by the views: rebuild what holds colours
+    // Every window is repainted after a colour (its menu id) or the syntax
+    // colouring (10000) changed; the views first rebuild what holds colours.
+    void repaintviews(int32_t id);
+    std::function<void(int32_t id)> colourschanged;   // set by the views
     void savelayout();
     void restorelayout();
     void saveconfiguration();

@@ -50,15 +50,40 @@ constexpr uint32_t kSplitNone = 0;
 
 // ---- panes and hosts ----
 
-void Pane::wheelEvent(QWheelEvent* event) {
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+bool hostwheel(QWidget* over, QWheelEvent* event) {
+    const Pane* pane = nullptr;
+    for (QWidget* w = over; w; w = w->parentWidget()) {
         if (auto* host = dynamic_cast<HostWindow*>(w)) {
-            host->wheel(event->angleDelta().y());
+            host->wheel(event->angleDelta().y(), pane);
             event->accept();
-            return;
+            return true;
         }
+        if (!pane) pane = dynamic_cast<const Pane*>(w);
     }
-    QWidget::wheelEvent(event);
+    return false;
+}
+
+namespace {
+
+// Passes the wheel events of the widget it watches to the host; a wheel
+// turned only sideways stays with the widget.
+class WheelToHost : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Wheel) return false;
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        return widget && wheel->angleDelta().y() != 0 && hostwheel(widget, wheel);
+    }
+};
+
+}  // namespace
+
+void wheeltohost(QWidget* widget) { widget->installEventFilter(new WheelToHost(widget)); }
+
+void Pane::wheelEvent(QWheelEvent* event) {
+    if (!hostwheel(this, event)) QWidget::wheelEvent(event);
 }
 
 namespace {
@@ -164,19 +189,21 @@ void HostWindow::setpane(int core, Pane* pane) {
     relayout();
 }
 
-QMenuBar* HostWindow::newmenubar(Pane* pane, int core, std::function<void(int32_t)> handler) {
+QMenuBar* HostWindow::newmenubar(Pane* pane, std::span<const res::MenuRow> menu, int core,
+                                 std::function<void(int32_t)> handler) {
     auto* strip = new QMenuBar(body_);
     strip->setNativeMenuBar(false);
     // items that do not fit go behind the strip's extension button
     strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     std::vector<QMenu*> stack;
-    for (const res::MenuRow& row : core >= 0 ? res::cmdmenu() : res::cmdmenu()) {
+    for (const res::MenuRow& row : menu) {
         QMenu* parent = row.depth > 0 && static_cast<size_t>(row.depth) <= stack.size()
                             ? stack[static_cast<size_t>(row.depth - 1)]
                             : nullptr;
         stack.resize(static_cast<size_t>(row.depth));
         if (row.kind == res::MenuKind::Popup) {
             stack.push_back(parent ? parent->addMenu(row.text) : strip->addMenu(row.text));
+            stack.back()->menuAction()->setData(row.id);
         } else if (row.kind == res::MenuKind::Separator) {
             if (parent) parent->addSeparator();
         } else {
@@ -213,13 +240,13 @@ QString HostWindow::coretag(int core) const {
     return core == 0 ? " z1 " : " z0 ";
 }
 
-void HostWindow::wheel(int delta) {
-    Pane* pane = panes_[0];
+void HostWindow::wheel(int delta, const Pane* from) {
+    Pane* pane = from && from == panes_[1] ? panes_[1] : panes_[0];
     if (!pane) return;
     int notches = delta / 120;  // toward zero
     for (int i = 0; i < (notches < 0 ? -notches : notches); ++i)
         pane->vscroll(notches > 0 ? Scroll::LineUp : Scroll::LineDown);
-    pane->vscroll(Scroll::End);
+    pane->vscroll(Scroll::EndScroll);
 }
 
 void HostWindow::resizeEvent(QResizeEvent* event) {
@@ -455,11 +482,14 @@ void MainWindow::showcmdwin(bool on) {
     cmdhost_ = new HostWindow(*this, "Command", kSplitNone);
     cmdhost_->setWindowIcon(picture("COMMANDmap"));
     auto* pane = new CmdPane;
-    cmdhost_->newmenubar(pane, 0, [this](int32_t id) { cmdfiledlg(id == 139); });
+    cmdhost_->newmenubar(pane, res::cmdmenu(), 0, [this](int32_t id) { cmdfiledlg(id == 139); });
     cmdhost_->setpane(0, pane);
     cmdedit_ = new CmdEdit(*this, pane);
     pane->edit = cmdedit_;
     cmdedit_->setFont(kindfont(FontKind::Command));
+    QPalette text = cmdedit_->palette();
+    text.setColor(QPalette::Text, textcolour(FontKind::Command));
+    cmdedit_->setPalette(text);
     cmdedit_->setGeometry(pane->rect());
     cmdhost_->defaultsize = QSize(std::max(200, mdi_->width() / 2), std::max(120, mdi_->height() / 3));
     if (arrangement_ == 193) placechild(cmdhost_, config.rect(Window::Cmd));

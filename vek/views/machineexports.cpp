@@ -14,10 +14,6 @@ shell::MainWindow* frame = nullptr;
 Debugger* debugger = nullptr;
 MachineWindows* windows = nullptr;
 
-MemoryView* memview(const QPointer<shell::HostWindow>& host) {
-    return host && host->pane(0) ? host->pane(0)->findChild<MemoryView*>() : nullptr;
-}
-
 }  // namespace
 
 void bindmachineexports(shell::MainWindow& f, Debugger& d, MachineWindows& w) {
@@ -42,15 +38,7 @@ void bindmachineexports(shell::MainWindow& f, Debugger& d, MachineWindows& w) {
         shell::HostWindow* host = openmemwin(*frame, *debugger, *windows, std::move(window), QString::fromUtf8(title), false);
         return host ? host->pane(0) : nullptr;
     };
-    h.memupdate = [](bool code, int flag) {
-        int n = 0;
-        for (const QPointer<shell::HostWindow>& host : windows->memory)
-            if (MemoryView* v = memview(host); v && (v->model().kind == CodeWindow) == code) {
-                v->refresh(flag != 0);
-                ++n;
-            }
-        return n;
-    };
+    h.memupdate = [](bool code, int flag) { return memupdate(*windows, code, flag); };
 }
 
 void unbindmachineexports() {

@@ -30,15 +30,26 @@ constexpr uint32_t SplitDisasm = 0x01, SplitStack = 0x40, SplitRegs = 0x02;
 // A shell pane holding one of our views.
 class ViewPane : public Pane {
 public:
-    // The view shows its text in the frame's font of that kind.
-    ViewPane(QWidget* view, MainWindow& frame, shell::FontKind kind) {
+    // The view shows its text in the frame's font of that kind and its
+    // text colour.
+    ViewPane(CellView* view, MainWindow& frame, shell::FontKind kind) : view_(view) {
         auto* l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(view);
         fontkind = int(kind);
         view->setFont(frame.kindfont(kind));
+        view->settextcolour(frame.textcolour(kind));
     }
+    void settextcolour(const QColor& colour) override { view_->settextcolour(colour); }
+    void vscroll(shell::Scroll s) override { view_->vscroll(s); }
+
+private:
+    CellView* view_;
 };
+
+MemoryView* memview(const QPointer<HostWindow>& host) {
+    return host && host->pane(0) ? host->pane(0)->findChild<MemoryView*>() : nullptr;
+}
 
 // A host for a machine window; it goes into the main window once its
 // panes are in (addchild).
@@ -104,11 +115,30 @@ bool updatereg(MainWindow& frame, Debugger& d, int core, unsigned reg) {
 
 }  // namespace
 
+int memupdate(MachineWindows& w, bool code, int flag) {
+    int n = 0;
+    for (const QPointer<HostWindow>& host : w.memory)
+        if (MemoryView* v = memview(host); v && (v->model().kind == CodeWindow) == code) {
+            v->refresh(flag != 0);
+            ++n;
+        }
+    return n;
+}
+
 void registermachineviews(MainWindow& frame, Debugger& d, MachineWindows& w) {
     w.host.beep = [&frame] { frame.beep(); };
-    w.host.colour = [&frame](int key) {
-        const shell::Colour c = frame.config.colours[size_t(key)];   // 0x00BBGGRR
+    const auto qcolour = [](shell::Colour c) {   // 0x00BBGGRR
         return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+    };
+    w.host.colour = [&frame, qcolour](int key) { return qcolour(frame.config.colours[size_t(key)]); };
+    w.host.palette = [&frame, qcolour](int index) { return qcolour(frame.config.palette.get(index)); };
+    w.host.syntax = [&frame] { return frame.colouring; };
+    // Setup, Colors, Memory refreshes every memory window, Mnemonics and
+    // Show, Syntax Coloring the code windows (the Disassembly and the
+    // source windows only need the repaint that follows)
+    frame.colourschanged = [&w](int32_t id) {
+        if (id == 416) memupdate(w, false, 1);
+        if (id == 416 || id == 422 || id == 10000) memupdate(w, true, 1);
     };
     w.host.command = [&d](const std::string& line) { d.docmd(line.c_str(), 1); };
     w.host.openframe = [&d](int f) {
@@ -297,9 +327,8 @@ void refreshmachineviews(Debugger& d, MachineWindows& w) {
             if (v) v->refresh(false);
     if (w.stack && w.sviews[0]) w.sviews[0]->setlines(stacklines(d));
     // Data windows keep their baseline: changed values stay coloured.
-    for (const QPointer<HostWindow>& host : w.memory)
-        if (host && host->pane(0))
-            if (auto* view = host->pane(0)->findChild<MemoryView*>()) view->refresh(false);
+    memupdate(w, true, 0);
+    memupdate(w, false, 0);
 }
 
 }  // namespace vek::views

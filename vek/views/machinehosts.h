@@ -45,7 +45,13 @@ shell::HostWindow* openmemwin(shell::MainWindow& frame, Debugger& d, MachineWind
 shell::HostWindow* askmemwin(shell::MainWindow& frame, Debugger& d, MachineWindows& w, const std::string& name = {},
                              bool symbolonly = false);
 
-// Registers the three windows with the frame (menu items 320, 310, 330).
+// VekCodeMemUpdate and VekDataMemUpdate: every memory window of the kind
+// builds its lines again and is painted (flag non-zero: a data window takes
+// a new baseline); the number of such windows.
+int memupdate(MachineWindows& w, bool code, int flag);
+
+// Registers the three windows with the frame (menu items 320, 310, 330),
+// and the memory windows' share of a colour change.
 void registermachineviews(shell::MainWindow& frame, Debugger& d, MachineWindows& w);
 // After a stop: the Disassembly follows each core's pc, the registers and
 // the stack are rebuilt.

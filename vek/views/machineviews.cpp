@@ -17,14 +17,11 @@ namespace vek::views {
 
 namespace {
 
+// A palette colour where the frame gives none: the palette's first values.
 QColor defaultcolour(int index) {
-    switch (index) {
-    case ColChanged: return QColor(0xC0, 0, 0);
-    case ColMnemonic: return QColor(0, 0, 0xC0);
-    case 2: return QColor(0xC0, 0, 0);
-    case 3: return QColor(0, 0x80, 0);
-    default: return Qt::black;
-    }
+    static const shell::ColorPalette initial;
+    const shell::Colour c = initial.get(index);
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
 const QColor EventOn(0xFF, 0x80, 0x80), EventOff(0xC0, 0xC0, 0xC0), PcLine(0, 0, 0x80), RangeLine(0xFF, 0xFF, 0xC0);
@@ -46,6 +43,18 @@ CellView::CellView(ViewHost& host, QWidget* parent) : QAbstractScrollArea(parent
     viewport()->setFont(f);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // the host turns the wheel into line steps (vscroll)
+    for (QWidget* w : std::initializer_list<QWidget*>{viewport(), verticalScrollBar(), horizontalScrollBar()})
+        shell::wheeltohost(w);
+}
+
+void CellView::vscroll(shell::Scroll s) {
+    if (s == shell::Scroll::EndScroll) viewport()->update();
+}
+
+void CellView::settextcolour(const QColor& colour) {
+    text_ = colour;
+    viewport()->update();
 }
 
 void CellView::changeEvent(QEvent* event) {
@@ -101,35 +110,42 @@ void CellView::paintEvent(QPaintEvent*) {
     const int cols = viewport()->width() / cw + 1;
     int caretrow = -1, caretcol = -1;
     caret(caretrow, caretcol);
-    const auto& lines = textlines();
-    for (int row = 0; row < int(lines.size()); ++row) {
-        const std::string& l = lines[size_t(row)];
-        QColor escape = Qt::black;
-        int col = 0;
-        auto draw = [&](char c) {
+    const int rows = int(textlines().size());
+    for (int row = 0; row < rows; ++row) {
+        std::vector<Cell> line = rowcells(row);
+        // the background to the right edge
+        for (int col = int(line.size()); col < firstcol_ + cols; ++col)
+            line.push_back({' ', foreground(row, col, text_), background(row, col)});
+        for (int col = firstcol_; col < int(line.size()); ++col) {
+            Cell c = line[size_t(col)];
+            if (row == caretrow && col == caretcol) std::swap(c.bg, c.fg);
             const int x = (col - firstcol_) * cw;
-            if (col >= firstcol_) {
-                QColor bg = background(row, col), fg = foreground(row, col, escape);
-                if (row == caretrow && col == caretcol) std::swap(bg, fg);
-                painter.fillRect(x, row * lh, cw, lh, bg);
-                painter.setPen(fg);
-                painter.drawText(x, row * lh + ascent, QString(QChar(uchar(c))));
-            }
-            ++col;
-        };
-        for (size_t i = 0; i < l.size(); ++i) {
-            if (l[i] == Esc && i + 1 < l.size()) {
-                const int index = l[++i];
-                if (colouring(row))
-                    escape = index == ColText ? QColor(Qt::black)
-                             : host_.palette ? host_.palette(index > 18 ? 1 : index)
-                                             : defaultcolour(index);
-                continue;
-            }
-            draw(l[i]);
+            painter.fillRect(x, row * lh, cw, lh, c.bg);
+            painter.setPen(c.fg);
+            painter.drawText(x, row * lh + ascent, QString(QChar(uchar(c.c))));
         }
-        while (col < firstcol_ + cols) draw(' ');   // the background to the right edge
     }
+}
+
+std::vector<CellView::Cell> CellView::rowcells(int row) const {
+    std::vector<Cell> cells;
+    const auto& lines = textlines();
+    if (row < 0 || row >= int(lines.size())) return cells;
+    const std::string& l = lines[size_t(row)];
+    QColor escape = text_;
+    for (size_t i = 0; i < l.size(); ++i) {
+        if (l[i] == Esc && i + 1 < l.size()) {
+            const int index = uchar(l[++i]);
+            if (colouring(row))
+                escape = index == textescape() ? text_
+                         : host_.palette       ? host_.palette(index > 18 ? 1 : index)
+                                               : defaultcolour(index);
+            continue;
+        }
+        const int col = int(cells.size());
+        cells.push_back({l[i], foreground(row, col, escape), background(row, col)});
+    }
+    return cells;
 }
 
 void CellView::act(const MemClick& c) {
@@ -166,9 +182,24 @@ QColor CodeView::foreground(int row, int col, QColor escape) const {
     return col >= 8 && lineaddress(row, a) && a == pcaddress() ? QColor(Qt::white) : escape;
 }
 
+void CodeView::vscroll(shell::Scroll s) {
+    switch (s) {
+    case shell::Scroll::LineUp: return scroll(LineUp);
+    case shell::Scroll::LineDown: return scroll(LineDown);
+    case shell::Scroll::PageUp: return scroll(PageUp);
+    case shell::Scroll::PageDown: return scroll(PageDown);
+    case shell::Scroll::Top:
+    case shell::Scroll::Bottom: return;
+    case shell::Scroll::EndScroll: return CellView::vscroll(s);
+    }
+}
+
 bool CodeView::colouring(int row) const {
     uint32_t a;
-    return !(lineaddress(row, a) && a == pcaddress());
+    // a data window's changed values keep their colour; code lines are
+    // coloured while syntax colouring is on, except the pc's line
+    if (!lineaddress(row, a)) return true;
+    return a != pcaddress() && (!host_.syntax || host_.syntax());
 }
 
 // ---- MemoryView
@@ -482,20 +513,32 @@ void StackView::mousePressEvent(QMouseEvent* e) {
     }
 }
 
+void StackView::vscroll(shell::Scroll s) {
+    switch (s) {
+    case shell::Scroll::LineUp: scrollstack(p_, StackLineUp); break;
+    case shell::Scroll::LineDown: scrollstack(p_, StackLineDown); break;
+    case shell::Scroll::PageUp: scrollstack(p_, StackPageUp); break;
+    case shell::Scroll::PageDown: scrollstack(p_, StackPageDown); break;
+    case shell::Scroll::Top: scrollstack(p_, StackTop); break;
+    case shell::Scroll::Bottom: scrollstack(p_, StackBottom); break;
+    case shell::Scroll::EndScroll: return CellView::vscroll(s);
+    }
+    layout();
+}
+
 void StackView::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
-    case Qt::Key_PageUp: scrollstack(p_, StackPageUp); break;
-    case Qt::Key_PageDown: scrollstack(p_, StackPageDown); break;
-    case Qt::Key_Home: scrollstack(p_, StackTop); break;
-    case Qt::Key_End: scrollstack(p_, StackBottom); break;
-    case Qt::Key_Up: scrollstack(p_, StackLineUp); break;
-    case Qt::Key_Down: scrollstack(p_, StackLineDown); break;
+    case Qt::Key_PageUp: return vscroll(shell::Scroll::PageUp);
+    case Qt::Key_PageDown: return vscroll(shell::Scroll::PageDown);
+    case Qt::Key_Home: return vscroll(shell::Scroll::Top);
+    case Qt::Key_End: return vscroll(shell::Scroll::Bottom);
+    case Qt::Key_Up: return vscroll(shell::Scroll::LineUp);
+    case Qt::Key_Down: return vscroll(shell::Scroll::LineDown);
     case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_F1: return;
     default:
         if (e->modifiers() == Qt::NoModifier || !e->text().isEmpty()) beep();
         return;
     }
-    layout();
 }
 
 }  // namespace vek::views

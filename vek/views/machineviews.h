@@ -16,6 +16,7 @@
 #include "vek/views/machinemodel/regwin.h"
 #include "vek/views/machinemodel/stackwin.h"
 #include "vek/shell/fields.h"
+#include "vek/shell/shell.h"
 
 namespace vek::views {
 
@@ -27,6 +28,7 @@ struct ViewHost {
     std::function<void(const std::string&)> symbol;        // the symbol popup on a word
     std::function<QColor(int)> palette;                     // colour index -> colour
     std::function<QColor(int)> colour;                      // a settings colour (shell::Config::ColourKey)
+    std::function<bool()> syntax;                           // Show, Syntax Coloring is checked
     std::function<void(int frame)> openframe;              // the Stack window's click
     std::function<void()> datachanged;                      // the user changed memory or a register
 };
@@ -45,6 +47,20 @@ public:
     QSize sizeHint() const override { return cellsize(48, 12); }
     // The cell under a point of the viewport.
     void cellat(const QPoint& p, int& row, int& col) const;
+    // The colour of text outside coloured stretches (the font's text colour).
+    void settextcolour(const QColor& colour);
+    // A row's cells from column 0 as they are painted (escape pairs take
+    // none): character, text and background colour.
+    struct Cell {
+        char c;
+        QColor fg, bg;
+    };
+    std::vector<Cell> rowcells(int row) const;
+    const QColor& textcolour() const { return text_; }
+    // A vertical scroll request of the host (the wheel turned over the
+    // view, its viewport or its bars comes as these): the view moves as its
+    // own bar or keys move it; the end of the scroll action repaints.
+    virtual void vscroll(shell::Scroll s);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -56,7 +72,11 @@ protected:
     virtual QColor background(int row, int col) const { (void)row, (void)col; return Qt::white; }
     virtual QColor foreground(int row, int col, QColor escape) const { (void)row, (void)col; return escape; }
     virtual bool colouring(int row) const { (void)row; return true; }
+    // The escape index that returns to the text colour (others select a
+    // palette colour).
+    virtual int textescape() const { return ColText; }
     int firstcol_ = 0;
+    QColor text_ = Qt::black;
     ViewHost& host_;
     void beep() { if (host_.beep) host_.beep(); }
     // Carries out what a click on a code line asks for.
@@ -70,6 +90,11 @@ protected:
 class CodeView : public CellView {
 public:
     using CellView::CellView;
+    // One step of the relative bar (an arrow or a page area).
+    virtual void scroll(ScrollAction a) = 0;
+    // Line and page steps act as the bar's; the relative bar has no top
+    // or bottom.
+    void vscroll(shell::Scroll s) override;
 
 protected:
     // The address of a shown code line (false: not a code line).
@@ -87,7 +112,7 @@ public:
     MemoryView(ViewHost& host, MemEnv env, MemoryWindow window, QWidget* parent = nullptr);
     MemoryWindow& model() { return w_; }
     void refresh(bool rebuild);
-    void scroll(ScrollAction a);
+    void scroll(ScrollAction a) override;
     void click(int row, int col, unsigned keys);
 
 protected:
@@ -113,7 +138,7 @@ public:
     DisasmView(ViewHost& host, MemEnv env, int core, QWidget* parent = nullptr);
     DisasmPane& model() { return p_; }
     void refresh(uint32_t pc);
-    void scroll(ScrollAction a);
+    void scroll(ScrollAction a) override;
 
 protected:
     const std::vector<std::string>& textlines() const override { return p_.lines; }
@@ -121,6 +146,7 @@ protected:
     uint32_t pcaddress() const override { return pc_; }
     bool inrange(uint32_t a) const override { return a >= p_.hlstart && a < p_.hlnext; }
     const MemEnv& env() const override { return env_; }
+    int textescape() const override { return ColDisasmText; }
     void resizeEvent(QResizeEvent*) override;
     void mouseDoubleClickEvent(QMouseEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
@@ -168,6 +194,8 @@ public:
     StackView(ViewHost& host, QWidget* parent = nullptr);
     StackPane& model() { return p_; }
     void setlines(std::vector<StackLine> lines);
+    // Line and page steps, top (the newest lines) and bottom (the oldest).
+    void vscroll(shell::Scroll s) override;
 
 protected:
     const std::vector<std::string>& textlines() const override { return shown_; }

@@ -293,7 +293,8 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
 
     // the Source Information choices of the frame reach every source pane
     for (int32_t id : {10010, 10011, 10012, 10013, 10014})
-        if (QAction* a = frame_.action(id)) QObject::connect(a, &QAction::triggered, &frame_, [this] { synccolumns(); });
+        if (QAction* a = frame_.action(id))
+            QObject::connect(a, &QAction::triggered, &frame_, [this] { synccolumns(true); });
     d_.viewrefresh = [this] {
         if (d_.quitting) return;
         checkload();
@@ -351,6 +352,7 @@ ViewSet::~ViewSet() {
     unbindmachineexports();
     frame_.setcommands(commands_.inner());
     frame_.viewcommand = nullptr;
+    frame_.colourschanged = nullptr;
     d_.callentered = nullptr;
     for (int32_t id : {301, 310, 320, 330, 335, 336, 340})
         frame_.registerview(id, {[] { return false; }, [] { return false; }, [](bool) {}});
@@ -464,16 +466,13 @@ void ViewSet::refresh() {
     checkload();
     refreshmachineviews(d_, machine);
     if (events) events->rebuild();
-    synccolumns();
+    synccolumns(false);
 }
 
-void ViewSet::synccolumns() {
-    for (SourcePane* p : sources.panes()) {
-        SourceColumns& c = p->columns();
-        c.address = frame_.addresscolumn;
-        c.coverage = frame_.coverage >= 10010 && frame_.coverage <= 10012 ? Coverage(frame_.coverage) : Coverage::None;
-        p->update();
-    }
+void ViewSet::synccolumns(bool chosen) {
+    const Coverage coverage =
+        frame_.coverage >= 10010 && frame_.coverage <= 10012 ? Coverage(frame_.coverage) : Coverage::None;
+    for (SourcePane* p : sources.panes()) p->followcolumns(frame_.addresscolumn, coverage, chosen);
 }
 
 void ViewSet::showstop() {
@@ -486,7 +485,7 @@ void ViewSet::showstop() {
         frame_.dispatch(320);
         frame_.inplaceof(machine.disasm, source);
     });
-    synccolumns();
+    synccolumns(false);
     const StopLocation loc = stoplocation(d_);
     if (machine.disasm && source && machine.disasm->geometry() == source->geometry()) {
         // one in the other's place: the one that shows the stop in front

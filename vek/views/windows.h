@@ -125,7 +125,10 @@ private:
     // address.
     void updatesymbol(const std::string& name, uint32_t address, int size);
     void windowcommand(const std::string& word, const std::string& letters);
-    void synccolumns();
+    // The frame's Source Information columns reach the source windows: all
+    // of them when the user chose them there (chosen), else those that
+    // have no columns of their own.
+    void synccolumns(bool chosen);
     // Renames the built-in items of a persistent popup, opens it and
     // returns the built-in command chosen (0: none, or an extension's item,
     // which runs its own command).

@@ -37,8 +37,8 @@ void builddisalines(DisasmPane& p, const MemEnv& env, uint32_t address, bool kee
         std::string text;
         const unsigned len = decodeat(env, a, text);
         const size_t blank = text.find(' ');
-        if (blank == std::string::npos) text += std::string{Esc, ColChanged};
-        else text.insert(blank + 1, std::string{Esc, ColChanged});
+        if (blank == std::string::npos) text += std::string{Esc, ColDisasmText};
+        else text.insert(blank + 1, std::string{Esc, ColDisasmText});
         char head[16];
         std::snprintf(head, sizeof head, "%08x ", unsigned(a));
         p.table.push_back(a);

@@ -6,6 +6,10 @@
 
 namespace vek::views {
 
+// A line's escape after the mnemonic: in the Disassembly, palette index 10
+// means the pane's text colour again.
+constexpr char ColDisasmText = 0x0A;
+
 struct DisasmPane {
     int core = 0;
     int linecount = 10;                 // client height in lines, rounded up

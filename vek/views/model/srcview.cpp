@@ -6,6 +6,23 @@
 
 namespace vek::views {
 
+void columncommand(SourceColumns& c, int32_t id) {
+    if (id >= 10010 && id <= 10013) {
+        c.coverage = id == 10013 ? Coverage::None : Coverage(id);
+        c.address = false;
+    } else if (id == 10014) {
+        c.coverage = Coverage::None;
+        c.address = !c.address;
+    }
+}
+
+bool columnchecked(const SourceColumns& c, int32_t id) {
+    if (id == 10014) return c.address;
+    if (id == 10013) return c.coverage == Coverage::None;
+    if (id >= 10010 && id <= 10012) return c.coverage == Coverage(id);
+    return id == CoveragePopup && c.coverage != Coverage::None;
+}
+
 int digits(int n) {
     int d = 1;
     while (n >= 10) n /= 10, ++d;

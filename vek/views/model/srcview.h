@@ -23,6 +23,16 @@ struct SourceColumns {
     }
 };
 
+// The coverage and address commands of a source window's own strip: 10010
+// to 10012 a coverage mode and 10013 none, each with the address column
+// off; 10014 toggles the address column, coverage off. Other ids change
+// nothing.
+void columncommand(SourceColumns& c, int32_t id);
+// Whether the strip's item id shows a check mark for the columns (10010 to
+// 10014, and the Code Coverage popup, CoveragePopup, while a mode is on).
+constexpr int32_t CoveragePopup = 19952;
+bool columnchecked(const SourceColumns& c, int32_t id);
+
 int digits(int n);
 // The extra column's text of a line: address or count, blanks without code.
 std::string extracell(const SourceColumns& c, bool hascode, uint32_t address, uint32_t hits, int32_t cycles);

@@ -17,6 +17,8 @@
 
 #include "vek/core/support/messages.h"
 #include "vek/core/support/output.h"
+#include "vek/resources/menus.h"
+#include "vek/views/qt/listprint.h"
 
 namespace vek::views {
 
@@ -93,6 +95,7 @@ SourcePane::SourcePane(shell::MainWindow& frame, uint16_t kind, std::string file
     : TextPane(frame, kind == kind::Main ? shell::FontKind::Source : shell::FontKind::Browser, parent),
       kind_(kind), file_(std::move(file)) {
     cols_.address = frame.addresscolumn;
+    if (frame.coverage >= 10010 && frame.coverage <= 10012) cols_.coverage = Coverage(frame.coverage);
 }
 
 SourcePane::~SourcePane() {
@@ -168,7 +171,7 @@ void SourcePane::paintline(QPainter& p, int line, int y) {
         QColor bg = qcolour(li.eventon ? cfg.colours[shell::Config::BkptOn] : cfg.colours[shell::Config::BkptOff]);
         drawruns(p, {Run{0, number, 1}}, x0, y, &white, &bg);
     } else {
-        drawruns(p, {Run{0, number, 1}}, x0, y, li.hascode ? &black : &grey);
+        drawruns(p, {Run{0, number, 1}}, x0, y, li.hascode ? &textcolour_ : &grey);
     }
     int textx = x0 + (digits(text_.lines()) + 1) * cw;
     // iconic coverage: the blank before the text shows whether the line ran
@@ -192,7 +195,7 @@ void SourcePane::paintline(QPainter& p, int line, int y) {
     };
     if (search_ && search_->hastext && search_->matched() && search_->line == line) {
         QColor bg = qcolour(cfg.palette.get(18));
-        overlay(search_->first, search_->end - 1, black, bg);
+        overlay(search_->first, search_->end - 1, textcolour_, bg);
     }
     if (line == markline_) overlay(markfirst_, markfirst_ || marklast_ ? marklast_ : int(visible.size()), white, black);
     if (line == curline_) {
@@ -363,6 +366,44 @@ void SourcePane::cancelsearch() {
     update();
 }
 
+// ---- the strip ----------------------------------------------------------
+
+void SourcePane::command(int32_t id) {
+    switch (id) {
+    case 121: panecommand(this, id, nullptr); return;
+    case 127: find(); return;
+    case 128: findnext(); return;
+    case 129: cancelsearch(); return;
+    default: break;
+    }
+    if (id < 10010 || id > 10014) return;
+    columncommand(cols_, id);
+    owncols_ = true;
+    columnschanged();
+}
+
+void SourcePane::followcolumns(bool address, Coverage coverage, bool chosen) {
+    if (owncols_ && !chosen) return;
+    owncols_ = false;
+    if (cols_.address == address && cols_.coverage == coverage) return;
+    cols_.address = address;
+    cols_.coverage = coverage;
+    columnschanged();
+}
+
+void SourcePane::columnschanged() {
+    if (strip)
+        for (QAction* a : strip->findChildren<QAction*>()) {
+            const int32_t id = a->data().toInt();
+            if ((id < 10010 || id > 10014) && id != CoveragePopup) continue;
+            a->setCheckable(true);
+            a->setChecked(columnchecked(cols_, id));
+        }
+    metrics();
+    scroll_.clamp(text_.lines(), text_.widest() + prefixcols());
+    update();
+}
+
 // ---- windows ----------------------------------------------------------
 
 shell::HostWindow* hostof(QWidget* w) {
@@ -380,6 +421,8 @@ SourceViews::~SourceViews() {
 SourcePane* SourceViews::makewindow(const QString& title, uint16_t k, const std::string& file) {
     auto* host = new shell::HostWindow(frame_, title, 0);
     auto* pane = new SourcePane(frame_, k, file);
+    host->newmenubar(pane, resources::srcmenu(), 0, [pane](int32_t id) { pane->command(id); });
+    pane->columnschanged();
     host->setpane(0, pane);
     pane->lineinfo = [this](const std::string& f, int l) { return lineinfo ? lineinfo(f, l) : LineInfo{}; };
     pane->onselect = [this](SourcePane& p, int line, const std::string& text, QPoint at,

@@ -57,6 +57,16 @@ public:
     int currentline() const { return curline_; }
     void setmark(int line, int first, int last);
     SourceColumns& columns() { return cols_; }
+    // The frame's Source Information columns: chosen in its menu (chosen),
+    // every window takes them; otherwise only a window whose strip has not
+    // chosen columns of its own.
+    void followcolumns(bool address, Coverage coverage, bool chosen);
+    // A command of the window's strip (CSRC_MENU): 121 Print, 127 Find,
+    // 128 Find Next, 129 Cancel, 10010 to 10014 the window's own columns.
+    void command(int32_t id);
+    // The strip's check marks follow the columns; the widths and the
+    // picture too.
+    void columnschanged();
     int prefixcols() const override;
     int numberwidth() const { return digits(text_.lines()) + 1; }
 
@@ -98,6 +108,7 @@ private:
     SourceKind srckind_ = SourceKind::Other;
     bool loaded_ = false;
     SourceColumns cols_;
+    bool owncols_ = false;   // the strip chose the columns
     int curline_ = 0;
     uint32_t curcol_ = 0, curend_ = 0;
     int markline_ = 0, markfirst_ = 0, marklast_ = 0;

@@ -20,6 +20,7 @@ TextPane::TextPane(shell::MainWindow& frame, shell::FontKind font, QWidget* pare
     : shell::Pane(parent), frame_(frame), fontkind_(font) {
     fontkind = int(font);
     setkindfont(frame.kindfont(font));
+    textcolour_ = frame.textcolour(font);
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -31,6 +32,8 @@ TextPane::TextPane(shell::MainWindow& frame, shell::FontKind font, QWidget* pare
     for (QScrollBar* bar : {hbar_, vbar_}) {
         bar->hide();
         bar->setFocusPolicy(Qt::NoFocus);
+        // the wheel over a bar moves the text by lines as over the text
+        shell::wheeltohost(bar);
     }
     connect(hbar_, &QScrollBar::valueChanged, this, [this](int v) {
         scroll_.firstcol = v;
@@ -51,6 +54,11 @@ void TextPane::setkindfont(const QFont& font) {
     // the scroll bars exist once the pane is made
     if (hbar_) metrics();
     updateGeometry();
+    update();
+}
+
+void TextPane::settextcolour(const QColor& colour) {
+    textcolour_ = colour;
     update();
 }
 
@@ -120,7 +128,9 @@ void TextPane::vscroll(shell::Scroll s) {
     case shell::Scroll::LineDown: ++first; break;
     case shell::Scroll::PageUp: first -= scroll_.visiblelines; break;
     case shell::Scroll::PageDown: first += scroll_.visiblelines; break;
-    case shell::Scroll::End: first = text_.lines(); break;
+    case shell::Scroll::Top: first = 0; break;
+    case shell::Scroll::Bottom: first = text_.lines(); break;
+    case shell::Scroll::EndScroll: update(); return;
     }
     makevisible(first);
 }
@@ -138,13 +148,18 @@ void TextPane::keyPressEvent(QKeyEvent* event) {
                            event->modifiers() & Qt::ControlModifier);
         return;
     }
+    // each vertical key is a scroll action and its end
+    const auto scrolled = [this](shell::Scroll s) {
+        vscroll(s);
+        vscroll(shell::Scroll::EndScroll);
+    };
     switch (key) {
-    case Qt::Key_PageUp: vscroll(shell::Scroll::PageUp); return;
-    case Qt::Key_PageDown: vscroll(shell::Scroll::PageDown); return;
-    case Qt::Key_Up: vscroll(shell::Scroll::LineUp); return;
-    case Qt::Key_Down: vscroll(shell::Scroll::LineDown); return;
-    case Qt::Key_Home: makevisible(0); return;
-    case Qt::Key_End: vscroll(shell::Scroll::End); return;
+    case Qt::Key_PageUp: return scrolled(shell::Scroll::PageUp);
+    case Qt::Key_PageDown: return scrolled(shell::Scroll::PageDown);
+    case Qt::Key_Up: return scrolled(shell::Scroll::LineUp);
+    case Qt::Key_Down: return scrolled(shell::Scroll::LineDown);
+    case Qt::Key_Home: return scrolled(shell::Scroll::Top);
+    case Qt::Key_End: return scrolled(shell::Scroll::Bottom);
     case Qt::Key_Left:
         scroll_.firstcol = std::max(0, scroll_.firstcol - 1);
         syncbars();
@@ -169,6 +184,7 @@ void TextPane::drawruns(QPainter& p, const std::vector<Run>& runs, int x0, int y
         QColor c = fg ? *fg
                    : r.color == -1 ? qcolour(frame_.config.colours[shell::Config::BkptOn])
                    : r.color == -2 ? qcolour(frame_.config.colours[shell::Config::BkptOff])
+                   : r.color == 1  ? textcolour_
                                    : qcolour(pal.get(r.color));
         QRect cell(x0 + r.column * cw, y, int(r.text.size()) * cw, lineheight());
         if (bg) p.fillRect(cell, *bg);

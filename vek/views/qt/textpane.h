@@ -36,6 +36,10 @@ public:
     int columnat(int x) const { return x / charwidth(); }
     void vscroll(shell::Scroll s) override;
     void setkindfont(const QFont& font) override;
+    // Plain text (palette entry 1, the colour a coloured stretch ends in)
+    // is drawn in the text colour of the pane's font kind.
+    void settextcolour(const QColor& colour) override;
+    const QColor& textcolour() const { return textcolour_; }
     shell::MainWindow& frame() { return frame_; }
     // The pane's scroll bars: shown while the text does not fit, their
     // positions the first visible line and column.
@@ -63,6 +67,7 @@ protected:
     shell::MainWindow& frame_;
     shell::FontKind fontkind_;
     QFont font_;
+    QColor textcolour_ = Qt::black;
     TextBuffer text_;
     ListScroll scroll_;
     bool painted_ = false;
