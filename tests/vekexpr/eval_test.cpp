@@ -289,7 +289,7 @@ TEST_F(Eval, ANameMeansTheVariableOfTheBlockAroundTheStop) {
     EXPECT_EQ(get(fx::GBase - 8), 9u) << "the block's i written";
     EXPECT_EQ(get(fx::GBase - 4), 20u) << "the function's i kept";
     stopat(24, 5);
-    EXPECT_EQ(run("x i"), "    i = 7\n") << "the block's '{'";
+    EXPECT_EQ(run("x i"), "    i = 9\n") << "the block's '{'";
     stopat(24, 1);
     EXPECT_EQ(run("x i"), "    i = 20\n") << "before the block, on its line";
     stopat(29, 1);

@@ -48,6 +48,31 @@ int main(void)
 )";
 constexpr int kStopLine = 7;
 
+// square reads and writes other, on the page of total, and never total.
+constexpr const char* kWatchProgram = R"(int total;
+int other;
+int count;
+
+int square(int n)
+{
+    int r;
+    r = n * n;
+    other = other + r;
+    return r;
+}
+
+int main(void)
+{
+    int i;
+    for (i = 0; i < 5; i++) {
+        total = total + 1;
+        count = count + 1;
+        other = square(i);
+    }
+    return total;
+}
+)";
+
 class Picture : public vekshelltest::ShellTest {
 protected:
     vek::StartState st;
@@ -62,8 +87,8 @@ protected:
         vekshelltest::ShellTest::TearDown();
     }
     // prog.o built from prog.c, and a start file that stops in square.
-    std::string build() {
-        scratch.write("prog.c", kProgram);
+    std::string build(const char* program = kProgram) {
+        scratch.write("prog.c", program);
         scratch.write("start.in", "break prog.c:" + std::to_string(kStopLine) + "\ngo\nmonit total\n");
         const std::string dir = scratch.dir().string();
         const std::string cmd = std::string(QVBUILD_PATH) + " +debug -o " + dir + "/prog.o " + dir + "/prog.c >" +
@@ -233,12 +258,12 @@ TEST_F(Picture, EveryWindowIsUsableInEveryArrangement) {
 
 // A data breakpoint in the window program sees only the program's own
 // accesses: the reads the windows make of the watched variable while the
-// program runs (between its instructions) are no hit. The commands typed in
-// the Command window stop where they stop in vek -c: after the two hits of
-// main's statement, finish runs out of square (which never reads total)
-// back to main without a hit.
+// program runs (between the steps of finish they show the position) are no
+// hit. The commands typed in the Command window stop where they stop in
+// vek -c: the start-up's write, main's read and write, then finish runs
+// out of square (which never reads total) back to main without a hit.
 TEST_F(Picture, ADataBreakpointSeesOnlyTheProgramsAccesses) {
-    const std::string program = build();
+    const std::string program = build(kWatchProgram);
     ASSERT_FALSE(program.empty()) << scratch.read("build.txt");
     prepare(program, false);
     vek::ScreenRun run(st);
@@ -260,9 +285,9 @@ TEST_F(Picture, ADataBreakpointSeesOnlyTheProgramsAccesses) {
     };
     type("monit total");
     type("dbreak /T:A total");
-    EXPECT_NE(type("go").find("breakpoint: total"), std::string::npos);
-    EXPECT_NE(type("go").find("breakpoint: total"), std::string::npos);
-    type("ostep");
+    EXPECT_NE(type("go").find("breakpoint: total (write)"), std::string::npos);
+    EXPECT_NE(type("go").find("breakpoint: total (read)"), std::string::npos);
+    EXPECT_NE(type("ostep").find("breakpoint: total (write)"), std::string::npos);
     type("ostep");
     type("step");
     ASSERT_NE(st.debugger->innermost(), nullptr);
