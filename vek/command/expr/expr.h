@@ -242,13 +242,15 @@ void fromvar(ExprValue& v, const VarRecord& var);
 const VarRecord* onvarlist(const FunctionRecord* func, std::string_view name, bool framevars);
 // The variable of that name that C sees in a frame of the function stopped
 // at the record `at`, searched as onvarlist searches. Of several of that
-// name, the one of the innermost block around the stop; `outside` is a
-// single one whose block does not hold the stop (C sees none there).
-// Several that the records cannot tell apart (an object that marks no
-// blocks, or no place of the stop known): `ambiguous`, and no variable.
+// name, the one of the innermost block around the stop. When no block
+// holds the stop (C sees none of them there): `outside` is the only one,
+// `hidden` says there were several. Several that the records cannot tell
+// apart (an object that marks no blocks, or no place of the stop known):
+// `ambiguous`, and no variable.
 struct ScopedVar {
     const VarRecord* var = nullptr;
     const VarRecord* outside = nullptr;
+    bool hidden = false;
     bool ambiguous = false;
 };
 ScopedVar scopedvar(const FunctionRecord* func, std::string_view name, bool framevars, const LineRecord* at);

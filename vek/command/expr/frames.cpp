@@ -58,28 +58,12 @@ const VarRecord* fixedvar(const FunctionRecord* f, std::string_view name) {
 
 }  // namespace
 
-const VarRecord* onvarlist(const FunctionRecord* func, std::string_view name, bool framevars) {
-    if (!func) {
-        puterror({"NULL blk to onvarlist!\n"});
-        return nullptr;
-    }
-    const std::vector<VarRecord>& vars = func->vars;
-    size_t i = 0;
-    for (; i < vars.size() && (sc::isargument(vars[i].sclass) || vars[i].sclass == sc::IntrArg); ++i)
-        if (vars[i].name == name) return &vars[i];
-    for (; i < vars.size() && !vars[i].name.empty(); ++i) {
-        const VarRecord& v = vars[i];
-        if (v.sclass == sc::TType || v.name != name) continue;
-        // Labels form the static part: seen only with the frame's variables.
-        if (!framevars && v.sclass == sc::TLabel) continue;
-        return &v;
-    }
-    return nullptr;
-}
-
 namespace {
 
-// Every variable of that name, in onvarlist's order.
+// Every variable of that name in the function, in the order of the
+// search: arguments, then the rest up to a nameless entry (typedefs passed
+// over; labels form the static part, seen only with the frame's
+// variables).
 std::vector<const VarRecord*> namedvars(const FunctionRecord& func, std::string_view name, bool framevars) {
     std::vector<const VarRecord*> out;
     const std::vector<VarRecord>& vars = func.vars;
@@ -93,6 +77,19 @@ std::vector<const VarRecord*> namedvars(const FunctionRecord& func, std::string_
     }
     return out;
 }
+
+}  // namespace
+
+const VarRecord* onvarlist(const FunctionRecord* func, std::string_view name, bool framevars) {
+    if (!func) {
+        puterror({"NULL blk to onvarlist!\n"});
+        return nullptr;
+    }
+    const std::vector<const VarRecord*> all = namedvars(*func, name, framevars);
+    return all.empty() ? nullptr : all.front();
+}
+
+namespace {
 
 // The place of a stop as the block marks give theirs (line × 65536 +
 // column), false when the record tells none: a function's start and
@@ -128,8 +125,10 @@ ScopedVar scopedvar(const FunctionRecord* func, std::string_view name, bool fram
     // Blocks nest: of two that hold the place, the inner one starts later.
     for (const VarRecord* v : all)
         if (holds(*v, place) && (!r.var || v->blockfirst > r.var->blockfirst)) r.var = v;
-    if (!r.var && all.size() == 1) r.outside = all[0];
-    r.ambiguous = !r.var && all.size() > 1;
+    if (!r.var) {
+        r.outside = all.size() == 1 ? all[0] : nullptr;
+        r.hidden = all.size() > 1;
+    }
     return r;
 }
 
@@ -180,7 +179,7 @@ const VarRecord* findvar(const LocationSpec& loc, FrameRefIx& frame) {
                 frame = {core, i};
                 return v;
             }
-            if (sv.ambiguous) return ambiguous();
+            if (sv.ambiguous || sv.hidden) return ambiguous();
         }
     return var;
 }
@@ -210,10 +209,11 @@ const VarRecord* findlocvar(const LocationSpec& loc, FrameRefIx& frame) {
         return onvarlist(f, loc.symbol, true);
     }
     // A variable of the function whose block does not hold the stop is
-    // seen only when C would see nothing of that name.
+    // seen only when C would see nothing of that name; of several such the
+    // name is ambiguous.
     const VarRecord* outside = nullptr;
     FrameRefIx outsideframe;
-    bool outsideflag = true;
+    bool outsideflag = true, hidden = false;
     for (int core = 0; core < cores(); ++core) {
         // The current frame's function with that frame's own set-up flag:
         // an outer frame chosen by 'move' has long set up its frame.
@@ -229,6 +229,7 @@ const VarRecord* findlocvar(const LocationSpec& loc, FrameRefIx& frame) {
                 }
                 if (sv.ambiguous) return ambiguous();
                 if (sv.outside && !outside) outside = sv.outside, outsideframe = {core, cur}, outsideflag = fv.setup;
+                hidden = hidden || sv.hidden;
             }
         }
         g_look.framevars = true;
@@ -238,6 +239,8 @@ const VarRecord* findlocvar(const LocationSpec& loc, FrameRefIx& frame) {
     if (outside) {
         g_look.framevars = outsideflag;
         frame = outsideframe;
+    } else if (hidden) {
+        return ambiguous();
     }
     return outside;
 }
