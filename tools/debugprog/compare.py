@@ -69,20 +69,25 @@ SHAPES = [
 
 
 def statements(text):
-    """How many statements a line holds, as far as a step can tell them
-    apart: each ';' outside parentheses ends one, each if, while and switch
-    has its test, and a for header its initialization, test and step."""
+    """How many stops of a step one after the other a line allows: one per
+    statement it holds (each ';' outside parentheses ends one, and so does
+    each initialized declarator before a ',', each if, while and switch has
+    its test, a for header its initialization, test and step); a loop with
+    its body on the line, any number."""
     text = re.sub(r"/\*.*?\*/|//.*$", "", text)
     n, depth = 0, 0
+    declaration = re.match(r"^\s*(static |unsigned |signed |char |short |int |long |struct \w+ )", text)
     for ch in text:
         if ch == "(":
             depth += 1
         elif ch == ")":
             depth -= 1
-        elif ch == ";" and depth == 0:
+        elif depth == 0 and (ch == ";" or (ch == "," and declaration)):
             n += 1
-    n += len(re.findall(r"\b(if|while|switch)\s*\(", text)) + 3 * len(re.findall(r"\bfor\s*\(", text))
-    return max(1, n)
+    fors, tests = len(re.findall(r"\bfor\s*\(", text)), len(re.findall(r"\b(if|while|switch)\s*\(", text))
+    if n and (fors or re.search(r"\bwhile\s*\(", text)):
+        return sys.maxsize  # a body on the line of its loop: its statements again on each pass
+    return max(1, n + tests + 3 * fors)
 
 
 def shape(text):
