@@ -460,6 +460,7 @@ struct FuncState {
     StmtNode* switches = nullptr;    // the switch chain (through nextswitch)
     StmtNode* lastswitch = nullptr;
     StmtNode* curswitch = nullptr;   // the switch whose case list is current
+    StmtNode* finalreturn = nullptr; // the return made at the closing brace, when the end is reached
     // per open switch, innermost last: the last entry of its case list with
     // each value, and the values that have a case and a default entry
     struct CaseIndex {
