@@ -629,7 +629,8 @@ TrieNode* trielookup(Parser& P, TrieNode*& root, const char* text, size_t length
 TrieNode* triefind(TrieNode* root, const char* text, size_t length);
 const unsigned char* internname(Parser& P, const char* text, size_t length);
 Literal* internliteral(Parser& P, const unsigned char* bytes, size_t length);
-Literal* joinliterals(Parser& P, Literal* first, Literal* second);
+Literal* joinliterals(Parser& P, Literal* first, const unsigned char* bytes, size_t length);
+Literal* settleliteral(Parser& P, Literal* joined);
 void droplituse(Parser& P, Literal* l);
 double scalepow10(double value, int exponent);
 void lexnumber(Parser& P, Token& slot, const char* text, size_t length);
