@@ -446,6 +446,20 @@ const std::vector<Program>& programs() {
      "int wide(short n) { unsigned long i; int c = 0; for (i = 0; i < n; i++) { if (i == 6) break; c++; } return c; }\n"
      "int main(void) { r[0] = count(-1); r[1] = wide(-2); r[2] = count(3) + wide(0); return 0; }\n",
      {4, 6, 3}},
+    // a member of the structure that a comma or a conditional gives; one
+    // through the pointer a call gives is assigned
+    {"MembersOfACommaAndAConditional",
+     "int r[6];\n"
+     "struct S { int a; int b; } s1 = {1, 2}, s2 = {3, 4};\n"
+     "int c, k = 1;\n"
+     "int f(int j) { return (j ? s1 : s2).b + (c++, s2).a * 10; }\n"
+     "struct S *h(void) { return &s2; }\n"
+     "int main(void) {\n"
+     "    r[0] = (c, s1).b; r[1] = (k ? s1 : s2).b; r[2] = (1 ? s1 : s2).a; r[3] = f(0) + f(1) * 100;\n"
+     "    r[4] = c; h()->b = 7; (c, &s2)->a += 5; r[5] = s2.a * 10 + s2.b;\n"
+     "    return 0;\n"
+     "}\n",
+     {2, 2, 1, 3234, 2, 87}},
     {"CountedLoopsPastTheBranchReach", longloops(1100), {64281824, 0, 0, 2029830008}},
     // expressions whose evaluation orders have to be searched at every level
     {"RightNestedDivisions", divisions(40), {490, 0}},
