@@ -247,6 +247,18 @@ def cname(t):
     return 'T_' + ('u' if t == 'bf' else t)
 
 
+def writeprogram(d, out, main, runners, nwords, cases):
+    """Writes DIR/prog.c (the lines out, then main with its locals and the
+    runners) and DIR/cases.txt."""
+    out = out + ['int main(void)\n{\n    %s' % main] + runners + ['    return 0;\n}']
+    with open(os.path.join(d, 'prog.c'), 'w') as f:
+        f.write('\n'.join(out) + '\n')
+    with open(os.path.join(d, 'cases.txt'), 'w') as f:
+        f.write('%d\n' % nwords)
+        for first, count, desc, body in cases:
+            f.write('%d %d %s | %s\n' % (first, count, desc, body))
+
+
 class Program:
     def __init__(self, op):
         self.op = op
@@ -399,16 +411,7 @@ class Program:
         for (t, vals), name in self.tables.items():
             out.append('static %s const %s[%d] = {%s};' % (cname(t), name, len(vals), ', '.join(vals)))
         out.extend(self.funcs)
-        out.append('int main(void)\n{\n    int x, y;')
-        out.extend(self.runners)
-        out.append('    return 0;\n}')
-        text = '\n'.join(out) + '\n'
-        with open(os.path.join(d, 'prog.c'), 'w') as f:
-            f.write(text)
-        with open(os.path.join(d, 'cases.txt'), 'w') as f:
-            f.write('%d\n' % self.nwords)
-            for first, count, desc, body in self.cases:
-                f.write('%d %d %s | %s\n' % (first, count, desc, body))
+        writeprogram(d, out, 'int x, y;', self.runners, self.nwords, self.cases)
 
 
 def rotate(seq, k):
@@ -571,15 +574,7 @@ class AggregateProgram:
                           'set_%s(&garr_%s[1], 22); set_%s(&garr_%s[2], 23);' % ((k, k) * 6))
         out.append('static void reset(void) { ncalls = 0; %s }' % ' '.join(resets))
         out.extend(self.funcs)
-        out.append('int main(void)\n{\n    int x, y;')
-        out.extend(self.runners)
-        out.append('    return 0;\n}')
-        with open(os.path.join(d, 'prog.c'), 'w') as f:
-            f.write('\n'.join(out) + '\n')
-        with open(os.path.join(d, 'cases.txt'), 'w') as f:
-            f.write('%d\n' % self.nwords)
-            for first, count, desc, body in self.cases:
-                f.write('%d %d %s | %s\n' % (first, count, desc, body))
+        writeprogram(d, out, 'int x, y;', self.runners, self.nwords, self.cases)
 
 
 def generateaggregates(full):
@@ -700,15 +695,7 @@ class LoopProgram:
         for name, t, vals in self.tables.values():
             out.append('static %s const %s[%d] = {%s};' % (cname(t), name, len(vals), ', '.join(vals)))
         out.extend(self.funcs)
-        out.append('int main(void)\n{\n    int y;')
-        out.extend(self.runners)
-        out.append('    return 0;\n}')
-        with open(os.path.join(d, 'prog.c'), 'w') as f:
-            f.write('\n'.join(out) + '\n')
-        with open(os.path.join(d, 'cases.txt'), 'w') as f:
-            f.write('%d\n' % self.nwords)
-            for first, count, desc, body in self.cases:
-                f.write('%d %d %s | %s\n' % (first, count, desc, body))
+        writeprogram(d, out, 'int y;', self.runners, self.nwords, self.cases)
 
 
 def generateloops():
