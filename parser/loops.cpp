@@ -657,6 +657,7 @@ void makecountedloop(Parser& P, StmtNode* loop, uint16_t rank, uint32_t operatio
     bool up = step->op == 81;
     uint32_t size = typesize(P, vt);
     ExprNode* bound = cond->right;
+    if (!ty::isinteger(tcode(bound))) return;
     // the test compares in the type both operands convert to: an unsigned
     // variable against a signed bound compares unsigned, and the count
     // takes that type, as the constants below take its values
