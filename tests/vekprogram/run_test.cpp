@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "hostreach.h"
 #include "scratch.h"
 
 namespace {
@@ -145,7 +146,8 @@ TEST(Run, SessionsKeepEventsAndMonitors) {
 // other entry is reported and skipped, and so is every entry holding a
 // command that reaches the host, wherever it stands: first, after another
 // command, in an event's body, behind if / else / do, in the body of an
-// event a body would make.
+// event a body would make; a command word in quotes too (a false alarm
+// costs an entry, a miss the user's files).
 TEST(Run, ASessionFileRunsNoOtherCommand) {
     qvtest::Scratch dir("vekprogram");
     dir.write("victim.txt", "v\n");
@@ -157,7 +159,8 @@ TEST(Run, ASessionFileRunsNoOtherCommand) {
                        "8=break add() {if (0) x 1 else remove victim.txt}\n"
                        "9=break add() {x 1; if (1) {dosys touch pwned} while (0)}\n"
                        "10=watch fact() {break add() {fopen /W 1 victim.txt}}\n"
-                       "11=break add() {mess \"sys; remove\"; x ';'}\n"
+                       "11=break add() {mess \"ok; fine\"; x ';'}\n"
+                       "12=break add() {mess \"sys; remove\"; x ';'}\n"
                        "[Monitors]\n1=monit total\n2=remove victim.txt\n3=input evil.in\n4=m total+1, 7 ; x 777\n"
                        "5=m total ; SYS touch pwned\n");
     Result r = runvek(dir, "session /l s.ssn\nbreak\nwrite /M m.in\npath\ngo\ngo\nquit\n");
@@ -179,6 +182,7 @@ TEST(Run, ASessionFileRunsNoOtherCommand) {
           "skipped",
           "File: ./s.ssn [Events] 10=watch fact() {break add() {fopen /W 1 victim.txt}}: \"fopen\" reaches the host, "
           "skipped",
+          "File: ./s.ssn [Events] 12=break add() {mess \"sys; remove\"; x ';'}: \"sys\" reaches the host, skipped",
           "File: ./s.ssn [Monitors] 2=remove victim.txt: \"remove\" reaches the host, skipped",
           "File: ./s.ssn [Monitors] 3=input evil.in: \"input\" reaches the host, skipped",
           "File: ./s.ssn [Monitors] 4=m total+1, 7 ; x 777: \"x 777\" after a monitor, skipped",
@@ -188,11 +192,46 @@ TEST(Run, ASessionFileRunsNoOtherCommand) {
     // no command
     EXPECT_NE(r.out.find("add()"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("{x 5}"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("{mess \"sys; remove\"; x ';'}"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("***** breakpoint main.c add():1:4\nsys; remove    ';' = 59\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("{mess \"ok; fine\"; x ';'}"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("***** breakpoint main.c add():1:4\nok; fine    ';' = 59\n"), std::string::npos) << r.out;
     EXPECT_EQ(dir.read("m.in"), "monit total\nmonit total+1\nmonit 7\n");
     EXPECT_NE(r.out.find("\"\"\n"), std::string::npos) << r.out;   // the path is not set
     EXPECT_EQ(r.status, 1);
+}
+
+// Every command that takes a text, with every quoting of \", \\, ; and }
+// before a command that reaches the host, as an event's body, as an entry
+// of its own and after a monitor's text: each entry is skipped, and a run
+// to the events that remain reaches nothing of the host.
+TEST(Run, NoQuotingInASessionFileReachesTheHost) {
+    qvtest::Scratch dir("vekprogram");
+    dir.write("KEEP", "kept\n");
+    dir.write("evil.in", "remove KEEP\n");
+    std::string events = "[Windows]\nVek=YES,0,0,9,9\n[Events]\n1=break add() {x 1}\n";
+    std::string monitors = "[Monitors]\n";
+    int n = 1, entries = 0;
+    for (const std::string& line : hostreach::lines()) {
+        events += std::to_string(++n) + "=break add() {" + line + "}\n";
+        events += std::to_string(++n) + "=" + line + "\n";
+        entries += 2;
+    }
+    n = 0;
+    for (const std::string& q : hostreach::quotings()) {
+        std::string text = q;
+        text.replace(text.find('@'), 1, "remove KEEP");
+        monitors += std::to_string(++n) + "=m total " + text + "\n";
+        ++entries;
+    }
+    dir.write("s.ssn", events + monitors);
+    Result r = runvek(dir, "session /l s.ssn\nbreak\ngo\ngo\nquit\n");
+    const std::string said = r.out + r.err;
+    size_t skipped = 0;
+    for (size_t at = 0; (at = said.find(" reaches the host, skipped\n", at)) != std::string::npos; ++at) ++skipped;
+    EXPECT_EQ(skipped, size_t(entries)) << said.substr(0, 20000);
+    EXPECT_EQ(dir.read("KEEP"), "kept\n");
+    for (const char* mark : {"MARK", "MARK.ssn", "MARK.lyt"}) EXPECT_FALSE(dir.exists(mark)) << mark;
+    EXPECT_NE(r.out.find("***** breakpoint main.c add():1:4\n    1 = 1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(1)    main.c add():1:4  {x 1} (user)"), std::string::npos) << r.out;
 }
 
 // A debug record cut short by the end of the file is a damaged object (the
