@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "hostreach.h"
@@ -232,6 +234,40 @@ TEST(Run, NoQuotingInASessionFileReachesTheHost) {
     for (const char* mark : {"MARK", "MARK.ssn", "MARK.lyt"}) EXPECT_FALSE(dir.exists(mark)) << mark;
     EXPECT_NE(r.out.find("***** breakpoint main.c add():1:4\n    1 = 1\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("(1)    main.c add():1:4  {x 1} (user)"), std::string::npos) << r.out;
+}
+
+// Where a file is read whole, a FIFO (which would hold vek until some
+// writer came) and a device (/dev/zero never ends) are refused at once,
+// named, and the run ends with status 1.
+TEST(Run, AFifoOrADeviceIsNoFileToRead) {
+    const struct {
+        const char* commands;
+        const char* said;
+        int status;
+    } cases[] = {
+        {"load fifo\n", "can't open: fifo: not a regular file", 1},
+        {"input fifo\n", "fifo: cannot redirect: not a regular file", 1},
+        {"input /dev/zero\n", "/dev/zero: cannot redirect: not a regular file", 1},
+        {"fopen /c:1 fifo\n", "Can't Open:fifo: not a regular file", 1},
+        {"fopen /a /c:1 /dev/zero\n", "Can't Open:/dev/zero: not a regular file", 1},
+        {"session /l fifo.ssn\n", "Can't Open Session File: ./fifo.ssn: not a regular file", 1},
+        {"layout /l fifo.ssn\n", "Can't Open Layout File: ./fifo.ssn: not a regular file", 1},
+        {"session /l load.ssn\n", "can't open: fifo: not a regular file", 1},
+        {"session s\n", "VEKSPPC.INI: not a regular file", 1},
+        // a source that cannot be read is shown so, as a missing one is
+        {"print main.c:3\n", "3  file not found: main.c\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commands);
+        qvtest::Scratch dir("vekprogram");
+        for (const char* name : {"fifo", "fifo.ssn", "main.c"}) ASSERT_EQ(::mkfifo(name, 0600), 0) << name;
+        std::filesystem::create_directory("vek");
+        ASSERT_EQ(::mkfifo("vek/VEKSPPC.INI", 0600), 0);
+        dir.write("load.ssn", "[Windows]\nVek=YES,0,0,9,9\n[Load]\nFile=fifo\n");
+        Result r = runvek(dir, std::string(c.commands) + "quit\n");
+        EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    }
 }
 
 // A debug record cut short by the end of the file is a damaged object (the

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/window.h"
 #include "vek/command/control/control.h"
 #include "vek/command/expr/expr.h"
@@ -171,10 +172,11 @@ Cursor cmdload(Debugger& d, Cursor text, int) {
         puterror({msgtext(msgid::NoName), "\n"});
         return lineend(text);
     }
-    if (std::FILE* f = std::fopen(name.c_str(), "rb"))
+    std::string why;
+    if (std::FILE* f = platform::openregular(name, &why))
         std::fclose(f);
     else {
-        puterror({msgtext(5), name, "\n"});
+        puterror({msgtext(5), name, why.empty() ? "" : ": ", why, "\n"});
         return lineend(text);
     }
     const std::string entry = o.value['O' - 'A'];

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/window.h"
 #include "vek/command/control/control.h"
 #include "vek/command/expr/expr.h"
@@ -155,9 +156,10 @@ Cursor sessioncmd(Debugger& d, Cursor text, bool session) {
     if (!name.empty() && name.find('.', name.find_last_of("/\\") + 1) == std::string::npos)
         name += session ? ".ssn" : ".lyt";
     if (load) {
-        std::FILE* f = name.empty() ? nullptr : std::fopen(name.c_str(), "r");
+        std::string why;
+        std::FILE* f = name.empty() ? nullptr : platform::openregular(name, &why);
         if (!f) {
-            puterror({"Can't Open ", what, " File: ", name, "\n"});
+            puterror({"Can't Open ", what, " File: ", name, why.empty() ? "" : ": ", why, "\n"});
             return end;
         }
         std::fclose(f);
