@@ -270,6 +270,32 @@ TEST(Run, AFifoOrADeviceIsNoFileToRead) {
     }
 }
 
+// Output that cannot be written (a full disk) is said, once, and the run
+// ends with status 1: the redirection and the record end there.
+TEST(Run, WritesThatFailAreSaid) {
+    const struct {
+        const char* commands;
+        const char* said;
+    } cases[] = {
+        {"output /dev/full\nx 1\nx 2\noutput\n", "Can't write /dev/full: output redirection ended\n"},
+        {"record /dev/full\nx 1\nx 2\n", "Can't write /dev/full: the record ended\n"},
+        {"record /dev/full\nrecord\n", "Can't write /dev/full: the record ended\n"},
+        {"break add()\nmonit total\nwrite /dev/full\n", "Can't write /dev/full\n"},
+        {"write /e\n", "write: no file name (write [/e] [/m] [/f] file)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commands);
+        qvtest::Scratch dir("vekprogram");
+        Result r = runvek(dir, std::string(c.commands) + "x 3\nquit\n");
+        const std::string said = r.out + r.err;
+        const size_t at = said.find(c.said);
+        EXPECT_NE(at, std::string::npos) << said;
+        EXPECT_EQ(said.find(c.said, at + 1), std::string::npos) << said;
+        EXPECT_NE(r.out.find("    3 = 3\n"), std::string::npos) << said;  // vek goes on
+        EXPECT_EQ(r.status, 1) << said;
+    }
+}
+
 // A debug record cut short by the end of the file is a damaged object (the
 // object dumper says so too): the load fails naming it, nothing of the
 // program's debug information is kept, and vek ends with status 1.

@@ -10,6 +10,7 @@
 #include "vek/command/expr/expr.h"
 #include "vek/core/debuginfo/texts.h"
 #include "vek/core/support/callbacks.h"
+#include "vek/core/support/openfiles.h"
 #include "vek/core/support/output.h"
 #include "vek/core/support/symbols.h"
 
@@ -600,8 +601,16 @@ Cursor Debugger::dispatchcmd(Cursor text, int user) {
 
 Cursor Debugger::docmd(Cursor line, int user) {
     if (journal && !replaying) {
-        std::fputs(line, journal);
-        std::fputc('\n', journal);
+        // each line reaches the file at once; one that cannot (a full
+        // disk) ends the record, said once
+        const bool written = std::fputs(line, journal) >= 0 && std::fputc('\n', journal) != EOF;
+        if (std::fflush(journal) != 0 || !written) {
+            releasefile(journal);
+            std::fclose(journal);
+            journal = nullptr;
+            puterror({"Can't write ", recordpath, ": the record ended\n"});
+            recordpath.clear();
+        }
     }
     if (*line == ';') return lineend(line);
     // Every statement of the line, up to its end or a closing brace.

@@ -107,6 +107,10 @@ Cursor cmdwrite(Debugger& d, Cursor text, int) {
     if (letters.empty()) letters = " ";
     Cursor end;
     const std::string name = filename(p, end, true);
+    if (name.empty()) {
+        puterror({"write: no file name (write [/e] [/m] [/f] file)\n"});
+        return end;
+    }
     d.writecmds(letters.c_str(), name.c_str());
     return end;
 }
