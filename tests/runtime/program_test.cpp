@@ -419,6 +419,23 @@ TEST_F(Program, VekrunStatuses) {
     EXPECT_TRUE(has(host.out, "\nstop: count reached at ")) << host.out;
     EXPECT_FALSE(has(host.out, "main returned")) << host.out;
 
+    // A stop symbol is a C name, as -p takes them.
+    host.out.clear();
+    EXPECT_EQ(vekrun({"-s", "main", prog}), 0) << errors;
+    Machine m(prog);
+    char line[64];
+    std::snprintf(line, sizeof line, "\nstop: main at 0x%08x\n", m.symbol("_main"));
+    EXPECT_TRUE(has(host.out, line)) << host.out;
+    // A bound on memory that is no number is said and nothing runs.
+    host.out.clear();
+    errors.clear();
+    ::setenv("VEK_MEMORY", "abc", 1);
+    const int bad = vekrun({prog});
+    ::unsetenv("VEK_MEMORY");
+    EXPECT_EQ(bad, 1);
+    EXPECT_TRUE(has(host.boxes + host.out + errors, "VEK_MEMORY: incorrect argument: abc")) << host.boxes << errors;
+    EXPECT_FALSE(has(host.out, "stop:")) << host.out;
+
     ASSERT_EQ(build({{"loop.s", "\txdef\t_main\n_main:\tb\t_main\n"}}), 0) << errors;
     EXPECT_EQ(vekrun({"-n", "1000", prog}), 3);
     EXPECT_TRUE(has(host.out, "\nstop: count reached at ")) << host.out;
