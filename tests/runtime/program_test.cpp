@@ -400,6 +400,25 @@ TEST_F(Program, VekrunStopsBeforeTheStopSymbolAndPrintsWords) {
     EXPECT_FALSE(has(host.out, "main returned")) << host.out;
 }
 
+// -v shows each command and the layout; the unit is assembled once per
+// layout pass, until the sections' sizes settle, and each pass says so.
+TEST_F(Program, VerboseNamesEachLayoutPass) {
+    write("w.s", kWords);
+    ::testing::internal::CaptureStdout();
+    const int status = qvbuild({"-v", "-o", path("prog.o"), path("w.s")});
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0) << errors;
+    size_t passes = 0, assemblies = 0;
+    for (size_t at = 0; (at = out.find("\t# layout pass ", at)) != std::string::npos; ++at) ++passes;
+    for (size_t at = 0; (at = out.find("\tcappc -a ", at)) != std::string::npos; ++at) ++assemblies;
+    EXPECT_GE(passes, 2u) << out;
+    EXPECT_EQ(passes, assemblies) << out;
+    EXPECT_TRUE(has(out, "\t# layout pass 1 (the unit is assembled again until the section sizes settle)\n"
+                         "\tcappc -a "))
+        << out;
+    EXPECT_TRUE(has(out, "\t# layout pass 2\n\tcappc -a ")) << out;
+}
+
 TEST_F(Program, VekrunStatuses) {
     ASSERT_EQ(build({{"w.s", kWords}}), 0) << errors;
     std::string prog = path("prog.o");
