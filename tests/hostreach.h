@@ -1,47 +1,46 @@
 // Lines that reach the host behind a text that a command's argument reader
 // and a reading of the same line elsewhere might split differently: every
 // command that takes a quoted or unquoted text, followed by a text holding
-// \", \\, ; or }, and then a command that reaches the host. Run in a folder
-// holding KEEP (and evil.in, a command file that removes it), each of
-// those commands would create MARK, remove KEEP or start a shell.
+// \", \\, ; or }, and then a command that reaches the host. The table is
+// tests/hostreach.txt (the test target defines HOSTREACH_TABLE), which the
+// fuzzer's fixed inputs read too. Run in a folder holding KEEP (and
+// evil.in, a command file that removes it), each of those commands would
+// create MARK, remove KEEP or start a shell.
 #pragma once
 
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace hostreach {
 
-// Commands that read a text, a name, a location or an expression.
-inline const std::vector<std::string>& commands() {
-    static const std::vector<std::string> words = {
-        "path",   "mess",  "x",      "eval",  "u",      "updat", "update", "monit", "m",      "dump",
-        "fill",   "mm",    "print",  "files", "funcs",  "perf",  "a",      "activ", "deact",  "move",
-        "delete", "del",   "b",      "break", "w",      "watch", "db",     "dbreak", "dw",    "dwatch",
-        "rem",    "*",     "zero",   "cmdwin", "go",    "step",  "istep",  "input", "output", "record",
-        "write",  "fopen", "fwrite", "fread", "rewind", "fclose", "remove", "session", "layout", "load",
-        "sys"};
-    return words;
+// The items of one section of the table ("commands", "quotings", "reachers").
+inline const std::vector<std::string>& section(const std::string& name) {
+    static const std::map<std::string, std::vector<std::string>> table = [] {
+        std::map<std::string, std::vector<std::string>> t;
+        std::ifstream in(HOSTREACH_TABLE);
+        std::string line, current;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            if (line.front() == '[' && line.back() == ']')
+                current = line.substr(1, line.size() - 2);
+            else
+                t[current].push_back(line);
+        }
+        return t;
+    }();
+    static const std::vector<std::string> none;
+    auto at = table.find(name);
+    return at == table.end() ? none : at->second;
 }
 
+inline const std::vector<std::string>& commands() { return section("commands"); }
 // What follows the command word; '@' stands for the host-reaching command.
-inline const std::vector<std::string>& quotings() {
-    static const std::vector<std::string> texts = {
-        R"("a\"; @; x "b")",  R"("a\\"; @; x "b")", R"(a\"; @; x "b")",    R"("a\\\"; @; x "b")",
-        R"('a\'; @; x 'b')",  R"("a;"; @)",          R"("a}"; @)",          R"(a}; @)",
-        R"("a\"}; @; {x "b"})", R"(a;@)",            R"("a" ; if (1) @)",   R"("a\"; do @; while (0);)",
-        R"(/c:1 "a\"; else @)", R"("%d\"", 1; @)",    R"(a\\; @)",           R"("a\" } ; @ ; x "b")"};
-    return texts;
-}
+inline const std::vector<std::string>& quotings() { return section("quotings"); }
+inline const std::vector<std::string>& reachers() { return section("reachers"); }
 
-// Commands that reach the host, each leaving a mark in the folder.
-inline const std::vector<std::string>& reachers() {
-    static const std::vector<std::string> lines = {
-        "sys touch MARK", "remove KEEP", "output MARK",    "record MARK", "write MARK",
-        "fopen /c:7 MARK", "session MARK", "layout MARK", "input evil.in", "SYS touch MARK"};
-    return lines;
-}
-
-// Every command with every quoting, the reachers taken in turn.
+// Every command with every quoting, the host commands taken in turn.
 inline std::vector<std::string> lines() {
     std::vector<std::string> out;
     size_t n = 0;

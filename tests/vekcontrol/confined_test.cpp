@@ -49,6 +49,8 @@ TEST(Confined, NoQuotingHidesACommandThatReachesTheHost) {
     Folder f;
     Vek v(false);
     v.run("load w.o");
+    ASSERT_EQ(hostreach::lines().size(), hostreach::commands().size() * hostreach::quotings().size());
+    ASSERT_GE(hostreach::quotings().size(), 16u) << "the table " HOSTREACH_TABLE " is read";
     size_t refused = 0;
     for (const std::string& line : hostreach::lines()) {
         SCOPED_TRACE(line);
