@@ -1,3 +1,4 @@
+#!/usr/bin/env python3
 # Expression shapes: one C program per operator that applies the operator
 # to every operand type and every kind of operand (constant, local, register
 # local, parameter, global, static, array element by constant and by
@@ -736,16 +737,20 @@ def generateloops():
 
 
 def main():
-    if sys.argv[1] == '--list':
+    if len(sys.argv) == 2 and sys.argv[1] == '--list':
         print(' '.join(list(OPS) + ['structasg', 'loops']))
-        return
+        return 0
+    if len(sys.argv) != 3:
+        print('usage: gen.py OP DIR | gen.py --list', file=sys.stderr)
+        return 2
     if sys.argv[1] == 'loops':
         generateloops().write(sys.argv[2])
-        return
+        return 0
     if sys.argv[1] in ('structasg', 'structasg-full'):
         generateaggregates(sys.argv[1] == 'structasg-full').write(sys.argv[2])
-        return
+        return 0
     generate(sys.argv[1]).write(sys.argv[2])
+    return 0
 
 
-main()
+sys.exit(main())
