@@ -62,13 +62,14 @@ TEST(CommandFiles, AFileBeingReadIsNotReadAgain) {
     EXPECT_TRUE(vek::openfiles().held.empty());
 }
 
-// A directory opens and reads as nothing: it is no command file.
+// A directory opens and reads as nothing: it is no command file, and the
+// message says why.
 TEST(CommandFiles, ADirectoryIsNoCommandFile) {
     qvtest::Scratch dir("vekcmd");
     std::filesystem::create_directory(dir.dir() / "sub");
     Vek v;
     EXPECT_EQ(v.d->runcmdfile("sub"), 0);
-    EXPECT_EQ(v.host.err, "Error: sub: cannot redirect\n");
+    EXPECT_EQ(v.host.err, "Error: sub: cannot redirect: not a regular file\n");
 }
 
 TEST(CommandFiles, QuitStopsEveryFile) {
