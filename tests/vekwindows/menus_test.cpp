@@ -460,7 +460,7 @@ Observe radix(const char* text) {
 void symbolpopup(Menus& m) {
     const int32_t id = m.row->id;
     m.views->popupanswer = [id](QMenu&) { return id; };
-    m.views->wordpopup("_add", "_add", QPoint(100, 100), Qt::NoModifier);
+    m.views->wordpopup("_add", "_add", QPoint(100, 100), Qt::NoModifier, "");
     m.views->popupanswer = nullptr;
 }
 

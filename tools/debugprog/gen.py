@@ -1,3 +1,4 @@
+#!/usr/bin/env python3
 # Random dialect C programs for stepping through every line with two
 # debuggers (compare.py): recursion, functions with more live values than
 # there are volatile registers, if/else chains, loops with break and
@@ -444,4 +445,7 @@ class Gen:
 
 
 if __name__ == "__main__":
+    if len(sys.argv) != 2 or not sys.argv[1].isdigit():
+        print("usage: gen.py NUMBER > prog.c (NUMBER chooses the program)", file=sys.stderr)
+        sys.exit(2)
     sys.stdout.write(Gen(int(sys.argv[1])).program())
