@@ -87,9 +87,13 @@ TEST_P(Listing, ShowsTheVariablesInScopeAtTheStop) {
     const std::string object = build("hidden", kHidden, GetParam());
     ASSERT_FALSE(object.empty());
     Vek v(false);
+    vek::adddatacommands();  // u, stack
     v.run("load " + object + "\nbreak hidden" + std::string(GetParam() ? "_o" : "") + ".c:8\ngo");
     ASSERT_EQ(v.where(), "f:8") << v.host.out << v.host.err;
     EXPECT_EQ(listing(v), "f(): n=2 x=52");
+    v.host.out.clear();
+    v.run("stack");
+    EXPECT_EQ(v.host.out, "f(n=2)\nmain()\n");
     v.run("u x = 7\ndelete *\nbreak hidden" + std::string(GetParam() ? "_o" : "") + ".c:10\ngo");
     ASSERT_EQ(v.where(), "f:10") << v.host.out << v.host.err;
     EXPECT_EQ(listing(v), "f(): n=2 x=1");
@@ -104,11 +108,15 @@ TEST_P(Listing, AnOuterFrameShowsWhatIsInScopeAtItsCall) {
     const std::string object = build("caller", kCaller, GetParam());
     ASSERT_FALSE(object.empty());
     Vek v(false);
+    vek::adddatacommands();  // stack
     v.run("load " + object + "\nbreak g()\ngo");
     ASSERT_EQ(v.where().rfind("g:", 0), 0u) << v.host.out << v.host.err;
     EXPECT_EQ(listing(v), "g(): v=52");
     v.run("move /u");
     EXPECT_EQ(listing(v), "f(): n=2 x=50");
+    v.host.out.clear();
+    v.run("stack");
+    EXPECT_EQ(v.host.out, "f(n=2)\nmain()\n");
     v.run("move /d\ndelete *\nbreak caller" + std::string(GetParam() ? "_o" : "") + ".c:13\ngo");
     ASSERT_EQ(v.where(), "f:13") << v.host.out << v.host.err;
     EXPECT_EQ(listing(v), "f(): n=2 x=1");
