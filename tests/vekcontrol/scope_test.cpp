@@ -79,6 +79,13 @@ std::string listing(Vek& v) {
     return out;
 }
 
+// What the commands print.
+std::string said(Vek& v, const std::string& commands) {
+    v.host.out.clear();
+    v.run(commands);
+    return v.host.out;
+}
+
 class Listing : public ::testing::TestWithParam<bool> {};
 
 // At line 8 the block's x alone (the function's is hidden), at line 10
@@ -91,15 +98,12 @@ TEST_P(Listing, ShowsTheVariablesInScopeAtTheStop) {
     v.run("load " + object + "\nbreak hidden" + std::string(GetParam() ? "_o" : "") + ".c:8\ngo");
     ASSERT_EQ(v.where(), "f:8") << v.host.out << v.host.err;
     EXPECT_EQ(listing(v), "f(): n=2 x=52");
-    v.host.out.clear();
-    v.run("stack");
-    EXPECT_EQ(v.host.out, "f(n=2)\nmain()\n");
+    EXPECT_EQ(said(v, "stack"), "f(n=2)\nmain()\n");
     v.run("u x = 7\ndelete *\nbreak hidden" + std::string(GetParam() ? "_o" : "") + ".c:10\ngo");
     ASSERT_EQ(v.where(), "f:10") << v.host.out << v.host.err;
     EXPECT_EQ(listing(v), "f(): n=2 x=1");
-    v.host.out.clear();
-    v.run("go");
-    EXPECT_NE(v.host.out.find("main returned 8"), std::string::npos) << v.host.out << v.host.err;
+    const std::string ended = said(v, "go");
+    EXPECT_NE(ended.find("main returned 8"), std::string::npos) << ended << v.host.err;
 }
 
 // A caller's frame chosen by `move /u` lists what is in scope where it
@@ -114,9 +118,7 @@ TEST_P(Listing, AnOuterFrameShowsWhatIsInScopeAtItsCall) {
     EXPECT_EQ(listing(v), "g(): v=52");
     v.run("move /u");
     EXPECT_EQ(listing(v), "f(): n=2 x=50");
-    v.host.out.clear();
-    v.run("stack");
-    EXPECT_EQ(v.host.out, "f(n=2)\nmain()\n");
+    EXPECT_EQ(said(v, "stack"), "f(n=2)\nmain()\n");
     v.run("move /d\ndelete *\nbreak caller" + std::string(GetParam() ? "_o" : "") + ".c:13\ngo");
     ASSERT_EQ(v.where(), "f:13") << v.host.out << v.host.err;
     EXPECT_EQ(listing(v), "f(): n=2 x=1");

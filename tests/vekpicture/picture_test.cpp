@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "tests/vekpicture/mainsource.h"
 #include "tests/vekshell/shelltest.h"
@@ -96,6 +97,16 @@ int f(int n)
 int main(void) { return f(2) + out; }
 )";
 
+// A line typed into the Command window and Return: what the window
+// printed for it.
+std::string typed(vek::shell::CmdEdit& edit, const char* line) {
+    const size_t before = edit.toPlainText().size();
+    QTest::keyClicks(&edit, line);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QApplication::processEvents();
+    return edit.toPlainText().toStdString().substr(before);
+}
+
 class Picture : public vekshelltest::ShellTest {
 protected:
     vek::StartState st;
@@ -105,6 +116,7 @@ protected:
         vek::shell::attachviews = vek::views::attachviews;
     }
     void TearDown() override {
+        screen.reset();
         vek::views::formanswer() = nullptr;
         vek::shell::attachviews = nullptr;
         vekshelltest::ShellTest::TearDown();
@@ -127,6 +139,21 @@ protected:
         st.session = vek::freshsession();
         st.debugger = std::make_unique<vek::Debugger>(*st.session);
         vek::adddatacommands();
+    }
+    std::optional<vek::ScreenRun> screen;
+    // The window program on prog.c built with the options, with no start
+    // file: its main window (null when the build or the opening failed).
+    vek::shell::MainWindow* openbuilt(const char* source, const std::string& options = "") {
+        const std::string program = build(source, options);
+        if (program.empty()) {
+            ADD_FAILURE() << scratch.read("build.txt");
+            return nullptr;
+        }
+        prepare(program, false);
+        screen.emplace(st);
+        if (!screen->opened()) return nullptr;
+        QApplication::processEvents();
+        return &screen->frame();
     }
 };
 
@@ -280,26 +307,16 @@ TEST_F(Picture, EveryWindowIsUsableInEveryArrangement) {
 // vek -c: the start-up's write, main's read and write, then finish runs
 // out of square (which never reads total) back to main without a hit.
 TEST_F(Picture, ADataBreakpointSeesOnlyTheProgramsAccesses) {
-    const std::string program = build(kWatchProgram);
-    ASSERT_FALSE(program.empty()) << scratch.read("build.txt");
-    prepare(program, false);
-    vek::ScreenRun run(st);
-    ASSERT_TRUE(run.opened());
-    vek::shell::MainWindow& frame = run.frame();
-    QApplication::processEvents();
+    vek::shell::MainWindow* opened = openbuilt(kWatchProgram);
+    ASSERT_NE(opened, nullptr);
+    vek::shell::MainWindow& frame = *opened;
     // the windows that show total while the program runs
     for (int32_t id : {330, 335, 336})
         if (!frame.action(id)->isChecked()) frame.dispatch(id);
     frame.dispatch(300);
     vek::shell::CmdEdit* edit = frame.cmdedit();
     ASSERT_NE(edit, nullptr);
-    auto type = [&](const char* line) {
-        const size_t before = edit->toPlainText().size();
-        QTest::keyClicks(edit, line);
-        QTest::keyClick(edit, Qt::Key_Return);
-        QApplication::processEvents();
-        return edit->toPlainText().toStdString().substr(before);
-    };
+    auto type = [&](const char* line) { return typed(*edit, line); };
     type("monit total");
     type("dbreak /T:A total");
     EXPECT_NE(type("go").find("breakpoint: total (write)"), std::string::npos);
@@ -341,24 +358,14 @@ std::vector<std::string> rows(vek::VarTreePane& pane) {
 class LocalsWindow : public Picture, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(LocalsWindow, ListsAndWritesTheVariablesInScope) {
-    const std::string program = build(kBlockProgram, GetParam() ? "-O" : "");
-    ASSERT_FALSE(program.empty()) << scratch.read("build.txt");
-    prepare(program, false);
-    vek::ScreenRun run(st);
-    ASSERT_TRUE(run.opened());
-    vek::shell::MainWindow& frame = run.frame();
-    QApplication::processEvents();
+    vek::shell::MainWindow* opened = openbuilt(kBlockProgram, GetParam() ? "-O" : "");
+    ASSERT_NE(opened, nullptr);
+    vek::shell::MainWindow& frame = *opened;
     frame.dispatch(335);
     frame.dispatch(300);
     vek::shell::CmdEdit* edit = frame.cmdedit();
     ASSERT_NE(edit, nullptr);
-    auto type = [&](const char* line) {
-        const size_t before = edit->toPlainText().size();
-        QTest::keyClicks(edit, line);
-        QTest::keyClick(edit, Qt::Key_Return);
-        QApplication::processEvents();
-        return edit->toPlainText().toStdString().substr(before);
-    };
+    auto type = [&](const char* line) { return typed(*edit, line); };
     vek::VarWindow* locals = nullptr;
     for (vek::VarWindow* w : frame.findChildren<vek::VarWindow*>())
         if (w->windowTitle() == "Locals") locals = w;
