@@ -5,14 +5,20 @@
 // Tile Horizontal and Tile Vertical every window has at least the client
 // area it needs, lies inside the MDI area, and the Source window shows the
 // line the program stopped at. A font and a colour change, the help window
-// and a load after the run keep them so.
+// and a load after the run keep them so. The Locals window lists, and
+// writes, the variables in scope where the program stopped.
 #include <QColorDialog>
+#include <QContextMenuEvent>
 #include <QFontDialog>
+#include <QInputDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QTimer>
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "tests/vekpicture/mainsource.h"
 #include "tests/vekshell/shelltest.h"
@@ -23,6 +29,7 @@
 #include "vek/views/machinedialogs.h"
 #include "vek/views/machineviews.h"
 #include "vek/views/qt/sourcepane.h"
+#include "vek/views/varwindows.h"
 #include "vek/views/windows.h"
 
 namespace {
@@ -74,6 +81,32 @@ int main(void)
 }
 )";
 
+// x of the block hides the function's x at line 8; at line 10 only the
+// function's is in scope.
+constexpr const char* kBlockProgram = R"(int out;
+int f(int n)
+{
+    int x = 1;
+    if (n > 0) {
+        int x = 50;
+        x = x + n;
+        out = x;
+    }
+    return x;
+}
+int main(void) { return f(2) + out; }
+)";
+
+// A line typed into the Command window and Return: what the window
+// printed for it.
+std::string typed(vek::shell::CmdEdit& edit, const char* line) {
+    const size_t before = edit.toPlainText().size();
+    QTest::keyClicks(&edit, line);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QApplication::processEvents();
+    return edit.toPlainText().toStdString().substr(before);
+}
+
 class Picture : public vekshelltest::ShellTest {
 protected:
     vek::StartState st;
@@ -83,17 +116,18 @@ protected:
         vek::shell::attachviews = vek::views::attachviews;
     }
     void TearDown() override {
+        screen.reset();
         vek::views::formanswer() = nullptr;
         vek::shell::attachviews = nullptr;
         vekshelltest::ShellTest::TearDown();
     }
     // prog.o built from prog.c, and a start file that stops in square.
-    std::string build(const char* program = kProgram) {
+    std::string build(const char* program = kProgram, const std::string& options = "") {
         scratch.write("prog.c", program);
         scratch.write("start.in", "break prog.c:" + std::to_string(kStopLine) + "\ngo\nmonit total\n");
         const std::string dir = scratch.dir().string();
-        const std::string cmd = std::string(QVBUILD_PATH) + " +debug -o " + dir + "/prog.o " + dir + "/prog.c >" +
-                                dir + "/build.txt 2>&1";
+        const std::string cmd = std::string(QVBUILD_PATH) + " +debug " + options + " -o " + dir + "/prog.o " + dir +
+                                "/prog.c >" + dir + "/build.txt 2>&1";
         return std::system(cmd.c_str()) == 0 ? dir + "/prog.o" : std::string();
     }
     // The options of "vek -b -p dir -i start.in prog.o" (without -i when
@@ -105,6 +139,21 @@ protected:
         st.session = vek::freshsession();
         st.debugger = std::make_unique<vek::Debugger>(*st.session);
         vek::adddatacommands();
+    }
+    std::optional<vek::ScreenRun> screen;
+    // The window program on prog.c built with the options, with no start
+    // file: its main window (null when the build or the opening failed).
+    vek::shell::MainWindow* openbuilt(const char* source, const std::string& options = "") {
+        const std::string program = build(source, options);
+        if (program.empty()) {
+            ADD_FAILURE() << scratch.read("build.txt");
+            return nullptr;
+        }
+        prepare(program, false);
+        screen.emplace(st);
+        if (!screen->opened()) return nullptr;
+        QApplication::processEvents();
+        return &screen->frame();
     }
 };
 
@@ -258,26 +307,16 @@ TEST_F(Picture, EveryWindowIsUsableInEveryArrangement) {
 // vek -c: the start-up's write, main's read and write, then finish runs
 // out of square (which never reads total) back to main without a hit.
 TEST_F(Picture, ADataBreakpointSeesOnlyTheProgramsAccesses) {
-    const std::string program = build(kWatchProgram);
-    ASSERT_FALSE(program.empty()) << scratch.read("build.txt");
-    prepare(program, false);
-    vek::ScreenRun run(st);
-    ASSERT_TRUE(run.opened());
-    vek::shell::MainWindow& frame = run.frame();
-    QApplication::processEvents();
+    vek::shell::MainWindow* opened = openbuilt(kWatchProgram);
+    ASSERT_NE(opened, nullptr);
+    vek::shell::MainWindow& frame = *opened;
     // the windows that show total while the program runs
     for (int32_t id : {330, 335, 336})
         if (!frame.action(id)->isChecked()) frame.dispatch(id);
     frame.dispatch(300);
     vek::shell::CmdEdit* edit = frame.cmdedit();
     ASSERT_NE(edit, nullptr);
-    auto type = [&](const char* line) {
-        const size_t before = edit->toPlainText().size();
-        QTest::keyClicks(edit, line);
-        QTest::keyClick(edit, Qt::Key_Return);
-        QApplication::processEvents();
-        return edit->toPlainText().toStdString().substr(before);
-    };
+    auto type = [&](const char* line) { return typed(*edit, line); };
     type("monit total");
     type("dbreak /T:A total");
     EXPECT_NE(type("go").find("breakpoint: total (write)"), std::string::npos);
@@ -292,5 +331,92 @@ TEST_F(Picture, ADataBreakpointSeesOnlyTheProgramsAccesses) {
     ASSERT_NE(st.debugger->innermost(), nullptr);
     EXPECT_EQ(st.debugger->innermost()->func->name, "main") << finished;
 }
+
+// The rows of a variable pane: each item's name and value (its place
+// left out), a TAB per depth level.
+std::vector<std::string> rows(vek::VarTreePane& pane) {
+    std::vector<std::string> out;
+    vek::VarTreeModel* model = pane.model();
+    std::function<void(const QModelIndex&, const std::string&)> walk = [&](const QModelIndex& parent,
+                                                                           const std::string& indent) {
+        for (int i = 0; i < model->rowCount(parent); ++i) {
+            const QModelIndex item = model->index(i, 0, parent);
+            std::string text = item.data().toString().toStdString();
+            text = text.substr(0, text.find("     at "));
+            out.push_back(indent + text);
+            walk(item, indent + "\t");
+        }
+    };
+    walk(QModelIndex(), "");
+    return out;
+}
+
+// The Locals window lists what is in scope where the program stopped: at
+// line 8 the block's x alone, at line 10 the function's. The Update of the
+// x row, chosen from the row's popup as a user chooses it, writes the x
+// the row shows, in both builds (the parameter: optimized).
+class LocalsWindow : public Picture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LocalsWindow, ListsAndWritesTheVariablesInScope) {
+    vek::shell::MainWindow* opened = openbuilt(kBlockProgram, GetParam() ? "-O" : "");
+    ASSERT_NE(opened, nullptr);
+    vek::shell::MainWindow& frame = *opened;
+    frame.dispatch(335);
+    frame.dispatch(300);
+    vek::shell::CmdEdit* edit = frame.cmdedit();
+    ASSERT_NE(edit, nullptr);
+    auto type = [&](const char* line) { return typed(*edit, line); };
+    vek::VarWindow* locals = nullptr;
+    for (vek::VarWindow* w : frame.findChildren<vek::VarWindow*>())
+        if (w->windowTitle() == "Locals") locals = w;
+    ASSERT_NE(locals, nullptr);
+    vek::VarTreePane& pane = *locals->pane(0);
+    type("break prog.c:8");
+    type("go");
+    EXPECT_EQ(rows(pane), (std::vector<std::string>{"f()", "\tn = 2", "\tx = 52"}));
+
+    // the row's popup, its Update, 7 in the dialog
+    vek::VarTreeModel* model = pane.model();
+    const QModelIndex x = model->index(1, 0, model->index(0, 0));
+    ASSERT_TRUE(x.data().toString().startsWith("x = "));
+    pane.view()->scrollTo(x);
+    const QPoint at = pane.view()->visualRect(x).center();
+    std::string dialogtitle;
+    vek::shell::responder().dialog = [&](QDialog* dialog) {
+        auto* ask = qobject_cast<QInputDialog*>(dialog);
+        if (!ask) return dialog->reject();
+        dialogtitle = ask->windowTitle().toStdString();
+        ask->setTextValue("7");
+        ask->accept();
+    };
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* a : menu->actions())
+            if (a->text() == "&Update") {
+                menu->setActiveAction(a);
+                chosen = true;
+            }
+        QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, pane.view()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(pane.view()->viewport(), &click);
+    QApplication::processEvents();
+    vek::shell::responder().dialog = nullptr;
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(dialogtitle, "x");
+    EXPECT_EQ(rows(pane), (std::vector<std::string>{"f()", "\tn = 2", "\tx = 7"}));
+
+    type("delete *");
+    type("break prog.c:10");
+    type("go");
+    EXPECT_EQ(rows(pane), (std::vector<std::string>{"f()", "\tn = 2", "\tx = 1"}));
+    const std::string ended = type("go");
+    EXPECT_NE(ended.find("main returned 8"), std::string::npos) << ended;
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, LocalsWindow, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "optimized" : "plain"); });
 
 }  // namespace

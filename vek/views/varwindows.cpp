@@ -31,14 +31,12 @@ VarWindow::VarWindow(TreeKind kind, bool split, VarSource src, FormatStore* form
 void VarWindow::refreshlocals(int core, const LocalsFrame& frame, const VarAddrFn& addr) {
     VarTreePane* p = pane(core);
     if (!p) return;
-    int c = core == 1 ? 1 : 0;
-    if (filled_[c] && last_[c] == frame) {
+    LocalsFill& shown = shown_[core == 1 ? 1 : 0];
+    if (!shown.change(frame)) {
         p->model()->refresh();
         return;
     }
-    p->model()->reset([&] { filllocals(p->tree, frame, addr); });
-    last_[c] = frame;
-    filled_[c] = true;
+    p->model()->reset([&] { shown.fill(p->tree, addr); });
     p->view()->expandAll();
 }
 

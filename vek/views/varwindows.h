@@ -28,7 +28,8 @@ class VarWindow : public QWidget {
 public:
     VarWindow(TreeKind kind, bool split, VarSource src, FormatStore* formats, QWidget* parent = nullptr);
     VarTreePane* pane(int core) const { return core == 1 ? lower_ : upper_; }
-    // Locals: rebuilds a pane whose frame changed, else refreshes its texts.
+    // Locals: rebuilds a pane whose listing changed (another frame, its flag
+    // or other variables in scope at its stop), else refreshes its texts.
     void refreshlocals(int core, const LocalsFrame& frame, const VarAddrFn& addr);
     void fillglobals(int core, const DebugInfo& di, const VarAddrFn& addr);
     void refreshtexts();
@@ -36,8 +37,7 @@ public:
 private:
     VarTreePane* upper_ = nullptr;
     VarTreePane* lower_ = nullptr;
-    LocalsFrame last_[2];
-    bool filled_[2] = {};
+    LocalsFill shown_[2];
 };
 
 // An aggregate snapshot: a tree over an AggregateWindow, its status strip

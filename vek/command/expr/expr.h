@@ -254,6 +254,14 @@ struct ScopedVar {
     bool ambiguous = false;
 };
 ScopedVar scopedvar(const FunctionRecord* func, std::string_view name, bool framevars, const LineRecord* at);
+// The variables a listing of a frame's locals shows, in the order of the
+// function's list: the arguments only until the frame is set up, then
+// every variable but typedefs; of these, those that the lookup above
+// gives under their names at the frame's stop `at` (so a variable of a
+// block that does not hold the stop, or one that a variable of an inner
+// block hides, is left out). Where the records cannot tell (an object that
+// marks no blocks, or no place of the stop known), every one.
+std::vector<const VarRecord*> framelocals(const FunctionRecord* func, bool setup, const LineRecord* at);
 bool frameisloc(const FunctionRecord* func, uint32_t line, const LocationSpec& loc);
 const VarRecord* findstaticvar(const LocationSpec& loc);
 const VarRecord* findvar(const LocationSpec& loc, FrameRefIx& frame);

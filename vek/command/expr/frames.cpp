@@ -9,6 +9,8 @@
 // while an inner call runs.
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "vek/command/expr/internal.h"
 #include "vek/core/debuginfo/texts.h"
@@ -60,21 +62,28 @@ const VarRecord* fixedvar(const FunctionRecord* f, std::string_view name) {
 
 namespace {
 
-// Every variable of that name in the function, in the order of the
-// search: arguments, then the rest up to a nameless entry (typedefs passed
-// over; labels form the static part, seen only with the frame's
+// The entries of the function that a name is searched among, in the order
+// of the search: arguments, then the rest up to a nameless entry (typedefs
+// passed over; labels form the static part, seen only with the frame's
 // variables).
-std::vector<const VarRecord*> namedvars(const FunctionRecord& func, std::string_view name, bool framevars) {
-    std::vector<const VarRecord*> out;
+template <class F>
+void eachsearched(const FunctionRecord& func, bool framevars, F f) {
     const std::vector<VarRecord>& vars = func.vars;
     size_t i = 0;
-    for (; i < vars.size() && (sc::isargument(vars[i].sclass) || vars[i].sclass == sc::IntrArg); ++i)
-        if (vars[i].name == name) out.push_back(&vars[i]);
+    for (; i < vars.size() && (sc::isargument(vars[i].sclass) || vars[i].sclass == sc::IntrArg); ++i) f(vars[i]);
     for (; i < vars.size() && !vars[i].name.empty(); ++i) {
         const VarRecord& v = vars[i];
-        if (v.sclass == sc::TType || v.name != name || (!framevars && v.sclass == sc::TLabel)) continue;
-        out.push_back(&v);
+        if (v.sclass == sc::TType || (!framevars && v.sclass == sc::TLabel)) continue;
+        f(v);
     }
+}
+
+// Every variable of that name in the function, in the order of the search.
+std::vector<const VarRecord*> namedvars(const FunctionRecord& func, std::string_view name, bool framevars) {
+    std::vector<const VarRecord*> out;
+    eachsearched(func, framevars, [&](const VarRecord& v) {
+        if (v.name == name) out.push_back(&v);
+    });
     return out;
 }
 
@@ -109,15 +118,12 @@ bool holds(const VarRecord& v, uint32_t place) {
     return !v.blockfirst || (v.blockfirst <= place && place <= v.blocklast);
 }
 
-}  // namespace
-
-ScopedVar scopedvar(const FunctionRecord* func, std::string_view name, bool framevars, const LineRecord* at) {
+// Of the variables of one name (in the order of the search), the one C
+// sees at the place of a stop (known: the stop's place is told).
+ScopedVar innermost(const std::vector<const VarRecord*>& all, bool known, uint32_t place) {
     ScopedVar r;
-    if (!func) return r;
-    const std::vector<const VarRecord*> all = namedvars(*func, name, framevars);
-    uint32_t place = 0;
     const bool marked = std::any_of(all.begin(), all.end(), [](const VarRecord* v) { return v->blockfirst != 0; });
-    if (!marked || !stopplace(*func, at, place)) {
+    if (!marked || !known) {
         if (all.size() == 1) r.var = all[0];
         r.ambiguous = all.size() > 1;
         return r;
@@ -130,6 +136,44 @@ ScopedVar scopedvar(const FunctionRecord* func, std::string_view name, bool fram
         r.hidden = all.size() > 1;
     }
     return r;
+}
+
+}  // namespace
+
+ScopedVar scopedvar(const FunctionRecord* func, std::string_view name, bool framevars, const LineRecord* at) {
+    if (!func) return {};
+    uint32_t place = 0;
+    const bool known = stopplace(*func, at, place);
+    return innermost(namedvars(*func, name, framevars), known, place);
+}
+
+std::vector<const VarRecord*> framelocals(const FunctionRecord* func, bool setup, const LineRecord* at) {
+    std::vector<const VarRecord*> out;
+    if (!func) return out;
+    const std::vector<VarRecord>& vars = func->vars;
+    size_t end = vars.size();
+    if (!setup && func->firstlocal >= 0) end = std::min(end, size_t(func->firstlocal));
+    if (!setup && func->firstlocal < 0) {
+        // no locals: the arguments are the whole list but labels
+        end = 0;
+        while (end < vars.size() && (sc::isargument(vars[end].sclass) || vars[end].sclass == sc::IntrArg)) ++end;
+    }
+    // Each name's variables as the lookup searches them; of each, the ones
+    // the lookup can give: the one in scope, or every one where the records
+    // cannot tell.
+    std::map<std::string_view, std::vector<const VarRecord*>> names;
+    eachsearched(*func, setup, [&](const VarRecord& v) { names[v.name].push_back(&v); });
+    uint32_t place = 0;
+    const bool known = stopplace(*func, at, place);
+    std::set<const VarRecord*> unseen;
+    for (const auto& [name, all] : names) {
+        const ScopedVar sv = innermost(all, known, place);
+        for (const VarRecord* v : all)
+            if (v != sv.var && !sv.ambiguous) unseen.insert(v);
+    }
+    for (size_t i = 0; i < end; ++i)
+        if (vars[i].sclass != sc::TType && !unseen.count(&vars[i])) out.push_back(&vars[i]);
+    return out;
 }
 
 bool frameisloc(const FunctionRecord* func, uint32_t line, const LocationSpec& loc) {

@@ -21,7 +21,7 @@ LocalsFrame currentlocals(int core) {
     int cur = f.current(core);
     if (cur < 0) return {};
     FrameView v = f.at(core, cur);
-    return {v.func, v.base, v.setup};
+    return {v.func, v.base, v.setup, v.line};
 }
 
 VarAddrFn frameaddr(int core) {

@@ -9,7 +9,8 @@ namespace vek {
 
 // Reads the environment's memory and debug registers (nothing when unbound).
 VarSource exprsource();
-// The current call frame of a core: function, base and frame-set-up flag.
+// The current call frame of a core: function, base, frame-set-up flag and
+// the record of its stop.
 LocalsFrame currentlocals(int core);
 // Addresses of variables through the core's call frames, innermost first.
 VarAddrFn frameaddr(int core);

@@ -8,35 +8,36 @@
 
 namespace vek {
 
-void filllocals(VarTree& tree, const LocalsFrame& frame, const VarAddrFn& addr) {
+bool LocalsFill::change(const LocalsFrame& now) {
+    std::vector<const VarRecord*> list = framelocals(now.func, now.frameset, now.at);
+    if (filled && now.func == frame.func && now.base == frame.base && now.frameset == frame.frameset && list == vars)
+        return false;
+    filled = true;
+    frame = now;
+    vars = std::move(list);
+    return true;
+}
+
+void LocalsFill::fill(VarTree& tree, const VarAddrFn& addr) const {
     tree.clear();
     tree.frameset = frame.frameset;
-    const FunctionRecord* f = frame.func;
-    if (!f) return;
-    size_t end = f->vars.size();
-    if (!frame.frameset) end = f->firstlocal < 0 ? f->vars.size() : size_t(f->firstlocal);
-    if (!frame.frameset && f->firstlocal < 0) {
-        // no locals: the arguments are the whole list but labels
-        end = 0;
-        while (end < f->vars.size() && (sc::isargument(f->vars[end].sclass) || f->vars[end].sclass == sc::IntrArg)) ++end;
-    }
-    VarTree::Node* head = nullptr;
-    for (size_t i = 0; i < end; ++i) {
-        const VarRecord& v = f->vars[i];
-        if (v.sclass == sc::TType) continue;
-        if (!head) head = tree.addheading(f->name + "()");
-        tree.add(v, addr ? addr(v) : VarPlace{false, false, v.value}, head);
-    }
+    if (!frame.func || vars.empty()) return;
+    VarTree::Node* head = tree.addheading(frame.func->name + "()");
+    for (const VarRecord* v : vars) tree.add(*v, addr ? addr(*v) : VarPlace{false, false, v->value}, head);
+}
+
+void filllocals(VarTree& tree, const LocalsFrame& frame, const VarAddrFn& addr) {
+    LocalsFill shown;
+    shown.change(frame);
+    shown.fill(tree, addr);
 }
 
 bool LocalsPane::refresh(const LocalsFrame& now, const VarAddrFn& addr) {
-    if (filled && now == last) {
+    if (!shown.change(now)) {
         tree.refresh();
         return false;
     }
-    filllocals(tree, now, addr);
-    last = now;
-    filled = true;
+    shown.fill(tree, addr);
     return true;
 }
 
@@ -63,12 +64,12 @@ bool VarBrowsers::isopen(int kind) const {
 }
 
 void VarBrowsers::fill(BrowserPane& p, const BrowseState& st) {
-    p.last = st.frame;
     p.lastfile = st.frame.func ? st.frame.func->file : nullptr;
     switch (p.kind) {
     case 630:
     case 1:
-        filllocals(p.tree, st.frame, st.addr);
+        p.shown.change(st.frame);
+        p.shown.fill(p.tree, st.addr);
         break;
     case 631: {
         p.tree.clear();
@@ -114,7 +115,7 @@ void VarBrowsers::refresh(const BrowseState& st) {
     for (auto& p : panes) {
         if (!p->autorefresh || p->kind == 1) continue;
         bool rebuild = false;
-        if (p->kind == 630) rebuild = !(p->last == st.frame);
+        if (p->kind == 630) rebuild = p->shown.change(st.frame);
         else if (p->kind == 631) rebuild = st.srcfile != p->lastfile;
         if (rebuild) fill(*p, st);
         else p->tree.refresh();

@@ -19,25 +19,40 @@ namespace vek {
 // address, or where a callee saved the frame's register).
 using VarAddrFn = std::function<VarPlace(const VarRecord&)>;
 
-// The frame a Locals pane shows: its function, base and frame-set-up flag.
+// The frame a Locals pane shows: its function, base, frame-set-up flag
+// and the record of its stop (null: not known).
 struct LocalsFrame {
     const FunctionRecord* func = nullptr;   // null: no frame
     uint32_t base = 0;
     bool frameset = false;
-    bool operator==(const LocalsFrame&) const = default;
+    const LineRecord* at = nullptr;
 };
 
-// Fills a Locals tree: the function item "name()" with the arguments only
-// until the frame is set up, then every variable but typedefs.
+// What a Locals listing was last filled with: the frame and the variables
+// listed (framelocals: the function item "name()" with the arguments only
+// until the frame is set up, then every variable but typedefs that is in
+// scope at the frame's stop).
+struct LocalsFill {
+    bool filled = false;
+    LocalsFrame frame;
+    std::vector<const VarRecord*> vars;
+    // Whether a listing of `now` differs from the last fill (another frame,
+    // its flag, or other variables in scope at its stop); `now` is the last
+    // fill then.
+    bool change(const LocalsFrame& now);
+    // Fills a tree with the last fill's variables.
+    void fill(VarTree& tree, const VarAddrFn& addr) const;
+};
+
+// Fills a Locals tree with the variables of the frame.
 void filllocals(VarTree& tree, const LocalsFrame& frame, const VarAddrFn& addr);
 
 struct LocalsPane {
     explicit LocalsPane(VarSource src, FormatStore* formats = nullptr) : tree(TreeKind::Locals, std::move(src), formats) {}
     VarTree tree;
-    LocalsFrame last;
-    bool filled = false;
-    // After a stop: rebuilds when the frame or its flag changed (true),
-    // else marks the texts stale.
+    LocalsFill shown;
+    // After a stop: rebuilds when the listing changed (true), else marks
+    // the texts stale.
     bool refresh(const LocalsFrame& now, const VarAddrFn& addr);
 };
 
@@ -60,7 +75,7 @@ struct BrowserPane {
     VarTree tree;
     int kind;
     bool autorefresh = true;
-    LocalsFrame last;
+    LocalsFill shown;   // the current function's browser
     const FileRecord* lastfile = nullptr;
     std::string status() const { return autorefresh ? "Auto Refresh" : "Frozen"; }
 };
