@@ -1,5 +1,8 @@
 // File channels: fopen, fclose, fwrite, fread, rewind, remove and pause.
+#include <csignal>
 #include <cstdio>
+
+#include <sys/resource.h>
 
 #include "datafixture.h"
 
@@ -17,8 +20,21 @@ TEST_F(Channels, OpenCloseAndOptions) {
     EXPECT_TRUE(dir->exists("out.txt"));
     EXPECT_EQ(run("fopen /c:3 /x nope/x.txt"), "#error: Unknown Option x nope/x.txt\n");
     EXPECT_EQ(run("fopen /c:3 nope/x.txt"), "#error: Can't Open:nope/x.txt\n");
-    // writes that fail are told when the channel closes
-    EXPECT_EQ(run("fopen /c:4 /dev/full\nfwrite /c:4 \"x\"\nfclose 4"), "#error: Can't write /dev/full\n");
+    // a device is no channel (a FIFO would hold the open until a writer came)
+    EXPECT_EQ(run("fopen /c:4 /dev/full\nfclose 4"),
+              "#error: Can't Open:/dev/full: not a regular file\n#error: Unknown Channel:4\n");
+    // writes that fail (a file that may not grow, as on a full disk) are told
+    // when the channel closes
+    rlimit was{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+    const auto sig = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit none = was;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    const std::string said = run("fopen /c:4 full.txt\nfwrite /c:4 \"x\"\nfclose 4");
+    setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, sig);
+    EXPECT_EQ(said, "#error: Can't write full.txt\n");
 }
 
 TEST_F(Channels, AppendKeepsWhatIsThere) {
