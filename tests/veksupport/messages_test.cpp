@@ -13,7 +13,8 @@ TEST_F(Messages, TextsAndGaps) {
     } cases[] = {
         {11, "unknown command"},         {50, " **** Err 50 ****"},
         {47, " **** Err 47 ****"},       {48, " **** Err 48 ****"},
-        {0, " **** Err 0 ****"},         {100, " **** Err 100 ****"},
+        {0, " **** Err 0 ****"},         {100, "ambiguous variable name"},
+        {101, " **** Err 101 ****"},
         {-1, " **** Err 4294967295 ****"}, {56, "unknown field"},
         {80, "Set up the emulator and strike \\ when ready"}, {99, " illegal term "},
     };
