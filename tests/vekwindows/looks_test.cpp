@@ -402,14 +402,6 @@ TEST_F(Windows, TheWheelMovesEveryWindowOfLinesByItsNotches) {
     EXPECT_EQ(rowtext(*core1, 0), third1);
 }
 
-// Every item of a source window's strip, by its id (popups too).
-QAction* stripitem(SourcePane* pane, int32_t id) {
-    if (!pane->strip) return nullptr;
-    for (QAction* a : pane->strip->findChildren<QAction*>())
-        if (a->data().toInt() == id) return a;
-    return nullptr;
-}
-
 // Each source window's own strip: Find, Find Next and Cancel, Print, and
 // its own address and coverage columns, which the stops leave as chosen
 // and the frame's Source Information items set again.

@@ -639,9 +639,13 @@ Cursor Debugger::docmd(Cursor line, int user) {
         breakline = false;
     }
     struct Nesting {
-        int& lines;
-        ~Nesting() { --lines; }
-    } nesting{++lines};
+        Debugger& d;
+        ~Nesting() {
+            --d.lines;
+            d.endstoppable();
+        }
+    } nesting{*this};
+    ++lines;
     if (journal && !replaying) {
         std::fputs(line, journal);
         std::fputc('\n', journal);
