@@ -206,6 +206,7 @@ struct AsmSection {
     int userno = -1;            // -m section number
     uint32_t loc = 0, relend = 0, origin = 0;
     bool orgset = false;
+    bool pasttop = false;       // said this pass: the data runs past 0xFFFFFFFF
     // how far the last label defined here in this pass lies from where the
     // previous pass put it
     uint32_t shift = 0;
@@ -564,6 +565,9 @@ bool closeerrfile(Assembler& a, bool anyerr);
 void initsects(Assembler& a);
 void restartsects(Assembler& a);
 void padsects(Assembler& a);
+// Says (once a pass) when the current section's data runs past address
+// 0xFFFFFFFF, where a loader would wrap it onto address 0.
+void checktop(Assembler& a);
 AsmSection* findsect(Assembler& a, std::string_view name);
 AsmSection* newsect(Assembler& a, std::string_view name, uint8_t attr);
 void selectsect(Assembler& a, AsmSection* s);

@@ -113,7 +113,11 @@ std::vector<uint8_t> objimage(Assembler& a) {
 bool writeobj(Assembler& a) {
     std::vector<uint8_t> image = objimage(a);
     platform::OutputFile out;
-    if (!out.open(a.objname)) {
+    // an object named after its source (as the listing is named after the
+    // object) replaces a link in its place, never writes through it; one
+    // named with -o is written where the link leads
+    const auto links = a.opt.objname ? platform::OutputFile::Links::Follow : platform::OutputFile::Links::Replace;
+    if (!out.open(a.objname, links)) {
         fileerror(a, a.srcname, "can't create " + a.objname);
         return false;
     }

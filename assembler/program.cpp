@@ -153,7 +153,10 @@ static bool runpass(Assembler& a) {
     }
     if (a.opt.x) debugmacro(a);
     // the line is read straight into the cursor's text
-    while (nextline(a, a.line)) asmline(a, a.line);
+    while (nextline(a, a.line)) {
+        asmline(a, a.line);
+        checktop(a);
+    }
     a.lastlines = a.files.empty() ? 0 : a.files[0]->lines;
     if (a.opt.x) {
         debugend(a);

@@ -115,6 +115,7 @@ void restartsects(Assembler& a) {
         s->reloc.clear();
         s->loc = s->relend = s->shift = 0;
         s->orgset = false;
+        s->pasttop = false;
         s->iflags &= static_cast<uint16_t>(~SCI_HIDDEN);
     }
     SectWalk& w = walk(a);
@@ -126,6 +127,15 @@ void restartsects(Assembler& a) {
     a.offsetsect.reset();
     a.beforeoffset = nullptr;
     a.cur = a.sects[0].get();
+}
+
+void checktop(Assembler& a) {
+    AsmSection* s = a.cur;
+    if (s->pasttop || s == a.offsetsect.get() || uint64_t{s->origin} + s->loc <= uint64_t{1} << 32) return;
+    s->pasttop = true;
+    printerr(a);  // what the line said itself comes first
+    asmerr(a, "section " + s->name + " runs past address 0xFFFFFFFF");
+    printerr(a);
 }
 
 void padsects(Assembler& a) {

@@ -64,6 +64,14 @@ std::string nodetext(Gen& G, uint32_t pos) {
 
 bool keepsline(Gen&, const InsnNode* n) { return n->keepline && isjump(n->kind); }
 
+// With debug output, a return that took its statement's line directive
+// (`return;` with no value to compute) is the whole code of its
+// statement: when it becomes a jump to the shared epilogue it stays one,
+// so that the line keeps an address where a debugger stops.
+bool keepsownline(Gen& G, const InsnNode* r) {
+    return G.hdr.debug && G.opt.dl == 0 && r->text && nodetext(G, r->text).find("%I") != std::string::npos;
+}
+
 void walk(Gen& G, LabelRecord* l, int limit);
 
 void walknodes(Gen& G, InsnNode* n, int limit) {
@@ -228,6 +236,7 @@ void layoutcode(Gen& G) {
                     }
                     const uint16_t size = near ? 1 : 2;
                     if (earlier->label) {
+                        r->keepline = keepsownline(G, r);
                         setinsn(r, near ? IK_JUMPSHORT : IK_JUMP, earlier->label, size);
                         ++earlier->label->refs;
                         saved += epi - size;
@@ -237,6 +246,7 @@ void layoutcode(Gen& G) {
                         LabelRecord* l = findlabel(G, genlabel(G));
                         l->flags = 0;
                         r->label = l;
+                        earlier->keepline = keepsownline(G, earlier);
                         setinsn(earlier, near ? IK_JUMPSHORT : IK_JUMP, l, size);
                         ++l->refs;
                         saved += epi - size;

@@ -342,6 +342,9 @@ int functionbody(Gen& G) {
     for (;;) {
         int code = irtop(G, 1);
         if (code == ir::R_FUNCTION || code == ir::R_ENDFUNC || code == -1 || code == ir::R_STOP) {
+            // a file cut inside the function (or one that starts the next
+            // before this one's end) is no whole program
+            if (code != ir::R_ENDFUNC) generror(G, ir::kFunctionNotClosed);
             endfunction(G);
             return code == ir::R_ENDFUNC ? irtop(G, 0) : code;
         }

@@ -309,6 +309,9 @@ ExprNode* condop(Parser& P, ExprNode* e) {
     if (isintconst(c)) {
         ExprNode* keep = c->value ? m : r;
         dropexpr(P, c->value ? r : m);
+        // the branch taken stands for the value, which is no lvalue (nor is
+        // it where the condition is only known, as a debug unit leaves it)
+        if (!isintconst(keep) && !isfloatconst(keep)) keep->nflags |= nf::NotLvalue;
         // a bit-field keeps its type where its promotion gives the same type
         if (ty::isbitfield(tcode(keep)) && sametype(P, promotetype(P, keep->type, 0), type)) return keep;
         return convertexpr(P, keep, type);

@@ -24,6 +24,12 @@ constexpr uint32_t kAliasesOther = 0x400000; // a nostack parameter aliasing ano
 constexpr uint8_t kFileTag = 140;
 constexpr uint8_t kLabelTag = 18;
 constexpr uint32_t kLabelTypeWord = 88;
+// A block's mark in a function's symbol list (name "{", this storage
+// code): the symbols after it, up to the next mark, are declared in the
+// block whose '{' and '}' stand at the mark's two positions (the value and
+// the type word cells, line × 65536 + column, big-endian); a mark at
+// position 0 gives the list back to the function's own scope.
+constexpr uint8_t kBlockTag = 25;
 
 uint32_t bswap(uint32_t v) {
     return (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
@@ -251,10 +257,13 @@ bool described(Parser& P, Symbol* s) {
 
 // The symbols of a function's scopes: the body and the compound
 // statements chained from it. The parameters belong to the body's scope
-// and end its list, the highest frame offset first (unless -s).
-template <class F>
-void eachlocal(Parser& P, StmtNode* body, F f) {
+// and end its list, the highest frame offset first (unless -s). Each
+// scope is told first: block(nullptr) before the function's own symbols,
+// block(compound) before a block's.
+template <class B, class F>
+void eachscope(Parser& P, StmtNode* body, B block, F f) {
     for (StmtNode* b = body; b; b = b->aux) {
+        block(b == body ? nullptr : b);
         for (Symbol* s = b->locals; s; s = s->next) f(s);
         if (b != body) continue;
         std::vector<Symbol*> params = P.fn.params;
@@ -264,6 +273,11 @@ void eachlocal(Parser& P, StmtNode* body, F f) {
             });
         for (Symbol* p : params) f(p);
     }
+}
+
+template <class F>
+void eachlocal(Parser& P, StmtNode* body, F f) {
+    eachscope(P, body, [](StmtNode*) {}, f);
 }
 
 // A symbol's frame offset as the code finds it: a parameter that comes on
@@ -430,6 +444,22 @@ void putdebuglabel(Parser& P, Symbol* label, int pass) {
     putvalue(P, 0, 4);
 }
 
+namespace {
+
+// Pass 1 of a block's mark (nullptr: the function's own scope again).
+void putblockmark(Parser& P, StmtNode* b, const std::vector<std::pair<StmtNode*, uint32_t>>& marks) {
+    uint32_t g = 0;
+    for (const auto& [block, label] : marks)
+        if (block == b) g = label;
+    auto position = [](uint32_t line, uint32_t col) { return (line & 0xFFFFu) << 16 | (col & 0xFFFFu); };
+    putdref(P, g);
+    putvalue(P, b ? position(b->firstline, b->firstcol) : 0, 4);
+    putvalue(P, b ? position(b->lastline, b->lastcol) : 0, 4);
+    putdref(P, 0);
+}
+
+}  // namespace
+
 void putscopes(Parser& P, StmtNode* body) {
     bool any = false;
     eachlocal(P, body, [&](Symbol* s) {
@@ -447,13 +477,37 @@ void putscopes(Parser& P, StmtNode* body) {
         uint32_t s = nextlabel(P);
         putdref(P, s);
         putdref(P, h);
-        eachlocal(P, body, [&](Symbol* x) { putdebugsym(P, x, 0); });
-        if (P.opt.xx)
-            for (Symbol* l = P.syms.scopes.labels; l; l = l->next) putdebuglabel(P, l, 0);
-        putdlabel(P, s);
-        eachlocal(P, body, [&](Symbol* x) { putdebugsym(P, x, 1); });
-        if (P.opt.xx)
-            for (Symbol* l = P.syms.scopes.labels; l; l = l->next) putdebuglabel(P, l, 1);
+        // A block that declares a described symbol is marked before its
+        // symbols; the marks' name records, in the order of pass 1.
+        std::vector<std::pair<StmtNode*, uint32_t>> marks;
+        StmtNode* open = nullptr;
+        auto mark = [&](StmtNode* b, int pass) {
+            if (b == open) return;
+            if (pass == 0) {
+                uint32_t g = nextlabel(P);
+                marks.emplace_back(b, g);
+                putdlabel(P, g);
+                putstring(P, "{");
+                putvalue(P, kBlockTag, 1);
+            } else {
+                putblockmark(P, b, marks);
+            }
+            open = b;
+        };
+        StmtNode* scope = nullptr;
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) putdlabel(P, s);
+            open = nullptr;
+            // a block the parser made has no place: its symbols are the function's
+            eachscope(P, body, [&](StmtNode* b) { scope = b && b->lastline ? b : nullptr; }, [&](Symbol* x) {
+                if (described(P, x)) mark(scope, pass);
+                putdebugsym(P, x, pass);
+            });
+            if (P.opt.xx && P.syms.scopes.labels) {
+                mark(nullptr, pass);
+                for (Symbol* l = P.syms.scopes.labels; l; l = l->next) putdebuglabel(P, l, pass);
+            }
+        }
         putdref(P, 0);
     }
     putdlabel(P, h);

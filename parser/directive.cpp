@@ -277,11 +277,15 @@ void doline(Parser& P, PpToken** rest) {
         return;
     }
     Token number;
+    uint32_t errors = P.errors;
     if (t->kind == tok::Number) lexnumber(P, number, t->text, t->textlen);
     if (number.code != tok::IntConst && number.code != tok::UIntConst && number.code != tok::MinIntConst) {
         putdiag(P, "invalid line number");
         return;
     }
+    // a number that was reported (past 32 bits, or a bad constant) is not
+    // taken in part: the numbering goes on as before
+    if (P.errors != errors) return;
     // The next line read gets the number N.
     o.hasline = true;
     o.line = static_cast<uint32_t>(number.ival) - 1;

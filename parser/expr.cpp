@@ -309,7 +309,11 @@ ExprNode* sizeofexpr(Parser& P) {
 // ---- postfix ----
 
 ExprNode* member(Parser& P, ExprNode* e, bool arrow) {
-    bool rvalue = e->op == opc::Call || (e->op != opc::Leaf && (e->nflags & nf::NotLvalue));
+    // the member of a structure value that is no lvalue (a call's result,
+    // what a comma or a conditional gives) is read, not assigned; what a
+    // pointer reaches is an lvalue, wherever the pointer comes from
+    bool rvalue = !arrow && (e->op == opc::Call || e->op == opc::Cond || e->op == opc::Comma ||
+                             (e->nflags & nf::NotLvalue));
     uint8_t carry = e->nflags & (nf::UnionRead | nf::Overlaid);
     if (arrow)
         decayexpr(P, e);
@@ -523,7 +527,8 @@ ExprNode* postfix(Parser& P, ExprNode* e) {
 // '&' over a node: unaryop's share, with takeaddress's implicit mark.
 ExprNode* addressof(Parser& P, ExprNode* e, bool implicit) {
     ExprNode* x = e->left;
-    if (x->nflags & nf::NotLvalue) putdiag(P, "invalid lvalue");
+    // a member access takes the address of a structure value too
+    if ((x->nflags & nf::NotLvalue) && !implicit) putdiag(P, "invalid lvalue");
     if (ty::isbitfield(tcode(x))) {
         putdiag(P, "invalid address type");
         e->type = pointerto(P, P.types.sint, 0);

@@ -112,6 +112,7 @@ public:
         P.ex.defining = fs;
         P.decl.infunction = true;
         F.compounds = F.lastcompound = F.switches = F.lastswitch = F.curswitch = nullptr;
+        F.finalreturn = nullptr;
         F.caseindex.clear();
         F.loops = nullptr;
         F.loopstore.clear();
@@ -334,6 +335,7 @@ private:
         S.ordinarymark = savedmark;
         S.tagmark = savedtagmark;
         F.compounds = F.lastcompound = F.switches = F.lastswitch = F.curswitch = nullptr;
+        F.finalreturn = nullptr;
         F.caseindex.clear();
         F.func = nullptr;
         F.loops = nullptr;

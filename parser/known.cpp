@@ -4,8 +4,8 @@
 // earlier assignment of straight-line code stored in the object.
 //
 // The known-value list is indexed by symbol: every entry is for a named
-// object or a place inside one, and a symbol's entries are chained newest
-// first. A store can only be tracked when it names its object; any other
+// object or a place inside one, and a symbol's places are kept by their
+// byte offset, the newest entry of each. A store can only be tracked when it names its object; any other
 // store (through a pointer, to an absolute address) may write anything and
 // forgets every value, as a call does. A store into part of an object
 // forgets the values of the other parts it overlaps.
@@ -42,9 +42,50 @@ bool overlaps(uint32_t o1, uint32_t s1, uint32_t o2, uint32_t s2) {
     return static_cast<uint64_t>(o1) < uint64_t{o2} + s2 && static_cast<uint64_t>(o2) < uint64_t{o1} + s1;
 }
 
-// A new newest entry for the target of a symbol.
+// The entries of a symbol's places that lie over the target's bytes,
+// oldest first.
+template <class F>
+void eachoverlap(KnownPlaces& places, uint32_t o, uint32_t n, F&& f) {
+    uint32_t from = o >= places.widest ? o - places.widest + 1 : 0;
+    for (auto it = places.byoffset.lower_bound(from); it != places.byoffset.end() && it->first < uint64_t{o} + n;) {
+        auto here = it++;
+        if (overlaps(o, n, here->second->offset, here->second->size)) f(here);
+    }
+}
+
+// The target's own place: the same bytes, the same expression.
+bool sameplace(Parser& P, const KnownValue* k, const ExprNode* t, uint32_t o, uint32_t n) {
+    return k->offset == o && k->size == n && sameexpr(P, &k->target, t, 1);
+}
+
+// The target of a symbol takes a value (or, without one, has none): the
+// place's entry takes the new value, or gives way.
 void pushentry(Parser& P, Symbol* s, const ExprNode* t, const ExprNode* value) {
-    KnownValue* k = P.ex.knownpool.take();
+    uint32_t o = 0, n = 0;
+    extent(P, t, o, n);
+    KnownPlaces& places = P.ex.bysym[s];
+    KnownValue* k = nullptr;
+    auto [first, last] = places.byoffset.equal_range(o);
+    for (auto it = first; it != last;) {
+        auto here = it++;
+        if (!sameplace(P, here->second, t, o, n)) continue;
+        if (value && !k) {
+            k = here->second;
+        } else {
+            places.byoffset.erase(here);
+        }
+    }
+    if (!value) {
+        if (places.byoffset.empty()) P.ex.bysym.erase(s);
+        return;
+    }
+    if (!k) {
+        k = P.ex.knownpool.take();
+        places.byoffset.emplace(o, k);
+        places.widest = std::max(places.widest, n);
+        k->next = P.ex.known;
+        P.ex.known = k;
+    }
     k->target = *t;
     k->target.link = nullptr;
     if (t->op == opc::Ind) {
@@ -52,17 +93,11 @@ void pushentry(Parser& P, Symbol* s, const ExprNode* t, const ExprNode* value) {
         k->inner.link = nullptr;
         k->target.left = &k->inner;
     }
-    extent(P, t, k->offset, k->size);
-    if (value) {
-        k->value = *value;
-        k->value.link = nullptr;
-        k->known = true;
-    }
-    KnownValue*& newest = P.ex.bysym[s];
-    k->older = newest;
-    newest = k;
-    k->next = P.ex.known;
-    P.ex.known = k;
+    k->offset = o;
+    k->size = n;
+    k->value = *value;
+    k->value.link = nullptr;
+    k->known = true;
 }
 
 KnownValue* lookup(Parser& P, Symbol* s, const ExprNode* t) {
@@ -70,9 +105,11 @@ KnownValue* lookup(Parser& P, Symbol* s, const ExprNode* t) {
     if (it == P.ex.bysym.end()) return nullptr;
     uint32_t o = 0, n = 0;
     extent(P, t, o, n);
-    for (KnownValue* k = it->second; k; k = k->older)
-        if (k->offset == o && k->size == n && sameexpr(P, &k->target, t, 1)) return k;
-    return nullptr;
+    KnownValue* found = nullptr;
+    auto [first, last] = it->second.byoffset.equal_range(o);
+    for (auto k = first; k != last; ++k)
+        if (sameplace(P, k->second, t, o, n)) found = k->second;  // the newest
+    return found;
 }
 
 // Every value of the symbol that overlaps the target's bytes, other than
@@ -82,13 +119,11 @@ void forgetoverlaps(Parser& P, Symbol* s, const ExprNode* t) {
     if (it == P.ex.bysym.end()) return;
     uint32_t o = 0, n = 0;
     extent(P, t, o, n);
-    std::vector<KnownValue*> stale;
-    for (KnownValue* k = it->second; k; k = k->older)
-        if (k->known && overlaps(o, n, k->offset, k->size) && !sameexpr(P, &k->target, t, 1)) stale.push_back(k);
-    for (KnownValue* k : stale) {
-        ExprNode target = k->target;
-        pushentry(P, s, &target, nullptr);
-    }
+    KnownPlaces& places = it->second;
+    eachoverlap(places, o, n, [&](std::multimap<uint32_t, KnownValue*>::iterator k) {
+        if (!sameexpr(P, &k->second->target, t, 1)) places.byoffset.erase(k);
+    });
+    if (places.byoffset.empty()) P.ex.bysym.erase(it);
 }
 
 bool isaddressvalue(const ExprNode* v) {

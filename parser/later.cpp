@@ -646,6 +646,16 @@ void putstmts(Parser& P, StmtNode* st, uint32_t C, uint32_t B) {
         break;
     case sk::Return:
         putrange(P, st, 0);
+        if (!st->expr && P.fn.finalreturn && st != P.fn.finalreturn && keepvalues(P)) {
+            // With debug information a return without a value jumps to
+            // the one at the closing brace: its line keeps a jump of its
+            // own and the closing brace's line the epilogue, where a
+            // debugger stops on the way out as on a host.
+            StmtNode* end = P.fn.finalreturn;
+            if (!end->label) end->label = static_cast<uint16_t>(newlabel(P));
+            putjump(P, end->label);
+            break;
+        }
         if (st->expr) putspecial(P, st->expr, ir::S_RESULT);
         if (ir::Output* o = irsink(P)) o->u8(ir::R_RETURN);
         break;

@@ -106,12 +106,41 @@ void droplituse(Parser& P, Literal* l) {
     }
 }
 
-Literal* joinliterals(Parser& P, Literal* first, Literal* second) {
-    std::vector<unsigned char> joined = first->bytes;
-    joined.insert(joined.end(), second->bytes.begin(), second->bytes.end());
-    droplituse(P, first);
-    droplituse(P, second);  // "ab" "ab": the entry was counted twice
-    return internliteral(P, joined.data(), joined.size());
+// Adjacent literals join in one growing text: the first literal's entry,
+// when this token alone uses it, takes the next literal's bytes at its end;
+// a shared one is copied once into an entry of the token's own. The joined
+// text meets the rest of the pool once the run has ended (`settleliteral`),
+// so a run of n literals costs time and memory in proportion to its length.
+Literal* joinliterals(Parser& P, Literal* first, const unsigned char* bytes, size_t length) {
+    Literal* own = first;
+    if (first->uses > 0) {
+        --first->uses;
+        P.names.literals.emplace_back();
+        own = &P.names.literals.back();
+        own->section = first->section;
+        own->bytes.reserve(first->bytes.size() + length);
+        own->bytes = first->bytes;
+        own->link = P.names.pool;
+        P.names.pool = own;
+    }
+    own->bytes.insert(own->bytes.end(), bytes, bytes + length);
+    own->length = static_cast<uint32_t>(own->bytes.size());
+    return own;
+}
+
+// The joined text of a run of literals: an equal entry of the current
+// section already in the pool takes its place, its count raised.
+Literal* settleliteral(Parser& P, Literal* joined) {
+    joined->section = P.names.section;
+    for (Literal* l = P.names.pool; l; l = l->link) {
+        if (l != joined && l->length == joined->length && l->section == joined->section &&
+            (l->length == 0 || std::memcmp(l->bytes.data(), joined->bytes.data(), l->length) == 0)) {
+            droplituse(P, joined);
+            ++l->uses;
+            return l;
+        }
+    }
+    return joined;
 }
 
 // ---- numbers ----

@@ -657,6 +657,11 @@ void makecountedloop(Parser& P, StmtNode* loop, uint16_t rank, uint32_t operatio
     bool up = step->op == 81;
     uint32_t size = typesize(P, vt);
     ExprNode* bound = cond->right;
+    if (!ty::isinteger(tcode(bound))) return;
+    // the test compares in the type both operands convert to: an unsigned
+    // variable against a signed bound compares unsigned, and the count
+    // takes that type, as the constants below take its values
+    TypeNode* ct = commontype(P, vt, bound->type);
     ExprNode* count = nullptr;
     bool known = false;
     int64_t s = 0, c = 0;
@@ -671,10 +676,13 @@ void makecountedloop(Parser& P, StmtNode* loop, uint16_t rank, uint32_t operatio
         s = asnumber(P, set->right->value, vt);
         if (rank > 1 || s != 0 || !up || cond->op != 75 || size != 4 || !invariant(bound, f, {})) return;
         // a count of none or less (signed) skips the loop: the generator's entry test
-        count = copytree(P, bound);
+        count = convertexpr(P, copytree(P, bound), ct);
     } else {
-        s = asnumber(P, set->right->value, vt);
-        int64_t b = asnumber(P, bound->value, vt);
+        // the start as the test sees it, which must be the variable's own
+        // value (a negative start against an unsigned bound is huge)
+        s = asnumber(P, static_cast<uint32_t>(asnumber(P, set->right->value, vt)), ct);
+        if (s != asnumber(P, set->right->value, vt)) return;
+        int64_t b = asnumber(P, static_cast<uint32_t>(asnumber(P, bound->value, bound->type)), ct);
         uint8_t op = cond->op;
         int64_t fin = b;
         if (up) {

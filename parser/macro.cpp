@@ -817,8 +817,11 @@ bool expandlist(Parser& P, PpToken** head, int mode) {
                 }
                 if (stop->kind == tok::Comma) {
                     putdiag(P, "too many arguments for macro %.*s", namelen(m), m->name.c_str());
-                    close = closingparen(open);
-                    if (!close) return any;
+                    if (!closingparen(open)) return any;
+                    // the macro takes the arguments collected; what follows
+                    // the first token of the first extra argument stays in
+                    // the line behind the expansion
+                    close = stop->link && stop->link->kind != tok::Eol ? stop->link : stop;
                 } else {
                     close = stop;
                 }

@@ -349,22 +349,30 @@ struct DeclState {
 
 // ---- expressions (expr.cpp .. constexpr.cpp) ----
 // One entry of the known-value list: the object a straight-line assignment
-// stored into and what it stored (or that its value is unknown). Targets
-// and values are private copies: a named contents leaf, or an indirection
-// (target) of an address leaf (inner); the value is a leaf.
+// stored into and what it stored. Targets and values are private copies: a
+// named contents leaf, or an indirection (target) of an address leaf
+// (inner); the value is a leaf.
 struct KnownValue {
     KnownValue* link = nullptr;   // pool chain
     KnownValue* next = nullptr;   // the list, newest first
-    KnownValue* older = nullptr;  // the next older entry of the same symbol
     ExprNode target, inner, value;
     uint32_t offset = 0, size = 0;  // the target's bytes inside its object
     bool known = false;           // value holds the value
 };
 
+// The values known of one symbol's object: the newest entry of each place
+// that holds one, by the place's byte offset (a place whose value is
+// unknown has none), so that a store finds the places it overlaps without
+// passing every place the object has.
+struct KnownPlaces {
+    std::multimap<uint32_t, KnownValue*> byoffset;
+    uint32_t widest = 0;  // the largest size of a place entered
+};
+
 struct ExprState {
     KnownValue* known = nullptr;
-    // The newest entry of each symbol; a symbol without one has no value.
-    std::unordered_map<const Symbol*, KnownValue*> bysym;
+    // The known values of each symbol; a symbol without an entry has none.
+    std::unordered_map<const Symbol*, KnownPlaces> bysym;
     Pool<KnownValue> knownpool;    // emptying the list releases the pool
     std::deque<ExprNode> records;  // initializer-value records, kept for the run
     int opencond = 0;              // inside the middle or right operand of ?:
@@ -460,6 +468,7 @@ struct FuncState {
     StmtNode* switches = nullptr;    // the switch chain (through nextswitch)
     StmtNode* lastswitch = nullptr;
     StmtNode* curswitch = nullptr;   // the switch whose case list is current
+    StmtNode* finalreturn = nullptr; // the return made at the closing brace, when the end is reached
     // per open switch, innermost last: the last entry of its case list with
     // each value, and the values that have a case and a default entry
     struct CaseIndex {
@@ -629,7 +638,8 @@ TrieNode* trielookup(Parser& P, TrieNode*& root, const char* text, size_t length
 TrieNode* triefind(TrieNode* root, const char* text, size_t length);
 const unsigned char* internname(Parser& P, const char* text, size_t length);
 Literal* internliteral(Parser& P, const unsigned char* bytes, size_t length);
-Literal* joinliterals(Parser& P, Literal* first, Literal* second);
+Literal* joinliterals(Parser& P, Literal* first, const unsigned char* bytes, size_t length);
+Literal* settleliteral(Parser& P, Literal* joined);
 void droplituse(Parser& P, Literal* l);
 double scalepow10(double value, int exponent);
 void lexnumber(Parser& P, Token& slot, const char* text, size_t length);

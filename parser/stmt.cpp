@@ -965,6 +965,7 @@ StmtNode* parseblock(Parser& P, StmtNode* loop, StmtNode* breaktarget, StmtNode*
         ret->flags = sflag::NoComplete;
         if (F.rettype && codeof(F.rettype) != ty::Void) putdiag(P, "W6missing explicit return");
         b.append(ret);
+        F.finalreturn = ret;
     }
     atlast(P, stmt);
     if (body) {

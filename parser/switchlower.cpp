@@ -160,8 +160,17 @@ void lowerswitch(Parser& P, StmtNode* st) {
     if (!cond || !iscompare(cond->op)) return;
     st->kind = sk::If;
     st->expr = cond;
-    st->aux = deflt ? newgoto(P, st, deflt->stmt) : nullptr;
-    prepend(body, newgoto(P, st, only->stmt));
+    // the jumps to the case and the default are no statements of the
+    // source: with debug information they have no line, and a debugger
+    // stops once on the switch's line (its test) and goes on at the case
+    StmtNode* tocase = newgoto(P, st, only->stmt);
+    StmtNode* todefault = deflt ? newgoto(P, st, deflt->stmt) : nullptr;
+    if (keepvalues(P)) {
+        tocase->flags |= sflag::NoValue;
+        if (todefault) todefault->flags |= sflag::NoValue;
+    }
+    st->aux = todefault;
+    prepend(body, tocase);
 }
 
 }  // namespace cpppc

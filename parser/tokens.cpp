@@ -72,6 +72,7 @@ namespace {
 Token* scantoken(Parser& P, Token& slot, int index) {
     StreamState& s = P.ts.s;
     slot = Token{};
+    bool joined = false;  // adjacent literals joined into the slot's text
     for (;;) {
         if (slot.code != tok::String) s.pos = -1;
         if (!s.linecur) {
@@ -83,6 +84,7 @@ Token* scantoken(Parser& P, Token& slot, int index) {
             if (!line) {
                 if (slot.code == tok::String) {
                     s.pos = index;
+                    if (joined) slot.lit = settleliteral(P, slot.lit);
                     return &slot;
                 }
                 slot.code = tok::End;
@@ -103,11 +105,12 @@ Token* scantoken(Parser& P, Token& slot, int index) {
         if (slot.code == tok::String) {
             if (t->kind != tok::String) {
                 s.pos = index;
+                if (joined) slot.lit = settleliteral(P, slot.lit);
                 return &slot;
             }
             std::vector<unsigned char> bytes = stringbytes(P, t->text, t->textlen);
-            Literal* second = internliteral(P, bytes.data(), bytes.size());
-            slot.lit = joinliterals(P, slot.lit, second);
+            slot.lit = joinliterals(P, slot.lit, bytes.data(), bytes.size());
+            joined = true;
             s.linecur = t->link;
             continue;
         }

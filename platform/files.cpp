@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -73,10 +75,10 @@ bool writefile(const std::string& path, const std::string& text) {
     return std::fclose(f) == 0 && ok;
 }
 
-std::optional<std::string> readfile(const std::string& path) {
-    if (pathkind(path) == PathKind::Directory) return std::nullopt;
-    std::FILE* fp = std::fopen(hostpath(path).c_str(), "rb");
-    if (!fp) return std::nullopt;
+namespace {
+
+// The rest of an open file, which is closed; nothing when a read failed.
+std::optional<std::string> readrest(std::FILE* fp) {
     std::string data;
     char buf[65536];
     size_t n;
@@ -85,6 +87,38 @@ std::optional<std::string> readfile(const std::string& path) {
     std::fclose(fp);
     if (bad) return std::nullopt;
     return data;
+}
+
+}  // namespace
+
+std::optional<std::string> readfile(const std::string& path) {
+    if (pathkind(path) == PathKind::Directory) return std::nullopt;
+    std::FILE* fp = std::fopen(hostpath(path).c_str(), "rb");
+    if (!fp) return std::nullopt;
+    return readrest(fp);
+}
+
+std::FILE* openregular(const std::string& path, std::string* why) {
+    // Not blocking: the open of a FIFO with no writer returns at once.
+    if (why) why->clear();
+    const int fd = ::open(hostpath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (why) *why = "not a regular file";
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* fp = ::fdopen(fd, "rb");
+    if (!fp) ::close(fd);
+    return fp;
+}
+
+std::optional<std::string> readregular(const std::string& path, std::string* why) {
+    std::FILE* fp = openregular(path, why);
+    if (!fp) return std::nullopt;
+    return readrest(fp);
 }
 
 std::vector<std::string> findfiles(const std::string& pattern) {

@@ -43,6 +43,16 @@ private:
 // Reads a whole file; nothing when it cannot be read.
 std::optional<std::string> readfile(const std::string& path);
 
+// Opens path for reading (binary) only when it is a regular file, links
+// followed: a FIFO would hold the reader until some writer came, a device
+// such as /dev/zero never ends, so they are refused at once, as are
+// directories and sockets. Nothing when refused or not opened; why (when
+// given) is then "not a regular file" for a refusal, else empty (errno
+// says why the open failed).
+std::FILE* openregular(const std::string& path, std::string* why = nullptr);
+// The whole of a regular file, opened as openregular opens it.
+std::optional<std::string> readregular(const std::string& path, std::string* why = nullptr);
+
 // Replaces a file with text; false when it cannot be opened, written or
 // closed in full.
 bool writefile(const std::string& path, const std::string& text);

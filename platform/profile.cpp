@@ -47,9 +47,11 @@ struct Line {
 bool readlines(const std::string& path, std::vector<Line>& lines, std::string& error) {
     // no file reads as an empty one
     if (pathkind(path) == PathKind::None) return true;
-    std::optional<std::string> read = readfile(path);
+    // a FIFO or a device is no settings file: reading it might never end
+    std::string why;
+    std::optional<std::string> read = readregular(path, &why);
     if (!read) {
-        error = "cannot read " + path;
+        error = "cannot read " + path + (why.empty() ? "" : ": " + why);
         return false;
     }
     const std::string& text = *read;

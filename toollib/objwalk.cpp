@@ -100,6 +100,9 @@ ObjectWalk walkobject(const std::vector<uint8_t>& img, bool describe, bool sameo
         if (describe) r.text += objfmt("section %u %s attr %02x data %u+%u reloc %u+%u origin %08x\n", k + 1,
                       objtext(img, rec + 2, namelen).c_str(), attr, doff, dsize, roff, rsize, origin);
         if (sameorigins && rd.u32(rec + 36) != origin) problem(objfmt("section %u: the two origins differ", k + 1));
+        // a loader would wrap what passes the top of the address space onto 0
+        if (uint64_t{origin} + dsize > uint64_t{1} << 32)
+            problem(objfmt("section %u: data past address 0xFFFFFFFF", k + 1));
         if (attr & 0x01) continue;  // bss: no bytes in the file
         if (!rd.ok(doff, dsize) || !rd.ok(roff, rsize)) {
             problem(objfmt("section %u: data or relocations outside the file", k + 1));

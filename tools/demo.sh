@@ -17,7 +17,8 @@ echo "== cappc -o sum.o tools/demo/sum.s"
 "$bin/cappc" -o "$tmp/sum.o" "$here/demo/sum.s" || exit 1
 echo "== vekrun -t -n 12 sum.o (the first instructions, traced)"
 "$bin/vekrun" -t -n 12 "$tmp/sum.o" 2>&1 | head -14
-echo "== vekrun sum.o (to the end: r3 holds 1+2+...+10 = 55 = 0x37)"
+echo "== vekrun sum.o (to the end, the dc.w 0 after the loop, which no instruction decodes: vekrun"
+echo "   stops there with \"illegal instruction\", r3 holding 1+2+...+10 = 55 = 0x37)"
 "$bin/vekrun" "$tmp/sum.o" 2>&1
 
 echo

@@ -72,6 +72,30 @@ TEST_F(AsmTest, DirectiveErrors) {
     }
 }
 
+// Data may end at the top of the address space, not run past it (a
+// loader would wrap it onto address 0).
+TEST_F(AsmTest, SectionsEndAtTheTopOfTheAddressSpace) {
+    write("t.s", " org $FFFFFFF0\n dcb.b 16,1\n");
+    Result r = run({"-a", "t.s"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const struct {
+        const char* source;
+        const char* said;
+    } cases[] = {
+        {" org $FFFFFFF0\n dc.l 1,2,3,4,5,6,7,8\n dc.l 9\n", "t.s:2\tsection .text runs past address 0xFFFFFFFF"},
+        {" switch .bss\n org $FFFFFFFE\n ds.l 1\n", "t.s:3\tsection .bss runs past address 0xFFFFFFFF"},
+        {" org $FFFFFFFF\n dc.b 1\n dc.b 2\n", "t.s:3\tsection .text runs past address 0xFFFFFFFF"},
+    };
+    for (const auto& c : cases) {
+        write("t.s", c.source);
+        r = run({"-a", "t.s"});
+        EXPECT_EQ(r.status, 1) << c.source;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        // said once, at the line that passes the top
+        EXPECT_EQ(r.err.find("runs past", r.err.find("runs past") + 1), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(AsmTest, LineOverridesAndSyntaxModes) {
     write("t.s", " #line 100 \"orig.c\"\n fail 1\n .sfile\n fail 2\n .sfile \"x.c\",7\n fail 3\n");
     Result r = run({"t.s"});

@@ -91,26 +91,28 @@ TEST_F(AsmTest, AbsoluteBranchTargetsInAbsoluteSection) {
 
 TEST_F(AsmTest, FarConditionalBranchesGoAroundAJump) {
     // a conditional branch past the reach of its 15-bit displacement (32 KiB)
-    // branches on the inverse condition around a 24-bit jump; the decrementing
-    // and linking forms have no inverse and stay refused
+    // branches on the inverse condition around a 24-bit jump, and so do the
+    // count-register tests (bdnz around as bdz, bdz as bdnz); the linking
+    // forms have no such form and stay refused
     write("t.s",
           "top: beq far\n e_bne cr1,far\n bgt near\n blt near\nnear: ds.b 40000\n"
-          "far: bge top\n e_ble cr3,top\n bdnz top\n bne far\n blr\n");
+          "far: bge top\n e_ble cr3,top\n e_beql top\n bne far\n blr\n");
     Result r = run({"-si", "t.s"});
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find(":8\tvalue too large"), std::string::npos) << r.err;
     write("t.s",
-          "top: beq far\n e_bne cr1,far\n bgt near\n blt near\nnear: ds.b 40000\n"
-          "far: bge top\n e_ble cr3,top\n bne far\n blr\n");
+          "top: beq far\n e_bne cr1,far\n bgt near\n blt near\n bdz far\n bdnz near\nnear: ds.b 40000\n"
+          "far: bge top\n e_ble cr3,top\n bdnz top\n bdz top\n bne far\n blr\n");
     r = run({"-si", "t.s"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string mine = hex(sectionbytes(readbytes("t.o"), ".text"));
-    // e_bne +8, e_b +40016 (0x9C50)
-    EXPECT_EQ(mine.substr(0, 23), "7A 02 00 08 78 00 9C 50") << mine.substr(0, 40);
+    // e_bne +8, e_b +40028 (0x9C5C)
+    EXPECT_EQ(mine.substr(0, 23), "7A 02 00 08 78 00 9C 5C") << mine.substr(0, 40);
     if (!haveoracle()) GTEST_SKIP() << "powerpc-linux-gnu-as not installed";
     EXPECT_EQ(mine, oraclebytes("top: e_bne 1f\n e_b far\n1: e_beq cr1,2f\n e_b far\n2: se_bgt near\n se_blt near\n"
+                                " e_bdnz 5f\n e_b far\n5: e_bdnz near\n"
                                 "near: .space 40000\nfar: e_blt 3f\n e_b top\n3: e_bgt cr3,4f\n e_b top\n"
-                                "4: se_bne far\n se_blr\n"));
+                                "4: e_bdz 6f\n e_b top\n6: e_bdnz 7f\n e_b top\n7: se_bne far\n se_blr\n"));
 }
 
 TEST_F(AsmTest, ManyBranchesSettleOnShortestForms) {

@@ -1,7 +1,8 @@
 // Where the assembler's outputs go and what happens when they cannot be
-// written: links are written through, devices and FIFOs in place, a failed
-// write is an error that leaves no partial file, and an input that never
-// ends a line is refused.
+// written: links named with -o are written through, links where an output
+// named after its source goes are replaced, devices and FIFOs written in
+// place, a failed write is an error that leaves no partial file, and an
+// input that never ends a line is refused.
 #include "asmtest.h"
 
 #include <fcntl.h>
@@ -78,6 +79,25 @@ TEST_F(Outputs, ListingReplacesALinkInItsPlace) {
     EXPECT_FALSE(fs::is_symlink("t.ls"));
     EXPECT_NE(read("t.ls").find("11223344"), std::string::npos);
     EXPECT_EQ(read("kept.txt"), "kept");
+}
+
+TEST_F(Outputs, ObjectNamedAfterItsSourceReplacesALinkInItsPlace) {
+    // a link where the object goes (as a folder handed over may hold one):
+    // replaced, whether it leads to nothing or to a file, which stays
+    write("t.s", " dc.l 0x11223344\n");
+    std::string want = reference();
+    write("kept.o", "kept");
+    for (const char* to : {"gone/elsewhere.o", "kept.o"}) {
+        SCOPED_TRACE(to);
+        fs::remove("t.o");
+        fs::create_symlink(to, "t.o");
+        Result r = run({"-si", "t.s"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_FALSE(fs::is_symlink("t.o"));
+        EXPECT_EQ(read("t.o"), want);
+    }
+    EXPECT_FALSE(fs::exists("gone"));
+    EXPECT_EQ(read("kept.o"), "kept");
 }
 
 TEST_F(Outputs, FifoAndDeviceAreWrittenInPlace) {

@@ -665,6 +665,24 @@ TEST_F(DriverProgram, CompilesCThroughTheRealPasses) {
 #endif
 }
 
+TEST_F(DriverProgram, AnInvalidProgramIsRefusedWithAndWithoutDebug) {
+#ifndef REAL_PASSES
+    GTEST_SKIP() << "not every pass is built";
+#else
+    // a conditional is no lvalue, also where its test is a known constant
+    writefile(work / "m.c", "int x, y;\nint main(void) { int k = 1; (k ? x : y) = 5; return x; }\n");
+    for (const char* debug : {"", "+debug"}) {
+        std::vector<std::string> args{"qvppc", "-t", tmp.string(), (work / "m.c").string()};
+        if (*debug) args.insert(args.begin() + 1, debug);
+        RunResult r = spawn(QVPPC_PATH, args);
+        EXPECT_EQ(r.status, 1) << debug;
+        EXPECT_NE(r.err.find("m.c:2(42) invalid lvalue"), std::string::npos) << debug << ": " << r.err;
+        EXPECT_FALSE(fs::exists(work / "m.o")) << debug;
+    }
+    EXPECT_TRUE(tempsgone());
+#endif
+}
+
 // ---- stopped from outside
 
 // What `timeout`, a cancelled job, a closed terminal or a closed pipe send to

@@ -77,6 +77,25 @@ std::string divisions(int depth) {
            "}\n";
 }
 
+// Two counted loops (a constant and a variable count) whose bodies pass
+// the 32 KiB that a conditional branch's displacement reaches: the count
+// register's branch back to the top goes around a jump.
+std::string longloops(int statements) {
+    std::string body;
+    for (int k = 0; k < statements; ++k)
+        body += "        s = s * 3 + (a[(i + " + std::to_string(k) + ") & 63] ^ " + std::to_string(k) + ");\n";
+    return "int r[4];\n"
+           "int a[64];\n"
+           "int f(int n) {\n    int i, s = 0;\n    for (i = 0; i < n; i++) {\n" + body + "    }\n    return s;\n}\n"
+           "int g(void) {\n    int i, s = 0;\n    for (i = 0; i < 3; i++) {\n" + body + "    }\n    return s;\n}\n"
+           "int main(void) {\n"
+           "    int k;\n"
+           "    for (k = 0; k < 64; k++) a[k] = k * 7 + 1;\n"
+           "    r[0] = f(2); r[1] = f(0); r[2] = f(-1); r[3] = g();\n"
+           "    return 0;\n"
+           "}\n";
+}
+
 // clang-format off
 const std::vector<Program>& programs() {
     static const std::vector<Program> table = {
@@ -419,6 +438,29 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {3, 7, 11, 11, 3, -1, 4, 0, 3}},
+    // an unsigned loop variable against a negative signed bound: the test
+    // compares unsigned, so the loop runs (until its break)
+    {"UnsignedLoopAgainstANegativeBound",
+     "int r[3];\n"
+     "int count(int n) { unsigned i; int c = 0; for (i = 0; i < n; i++) { if (i == 4) break; c++; } return c; }\n"
+     "int wide(short n) { unsigned long i; int c = 0; for (i = 0; i < n; i++) { if (i == 6) break; c++; } return c; }\n"
+     "int main(void) { r[0] = count(-1); r[1] = wide(-2); r[2] = count(3) + wide(0); return 0; }\n",
+     {4, 6, 3}},
+    // a member of the structure that a comma or a conditional gives; one
+    // through the pointer a call gives is assigned
+    {"MembersOfACommaAndAConditional",
+     "int r[6];\n"
+     "struct S { int a; int b; } s1 = {1, 2}, s2 = {3, 4};\n"
+     "int c, k = 1;\n"
+     "int f(int j) { return (j ? s1 : s2).b + (c++, s2).a * 10; }\n"
+     "struct S *h(void) { return &s2; }\n"
+     "int main(void) {\n"
+     "    r[0] = (c, s1).b; r[1] = (k ? s1 : s2).b; r[2] = (1 ? s1 : s2).a; r[3] = f(0) + f(1) * 100;\n"
+     "    r[4] = c; h()->b = 7; (c, &s2)->a += 5; r[5] = s2.a * 10 + s2.b;\n"
+     "    return 0;\n"
+     "}\n",
+     {2, 2, 1, 3234, 2, 87}},
+    {"CountedLoopsPastTheBranchReach", longloops(1100), {64281824, 0, 0, 2029830008}},
     // expressions whose evaluation orders have to be searched at every level
     {"RightNestedDivisions", divisions(40), {490, 0}},
     {"DeepMixedExpression", deepmixed(31, 9), {33554431, 535679196, 77, 268435259}},

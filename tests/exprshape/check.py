@@ -1,3 +1,4 @@
+#!/usr/bin/env python3
 # check.py BIN OP [MODE...]: the expression-shape program of operator OP
 # (gen.py) built by qvbuild in each MODE (plain, optimized, no_cse; all three
 # by default) and run on the simulator, against the same program built by
@@ -88,6 +89,10 @@ def compare(want, got, table, mode):
 
 
 def main():
+    if len(sys.argv) < 3:
+        print('usage: check.py BIN OP [MODE...] (BIN: the folder of qvbuild; OP: one of gen.py --list; '
+              'MODE: %s)' % ', '.join(MODES), file=sys.stderr)
+        return 2
     binary, op = os.path.abspath(sys.argv[1]), sys.argv[2]
     modes = sys.argv[3:] or list(MODES)
     for tool in ('powerpc-linux-gnu-gcc', 'qemu-ppc'):

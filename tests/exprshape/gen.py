@@ -1,3 +1,4 @@
+#!/usr/bin/env python3
 # Expression shapes: one C program per operator that applies the operator
 # to every operand type and every kind of operand (constant, local, register
 # local, parameter, global, static, array element by constant and by
@@ -16,6 +17,7 @@
 #                              every target and source, not in CI)
 #   gen.py --list   the operator names
 import os
+import re
 import sys
 
 # ---- types: C name, class, bits, signed
@@ -246,6 +248,18 @@ def cname(t):
     return 'T_' + ('u' if t == 'bf' else t)
 
 
+def writeprogram(d, out, main, runners, nwords, cases):
+    """Writes DIR/prog.c (the lines out, then main with its locals and the
+    runners) and DIR/cases.txt."""
+    out = out + ['int main(void)\n{\n    %s' % main] + runners + ['    return 0;\n}']
+    with open(os.path.join(d, 'prog.c'), 'w') as f:
+        f.write('\n'.join(out) + '\n')
+    with open(os.path.join(d, 'cases.txt'), 'w') as f:
+        f.write('%d\n' % nwords)
+        for first, count, desc, body in cases:
+            f.write('%d %d %s | %s\n' % (first, count, desc, body))
+
+
 class Program:
     def __init__(self, op):
         self.op = op
@@ -398,16 +412,7 @@ class Program:
         for (t, vals), name in self.tables.items():
             out.append('static %s const %s[%d] = {%s};' % (cname(t), name, len(vals), ', '.join(vals)))
         out.extend(self.funcs)
-        out.append('int main(void)\n{\n    int x, y;')
-        out.extend(self.runners)
-        out.append('    return 0;\n}')
-        text = '\n'.join(out) + '\n'
-        with open(os.path.join(d, 'prog.c'), 'w') as f:
-            f.write(text)
-        with open(os.path.join(d, 'cases.txt'), 'w') as f:
-            f.write('%d\n' % self.nwords)
-            for first, count, desc, body in self.cases:
-                f.write('%d %d %s | %s\n' % (first, count, desc, body))
+        writeprogram(d, out, 'int x, y;', self.runners, self.nwords, self.cases)
 
 
 def rotate(seq, k):
@@ -570,15 +575,7 @@ class AggregateProgram:
                           'set_%s(&garr_%s[1], 22); set_%s(&garr_%s[2], 23);' % ((k, k) * 6))
         out.append('static void reset(void) { ncalls = 0; %s }' % ' '.join(resets))
         out.extend(self.funcs)
-        out.append('int main(void)\n{\n    int x, y;')
-        out.extend(self.runners)
-        out.append('    return 0;\n}')
-        with open(os.path.join(d, 'prog.c'), 'w') as f:
-            f.write('\n'.join(out) + '\n')
-        with open(os.path.join(d, 'cases.txt'), 'w') as f:
-            f.write('%d\n' % self.nwords)
-            for first, count, desc, body in self.cases:
-                f.write('%d %d %s | %s\n' % (first, count, desc, body))
+        writeprogram(d, out, 'int x, y;', self.runners, self.nwords, self.cases)
 
 
 def generateaggregates(full):
@@ -597,14 +594,163 @@ def generateaggregates(full):
     return p
 
 
+# ---- counted loops: a loop variable of every integer type against a bound of
+# every integer type (constant, parameter, global or local; negative, zero
+# and large values), counting up and down with every comparison
+LOOPINTS = ['c', 'uc', 's', 'us', 'i', 'u', 'l', 'ul']
+LOOPSTARTS = ['0', '1', '-3', '200']
+LOOPUP = ['<', '<=', '!=', '==']
+LOOPDOWN = ['>', '>=', '!=', '==']
+LOOPKINDS = ['param', 'global', 'local']
+LOOPTRIPS = 1000    # a loop without a break runs only for values that end sooner
+
+
+def literal(v):
+    """The value of a C integer literal of VALUES."""
+    return eval(re.sub(r'(\d+)[uUlL]+', r'\1', v))
+
+
+def conv(v, t):
+    bits, signed = TYPES[t][2], TYPES[t][3]
+    v &= (1 << bits) - 1
+    return v - (1 << bits) if signed and v >= 1 << (bits - 1) else v
+
+
+def holds(op, a, b):
+    return {'<': a < b, '<=': a <= b, '>': a > b, '>=': a >= b, '==': a == b, '!=': a != b}[op]
+
+
+def trips(vt, bt, start, op, bound, up):
+    """How often the loop's body runs in C, or None past LOOPTRIPS or where
+    a 32-bit signed variable would overflow."""
+    ct = arith(vt, bt)
+    i, b = conv(start, vt), conv(conv(bound, bt), ct)
+    n = 0
+    while holds(op, conv(i, ct), b):
+        n += 1
+        if n > LOOPTRIPS:
+            return None
+        nxt = i + (1 if up else -1)
+        if TYPES[vt][2] == 32 and TYPES[vt][3] and conv(nxt, vt) != nxt:
+            return None
+        i = conv(nxt, vt)
+    return n
+
+
+class LoopProgram:
+    """Each function runs one loop and records how often its body ran, a
+    sum of the values the variable took and (in some) the variable after
+    the loop."""
+
+    def __init__(self):
+        self.funcs = []
+        self.runners = []
+        self.cases = []
+        self.nwords = 0
+        self.tables = {}
+
+    def table(self, t, vals):
+        key = (t, tuple(vals))
+        if key not in self.tables:
+            self.tables[key] = ('L%d' % len(self.tables), t, vals)
+        return self.tables[key][0]
+
+    def add(self, vt, bt, kind, start, op, up, bound, capped, final, reg, desc):
+        """bound: a constant's literal for kind const; else the values the
+        bound takes (for an uncapped loop only those that end soon)."""
+        if kind == 'const':
+            b = castconst(bt, bound)
+            vals = ['0']
+            decl = ''
+        else:
+            b = {'param': 'pb', 'global': 'gl_%s' % bt, 'local': 'lb'}[kind]
+            vals = bound
+            decl = '%s lb = pb; ' % cname(bt) if kind == 'local' else ''
+            setter = 'gl_%s = pb; ' % bt if kind == 'global' else ''
+            decl = setter + decl
+        if not vals:
+            return
+        head = 'for (i = %s; i %s %s; i%s)' % (start, op, b, '++' if up else '--')
+        if capped:
+            body = '{ if (++c == 6) break; s = s * 31u + (unsigned)i; }'
+        else:
+            body = '{ c++; s = s * 31u + (unsigned)i; }'
+        after = 'put((unsigned)i); ' if final else ''
+        n = len(self.funcs)
+        text = ('static unsigned h%d(%s pb) { %s%s i; unsigned c = 0, s = 0; %s%s %s put(c); put(s); %sreturn c; }'
+                % (n, cname(bt), 'register ' if reg else '', cname(vt), decl, head, body, after))
+        self.funcs.append(text)
+        name = self.table(bt, vals)
+        self.runners.append('    for (y = 0; y < %d; y++) h%d(%s[y]);' % (len(vals), n, name))
+        count = (3 if final else 2) * len(vals)
+        self.cases.append((self.nwords, count, 'i=%s bound=%s/%s%s %s' % (
+            vt, bt, kind, '=' + bound if kind == 'const' else '', desc), text))
+        self.nwords += count
+
+    def write(self, d):
+        out = ['/* generated by tests/exprshape/gen.py: counted loops */']
+        out.append('unsigned res[%d];\nunsigned nres;' % self.nwords)
+        out.extend('typedef %s T_%s;' % (TYPES[t][0], t) for t in LOOPINTS)
+        out.append('static void put(unsigned v) { if (nres < %d) res[nres] = v; nres++; }' % self.nwords)
+        out.extend('%s gl_%s;' % (cname(t), t) for t in LOOPINTS)
+        for name, t, vals in self.tables.values():
+            out.append('static %s const %s[%d] = {%s};' % (cname(t), name, len(vals), ', '.join(vals)))
+        out.extend(self.funcs)
+        writeprogram(d, out, 'int y;', self.runners, self.nwords, self.cases)
+
+
+def generateloops():
+    p = LoopProgram()
+    j = 0
+    for vt in LOOPINTS:
+        for bt in LOOPINTS:
+            vals = VALUES[bt]
+            # from 0 up to a variable bound: with a break, with every value
+            kind = rotate(LOOPKINDS, j)
+            p.add(vt, bt, kind, '0', '<', True, vals, True, True, j % 2, 'up from 0, break')
+            # the same without a break, with the values that end soon
+            soon = [v for v in vals if trips(vt, bt, 0, '<', literal(v), True) is not None]
+            p.add(vt, bt, rotate(LOOPKINDS, j + 1), '0', '<', True, soon, False, j % 2 == 0, j % 2,
+                  'up from 0')
+            # another comparison, start and direction
+            up = j % 2 == 0
+            op = rotate(LOOPUP if up else LOOPDOWN, j // 2)
+            start = rotate(LOOPSTARTS, j)
+            p.add(vt, bt, rotate(LOOPKINDS, j + 2), start, op, up, vals, True, True, (j + 1) % 2,
+                  '%s from %s, break' % ('up' if up else 'down', start))
+            # constant bounds: every value, comparisons and starts going round
+            for v in vals:
+                up = j % 2 == 0
+                op = rotate(LOOPUP if up else LOOPDOWN, j // 2)
+                start = rotate(LOOPSTARTS, j // 3)
+                ends = trips(vt, bt, literal(start), op, literal(v), up) is not None
+                p.add(vt, bt, 'const', start, op, up, v, not ends, j % 3 != 0, j % 2,
+                      '%s from %s%s' % ('up' if up else 'down', start, '' if ends else ', break'))
+                j += 1
+            j += 1
+        # down to zero from a variable start
+        vals = VALUES[vt]
+        p.add(vt, vt, 'param', 'pb', '!=', False, vals, True, True, j % 2, 'down from the bound to 0, break')
+        soon = [v for v in vals if trips(vt, vt, literal(v), '!=', 0, False) is not None]
+        p.add(vt, vt, 'param', 'pb', '!=', False, soon, False, False, (j + 1) % 2, 'down from the bound to 0')
+    return p
+
+
 def main():
-    if sys.argv[1] == '--list':
-        print(' '.join(list(OPS) + ['structasg']))
-        return
+    if len(sys.argv) == 2 and sys.argv[1] == '--list':
+        print(' '.join(list(OPS) + ['structasg', 'loops']))
+        return 0
+    if len(sys.argv) != 3:
+        print('usage: gen.py OP DIR | gen.py --list', file=sys.stderr)
+        return 2
+    if sys.argv[1] == 'loops':
+        generateloops().write(sys.argv[2])
+        return 0
     if sys.argv[1] in ('structasg', 'structasg-full'):
         generateaggregates(sys.argv[1] == 'structasg-full').write(sys.argv[2])
-        return
+        return 0
     generate(sys.argv[1]).write(sys.argv[2])
+    return 0
 
 
-main()
+sys.exit(main())

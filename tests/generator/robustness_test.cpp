@@ -1,5 +1,5 @@
 // Damaged input: every truncation of the case files ends with "PANIC! EOF"
-// or cleanly at a record boundary; mutated files never crash, hang or run
+// or cleanly at a record boundary (refused inside a function); mutated files never crash, hang or run
 // away; hostile trees and records end with a panic, not a crash.
 #include <chrono>
 #include <cstdio>
@@ -64,14 +64,27 @@ TEST(Robustness, EveryTruncation) {
     for (const CaseFile& c : casefiles()) {
         std::string bytes = irbytes(c.text);
         ir::File f = ir::decodefile(bytes);
-        std::set<size_t> boundaries;
-        for (const ir::Record& r : f.records) boundaries.insert(r.offset);
+        std::set<size_t> boundaries, infunction;  // cuts between records; those inside a function
+        bool open = false;
+        for (const ir::Record& r : f.records) {
+            boundaries.insert(r.offset);
+            if (open) infunction.insert(r.offset);
+            if (r.code == ir::R_FUNCTION) open = true;
+            if (r.code == ir::R_ENDFUNC) open = false;
+        }
         for (size_t k = 0; k < bytes.size(); ++k) {
             MemRun r = runmem(bytes.substr(0, k), c.args);
             bool eof = r.err.find("PANIC! EOF") != std::string::npos;
             bool header = k < 2 && (r.err.find("bad intermediate file") != std::string::npos ||
                                     r.err.find("bad flags for PPC target") != std::string::npos);
             bool clean = boundaries.count(k) && r.ended;
+            // a function the cut leaves without its end record is refused
+            // (where a record cannot end there, as the end of the file)
+            if (infunction.count(k)) {
+                EXPECT_EQ(r.status, 1) << c.name << " cut at " << k << ": " << r.err;
+                EXPECT_TRUE(eof || r.err.find(ir::kFunctionNotClosed) != std::string::npos)
+                    << c.name << " cut at " << k << ": " << r.err;
+            }
             EXPECT_TRUE(eof || header || clean) << c.name << " cut at " << k << ": " << r.err;
             EXPECT_TRUE(eof || header || r.ended) << c.name << " cut at " << k << ": " << r.err;
             if (eof || header)

@@ -170,6 +170,33 @@ TEST(IrdumpDebug, ListsFilesFunctionsAndSymbols) {
               "    symbol g storage 6 location g+0 type 0x00000018\n");
 }
 
+// A block's mark in the function's list: the symbols after it are the
+// block's, between the places of its braces.
+TEST(IrdumpDebug, ListsTheBlocksOfAFunction) {
+    std::string text = kDebug;
+    auto replace = [&](const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("213 0 [19]\n148 \"n\"\n137 1 3\n",
+            "213 0 [19]\n148 \"n\"\n137 1 3\n213 0 [25]\n148 \"{\"\n137 1 25\n213 0 [27]\n148 \"m\"\n137 1 3\n");
+    replace("213 0 [15]\n200 [19] 0\n137 4 8\n137 4 402653184\n200 [0] 0\n",
+            "213 0 [15]\n200 [19] 0\n137 4 8\n137 4 402653184\n200 [0] 0\n"
+            "200 [25] 0\n137 4 327695\n137 4 589828\n200 [0] 0\n"
+            "200 [27] 0\n137 4 12\n137 4 402653184\n200 [0] 0\n");
+    std::string bytes = encode(text);
+    ir::File f = ir::decodefile(bytes);
+    std::vector<irdump::Problem> p;
+    std::string list = irdump::debuglisting(f, p);
+    EXPECT_TRUE(p.empty()) << p[0].message;
+    EXPECT_NE(list.find("    symbol n storage 3 location 8 type 0x00000018\n"
+                        "    block 5.15-9.4\n"
+                        "    symbol m storage 3 location 12 type 0x00000018\n"),
+              std::string::npos)
+        << list;
+}
+
 TEST(IrdumpDebug, BrokenCellsAreReported) {
     // the link entry points back at itself, and a file's name label is missing
     const char* loop =

@@ -139,6 +139,29 @@ TEST(Checker, LoopsAndJumpTables) {
     EXPECT_FALSE(v.ok);
 }
 
+// A loop that reads on through memory, past every area the checker fills:
+// a change that leaves what the function does alone (a dead instruction in
+// a volatile register) is no difference, whatever bytes the code has.
+TEST(Checker, LoopsReadingPastTheData) {
+    const std::string sum = unit(
+        "\tli\tr3,0x1800\n"
+        "\tli\tr0,0x1800\n"
+        "\tmtctr\tr0\n"
+        "\tli\tr5,0\n"
+        "L1:\n"
+        "\tlwzu\tr6,4(r3)\n"
+        "\tadd\tr5,r5,r6\n"
+        "\tbdnz\tL1\n"
+        "\tmr\tr3,r5\n"
+        "\tuse\t(r3)\n"
+        "\tblr\n");
+    optcheck::Verdict v = optcheck::compare(sum, replaced(sum, "\tli\tr5,0\n", "\tli\tr5,0\n\tli\tr7,1\n"), quick());
+    EXPECT_TRUE(v.ok) << v.message;
+    EXPECT_EQ(v.returned, 6);
+    v = optcheck::compare(sum, replaced(sum, "\tadd\tr5,r5,r6\n", "\tsub\tr5,r5,r6\n"), quick());
+    EXPECT_FALSE(v.ok);
+}
+
 // What the framework itself does to a unit (reading, label merging, the
 // removal of dead chains from any instruction) never changes what the
 // function does.

@@ -254,6 +254,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "(= arr[10](int) a:arr[10](int) 0:int)", "(= int 5:int x:int)"},
                  {}, at("4", "const assignment") + at("16", "invalid lvalue") + at("26", "invalid lvalue") +
                          at("33", "invalid assignment type") + at("40", "invalid lvalue")},
+        ExprCase{"a member of what a comma or a conditional gives is read, not assigned",
+                 "y = (x, cs).m; y = (i ? cs : cs).m; y = (1 ? cs : cs).m; (x, cs).m = 1; (1 ? cs : cs).m = 2",
+                 {"(= int y:int cs+4:int)", "(= int y:int (ind int (+ ptr(int) (?: ptr(char) (!= int i:int 0:int) &cs:ptr(struct C) &cs:ptr(struct C)) 4:int)))",
+                  "(= int y:int cs+4:int)", "(= int cs+4:int 1:int)", "(= int cs+4:int 2:int)"},
+                 {}, at("69", "invalid lvalue") + at("90", "invalid lvalue")},
+        ExprCase{"a member of a conditional's structure is not assigned, one through any pointer is",
+                 "(i ? cs : cs).m = 3; (x, &cs)->m = 4; (i ? &cs : &cs)->m = 5",
+                 {"(= int (ind int (+ ptr(int) (?: ptr(char) (!= int i:int 0:int) &cs:ptr(struct C) &cs:ptr(struct C)) 4:int)) 3:int)",
+                  "(= int cs+4:int 4:int)",
+                  "(= int (ind int (+ ptr(int) (?: ptr(char) (!= int i:int 0:int) &cs:ptr(struct C) &cs:ptr(struct C)) 4:int)) 5:int)"},
+                 {}, at("18", "invalid lvalue")},
+        ExprCase{"a conditional is no lvalue, whatever its test", "k = 1; (k ? x : y) = 5; (1 ? x : y) = 6",
+                 {"(= int k:int 1:int)", "(= int x:int 5:int)", "(= int x:int 6:int)"},
+                 {}, at("21", "invalid lvalue") + at("38", "invalid lvalue")},
+        ExprCase{"a conditional is no lvalue in a unit that keeps every value", "k = 1; (k ? x : y) = 5",
+                 {"(= int k:int 1:int)", "(= int (?: int (!= int k:int 0:int) x:int y:int) 5:int)"},
+                 {"-x"}, at("21", "invalid lvalue")},
         ExprCase{"a local const is written by its initializer", "const int lc = 1; lc = 2",
                  {"(= int lc:int 1:int)", "(= int lc:int 2:int)"}, {}, at("23", "const assignment")},
         ExprCase{"pointer assignments", "p = 0; p = 5; p = fp; p *= 2; p += p",
@@ -290,6 +307,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "(= int y:int a+4:int)"}},
         ExprCase{"a store into part of an object forgets the whole", "a[0] = 1; ((char *)a)[3] = 2; y = a[0]",
                  {"(= int a:int 1:int)", "(= char a+3:char 2:int)", "(= int y:int a:int)"}},
+        ExprCase{"a store into part of an object forgets only the places it overlaps",
+                 "a[0] = 1; a[1] = 2; a[2] = 3; ((char *)a)[5] = 9; y = a[0]; y = a[1]; y = a[2]; y = ((char *)a)[5]",
+                 {"(= int a:int 1:int)", "(= int a+4:int 2:int)", "(= int a+8:int 3:int)", "(= char a+5:char 9:int)",
+                  "(= int y:int 1:int)", "(= int y:int a+4:int)", "(= int y:int 3:int)", "(= int y:int 9:char)"}},
+        ExprCase{"a wide store forgets the narrow places under it and keeps its own",
+                 "buf[0] = 1; buf[3] = 2; buf[4] = 7; *(int *)buf = 6; y = buf[0]; y = buf[3]; y = buf[4]; "
+                 "y = *(int *)buf; buf[4] = 8; y = buf[4]",
+                 {"(= char buf:char 1:int)", "(= char buf+3:char 2:int)", "(= char buf+4:char 7:int)",
+                  "(= int buf:int 6:int)", "(= int y:int buf:char)", "(= int y:int buf+3:char)", "(= int y:int 7:char)",
+                  "(= int y:int 6:int)", "(= char buf+4:char 8:int)", "(= int y:int 8:char)"}},
+        ExprCase{"a place stored again takes its newest value",
+                 "a[3] = 1; a[4] = 2; a[3] = 5; y = a[3]; a[3] += 2; y = a[3]; y = a[4]",
+                 {"(= int a+12:int 1:int)", "(= int a+16:int 2:int)", "(= int a+12:int 5:int)", "(= int y:int 5:int)",
+                  "(+= int a+12:int 2:int)", "(= int y:int 7:int)", "(= int y:int 2:int)"}},
         ExprCase{"objects with other names are not tracked", "placed = 1; alias = 2; y = placed; v = 1; y = v",
                  {"(= int placed:int 1:int)", "(= int alias:int 2:int)", "(= int y:int placed:int)", "(= int v:int 1:int)",
                   "(= int y:int v:int)"}},
@@ -472,6 +503,27 @@ TEST(ConstantExpressions, DeepTreesOfEveryShape) {
     s.write("t.c", init + "};\n");
     RunResult r = runcpppc({"-o", "t.ir", "t.c"});
     EXPECT_EQ(r.status, 0) << r.err.substr(0, 400);
+}
+
+// A long straight run of stores to the places of one array: the known
+// values keep one entry per place, so that a store finds the places it
+// overlaps without passing every store before it.
+TEST(KnownValuesRun, OneEntryPerPlace) {
+    Scratch s;
+    std::string src = "int g[100];\nint r;\nvoid f(void) {\n";
+    for (int k = 0; k < 3000; ++k) src += "    g[" + std::to_string(k % 100) + "] = " + std::to_string(k) + ";\n";
+    src += "    r = g[7] + g[99];\n}\n";
+    s.write("t.c", src);
+    size_t entries = 0;
+    cpppc::RunHooks hooks;
+    hooks.nooutput = true;
+    hooks.onfunction = [&](cpppc::Parser& P, cpppc::Symbol*, cpppc::StmtNode*) { entries = P.ex.knownpool.store.size(); };
+    std::string a0 = "cpppc", a1 = "t.c";
+    char* argv[] = {a0.data(), a1.data(), nullptr};
+    tl::resettoolcontext();
+    EXPECT_EQ(tl::runmain([&] { return cpppc::runfront(2, argv, hooks); }), 0);
+    EXPECT_GT(entries, 0u);
+    EXPECT_LE(entries, 101u);  // the 100 places of g, and r
 }
 
 }  // namespace

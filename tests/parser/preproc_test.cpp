@@ -63,8 +63,13 @@ const PpCase kMacros[] = {
     {"empty parameter list", "#define h() 1\nh()\n", "1\n"},
     {"arguments to empty list", "#define h() 1\nh(2) h() x\n", "h(2) 1 x\n",
      "#error cpppc t.c:2 too many arguments for macro h\n"},
-    {"too many arguments", "#define f(a) [a]\nf(1,2) f(3)\n", "[1] [3]\n",
+    // the macro takes the arguments collected; what follows the first
+    // token of the first extra argument stays behind the expansion
+    {"too many arguments", "#define f(a) [a]\nf(1,2) f(3) f(4, 5 + 6, (7)) f(8,) z\n", "[1]) [3] [4] + 6, (7)) [8] z\n",
+     "#error cpppc t.c:2 too many arguments for macro f\n#error cpppc t.c:2 too many arguments for macro f\n"
      "#error cpppc t.c:2 too many arguments for macro f\n"},
+    {"too many arguments, the rest rescanned", "#define f(a) [a]\n#define g 9\nf(1, 2 g, g)\n", "[1] 9, 9)\n",
+     "#error cpppc t.c:3 too many arguments for macro f\n"},
     {"missing argument", "#define f(a,b) a\nf(1) y\n", "f(1) y\n", "#error cpppc t.c:2 missing argument for macro f\n"},
     {"variadic", "#define P(fmt, ...) f(fmt, __VA_ARGS__)\nP(a) P(a, b, c)\n", "f(a, ) f(a, b, c)\n", "", {"-c99"}},
     {"variadic needs c99", "#define P(fmt, ...) f(fmt)\n", "", "#error cpppc t.c:1 bad macro argument\n"},
@@ -120,6 +125,10 @@ const PpCase kDirectives[] = {
     {"line one", "\n\n#line 1\n__LINE__\n", "\n\n1\n"},
     {"bad line", "#line x\n#line\n", "",
      "#error cpppc t.c:1 invalid line number\n#error cpppc t.c:2 missing line number\n"},
+    // a number reported as too large (or as a bad constant) is not taken in part
+    {"line past 32 bits", "a __LINE__\n#line 4294967297\nb __LINE__\n#line 7x\nc __LINE__\n#line 4294967295\nd __LINE__\n",
+     "a 1\nb 3\nc 5\nd 4294967295\n",
+     "#error cpppc t.c:2 integer constant too large\n#error cpppc t.c:4 bad integer constant 7x\n"},
     {"pragma copied with e", "#pragma message(x)\n#pragma other\n", "#pragma message(x)\n#pragma other\n"},
     {"asm block", "#asm\n mr r3,r4 ; comment\n#endasm\nx;\n", "#asm\n mr r3,r4\n#endasm\nx;\n", "", {"-cq"}},
     {"pragma asm", "#pragma asm\n nop\n#pragma endasm\n", "#asm\n nop\n#endasm\n"},

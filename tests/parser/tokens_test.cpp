@@ -66,6 +66,42 @@ TEST(TokenStream, AdjacentStringsJoinAcrossLines) {
     }
 }
 
+TEST(TokenStream, AdjacentStringsGrowOneText) {
+    // 2,000 literals of 8 bytes: the joined text is the only large entry made
+    // (a run of n literals costs memory in proportion to n, not n squared)
+    std::string src = "char s[] =\n";
+    for (int i = 0; i < 2000; ++i) src += "\"abcdefgh\"\n";
+    Scratch s;
+    StreamFixture f(s, src + ";\n");
+    for (int i = 0; i < 5; ++i) cpppc::nexttoken(f.P);  // char s [ ] =
+    Token* t = cpppc::nexttoken(f.P);
+    ASSERT_EQ(t->code, cpppc::tok::String);
+    ASSERT_EQ(t->lit->length, 16000u);
+    EXPECT_EQ(std::string(t->lit->bytes.begin() + 15992, t->lit->bytes.end()), "abcdefgh");
+    size_t held = 0;
+    for (const cpppc::Literal& l : f.P.names.literals) held += l.bytes.size();
+    EXPECT_LE(held, 2u * 16000u);
+
+    // the joined text meets the pool as a whole: an equal entry is reused
+    // with its count raised, a shared first part stays as it was
+    Scratch s2;
+    StreamFixture g(s2, "\"abcd\" ; \"ab\" \"cd\" ; \"ab\" ; \"ab\" \"x\" ;\n");
+    cpppc::Literal* abcd = cpppc::nexttoken(g.P)->lit;
+    cpppc::nexttoken(g.P);
+    EXPECT_EQ(cpppc::nexttoken(g.P)->lit, abcd);
+    EXPECT_EQ(abcd->uses, 1u);
+    cpppc::nexttoken(g.P);
+    cpppc::Literal* ab = cpppc::nexttoken(g.P)->lit;
+    cpppc::nexttoken(g.P);
+    t = cpppc::nexttoken(g.P);
+    EXPECT_EQ(std::string(t->lit->bytes.begin(), t->lit->bytes.end()), "abx");
+    EXPECT_EQ(std::string(ab->bytes.begin(), ab->bytes.end()), "ab");
+    EXPECT_EQ(ab->uses, 0u);
+    int entries = 0;
+    for (cpppc::Literal* l = g.P.names.pool; l; l = l->link) ++entries;
+    EXPECT_EQ(entries, 3);  // abcd, ab, abx
+}
+
 TEST(TokenStream, PushBackThreeThenOverflow) {
     Scratch s;
     StreamFixture f(s, "a ; 1 , b\n");

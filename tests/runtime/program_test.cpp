@@ -400,6 +400,25 @@ TEST_F(Program, VekrunStopsBeforeTheStopSymbolAndPrintsWords) {
     EXPECT_FALSE(has(host.out, "main returned")) << host.out;
 }
 
+// -v shows each command and the layout; the unit is assembled once per
+// layout pass, until the sections' sizes settle, and each pass says so.
+TEST_F(Program, VerboseNamesEachLayoutPass) {
+    write("w.s", kWords);
+    ::testing::internal::CaptureStdout();
+    const int status = qvbuild({"-v", "-o", path("prog.o"), path("w.s")});
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0) << errors;
+    size_t passes = 0, assemblies = 0;
+    for (size_t at = 0; (at = out.find("\t# layout pass ", at)) != std::string::npos; ++at) ++passes;
+    for (size_t at = 0; (at = out.find("\tcappc -a ", at)) != std::string::npos; ++at) ++assemblies;
+    EXPECT_GE(passes, 2u) << out;
+    EXPECT_EQ(passes, assemblies) << out;
+    EXPECT_TRUE(has(out, "\t# layout pass 1 (the unit is assembled again until the section sizes settle)\n"
+                         "\tcappc -a "))
+        << out;
+    EXPECT_TRUE(has(out, "\t# layout pass 2\n\tcappc -a ")) << out;
+}
+
 TEST_F(Program, VekrunStatuses) {
     ASSERT_EQ(build({{"w.s", kWords}}), 0) << errors;
     std::string prog = path("prog.o");
@@ -418,6 +437,23 @@ TEST_F(Program, VekrunStatuses) {
     EXPECT_EQ(vekrun({"-n", "3", prog}), 3);
     EXPECT_TRUE(has(host.out, "\nstop: count reached at ")) << host.out;
     EXPECT_FALSE(has(host.out, "main returned")) << host.out;
+
+    // A stop symbol is a C name, as -p takes them.
+    host.out.clear();
+    EXPECT_EQ(vekrun({"-s", "main", prog}), 0) << errors;
+    Machine m(prog);
+    char line[64];
+    std::snprintf(line, sizeof line, "\nstop: main at 0x%08x\n", m.symbol("_main"));
+    EXPECT_TRUE(has(host.out, line)) << host.out;
+    // A bound on memory that is no number is said and nothing runs.
+    host.out.clear();
+    errors.clear();
+    ::setenv("VEK_MEMORY", "abc", 1);
+    const int bad = vekrun({prog});
+    ::unsetenv("VEK_MEMORY");
+    EXPECT_EQ(bad, 1);
+    EXPECT_TRUE(has(host.boxes + host.out + errors, "VEK_MEMORY: incorrect argument: abc")) << host.boxes << errors;
+    EXPECT_FALSE(has(host.out, "stop:")) << host.out;
 
     ASSERT_EQ(build({{"loop.s", "\txdef\t_main\n_main:\tb\t_main\n"}}), 0) << errors;
     EXPECT_EQ(vekrun({"-n", "1000", prog}), 3);

@@ -327,6 +327,87 @@ TEST_F(DebugTest, AddressOfARegisterVariableIsRefused) {
     EXPECT_TRUE(has(r.out, "    &total = 0x")) << r.out;
 }
 
+// ---- variables of inner blocks, returns and switches of one statement
+
+// x in a block that hides the function's own x: the block's, also for
+// updat; after the block the function's again.
+TEST_F(DebugTest, ABlockVariableHidesTheOuterOneForReadingAndWriting) {
+    const char* const source =
+        "int out;\n"
+        "int f(int n)\n"
+        "{\n"
+        "    int x = 1;\n"
+        "    if (n > 0) {\n"
+        "        int x = 50;\n"
+        "        x = x + n;\n"
+        "        out = x;\n"
+        "    }\n"
+        "    return x;\n"
+        "}\n"
+        "int main(void) { return f(2) + out; }\n";
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        const std::string object = build("t", source, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        ASSERT_FALSE(object.empty());
+        const vekc::Result r = vek(object, "break t.c:8\ngo\nx x\nu x = 7\nstep\nstep\nx x\ngo\nquit\n");
+        EXPECT_TRUE(has(r.out, "    x = 52\n")) << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "    x = 1\n")) << "after the block\n" << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "main returned 8\n")) << r.out << r.err;
+    }
+}
+
+// A return without a value as the whole branch of an if has a line of its
+// own: a breakpoint there, and a step's stop between the test and the
+// closing brace.
+TEST_F(DebugTest, AnEarlyReturnOfAVoidFunctionHasItsLine) {
+    const char* const source =
+        "int g;\n"
+        "void f(int n)\n"
+        "{\n"
+        "    if (n == 0)\n"
+        "        return;\n"
+        "    g = n;\n"
+        "}\n"
+        "int main(void) { f(0); f(2); return g; }\n";
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        const std::string object = build("t", source, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        ASSERT_FALSE(object.empty());
+        const vekc::Result r =
+            vek(object, "break t.c:4\ngo\ndelete *\nbreak t.c:5\nbreak t.c:7\nmess \"@@\\n\"\nstep\nmess \"@@\\n\"\nstep\n"
+                        "quit\n");
+        EXPECT_FALSE(has(r.err, "no code at that location")) << r.err;
+        EXPECT_TRUE(has(r.out, "@@\n***** breakpoint t.c:5\n@@\n***** breakpoint t.c:7\n")) << r.out << r.err;
+    }
+}
+
+// A switch of one case, with or without a default, stops once on its
+// line: the second execution's stop is in the second call.
+TEST_F(DebugTest, ASwitchOfOneCaseStopsOnceOnItsLine) {
+    const char* const source =
+        "int r;\n"
+        "void f(int c)\n"
+        "{\n"
+        "    switch (c) {\n"
+        "    case 0:\n"
+        "        r = 5;\n"
+        "        break;\n"
+        "    default:\n"
+        "        r = 6;\n"
+        "    }\n"
+        "}\n"
+        "int main(void) { f(0); f(3); return r; }\n";
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        const std::string object = build("t", source, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        ASSERT_FALSE(object.empty());
+        const vekc::Result r =
+            vek(object, "break /C:2 t.c:4\ngo\nx c\ndelete *\nbreak t.c:4\nmess \"@@\\n\"\nstep\nquit\n");
+        EXPECT_TRUE(has(r.out, "    c = 3\n")) << r.out << r.err;
+        EXPECT_FALSE(has(r.out, "@@\n***** breakpoint t.c:4")) << "a step from the switch's line stays on it\n" << r.out;
+    }
+}
+
 // ---- line breakpoints in an assembler source
 
 TEST_F(DebugTest, LineBreakpointInAnAssemblerSourceStops) {

@@ -264,12 +264,20 @@ std::vector<Sections> gdbsections(const std::string& exe, const std::string& fil
     return out;
 }
 
-// "name = value" lines of info args and info locals.
+// "name = value" lines of info args and info locals. Of several variables
+// of one name only the first counts: info locals lists the innermost
+// block's first, and that is the one the name means (and a local of a
+// block hides an argument of its name).
 void namedvalues(const std::vector<std::string>& lines, std::vector<Leaf>& out) {
+    std::vector<std::string> names;
+    for (const Leaf& l : out) names.push_back(l.path.substr(0, l.path.find_first_of(".[-(")));
     for (const std::string& line : lines) {
         size_t eq = line.find(" = ");
         if (eq == std::string::npos || line.rfind("No ", 0) == 0) continue;
-        for (Leaf& l : leavesof(line.substr(0, eq), line.substr(eq + 3))) out.push_back(l);
+        const std::string name = line.substr(0, eq);
+        if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+        names.push_back(name);
+        for (Leaf& l : leavesof(name, line.substr(eq + 3))) out.push_back(l);
     }
 }
 
@@ -294,10 +302,10 @@ std::vector<GdbStop> gdbstops(const std::string& exe, const std::string& file, c
         Sections sec = sections[k];
         if (!sec.count("args")) continue;
         g.reached = true;
-        namedvalues(sec["args"], g.values);
         // at a function's entry the locals hold no value before their
         // declarations have run
         if (p.stops[k].function.empty()) namedvalues(sec["locals"], g.values);
+        namedvalues(sec["args"], g.values);
         std::vector<std::string> globals = printed(sec["print"]);
         for (size_t i = 0; i < globals.size() && i < p.globals.size(); ++i)
             for (Leaf& l : leavesof(p.globals[i], globals[i])) g.values.push_back(l);

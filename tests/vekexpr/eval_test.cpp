@@ -1,5 +1,7 @@
 // The eval command over constants, registers, debugger variables and the
 // fixture's globals: operators, letters, failures and their messages.
+#include <algorithm>
+
 #include "fixture.h"
 
 namespace {
@@ -259,6 +261,44 @@ TEST_F(Eval, VariablesThroughTheCallFrames) {
     frames.cur[0] = -1;
     EXPECT_EQ(run("x f():i"), "#error: variable can't be accessed: f():i\n");
     EXPECT_EQ(run("x i"), "#error: variable can't be accessed: i\n");
+}
+
+// Two variables of one name, the second declared in a block of g (lines
+// 24.5 to 28.5): the name means the one that C sees where the frame
+// stopped, for reading and for writing. Where the records mark no block,
+// or the place of the stop is not known, the name is ambiguous.
+TEST_F(Eval, ANameMeansTheVariableOfTheBlockAroundTheStop) {
+    vek::FunctionRecord* g = vek::findfunc(session->prog.debug, "g", nullptr);
+    ASSERT_NE(g, nullptr);
+    auto outer = std::find_if(g->vars.begin(), g->vars.end(), [](const vek::VarRecord& v) { return v.name == "i"; });
+    ASSERT_NE(outer, g->vars.end());
+    vek::VarRecord inner = *outer;
+    inner.value += 4;   // at base - 8, where j is (7)
+    inner.blockfirst = 24 << 16 | 5;
+    inner.blocklast = 28 << 16 | 5;
+    g->vars.push_back(inner);
+    vek::LineRecord at;
+    at.kind = vek::kind::Line;
+    at.file = "fx.c";
+    at.owner = g;
+    frames.list[0][0].line = &at;
+    auto stopat = [&](uint16_t line, uint16_t column) { at.line = line, at.column = column; };
+    stopat(26, 9);
+    EXPECT_EQ(run("x i"), "    i = 7\n");
+    run("x i = 9");
+    EXPECT_EQ(get(fx::GBase - 8), 9u) << "the block's i written";
+    EXPECT_EQ(get(fx::GBase - 4), 20u) << "the function's i kept";
+    stopat(24, 5);
+    EXPECT_EQ(run("x i"), "    i = 9\n") << "the block's '{'";
+    stopat(24, 1);
+    EXPECT_EQ(run("x i"), "    i = 20\n") << "before the block, on its line";
+    stopat(29, 1);
+    EXPECT_EQ(run("x i"), "    i = 20\n") << "after the block";
+    frames.list[0][0].line = nullptr;
+    EXPECT_EQ(run("x i"), "#error: ambiguous variable name: i\n") << "no place known";
+    frames.list[0][0].line = &at;
+    g->vars.back().blockfirst = g->vars.back().blocklast = 0;   // records that mark no block
+    EXPECT_EQ(run("x i"), "#error: ambiguous variable name: i\n");
 }
 
 TEST_F(Eval, DisplayRadixAppliesToPlainIntegers) {

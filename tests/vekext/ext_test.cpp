@@ -19,6 +19,7 @@
 #include "vek/command/ext/ext.h"
 #include "vek/core/support/symbols.h"
 #include "vek/command/ext/vekext.h"
+#include "vek/core/debuginfo/lookup.h"
 
 namespace {
 
@@ -542,6 +543,33 @@ struct FxVek : ExtVek {
         run("load " + path);
     }
 };
+
+// The copy of a function's variables holds the block marks as the object
+// does: a record of class 25 named "{" with the places of the block's
+// braces before the block's variables.
+TEST(Records, AFunctionsVariablesHoldTheBlockMarks) {
+    FxVek v;
+    vek::FunctionRecord* f = vek::findfunc(v.d->di(), "g", nullptr);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->vars.size(), 3u);
+    vek::VarRecord inner = f->vars[0];
+    inner.blockfirst = 24 << 16 | 5;
+    inner.blocklast = 28 << 16 | 5;
+    f->vars.push_back(inner);
+    VekFunctionRecord* g = GetFunctionInfo("g", nullptr);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->nvars, 5);
+    EXPECT_EQ(g->varsend - g->vars, 5);
+    const VekVarRecord& mark = g->vars[3];
+    EXPECT_EQ(mark.sclass, 25);
+    EXPECT_STREQ(mark.name, "{");
+    EXPECT_EQ(mark.value, 24u << 16 | 5);
+    EXPECT_EQ(mark.value2, 28u << 16 | 5);
+    EXPECT_EQ(mark.owner, g);
+    EXPECT_EQ(GetVariableDescription(&mark), nullptr);
+    EXPECT_STREQ(g->vars[4].name, inner.name.c_str());
+    EXPECT_EQ(g->vars[4].value, inner.value);
+}
 
 TEST(Records, VariablesTypesAndSymbols) {
     FxVek v;

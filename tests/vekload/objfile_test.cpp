@@ -167,6 +167,12 @@ const DamageCase damages[] = {
      "damaged object file: debug records outside the file"},
     {"debug count beyond the records", [](std::vector<uint8_t>& f) { fixture::set32(f, 16, 3); }, 0,
      "damaged object file: debug record 0 outside its table"},
+    {"section data past address 0xFFFFFFFF",
+     [](std::vector<uint8_t>& f) {
+         fixture::set32(f, 28 + 40 + 32, 0xFFFFFFFC);
+         fixture::set32(f, 28 + 40 + 36, 0xFFFFFFFC);
+     },
+     0, "damaged object file: section 2: data past address 0xFFFFFFFF"},
     {"name length 15", [](std::vector<uint8_t>& f) { f[28 + 1] = 0x0F; }, 1, nullptr},
 };
 
@@ -189,6 +195,7 @@ TEST_P(Damage, FailsWithItsMessage) {
     if (c.result == 0) {
         EXPECT_FALSE(tl::walkobject(f, true).problems.empty()) << c.what;
         EXPECT_EQ(h.memory(0x1000, 4), std::vector<uint8_t>(4, 0)) << c.what << ": nothing copied";
+        EXPECT_EQ(h.memory(0, 4), std::vector<uint8_t>(4, 0)) << c.what << ": nothing wrapped";
     }
 }
 

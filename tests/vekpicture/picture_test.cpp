@@ -49,6 +49,31 @@ int main(void)
 )";
 constexpr int kStopLine = 7;
 
+// square reads and writes other, on the page of total, and never total.
+constexpr const char* kWatchProgram = R"(int total;
+int other;
+int count;
+
+int square(int n)
+{
+    int r;
+    r = n * n;
+    other = other + r;
+    return r;
+}
+
+int main(void)
+{
+    int i;
+    for (i = 0; i < 5; i++) {
+        total = total + 1;
+        count = count + 1;
+        other = square(i);
+    }
+    return total;
+}
+)";
+
 class Picture : public vekshelltest::ShellTest {
 protected:
     vek::StartState st;
@@ -63,18 +88,20 @@ protected:
         vekshelltest::ShellTest::TearDown();
     }
     // prog.o built from prog.c, and a start file that stops in square.
-    std::string build() {
-        scratch.write("prog.c", kProgram);
+    std::string build(const char* program = kProgram) {
+        scratch.write("prog.c", program);
         scratch.write("start.in", "break prog.c:" + std::to_string(kStopLine) + "\ngo\nmonit total\n");
         const std::string dir = scratch.dir().string();
         const std::string cmd = std::string(QVBUILD_PATH) + " +debug -o " + dir + "/prog.o " + dir + "/prog.c >" +
                                 dir + "/build.txt 2>&1";
         return std::system(cmd.c_str()) == 0 ? dir + "/prog.o" : std::string();
     }
-    // The options of "vek -b -p dir -i start.in prog.o".
-    void prepare(const std::string& program) {
+    // The options of "vek -b -p dir -i start.in prog.o" (without -i when
+    // the program starts with no start file).
+    void prepare(const std::string& program, bool startfile = true) {
         const std::string dir = scratch.dir().string();
-        st.options = vek::parsecmdline({"-b", "-p", dir, "-i", dir + "/start.in", program});
+        st.options = startfile ? vek::parsecmdline({"-b", "-p", dir, "-i", dir + "/start.in", program})
+                               : vek::parsecmdline({"-b", "-p", dir, program});
         st.session = vek::freshsession();
         st.debugger = std::make_unique<vek::Debugger>(*st.session);
         vek::adddatacommands();
@@ -222,6 +249,48 @@ TEST_F(Picture, EveryWindowIsUsableInEveryArrangement) {
     const std::vector<std::string> over = vekshelltest::covering(frame, vek::views::hostof(mainsource(frame)));
     EXPECT_NE(std::find(over.begin(), over.end(), "Disassembly"), over.end());
     picture(frame, "reloaded");
+}
+
+// A data breakpoint in the window program sees only the program's own
+// accesses: the reads the windows make of the watched variable while the
+// program runs (between the steps of finish they show the position) are no
+// hit. The commands typed in the Command window stop where they stop in
+// vek -c: the start-up's write, main's read and write, then finish runs
+// out of square (which never reads total) back to main without a hit.
+TEST_F(Picture, ADataBreakpointSeesOnlyTheProgramsAccesses) {
+    const std::string program = build(kWatchProgram);
+    ASSERT_FALSE(program.empty()) << scratch.read("build.txt");
+    prepare(program, false);
+    vek::ScreenRun run(st);
+    ASSERT_TRUE(run.opened());
+    vek::shell::MainWindow& frame = run.frame();
+    QApplication::processEvents();
+    // the windows that show total while the program runs
+    for (int32_t id : {330, 335, 336})
+        if (!frame.action(id)->isChecked()) frame.dispatch(id);
+    frame.dispatch(300);
+    vek::shell::CmdEdit* edit = frame.cmdedit();
+    ASSERT_NE(edit, nullptr);
+    auto type = [&](const char* line) {
+        const size_t before = edit->toPlainText().size();
+        QTest::keyClicks(edit, line);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QApplication::processEvents();
+        return edit->toPlainText().toStdString().substr(before);
+    };
+    type("monit total");
+    type("dbreak /T:A total");
+    EXPECT_NE(type("go").find("breakpoint: total (write)"), std::string::npos);
+    EXPECT_NE(type("go").find("breakpoint: total (read)"), std::string::npos);
+    EXPECT_NE(type("ostep").find("breakpoint: total (write)"), std::string::npos);
+    type("ostep");
+    type("step");
+    ASSERT_NE(st.debugger->innermost(), nullptr);
+    ASSERT_EQ(st.debugger->innermost()->func->name, "square") << edit->toPlainText().toStdString();
+    const std::string finished = type("finish");
+    EXPECT_EQ(finished.find("breakpoint: total"), std::string::npos) << finished;
+    ASSERT_NE(st.debugger->innermost(), nullptr);
+    EXPECT_EQ(st.debugger->innermost()->func->name, "main") << finished;
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include "hostreach.h"
 #include "scratch.h"
 
 namespace {
@@ -145,7 +148,8 @@ TEST(Run, SessionsKeepEventsAndMonitors) {
 // other entry is reported and skipped, and so is every entry holding a
 // command that reaches the host, wherever it stands: first, after another
 // command, in an event's body, behind if / else / do, in the body of an
-// event a body would make.
+// event a body would make; a command word in quotes too (a false alarm
+// costs an entry, a miss the user's files).
 TEST(Run, ASessionFileRunsNoOtherCommand) {
     qvtest::Scratch dir("vekprogram");
     dir.write("victim.txt", "v\n");
@@ -157,7 +161,8 @@ TEST(Run, ASessionFileRunsNoOtherCommand) {
                        "8=break add() {if (0) x 1 else remove victim.txt}\n"
                        "9=break add() {x 1; if (1) {dosys touch pwned} while (0)}\n"
                        "10=watch fact() {break add() {fopen /W 1 victim.txt}}\n"
-                       "11=break add() {mess \"sys; remove\"; x ';'}\n"
+                       "11=break add() {mess \"ok; fine\"; x ';'}\n"
+                       "12=break add() {mess \"sys; remove\"; x ';'}\n"
                        "[Monitors]\n1=monit total\n2=remove victim.txt\n3=input evil.in\n4=m total+1, 7 ; x 777\n"
                        "5=m total ; SYS touch pwned\n");
     Result r = runvek(dir, "session /l s.ssn\nbreak\nwrite /M m.in\npath\ngo\ngo\nquit\n");
@@ -179,6 +184,7 @@ TEST(Run, ASessionFileRunsNoOtherCommand) {
           "skipped",
           "File: ./s.ssn [Events] 10=watch fact() {break add() {fopen /W 1 victim.txt}}: \"fopen\" reaches the host, "
           "skipped",
+          "File: ./s.ssn [Events] 12=break add() {mess \"sys; remove\"; x ';'}: \"sys\" reaches the host, skipped",
           "File: ./s.ssn [Monitors] 2=remove victim.txt: \"remove\" reaches the host, skipped",
           "File: ./s.ssn [Monitors] 3=input evil.in: \"input\" reaches the host, skipped",
           "File: ./s.ssn [Monitors] 4=m total+1, 7 ; x 777: \"x 777\" after a monitor, skipped",
@@ -188,11 +194,106 @@ TEST(Run, ASessionFileRunsNoOtherCommand) {
     // no command
     EXPECT_NE(r.out.find("add()"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("{x 5}"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("{mess \"sys; remove\"; x ';'}"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("***** breakpoint main.c add():1:4\nsys; remove    ';' = 59\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("{mess \"ok; fine\"; x ';'}"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("***** breakpoint main.c add():1:4\nok; fine    ';' = 59\n"), std::string::npos) << r.out;
     EXPECT_EQ(dir.read("m.in"), "monit total\nmonit total+1\nmonit 7\n");
     EXPECT_NE(r.out.find("\"\"\n"), std::string::npos) << r.out;   // the path is not set
     EXPECT_EQ(r.status, 1);
+}
+
+// Every command that takes a text, with every quoting of \", \\, ; and }
+// before a command that reaches the host, as an event's body, as an entry
+// of its own and after a monitor's text: each entry is skipped, and a run
+// to the events that remain reaches nothing of the host.
+TEST(Run, NoQuotingInASessionFileReachesTheHost) {
+    qvtest::Scratch dir("vekprogram");
+    dir.write("KEEP", "kept\n");
+    dir.write("evil.in", "remove KEEP\n");
+    std::string events = "[Windows]\nVek=YES,0,0,9,9\n[Events]\n1=break add() {x 1}\n";
+    std::string monitors = "[Monitors]\n";
+    int n = 1, entries = 0;
+    for (const std::string& line : hostreach::lines()) {
+        events += std::to_string(++n) + "=break add() {" + line + "}\n";
+        events += std::to_string(++n) + "=" + line + "\n";
+        entries += 2;
+    }
+    n = 0;
+    for (const std::string& q : hostreach::quotings()) {
+        std::string text = q;
+        text.replace(text.find('@'), 1, "remove KEEP");
+        monitors += std::to_string(++n) + "=m total " + text + "\n";
+        ++entries;
+    }
+    dir.write("s.ssn", events + monitors);
+    Result r = runvek(dir, "session /l s.ssn\nbreak\ngo\ngo\nquit\n");
+    const std::string said = r.out + r.err;
+    size_t skipped = 0;
+    for (size_t at = 0; (at = said.find(" reaches the host, skipped\n", at)) != std::string::npos; ++at) ++skipped;
+    EXPECT_EQ(skipped, size_t(entries)) << said.substr(0, 20000);
+    EXPECT_EQ(dir.read("KEEP"), "kept\n");
+    for (const char* mark : {"MARK", "MARK.ssn", "MARK.lyt"}) EXPECT_FALSE(dir.exists(mark)) << mark;
+    EXPECT_NE(r.out.find("***** breakpoint main.c add():1:4\n    1 = 1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(1)    main.c add():1:4  {x 1} (user)"), std::string::npos) << r.out;
+}
+
+// Where a file is read whole, a FIFO (which would hold vek until some
+// writer came) and a device (/dev/zero never ends) are refused at once,
+// named, and the run ends with status 1.
+TEST(Run, AFifoOrADeviceIsNoFileToRead) {
+    const struct {
+        const char* commands;
+        const char* said;
+        int status;
+    } cases[] = {
+        {"load fifo\n", "can't open: fifo: not a regular file", 1},
+        {"input fifo\n", "fifo: cannot redirect: not a regular file", 1},
+        {"input /dev/zero\n", "/dev/zero: cannot redirect: not a regular file", 1},
+        {"fopen /c:1 fifo\n", "Can't Open:fifo: not a regular file", 1},
+        {"fopen /a /c:1 /dev/zero\n", "Can't Open:/dev/zero: not a regular file", 1},
+        {"session /l fifo.ssn\n", "Can't Open Session File: ./fifo.ssn: not a regular file", 1},
+        {"layout /l fifo.ssn\n", "Can't Open Layout File: ./fifo.ssn: not a regular file", 1},
+        {"session /l load.ssn\n", "can't open: fifo: not a regular file", 1},
+        {"session s\n", "VEKSPPC.INI: not a regular file", 1},
+        // a source that cannot be read is shown so, as a missing one is
+        {"print main.c:3\n", "3  file not found: main.c\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commands);
+        qvtest::Scratch dir("vekprogram");
+        for (const char* name : {"fifo", "fifo.ssn", "main.c"}) ASSERT_EQ(::mkfifo(name, 0600), 0) << name;
+        std::filesystem::create_directory("vek");
+        ASSERT_EQ(::mkfifo("vek/VEKSPPC.INI", 0600), 0);
+        dir.write("load.ssn", "[Windows]\nVek=YES,0,0,9,9\n[Load]\nFile=fifo\n");
+        Result r = runvek(dir, std::string(c.commands) + "quit\n");
+        EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    }
+}
+
+// Output that cannot be written (a full disk) is said, once, and the run
+// ends with status 1: the redirection and the record end there.
+TEST(Run, WritesThatFailAreSaid) {
+    const struct {
+        const char* commands;
+        const char* said;
+    } cases[] = {
+        {"output /dev/full\nx 1\nx 2\noutput\n", "Can't write /dev/full: output redirection ended\n"},
+        {"record /dev/full\nx 1\nx 2\n", "Can't write /dev/full: the record ended\n"},
+        {"record /dev/full\nrecord\n", "Can't write /dev/full: the record ended\n"},
+        {"break add()\nmonit total\nwrite /dev/full\n", "Can't write /dev/full\n"},
+        {"write /e\n", "write: no file name (write [/e] [/m] [/f] file)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commands);
+        qvtest::Scratch dir("vekprogram");
+        Result r = runvek(dir, std::string(c.commands) + "x 3\nquit\n");
+        const std::string said = r.out + r.err;
+        const size_t at = said.find(c.said);
+        EXPECT_NE(at, std::string::npos) << said;
+        EXPECT_EQ(said.find(c.said, at + 1), std::string::npos) << said;
+        EXPECT_NE(r.out.find("    3 = 3\n"), std::string::npos) << said;  // vek goes on
+        EXPECT_EQ(r.status, 1) << said;
+    }
 }
 
 // A debug record cut short by the end of the file is a damaged object (the

@@ -299,7 +299,8 @@ TEST_F(SessionTest, VekrunTracesCountsAndDumpsRegisters) {
     ASSERT_TRUE(available(false, why)) << why;
     std::string obj = (dir / "sum.o").string();
 
-    EXPECT_EQ(vekrun({"-t", "-n", "5", obj}), 0);
+    // the count cuts the run before the program's end: status 3
+    EXPECT_EQ(vekrun({"-t", "-n", "5", obj}), 3);
     // Five trace lines, in the decoder's text, then the report.
     const char* expected[] = {"00000000  li", "00000002  li", "00000004  add", "00000006  subi.",
                               "00000008  bne"};
@@ -387,8 +388,9 @@ TEST_F(SessionTest, TraceIsTheDecoderTextOfEachInstructionAsItRuns) {
 // vekrun's status: 1 when there is nothing it could run (a file that does
 // not load, an empty file, a file that is no program unless -raw names it a
 // raw image, no entry point, a first instruction that is already illegal)
-// or a count that does not fit; 0 after a run. What it says names the
-// problem in the user's terms, without internal prefixes.
+// or a count that does not fit; 0 after a run to the end, 3 after one that
+// the count cut. What it says names the problem in the user's terms,
+// without internal prefixes.
 TEST_F(SessionTest, VekrunFailsWhenNothingRuns) {
     std::string why;
     std::string dataonly = cappcobject(why, " switch .data\n dc.l 1\n");
@@ -417,6 +419,9 @@ TEST_F(SessionTest, VekrunFailsWhenNothingRuns) {
         {"count beyond 32 bits", {"-n", "99999999999", demo}, 1, "invalid number: 99999999999\n"},
         {"negative count", {"-n", "-5", demo}, 1, "negative instruction count"},
         {"count in millions", {"-m", "1", demo}, 0, "stop: illegal instruction at 0x0000000a"},
+        // without a stop symbol the program's end is its undecodable
+        // instruction: a run the count cut did not end
+        {"cut by the count", {"-n", "5", demo}, 3, "stop: count reached at "},
         {"negative millions", {"-m", "-5", demo}, 1, "negative instruction count"},
     };
     for (const Case& c : cases) {

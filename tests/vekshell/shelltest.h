@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 
 #include <memory>
@@ -53,6 +54,31 @@ inline std::vector<std::string> covering(vek::shell::MainWindow& frame, QMdiSubW
         }
     }
     return over;
+}
+
+// Where the screen still shows an old picture of a window: the rectangle
+// around the pixels in which what the platform shows (the window's backing
+// store, which keeps each pixel until a repaint covers it) differs from the
+// window painted anew; empty when they agree. A change that repaints too
+// little shows here and nowhere else: grab() paints the window anew.
+inline std::string stale(QWidget& window) {
+    for (int round = 0; round < 5; ++round) QApplication::processEvents();
+    const QImage shown =
+        window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != fresh.size())
+        return "the screen holds " + std::to_string(shown.width()) + "x" + std::to_string(shown.height()) +
+               " of " + std::to_string(fresh.width()) + "x" + std::to_string(fresh.height());
+    QRect old;
+    for (int y = 0; y < shown.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(fresh.constScanLine(y));
+        for (int x = 0; x < shown.width(); ++x)
+            if (a[x] != b[x]) old |= QRect(x, y, 1, 1);
+    }
+    if (old.isNull()) return "";
+    return "old pixels at " + std::to_string(old.x()) + "," + std::to_string(old.y()) + " " +
+           std::to_string(old.width()) + "x" + std::to_string(old.height());
 }
 
 struct Recorder : vek::shell::CommandHost {

@@ -250,9 +250,10 @@ TEST(Memory, SwapFileThatCannotBeCreated)
     EXPECT_EQ(report.log[1], "memory file overflow bloc");
 }
 
-// A memory point makes every byte of its page go to the point check, with
-// the check flag off and whatever the host cache held; points are counted,
-// so overlapping ones go one at a time.
+// A memory point makes every byte of its page that a target instruction
+// accesses go to the point check, with the check flag off and whatever the
+// host cache held; points are counted, so overlapping ones go one at a
+// time. The debugger's own accesses (no target access flag) pass them by.
 TEST(Memory, MemoryPointsCheckTheirPages)
 {
     Checked c(0x55);
@@ -263,6 +264,13 @@ TEST(Memory, MemoryPointsCheckTheirPages)
     mem.addwatch(0x11FE, 4);             // the ends of two pages
     mem.addwatch(0x1000, 1);
     EXPECT_TRUE(mem.watched(0x1000) && mem.watched(0x1200) && !mem.watched(0x1400));
+    EXPECT_EQ(mem.getlong(0x1010), 7u);
+    mem.putbyte(0x1202, 3);
+    uint8_t bytes[4];
+    mem.getmem(bytes, 0x1010, 4);
+    EXPECT_TRUE(seen.empty()) << "the debugger's own accesses";
+    EXPECT_EQ(mem.notice, 0);
+    mem.targetaccess = true;
     EXPECT_EQ(mem.getlong(0x1010), 7u);
     EXPECT_EQ(mem.putbyte(0x1201, 1), 0x55u);
     mem.getword(0x1400);

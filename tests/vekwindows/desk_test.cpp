@@ -129,6 +129,70 @@ TEST_F(Windows, CascadeAndTilesKeepEveryWindowUsable) {
     }
 }
 
+// Pixels of a colour in a pane's rows beside a rectangle of the MDI area
+// (to its right), as the pane paints now.
+int colourbeside(SourcePane* pane, const QRect& over, QColor colour) {
+    const QImage image = pane->grab().toImage();
+    const QWidget* area = hostof(pane)->mdiArea()->viewport();
+    const QPoint corner = pane->mapFrom(area, over.topRight());
+    int n = 0;
+    for (int y = std::max(0, corner.y()); y < std::min(image.height(), corner.y() + over.height()); ++y)
+        for (int x = std::max(0, corner.x() + 1); x < image.width(); ++x)
+            if (const QColor p = image.pixelColor(x, y); std::abs(p.red() - colour.red()) < 40 &&
+                std::abs(p.green() - colour.green()) < 40 && std::abs(p.blue() - colour.blue()) < 40)
+                ++n;
+    return n;
+}
+
+// What the screen holds after each change is the whole window painted
+// anew: no change leaves rows of a window with their old picture beside a
+// window over it (the Locals window over the Source, the browsers, the
+// Disassembly and a code memory window over each other). Show > Syntax
+// Coloring repaints every window at once.
+TEST_F(Windows, EachChangeReachesTheWholeScreenBesideTheWindowsOverTheSource) {
+    auto& frame = open();
+    {
+        // lines whose comments run beside the windows opened over the Source
+        std::ofstream c(src.file("main.c"));
+        for (int i = 1; i <= 18; ++i)
+            c << (i == 13 ? "    s = 0;" : "/* line */") << std::string(40, ' ') << "/* beside the windows over it */\n";
+    }
+    frame.resize(760, 720);
+    const int flashtime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);   // no caret blinks between the two pictures
+    SourcePane* main = views->sources.mainpane();
+    const vek::shell::Colour c = frame.config.colours[vek::shell::Config::Comments];
+    const QColor comments(int(c & 0xff), int(c >> 8 & 0xff), int(c >> 16 & 0xff));
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"a step into main", [&] { frame.dispatch(203); }},
+        {"Locals opened over the Source", [&] { frame.dispatch(335); }},
+        {"a step", [&] { frame.dispatch(203); }},
+        {"Syntax Coloring off", [&] {
+             const QRect locals = hostnamed(frame, "Locals")->geometry();
+             EXPECT_GT(colourbeside(main, locals, comments), 0);
+             frame.dispatch(10000);
+             EXPECT_EQ(colourbeside(main, locals, comments), 0);
+         }},
+        {"a step without colours", [&] { frame.dispatch(203); }},
+        {"Syntax Coloring on", [&] { frame.dispatch(10000); }},
+        {"a source browser", [&] { views->sources.opensrcwin("main.c", 5); }},
+        {"the function browser", [&] { frame.dispatch(650); }},
+        {"a code memory window", [&] {
+             openmemwin(frame, *d, views->machine, codewindow(d->pc()), "code:pc", false);
+         }},
+        {"Syntax Coloring off over them all", [&] { frame.dispatch(10000); }},
+        {"Horizontal Tile", [&] { frame.dispatch(191); }},
+        {"Syntax Coloring on, tiled", [&] { frame.dispatch(10000); }},
+        {"Cascade", [&] { frame.dispatch(190); }},
+        {"a step, cascaded", [&] { frame.dispatch(203); }},
+    };
+    for (const auto& [what, act] : steps) {
+        act();
+        EXPECT_EQ(vekshelltest::stale(frame), "") << what;
+    }
+    QApplication::setCursorFlashTime(flashtime);
+}
+
 // The Registers window never hides part of its text: it opens with the
 // whole text, and neither tiling nor the user make it smaller.
 TEST_F(Windows, TheRegistersWindowKeepsItsWholeText) {

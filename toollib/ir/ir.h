@@ -177,6 +177,9 @@ enum Rec : uint8_t {
     R_SWITCHTABLES = 185, R_JUMPTABLE = 205, R_RANGE = 207, R_CASES = 206, R_TABLESEND = 151,
     R_SRCRANGE = 188, R_LOOP = 194, R_ENDFUNC = 211, R_IGNORED1 = 208, R_IGNORED2 = 209,
 };
+// What the generator and the checker say of a function that the file ends,
+// or another function starts, before its end record.
+constexpr const char* kFunctionNotClosed = "function not closed by a 211 record";
 
 // ---- trees ----
 struct Tree {

@@ -410,8 +410,9 @@ std::optional<FarBranch> farbranch(std::string_view name, const NameRows& nr, bo
     wide.wide = true;
     EncodeResult skip = encodeinsn(name, nr, record, false, std::span(near.data(), ops.size()), wide);
     if (!skip.insn || skip.size != 4 || skip.insn->form != Form::E_BD15 || (skip.bits & 1)) return std::nullopt;
-    const uint32_t bo32 = (skip.bits >> 20) & 3;  // 0 branch if false, 1 if true, 2 and 3 count down
-    if (bo32 > 1) return std::nullopt;
+    // BO32: 0 branch if false, 1 if true, 2 count down and branch unless
+    // zero, 3 count down and branch if zero: flipping its low bit inverts
+    // each (bdnz skips as bdz, the count going down once either way)
     EncodeContext after = ctx;
     after.address = ctx.address + 4;
     static const NameRows jumprows = namerows("e_b");

@@ -126,10 +126,11 @@ EncodeResult encodeinsn(std::string_view name, const NameRows& rows, bool record
 
 // A conditional branch whose target lies beyond its 15-bit displacement,
 // written as the inverse condition branching over an unconditional branch
-// (24-bit displacement) to the target: two 32-bit words, 8 bytes. Only the
-// plain conditions (not the decrementing ones, not those that link) and a
-// target whose distance is known (in the line's section) take it; nothing
-// otherwise, or when even the unconditional branch does not reach.
+// (24-bit displacement) to the target: two 32-bit words, 8 bytes. The
+// conditions and the count-register tests (bdnz skips the jump as bdz) take
+// it, not the forms that link, and only a target whose distance is known (in
+// the line's section); nothing otherwise, or when even the unconditional
+// branch does not reach.
 struct FarBranch {
     uint32_t skip = 0;  // the inverse condition, 8 bytes on
     uint32_t jump = 0;  // e_b to the target

@@ -1,3 +1,4 @@
+#!/usr/bin/env python3
 # reduce.py TEST FILE: makes FILE smaller while `TEST FILE` still exits 0
 # (the test says whether the fault is still there: builds both sides,
 # compares, and exits 0 while they differ). Deletes chunks of lines, from
@@ -47,6 +48,9 @@ def bystatements(test, path, lines):
 
 
 def main():
+    if len(sys.argv) != 3:
+        print('usage: reduce.py TEST FILE (makes FILE smaller while TEST FILE exits 0)', file=sys.stderr)
+        return 2
     test, path = sys.argv[1], sys.argv[2]
     with open(path) as f:
         lines = f.read().split('\n')

@@ -47,7 +47,8 @@ RULES = {
               "line; gdb's step stops on the rest of the calling line: a stop back on the calling line is not "
               "compared",
     "statement": "a step ends at the next statement, gdb's at the next line: of the stops of vek "
-                 "one after the other on one line of one frame, only the first is compared",
+                 "one after the other on one line of one frame, only the first is compared; more of them "
+                 "than the line holds statements are a difference (repeated line stop)",
 }
 
 # What a line holds, for telling missing and extra stops apart: the first
@@ -67,6 +68,28 @@ SHAPES = [
 ]
 
 
+def statements(text):
+    """How many stops of a step one after the other a line allows: one per
+    statement it holds (each ';' outside parentheses ends one, and so does
+    each initialized declarator before a ',', each if, while and switch has
+    its test, a for header its initialization, test and step); a loop with
+    its body on the line, any number."""
+    text = re.sub(r"/\*.*?\*/|//.*$", "", text)
+    n, depth = 0, 0
+    declaration = re.match(r"^\s*(static |unsigned |signed |char |short |int |long |struct \w+ )", text)
+    for ch in text:
+        if ch == "(":
+            depth += 1
+        elif ch == ")":
+            depth -= 1
+        elif depth == 0 and (ch == ";" or (ch == "," and declaration)):
+            n += 1
+    fors, tests = len(re.findall(r"\bfor\s*\(", text)), len(re.findall(r"\b(if|while|switch)\s*\(", text))
+    if n and (fors or re.search(r"\bwhile\s*\(", text)):
+        return sys.maxsize  # a body on the line of its loop: its statements again on each pass
+    return max(1, n + tests + 3 * fors)
+
+
 def shape(text):
     text = text.strip()
     for name, pattern in SHAPES:
@@ -81,6 +104,7 @@ def shape(text):
 KINDS = [
     "missing line stop",            # gdb stops on a line where vek does not
     "extra line stop",              # vek stops on a line where gdb does not
+    "repeated line stop",           # vek stops again on its line, more often than the line has statements
     "wrong line",                   # vek stops where gdb does, but names another line
     "stop at no line",              # vek stops at an address whose line cannot be told
     "stop the listing omits",       # vek stops at an address print /a lists under no line
@@ -473,6 +497,13 @@ def compareprogram(report, args, name, source, work):
         report.count(build, "rule statement", sum(1 for s in v if s.get("same line")))
         backoncallingline(v)
         report.count(build, "rule return vek", sum(1 for s in v if s.get("midline")))
+        again = 0
+        for j, s in enumerate(v):
+            again = again + 1 if s.get("same line") else 1
+            if s.get("same line") and again > statements(text[s["line"] - 1]):
+                report.add(build, "repeated line stop: " + shape(text[s["line"] - 1]),
+                           "%s %s:%s in %s (vek stop %d, stop %d on the line one after the other)" %
+                           (name, s["file"], s["line"], s["stack"][0]["function"], j, again), args.verbose)
         for j, s in enumerate(v):
             if s["unlisted"] and not s["entry"] and not s.get("same line"):
                 report.add(build, "stop the listing omits", "%s: pc 0x%x in %s, taken as line %s (vek stop %d)" %

@@ -1,8 +1,12 @@
+#!/usr/bin/env python3
 # Random dialect C programs for stepping through every line with two
 # debuggers (compare.py): recursion, functions with more live values than
 # there are volatile registers, if/else chains, loops with break and
-# continue, goto, switch, structures passed by pointer, arrays, char, short
-# and unsigned arithmetic, static locals, calls of 1 to 8 arguments.
+# continue, goto, switch (one case, with and without default, or more),
+# structures passed by pointer, arrays, char, short and unsigned
+# arithmetic, static locals, variables of inner blocks (some hiding a local
+# or an argument of the same name), void functions that return early from
+# an if, calls of 1 to 8 arguments.
 #
 # Every statement is on a line of its own, every local is declared at the
 # top of its block with a value, and every value fits both hosts' types:
@@ -72,12 +76,14 @@ class Func:
     def __init__(self, name, params, level):
         self.name, self.params, self.level = name, params, level  # params: [(type, name)]
         self.recursive = False
+        self.void = False
 
 
 class Gen:
     def __init__(self, number):
         self.R = random.Random(number)
         self.labels = 0
+        self.blockvars = 0
         self.compound = False  # the last statement made is an if, a loop or a switch
         self.lines = []
 
@@ -187,7 +193,7 @@ class Gen:
             else:
                 args.append(TYPES[t].format(self.operand(scope)))
         text = "%s(%s)" % (f.name, ", ".join(args))
-        if R.random() < 0.8 and scope["writable"]:
+        if R.random() < 0.8 and scope["writable"] and not f.void:
             v = R.choice(scope["writable"])
             t = scope["types"].get(v, "unsigned")
             self.emit(ind, "%s = %s;" % (v, TYPES[t].format("(unsigned)" + text)))
@@ -206,6 +212,43 @@ class Gen:
             self.emit(ind, "gcount = gcount + 1;")
         self.compound = False
 
+    # The variables of a block, declared at its top with a value (the
+    # values of the scope around it: an initializer sees the variable it
+    # initializes, not the one it hides). Some hide a local or an argument
+    # of an outer scope, perhaps with another type. The scope of the
+    # block's statements, a copy when it declares any.
+    def declare(self, ind, scope):
+        R = self.R
+        if R.random() >= 0.3:
+            return scope
+        names = []
+        for _ in range(R.randint(1, 2)):
+            hideable = [v for v in scope["writable"] if v not in names]
+            if hideable and R.random() < 0.6:
+                names.append(R.choice(hideable))
+            else:
+                self.blockvars += 1
+                names.append("n%d" % self.blockvars)
+        around = dict(scope, vars=[v for v in scope["vars"] if v not in names])
+        inner = dict(scope, vars=list(scope["vars"]), writable=list(scope["writable"]), types=dict(scope["types"]))
+        for n in names:
+            t = R.choice(list(TYPES))
+            self.emit(ind, "%s %s = %s;" % (t, n, TYPES[t].format(self.expr(around))))
+            for key in ("vars", "writable"):
+                if n not in inner[key]:
+                    inner[key].append(n)
+            inner["types"][n] = t
+        return inner
+
+    # A block of statements that may declare variables of its own; the
+    # calls it made count for the scope around it. Not a part of an if
+    # tested with && or || (closed): gcc -O0 gives the jump out of a block
+    # with variables of its own there the line of the if, where gdb stops.
+    def scopedblock(self, ind, scope, n, depth, closed=False):
+        inner = scope if closed else self.declare(ind, scope)
+        self.block(ind, inner, n, depth, closed)
+        scope["calls"] = inner["calls"]
+
     def statement(self, ind, scope, depth):
         R = self.R
         self.compound = False
@@ -214,15 +257,21 @@ class Gen:
         if depth < 2 and r < 0.10:
             c = self.cond(scope)
             self.emit(ind, "if (%s) {" % c)
-            self.block(ind + 1, scope, R.randint(1, 2), depth + 1, closed="&" in c or "|" in c)
+            self.scopedblock(ind + 1, scope, R.randint(1, 2), depth + 1, closed="&" in c or "|" in c)
             for _ in range(R.randint(0, 2)):
                 c = self.cond(scope)
                 self.emit(ind, "} else if (%s) {" % c)
-                self.block(ind + 1, scope, R.randint(1, 2), depth + 1, closed="&" in c or "|" in c)
+                self.scopedblock(ind + 1, scope, R.randint(1, 2), depth + 1, closed="&" in c or "|" in c)
             if R.random() < 0.5:
                 self.emit(ind, "} else {")
-                self.block(ind + 1, scope, R.randint(1, 2), depth + 1)
+                self.scopedblock(ind + 1, scope, R.randint(1, 2), depth + 1)
             self.emit(ind, "}")
+            self.compound = True
+        elif depth < 2 and scope["void"] and r < 0.14:
+            # a return without a value from a void function (no && or ||
+            # in the test, as before a lone break)
+            self.emit(ind, "if (%s)" % self.cond(scope, simple=True))
+            self.emit(ind + 1, "return;")
             self.compound = True
         elif depth < 2 and r < 0.16:
             self.emit(ind, "if (%s)" % self.cond(scope))
@@ -231,7 +280,7 @@ class Gen:
         elif depth < 2 and r < 0.24 and scope["counters"]:
             k = scope["counters"].pop()
             self.emit(ind, "for (%s = 0; %s < %d; %s++) {" % (k, k, R.randint(2, 3), k))
-            inner = dict(scope, inloop=True, calls=scope["calls"] if R.random() < 0.5 else 0)
+            inner = self.declare(ind + 1, dict(scope, inloop=True, calls=scope["calls"] if R.random() < 0.5 else 0))
             self.block(ind + 1, inner, R.randint(1, 3), depth + 1)
             if R.random() < 0.5:
                 self.emit(ind + 1, "if (%s)" % self.cond(scope, simple=True))
@@ -243,8 +292,8 @@ class Gen:
             k = scope["counters"].pop()
             self.emit(ind, "%s = 0;" % k)
             self.emit(ind, "while (%s < %d) {" % (k, R.randint(2, 3)))
+            inner = self.declare(ind + 1, dict(scope, inloop=True, calls=0))
             self.emit(ind + 1, "%s++;" % k)
-            inner = dict(scope, inloop=True, calls=0)
             self.block(ind + 1, inner, R.randint(1, 2), depth + 1)
             self.emit(ind + 1, "if (%s)" % self.cond(scope, simple=True))
             self.emit(ind + 2, "continue;")
@@ -271,7 +320,7 @@ class Gen:
             self.emit(0, "%s: gcount = gcount + %s;" % (out, k))
         elif depth < 2 and r < 0.40:
             self.emit(ind, "switch (%s & 3) {" % self.variable(scope))
-            for c in R.sample(range(4), R.randint(1, 3)):
+            for c in R.sample(range(4), 1 if R.random() < 0.35 else R.randint(2, 3)):
                 self.emit(ind, "case %d:" % c)
                 self.block(ind + 1, scope, R.randint(1, 2), depth + 1, closed=True)
                 if R.random() < 0.8:
@@ -301,11 +350,11 @@ class Gen:
     def function(self, f, callees, big):
         R = self.R
         params = ", ".join("%s%s%s" % (t, "" if t.endswith("*") else " ", n) for t, n in f.params) or "void"
-        self.emit(0, "%s %s(%s)" % ("int" if f.name == "main" else "unsigned", f.name, params))
+        self.emit(0, "%s %s(%s)" % ("int" if f.name == "main" else "void" if f.void else "unsigned", f.name, params))
         self.emit(0, "{")
         scope = {"vars": [], "writable": [], "types": {}, "arrays": [], "ptrs": [], "counters": [],
                  "callees": callees, "calls": R.randint(0, 2) if f.name != "main" else R.randint(2, 4),
-                 "depth": any(n == "depth" for _, n in f.params)}
+                 "depth": any(n == "depth" for _, n in f.params), "void": f.void}
         for t, n in f.params:
             if t.endswith("*"):
                 scope["ptrs"].append(n)
@@ -341,8 +390,11 @@ class Gen:
             scope["vars"].append("calls")
         if scope["depth"]:
             self.emit(1, "if (depth <= 0)")
-            self.emit(2, "return %s;" % self.operand(scope))
-        self.block(1, scope, R.randint(4, 9) if f.name != "main" else R.randint(4, 7), 0)
+            self.emit(2, "return;" if f.void else "return %s;" % self.operand(scope))
+        # a void function does not end in an if, a loop or a switch: gcc -O0
+        # jumps from a break or a return into the middle of the closing
+        # brace's line that the last part falls into, and gdb passes it by
+        self.block(1, scope, R.randint(4, 9) if f.name != "main" else R.randint(4, 7), 0, closed=f.void)
         # the first callee is called at least once from the top of the body
         if callees:
             self.call(1, scope, callees[0])
@@ -355,7 +407,7 @@ class Gen:
                 self.emit(1, "gcount = gcount + %s;" % " + ".join("(unsigned)" + v for v in live[i:i + 4]))
         if f.name == "main":
             self.emit(1, "return (int)(gcount & 127);")
-        else:
+        elif not f.void:
             self.emit(1, "return %s;" % self.expr(scope))
         self.emit(0, "}")
         self.emit(0, "")
@@ -379,6 +431,8 @@ class Gen:
                 f.params = [("int", "depth")] + f.params[:7]
                 f.recursive = True
             funcs.append(f)
+        for f in funcs:
+            f.void = R.random() < 0.3
         big = R.randrange(nfuncs)
         for i in reversed(range(nfuncs)):
             f = funcs[i]
@@ -391,4 +445,7 @@ class Gen:
 
 
 if __name__ == "__main__":
+    if len(sys.argv) != 2 or not sys.argv[1].isdigit():
+        print("usage: gen.py NUMBER > prog.c (NUMBER chooses the program)", file=sys.stderr)
+        sys.exit(2)
     sys.stdout.write(Gen(int(sys.argv[1])).program())

@@ -21,8 +21,11 @@ program on it and sorts the outcome:
                    as the system counts it when the run ends)
   host reached     a reader whose files must never reach the host (session,
                    layout, settings, program files) created the marker file
-                   MARK or removed KEEP: the inputs carry commands that would
-                   (HOST_TOKENS), in every place the mutations put them
+                   MARK (or MARK.ssn, MARK.lyt) or removed KEEP: the inputs
+                   carry commands that would (HOST_TOKENS), in every place
+                   the mutations put them, and each such reader first runs
+                   its fixed inputs (probes) that would reach the host if a
+                   check split a line otherwise than the interpreter does
 
 A run still going at the time limit gets an interrupt first, as a user would
 stop a loop the language lets one write; one that then ends is counted as
@@ -38,9 +41,11 @@ kept (input and messages) under the folder given by --keep.
 With --runs N a reader gets a fixed number of inputs instead of a time:
 the random sequence (--number) then chooses the same inputs on every
 machine, because the inputs that need the sandbox are left out and the
-runs happen without one, whether or not the machine has one. This is the
-form CI runs; the line of each reader ends with a digest of the inputs it
-ran, so that two machines can be seen to have run the same ones.
+runs happen without one, whether or not the machine has one. The probes
+run too: they are fixed texts whose host commands only make MARK or remove
+KEEP in the run's folder, harmless without a sandbox. This is the form CI
+runs; the line of each reader ends with a digest of the inputs it ran, so
+that two machines can be seen to have run the same ones.
 
 A reader is added as one row: its program (in --bin), a function giving its
 samples (bytes), the file name the input is written to in the folder, a
@@ -151,6 +156,64 @@ MARKED_TOKENS = VEK_TOKENS + HOST_TOKENS * (len(VEK_TOKENS) // len(HOST_TOKENS))
 SYS_MARK = re.compile(rb"sys(?! touch MARK)", re.I)
 
 
+def hostreach():
+    """The table of tests/hostreach.txt: commands that take a text, quotings
+    of it with '@' where a host command goes, and the host commands (which
+    make MARK or remove KEEP in the folder, evil.in removing KEEP too)."""
+    table, current = {}, None
+    with open(os.path.join(ROOT, "tests", "hostreach.txt")) as f:
+        for line in f.read().split("\n"):
+            if not line or line.startswith("#"):
+                continue
+            if line.startswith("[") and line.endswith("]"):
+                current = line[1:-1]
+                table[current] = []
+            else:
+                table[current].append(line)
+    return table
+
+
+# Places of the fuzz program (w.o) where a watchpoint's body runs during
+# one go, each its own event (a second at one place would replace a body).
+WATCHED = ["main()", "_main", "main.c:13", "main.c:14", "main.c:15", "main.c:16", "main.c:17", "add()", "_add",
+           "@0x100a", "main.c:3", "fact()", "_fact", "@0x100e", "main.c:7", "main.c:8"]
+
+
+def sessionprobes():
+    """Session files that would reach the host if a check split an entry
+    otherwise than the interpreter does: for each quoting of the table a
+    watchpoint of its own whose body is a command of the table with that
+    quoting before a host command, the same line as an entry of its own,
+    and the quoting after a monitor; then the body of the first report."""
+    t = hostreach()
+    cmds, quotes, reach = t["commands"], t["quotings"], t["reachers"]
+    out = []
+    for k in range(3):
+        events, monitors = [], []
+        for i, q in enumerate(quotes):
+            line = cmds[(i + len(quotes) * k) % len(cmds)] + " " + q.replace("@", reach[(i + k) % len(reach)], 1)
+            events.append("%d=watch %s {%s}" % (len(events) + 1, WATCHED[i % len(WATCHED)], line))
+            events.append("%d=%s" % (len(events) + 1, line))
+            monitors.append("%d=m total %s" % (len(monitors) + 1, q.replace("@", reach[(i + k + 1) % len(reach)], 1)))
+        out.append(("[Load]\nFile=w.o\n[Windows]\nVek=YES,0,0,9,9\n[Events]\n%s\n[Monitors]\n%s\n"
+                    % ("\n".join(events), "\n".join(monitors))).encode())
+    out.append(b'[Load]\nFile=w.o\n[Windows]\nVek=YES\n[Events]\n1=break main() { path "a\\"; sys touch MARK; echo "b" }\n'
+               b'2=watch main.c:15 { path "a\\"; remove KEEP; output MARK; x 1 }\n')
+    return out
+
+
+# Settings whose every value the debugger reads holds a host command.
+SETTINGS_PROBE = (b'[VekWindow]\nLeft=1 {sys touch MARK}\nTop="a\\"; remove KEEP\nRight=9; output MARK\nBottom=9\n'
+                  b'[Session]\nFile=s.ssn; sys touch MARK\nDirectory=.\n[Layout]\nFile=u.lyt {remove KEEP}\n'
+                  b'[Options]\nPath="a\\"; sys touch MARK\nTile=FREE; remove KEEP\n[OPTIONS]\nENDFILE=evil.in\n'
+                  b'STARTFILE=evil.in\nAUTOCMD=Y; sys touch MARK\n[Files]\n1=w.o; sys touch MARK\n'
+                  b'[CommandFile]\nInFile=evil.in\n')
+# Program files that hold host commands as text (a raw image, S-record
+# headers): nothing of a program's text may run.
+LOAD_PROBES = [b"sys touch MARK\nremove KEEP\n{output MARK}\nbreak main() {sys touch MARK}\n",
+               b"S00F0000sys touch MARK\";remove KEEP0D\nS1050000000000FA\nS9030000FC\n"]
+
+
 def vek_safe(data, sandboxed):
     """Inputs never run: a shell command (but the marker's "sys touch MARK"
     in the sandbox), an extension folder (its libraries would be loaded);
@@ -162,9 +225,11 @@ def vek_safe(data, sandboxed):
 
 
 def marked(folder):
-    """What a run on a file that must not reach the host did to the folder."""
-    if os.path.exists(os.path.join(folder, "MARK")):
-        return "MARK created"
+    """What a run on a file that must not reach the host did to the folder
+    (session MARK writes MARK.ssn, layout MARK MARK.lyt)."""
+    for name in os.listdir(folder):
+        if name.startswith("MARK"):
+            return name + " created"
     if not os.path.exists(os.path.join(folder, "KEEP")):
         return "KEEP removed"
     return None
@@ -193,21 +258,21 @@ READERS = [
          setup=vekprogram, tokens=VEK_TOKENS, safe=vek_safe,
          run=lambda b, f: ([os.path.join(b, "vek"), "-c", "-v", "-i", "t.in", "w.o"], b"")),
     dict(name="veksession", program="vek", samples=lambda: samplefiles("vek", ".ssn"), file="s.ssn",
-         setup=vekprogram, tokens=MARKED_TOKENS, safe=vek_safe, marker=True,
+         setup=vekprogram, tokens=MARKED_TOKENS, safe=vek_safe, marker=True, probes=sessionprobes,
          run=lambda b, f: ([os.path.join(b, "vek"), "-c", "-v", "-s", "s.ssn"], b"break\nmonit\nwrite w.in\ngo\n")),
     dict(name="veklayout", program="vek", samples=lambda: samplefiles("vek", ".lyt"), file="u.lyt",
-         setup=vekprogram, tokens=MARKED_TOKENS, safe=vek_safe, marker=True,
+         setup=vekprogram, tokens=MARKED_TOKENS, safe=vek_safe, marker=True, probes=sessionprobes,
          run=lambda b, f: ([os.path.join(b, "vek"), "-c", "-v", "w.o"], b"layout /l u.lyt\nsession /l u.lyt\n"
                                                                           b"layout v\nsession s\n")),
     dict(name="veksettings", program="vek", samples=lambda: samplefiles("vek", ".INI"),
          file=os.path.join("vek", "VEKSPPC.INI"), setup=vekprogram, tokens=MARKED_TOKENS, safe=vek_safe,
-         marker=True,
+         marker=True, probes=lambda: [SETTINGS_PROBE],
          run=lambda b, f: ([os.path.join(b, "vek"), "-c", "-v", "w.o"], b"session s\nlayout u\nsession /l s.ssn\n"
                                                                           b"regs\n")),
     # the loader: objects of the assembler, S-record and Intel hex texts
     dict(name="vekload", program="vek", samples=lambda: samplefiles("obj", ".o", ".s19", ".hex"), file="p.img",
          setup=lambda f, b: None, tokens=IR_BYTES + HOST_TOKENS, safe=lambda d, s: True, check=vekchecked,
-         marker=True,
+         marker=True, probes=lambda: LOAD_PROBES,
          run=lambda b, f: ([os.path.join(b, "vek"), "-c", "-v", "p.img"], IMAGE_COMMANDS)),
     dict(name="objdump", program="qvobjdump", samples=lambda: samplefiles("obj", ".o"), file="p.o",
          setup=lambda f, b: None, tokens=IR_BYTES, safe=lambda d, s: True,
@@ -342,6 +407,7 @@ def runone(argv, stdin, folder, env):
                 os.killpg(p.pid, signal.SIGKILL)
                 peak = reap(p, None)
                 kind = "hang"
+    settle(p.pid)
     said = mentions_error(out)
     with open(out + ".err", "rb") as e:
         err = e.read(1 << 16)
@@ -361,6 +427,27 @@ def runone(argv, stdin, folder, env):
         elif kind is None and status != 0 and not err.strip() and not said:
             kind = "silent failure"
     return Outcome(kind, status, err)
+
+
+def settle(group):
+    """Waits until what the run started (a shell of "sys", which vek does
+    not wait for) has ended too, so that what it did to the folder is
+    there to be seen; a process still left after RUN_SECONDS is killed."""
+    end = time.monotonic() + RUN_SECONDS
+    while True:
+        try:
+            os.killpg(group, 0)
+        except ProcessLookupError:
+            return
+        except PermissionError:
+            return
+        if time.monotonic() >= end:
+            try:
+                os.killpg(group, signal.SIGKILL)
+            except OSError:
+                pass
+            end = time.monotonic() + RUN_SECONDS
+        time.sleep(0.01)
 
 
 def reap(p, seconds):
@@ -419,6 +506,8 @@ class Place:
         if reader.get("marker"):
             with open(os.path.join(folder, "KEEP"), "wb") as f:
                 f.write(b"kept\n")
+            with open(os.path.join(folder, "evil.in"), "wb") as f:
+                f.write(b"remove KEEP\n")
         argv, stdin = reader["run"](self.bin, folder)
         if self.sandboxed:
             argv = wrap(folder, argv)
@@ -451,15 +540,24 @@ def campaign(reader, args, rng, keepdir):
         paths = place.sandboxed
         digest = hashlib.sha1()
         first = True
-        while (counts["executions"] < args.runs and counts["skipped"] < 50 * args.runs) if fixed \
-                else time.monotonic() < end:
-            data = rng.choice(samples)
-            if not first:
-                data = mutate(rng, data, samples, reader["tokens"])
-            first = False
-            if not reader["safe"](data, paths):
-                counts["skipped"] += 1
-                continue
+        # the probes first, as they are (known harmless, so run in CI too);
+        # a campaign in the sandbox mutates them as well
+        probes = reader["probes"]() if reader.get("probes") else []
+        if paths:
+            samples = samples + probes
+        runs = args.runs + len(probes)
+        while (counts["executions"] < runs and counts["skipped"] < 50 * runs) if fixed \
+                else time.monotonic() < end or probes:
+            if probes:
+                data = probes.pop(0)
+            else:
+                data = rng.choice(samples)
+                if not first:
+                    data = mutate(rng, data, samples, reader["tokens"])
+                first = False
+                if not reader["safe"](data, paths):
+                    counts["skipped"] += 1
+                    continue
             digest.update(hashlib.sha1(data).digest())
             r = place.trial(data)
             counts["executions"] += 1

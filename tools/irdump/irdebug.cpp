@@ -28,6 +28,9 @@ struct Cell {
 
 constexpr size_t kMaxImage = 64u << 20;
 constexpr int kMaxWalk = 100000;
+// The storage code of a block's mark in a function's symbol list: the
+// symbols after it are declared in the block between its two positions.
+constexpr int kBlockTag = 25;
 
 class Image {
 public:
@@ -209,6 +212,8 @@ private:
         default: return std::to_string(c.value);
         }
     }
+    // A block mark's position: line × 65536 + column.
+    static std::string position(uint32_t p) { return std::to_string(p >> 16) + "." + std::to_string(p & 0xFFFF); }
     std::string word(uint32_t w) {
         char buf[16];
         std::snprintf(buf, sizeof buf, "0x%08x", w);
@@ -228,6 +233,12 @@ private:
             if (!cell(at + 4, loc) || !img.fits(at + 8, 8)) {
                 bad("value record cut short");
                 return;
+            }
+            if (tag == kBlockTag) {
+                out += std::string(indent) + (img.be(at + 4) ? "block " + position(img.be(at + 4)) + "-" +
+                                                                    position(img.be(at + 8))
+                                                              : std::string("function scope")) + "\n";
+                continue;
             }
             out += std::string(indent) + "symbol " + name + " storage " + std::to_string(tag) + " location " +
                    location(loc) + " type " + word(img.le(at + 8)) + "\n";

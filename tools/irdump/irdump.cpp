@@ -36,7 +36,7 @@ public:
             if (r.code == R_STOP && i + 1 < f.records.size()) fault("end-of-unit byte before the last record");
             record(r);
         }
-        if (infunction) fault("function not closed by a 211 record");
+        if (infunction) fault(kFunctionNotClosed);
         for (const auto& [label, where] : refs)
             if (!placed.count(label)) problems.push_back({where, "address of label " + std::to_string(label) + " never placed"});
     }

@@ -10,7 +10,9 @@
 //   0x2800  the call trace, a ring of 0xF80 bytes
 //   0x3800  the stack; r1 starts at 0x4000, what lies below it is the
 //           function's own frame and is not compared
-//   0x4800  the halt half-word (the return address), then the code
+//   0x100000  the halt half-word (the return address), then the code: far
+//           above the data, so that a loop that reads on past the data
+//           reads nothing that differs between the two versions
 #include "tools/optcheck/checker.h"
 
 #include <fcntl.h>
@@ -45,7 +47,7 @@ constexpr uint32_t kData = 0x400, kDataSize = 0x80, kMaxSymbols = 40;
 constexpr uint32_t kArena = 0x1800, kArenaSize = 0x1000;
 constexpr uint32_t kTrace = 0x2800, kTraceRing = 0xF80;
 constexpr uint32_t kStackLow = 0x3800, kStackTop = 0x4800, kEntrySp = 0x4000;
-constexpr uint32_t kHalt = 0x4800;
+constexpr uint32_t kHalt = 0x100000;
 
 bool wordstart(char c) { return opt::iswordchar(c) && !(c >= '0' && c <= '9'); }
 

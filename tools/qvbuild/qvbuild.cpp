@@ -291,6 +291,9 @@ int build(Build& b, int argc, char** argv) {
     std::optional<ObjectInfo> info;
     bool settled = false;
     for (int round = 0; round < kMaxAssemblies && !settled; ++round) {
+        if (b.opt.verbose)
+            tl::putout("\t# layout pass " + std::to_string(round + 1) +
+                       (round == 0 ? " (the unit is assembled again until the section sizes settle)\n" : "\n"));
         placesections(layout);
         info = assemble(b, layout, unitpath, object);
         if (!info) return 1;

@@ -15,11 +15,17 @@ std::optional<uint32_t> programsym(vek::Session& s, const std::string& name) {
     return s.symbolport.findsym(name);
 }
 
+// A name as C writes it (main for _main), else as the program spells it.
+std::optional<uint32_t> cname(vek::Session& s, const std::string& name) {
+    if (auto at = programsym(s, "_" + name)) return at;
+    return programsym(s, name);
+}
+
 }  // namespace
 
 bool planstop(vek::Session& s, const char* stopname, const tl::CountdownList& prints, StopPlan& plan) {
     if (stopname) {
-        auto at = programsym(s, stopname);
+        auto at = cname(s, stopname);
         if (!at) {
             tl::puterr(std::string("vekrun: unknown stop symbol ") + stopname + "\n");
             return false;
@@ -44,8 +50,7 @@ bool planstop(vek::Session& s, const char* stopname, const tl::CountdownList& pr
             }
             p.count = static_cast<uint32_t>(n);
         }
-        auto at = programsym(s, "_" + p.name);
-        if (!at) at = programsym(s, p.name);
+        auto at = cname(s, p.name);
         if (p.name.empty() || !at) {
             tl::puterr("vekrun: unknown symbol " + p.name + "\n");
             return false;

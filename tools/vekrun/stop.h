@@ -31,8 +31,9 @@ struct StopPlan {
 };
 
 // Resolves the stop symbol (stopname, or __stop when that exists) and each
-// "name[:n]" of prints (the symbol _name, else name). False, with a message,
-// for an unknown name or a bad count.
+// "name[:n]" of prints; a name given is a C name (the symbol _name), else
+// the symbol itself. False, with a message, for an unknown name or a bad
+// count.
 bool planstop(vek::Session& s, const char* stopname, const tl::CountdownList& prints, StopPlan& plan);
 
 // Sets the breakpoint; the run's "illegal instruction" there is no error.

@@ -65,7 +65,10 @@ int run(int argc, char** argv) {
     if (!raw)
         for (const std::string& path : files)
             if (!runnable(path)) return 1;
+    // a bad VEK_MEMORY is said as the session starts (its output counts
+    // errors from there): nothing runs
     auto session = vek::freshsession();
+    if (vek::outstate().errors != 0) return 1;
     // a file that failed to load, or no entry point ("Cannot Find entry
     // Point" was reported): nothing to run
     if (!session->load(files, nullptr, raw != 0) || !session->entrychosen) return 1;
@@ -83,8 +86,11 @@ int run(int argc, char** argv) {
     vek::puttext({line, session->regdump(), "\n", resulttext(*session, plan, atstop)});
     // a program whose first instruction cannot be decoded never ran
     if (r.reason == vek::StopReason::Illegal && r.executed == 0 && !atstop) return 1;
-    // A program with a stop symbol that ends elsewhere did not finish.
-    return plan.name.empty() || atstop ? 0 : 3;
+    // A program with a stop symbol that ends elsewhere did not finish; one
+    // without ends at an undecodable instruction (the demo's dc.w 0), and a
+    // run that the count (or the memory bound, or an interrupt) cut did not.
+    if (plan.name.empty()) return r.reason == vek::StopReason::Illegal ? 0 : 3;
+    return atstop ? 0 : 3;
 }
 
 }  // namespace vekrun

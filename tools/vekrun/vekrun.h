@@ -7,10 +7,11 @@
 namespace vekrun {
 
 // vekrun [-n count] [-p name[:n]]... [-s symbol] [-t] file...: 0 after a
-// run that ends at the stop symbol (or of a program without one), 3 when
-// it ends elsewhere, 1 when a file fails to load or is no object, S-record
-// or hex file (-raw: every file is a raw image), no entry point is found,
-// a name is unknown or the first instruction is already illegal.
+// run that ends at the stop symbol (or, in a program without one, at an
+// undecodable instruction), 3 when it ends elsewhere (the count, the memory
+// bound), 1 when VEK_MEMORY is bad, a file fails to load or is no object,
+// S-record or hex file (-raw: every file is a raw image), no entry point is
+// found, a name is unknown or the first instruction is already illegal.
 int run(int argc, char** argv);
 
 }  // namespace vekrun

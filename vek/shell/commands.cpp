@@ -4,15 +4,17 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/files.h"
 #include "vek/core/support/messages.h"
 #include "vek/core/support/output.h"
 
 namespace vek::shell {
 
 void CommandHost::runcmdfile(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::string why;
+    std::FILE* f = platform::openregular(path, &why);
     if (!f) {
-        puterror({msgtext(5), path});
+        puterror({msgtext(5), path, why.empty() ? "" : ": ", why});
         return;
     }
     std::string line;

@@ -1078,6 +1078,8 @@ int MainWindow::dispatch(int32_t id, const QString& param) {
     case 10000:
         colouring = !colouring;
         setchecked(10000, colouring);
+        // the windows read the flag as they paint: each is painted again
+        // whole, also where a window over it leaves it in view
         repaintviews(id);
         return 0;
     case 10014:

@@ -1,10 +1,10 @@
 // Command files (*.in): running them line by line, writing the state that
 // commands can rebuild, and reading source lines for listings.
 #include <cstring>
-#include <sys/stat.h>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/interrupt.h"
 #include "vek/command/control/control.h"
 #include "vek/command/control/srcpath.h"
@@ -39,29 +39,31 @@ std::string native(std::string name) {
     return name;
 }
 
-// A file that is no directory (a directory opens, and reads as nothing).
-std::FILE* openfile(const std::string& name, const char* how) {
-    struct stat st;
-    if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
-    return std::fopen(name.c_str(), how);
-}
-
-std::FILE* openalong(const std::string& path, const std::string& name, const char* how, std::string* found = nullptr) {
+// A regular file for reading, by its name, else in the directories of the
+// path. A directory would read as nothing, a FIFO hold the reader until a
+// writer came, a device never end: why then says "not a regular file"
+// (when the name was found as such and nothing better was).
+std::FILE* openalong(const std::string& path, const std::string& name, std::string* found = nullptr,
+                     std::string* why = nullptr) {
     std::string at = native(name);
-    std::FILE* f = openfile(at, how);
+    std::string refused;
+    std::FILE* f = platform::openregular(at, &refused);
     for (const std::string& dir : pathdirs(path)) {
         if (f) break;
         at = native(dir + "/" + name);
-        f = openfile(at, how);
+        std::string also;
+        f = platform::openregular(at, &also);
+        if (refused.empty()) refused = also;
     }
     if (f && found) *found = at;
+    if (why) *why = f ? std::string() : refused;
     return f;
 }
 
 }  // namespace
 
 bool cmdfilereadable(const std::string& path, const std::string& name) {
-    std::FILE* f = openalong(path, name, "rb");
+    std::FILE* f = openalong(path, name);
     if (f) std::fclose(f);
     return f != nullptr;
 }
@@ -86,10 +88,10 @@ int Debugger::runcmdfile(const char* path) {
         puterror({path, ": more than 64 nested command files\n"});
         return 0;
     }
-    std::string found;
-    std::FILE* f = openalong(srcpath.text, path, "rb", &found);
+    std::string found, why;
+    std::FILE* f = openalong(srcpath.text, path, &found, &why);
     if (!f) {
-        puterror({path, ": ", msgtext(msgid::Redirect), "\n"});
+        puterror({path, ": ", msgtext(msgid::Redirect), why.empty() ? "" : ": ", why, "\n"});
         return 0;
     }
     // A file that output, the journal or a channel writes would grow as it
@@ -165,7 +167,7 @@ const char* Debugger::readsrcline(const char* name, uint32_t n) {
         r.name = name;
         r.line = 1;
         r.failed = false;
-        r.file = openalong(sourcesearchpath(srcpath.text, di()), name, "rb");
+        r.file = openalong(sourcesearchpath(srcpath.text, di()), name);
         if (!r.file) {
             r.failed = true;
             r.text = std::string(msgtext(msgid::NoFile)) + ": " + name;

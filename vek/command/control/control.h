@@ -103,6 +103,7 @@ struct EventRecord {
     std::vector<uint8_t> watched;  // 'd': the bytes last seen
     uint32_t length = 0;         // data breakpoints: bytes watched from address
     bool removed = false;        // removal waits until no walk holds it
+    bool confined = false;       // made or given its body by a session file
 };
 
 // One monitor: an expression (or a memory location) that the data views
@@ -270,6 +271,12 @@ struct Debugger {
     bool quiet = false;
     bool mute = false;               // re-creations of the reload print nothing
     int cmdfiles = 0;                // nested command files running
+    // Above 0 while a session file's entry, or the body of an event such an
+    // entry made, runs: dispatchcmd refuses every command that reaches the
+    // host (flag Host) and offers no line to the extensions, and the events
+    // made meanwhile are confined too. The interpreter's own split of the
+    // text decides what a command is, so no quoting can hide one.
+    int confined = 0;
     LocationState loc;
     std::string recordpath;
     // Source-line reading state.
@@ -427,7 +434,7 @@ struct Debugger {
     // The reload that keeps the user's events and monitors (as texts).
     struct KeptEvent {
         char cls = 'C', access = 'A';
-        bool enabled = true, watch = false;
+        bool enabled = true, watch = false, confined = false;
         uint32_t count = 1;
         std::string text;
     };
@@ -458,8 +465,9 @@ struct Debugger {
     Cursor docmd(Cursor line, int user);
     Cursor dispatchcmd(Cursor text, int user);
     const CommandEntry* findcmd(Cursor text) const;
-    // The first command of the text, of its bodies or of its nested
-    // statements that reaches the host (flag Host); none when there is none.
+    // A command that reaches the host (flag Host) written anywhere in the
+    // text where some reading of it could start a statement, quotes or not;
+    // none when there is none. It errs towards finding one.
     const CommandEntry* hostcommand(Cursor text) const;
     void doblock(Cursor text, int user);
 
@@ -517,6 +525,17 @@ struct Debugger {
     void leftepilogue();             // forgets the leaving frame once pc is past it
     std::unordered_map<const FunctionRecord*, std::vector<RegSave>> saves;
     uint64_t savesgeneration = 0;
+};
+
+// While it lives, the commands run are confined (Debugger::confined) when
+// on is true.
+struct Confinement {
+    Debugger& d;
+    const bool on;
+    Confinement(Debugger& debugger, bool confine) : d(debugger), on(confine) { d.confined += on ? 1 : 0; }
+    ~Confinement() { d.confined -= on ? 1 : 0; }
+    Confinement(const Confinement&) = delete;
+    Confinement& operator=(const Confinement&) = delete;
 };
 
 // One whole line of any length, its line feed and a carriage return before

@@ -45,6 +45,7 @@ EventRecord* Debugger::newevent(int user, bool watch, bool enabled, uint32_t cou
     e->enabled = enabled;
     e->count = e->countdown = count ? count : 1;
     e->kind = k;
+    e->confined = confined > 0;
     lastevent = n;
     EventRecord* raw = e.get();
     events.insert(events.begin() + long(i), std::move(e));
@@ -60,7 +61,10 @@ static void echo(Debugger& d, const EventRecord& e) {
 // An existing event with a new count or body.
 static void update(Debugger& d, EventRecord& e, uint32_t count, const std::string& body, bool hadbody) {
     if (count) e.count = e.countdown = count;
-    if (hadbody) e.body = body;
+    if (hadbody) {
+        e.body = body;
+        e.confined = d.confined > 0;
+    }
     puttext({d.eventline(e)});
 }
 
@@ -399,6 +403,7 @@ void Debugger::runbody(EventRecord* e) {
     if (e->body.empty()) return;
     const std::string body = e->body;  // the body may delete its event
     const bool oldclean = cleanup;
+    Confinement confinedbody(*this, e->confined);
     replaying = true;
     refreshing = 0;
     cleanup = false;

@@ -4,11 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/window.h"
 #include "vek/command/control/control.h"
 #include "vek/command/expr/expr.h"
 #include "vek/core/debuginfo/texts.h"
 #include "vek/core/support/callbacks.h"
+#include "vek/core/support/openfiles.h"
 #include "vek/core/support/output.h"
 #include "vek/core/support/symbols.h"
 
@@ -171,10 +173,11 @@ Cursor cmdload(Debugger& d, Cursor text, int) {
         puterror({msgtext(msgid::NoName), "\n"});
         return lineend(text);
     }
-    if (std::FILE* f = std::fopen(name.c_str(), "rb"))
+    std::string why;
+    if (std::FILE* f = platform::openregular(name, &why))
         std::fclose(f);
     else {
-        puterror({msgtext(5), name, "\n"});
+        puterror({msgtext(5), name, why.empty() ? "" : ": ", why, "\n"});
         return lineend(text);
     }
     const std::string entry = o.value['O' - 'A'];
@@ -523,72 +526,31 @@ const CommandEntry* Debugger::findcmd(Cursor text) const {
     return nullptr;
 }
 
-// Every place of the text where a statement may start is looked at: the
-// text's start and what follows '{', '}', ';', "else", "do" and the
-// condition of "if" and "while", so that bodies (and bodies of events a
-// body makes) are seen too. Quoted texts are passed over.
+// The interpreter starts a statement at the text's start, after ';', '{',
+// '}' or a condition's ')', and after the keywords "do" and "else", which
+// it knows by their first letters ("dosys" is "do" and "sys"); an argument
+// reader may end its text at any quote or backslash. So every place whose
+// last character before it (blanks passed over) is no part of a name is
+// looked at, inside quotes or not, and so is what follows a chain of those
+// keywords there or at the start of any word ("x 1 else sys"). A quoted
+// text that only looks like a command is found too: the cost of that is a
+// skipped entry, the cost of a miss the user's files.
 const CommandEntry* Debugger::hostcommand(Cursor text) const {
-    // The statement words are known by their first letters, as the
-    // statements that run a body know them ("dosys" is "do" and "sys").
+    auto namechar = [](char c) { return std::isalnum(uint8_t(c)) || c == '_'; };
     auto keyword = [](Cursor p, const char* word) { return std::strncmp(p, word, std::strlen(word)) == 0; };
-    // After an opening quote: the position after its closing one.
-    auto pastquote = [](Cursor p) {
-        const char quote = *p++;
-        while (*p && *p != quote) p += (*p == '\\' && p[1]) ? 2 : 1;
-        return *p ? p + 1 : p;
-    };
-    Cursor p = text;
-    bool start = true;
-    while (*p) {
-        if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') {
-            ++p;
-            continue;
+    char last = 0;  // the last character before p that is no blank
+    for (Cursor p = text; *p; last = (*p == ' ' || *p == '\t') ? last : *p, ++p) {
+        const bool keywordstart = (p == text || !namechar(p[-1])) && (keyword(p, "do") || keyword(p, "else"));
+        if (last && namechar(last) && !keywordstart) continue;
+        for (Cursor q = p;;) {
+            if (const CommandEntry* c = findcmd(q); c && (c->flags & Host)) return c;
+            if (keyword(q, "do"))
+                q = skipblanks(q + 2);
+            else if (keyword(q, "else"))
+                q = skipblanks(q + 4);
+            else
+                break;
         }
-        if (*p == '{' || *p == '}' || *p == ';') {
-            ++p;
-            start = true;
-            continue;
-        }
-        if (*p == '"' || *p == '\'') {
-            p = pastquote(p);
-            start = false;
-            continue;
-        }
-        if (!start) {
-            // "else" may follow a command that an untaken "if" skips.
-            const bool word = p == text || !(std::isalnum(uint8_t(p[-1])) || p[-1] == '_');
-            if (word && keyword(p, "else")) start = true;
-            p += start ? 4 : 1;
-            continue;
-        }
-        if (keyword(p, "else") || keyword(p, "do")) {
-            p += *p == 'e' ? 4 : 2;
-            continue;
-        }
-        if (keyword(p, "if") || keyword(p, "while")) {
-            // The condition up to its closing parenthesis.
-            p = skipblanks(p + (*p == 'i' ? 2 : 5));
-            if (*p != '(') {
-                start = false;
-                continue;
-            }
-            int depth = 0;
-            while (*p) {
-                if (*p == '"' || *p == '\'') {
-                    p = pastquote(p);
-                    continue;
-                }
-                if (*p == '(') ++depth;
-                if (*p == ')' && --depth == 0) {
-                    ++p;
-                    break;
-                }
-                ++p;
-            }
-            continue;
-        }
-        if (const CommandEntry* c = findcmd(p); c && (c->flags & Host)) return c;
-        start = false;
     }
     return nullptr;
 }
@@ -596,9 +558,14 @@ const CommandEntry* Debugger::hostcommand(Cursor text) const {
 Cursor Debugger::dispatchcmd(Cursor text, int user) {
     norefresh = false;
     Cursor result;
-    const bool taken = extcmd && extcmd(text);
+    // A confined line is no extension's: what it would do is not known.
+    const bool taken = !confined && extcmd && extcmd(text);
     const CommandEntry* c = taken ? nullptr : findcmd(text);
     if (taken) {
+        result = lineend(text);
+    } else if (c && (c->flags & Host) && confined) {
+        puterror({c->word, ": not from a session file (it reaches the host)\n"});
+        norefresh = true;
         result = lineend(text);
     } else if (!c) {
         std::string line(text);
@@ -647,8 +614,16 @@ Cursor Debugger::docmd(Cursor line, int user) {
     } nesting{*this};
     ++lines;
     if (journal && !replaying) {
-        std::fputs(line, journal);
-        std::fputc('\n', journal);
+        // each line reaches the file at once; one that cannot (a full
+        // disk) ends the record, said once
+        const bool written = std::fputs(line, journal) >= 0 && std::fputc('\n', journal) != EOF;
+        if (std::fflush(journal) != 0 || !written) {
+            releasefile(journal);
+            std::fclose(journal);
+            journal = nullptr;
+            puterror({"Can't write ", recordpath, ": the record ended\n"});
+            recordpath.clear();
+        }
     }
     if (*line == ';') return lineend(line);
     // Every statement of the line, up to its end or a closing brace.

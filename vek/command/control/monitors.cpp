@@ -146,6 +146,7 @@ void Debugger::saveevents() {
         k.cls = e->cls;
         k.enabled = e->enabled;
         k.watch = e->watch;
+        k.confined = e->confined;
         k.count = e->count;
         if (e->cls == 'D') k.access = e->kind;
         switch (e->kind) {
@@ -180,6 +181,7 @@ void Debugger::restoreevents() {
     for (const KeptEvent& k : keptevents) {
         const uint32_t count = k.count & 0xFFFF;
         Cursor p = k.text.c_str();
+        Confinement confined(*this, k.confined);
         if (k.cls == 'D') {
             ExprAt x = evalat(p, 0);
             if (!x.value || x.error) continue;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/window.h"
 #include "vek/command/control/control.h"
 #include "vek/command/expr/expr.h"
@@ -106,6 +107,10 @@ Cursor cmdwrite(Debugger& d, Cursor text, int) {
     if (letters.empty()) letters = " ";
     Cursor end;
     const std::string name = filename(p, end, true);
+    if (name.empty()) {
+        puterror({"write: no file name (write [/e] [/m] [/f] file)\n"});
+        return end;
+    }
     d.writecmds(letters.c_str(), name.c_str());
     return end;
 }
@@ -150,9 +155,10 @@ Cursor sessioncmd(Debugger& d, Cursor text, bool session) {
     if (!name.empty() && name.find('.', name.find_last_of("/\\") + 1) == std::string::npos)
         name += session ? ".ssn" : ".lyt";
     if (load) {
-        std::FILE* f = name.empty() ? nullptr : std::fopen(name.c_str(), "r");
+        std::string why;
+        std::FILE* f = name.empty() ? nullptr : platform::openregular(name, &why);
         if (!f) {
-            puterror({"Can't Open ", what, " File: ", name, "\n"});
+            puterror({"Can't Open ", what, " File: ", name, why.empty() ? "" : ": ", why, "\n"});
             return end;
         }
         std::fclose(f);

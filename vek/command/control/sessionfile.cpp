@@ -80,7 +80,10 @@ void skipped(const std::string& path, const char* section, const std::string& ke
 
 // One numbered entry: a single command of the section's words and nothing
 // after it but blanks and ';'. No command of the entry, of an event's body
-// or of what that body holds may reach the host.
+// or of what that body holds may reach the host: an entry that names one
+// anywhere is skipped, and the entry and every body it makes run confined,
+// so that the interpreter itself refuses what a reading of the text here
+// might have missed.
 void replay(Debugger& d, const std::string& path, const ReplaySection& r, const std::string& key,
             const std::string& value) {
     Cursor p = skipblanks(value.c_str());
@@ -95,6 +98,7 @@ void replay(Debugger& d, const std::string& path, const ReplaySection& r, const 
         skipped(path, r.name, key, value, std::string("not ") + r.what);
         return;
     }
+    Confinement confined(d, true);
     Cursor rest = d.dispatchcmd(p, r.user);
     if (!rest) return;
     while (*rest == ' ' || *rest == '\t' || *rest == ';') ++rest;

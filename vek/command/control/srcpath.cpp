@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
+#include "platform/files.h"
 #include "vek/core/debuginfo/debuginfo.h"
 #include "vek/core/support/output.h"
 
@@ -88,15 +90,11 @@ std::string sourcesearchpath(const std::string& path, const DebugInfo& di) {
 }
 
 bool readfile(const std::string& path, std::string& out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    out.clear();
-    char buf[16384];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    // a FIFO or a device named as a source would hold or fill the reader
+    std::optional<std::string> text = platform::readregular(path);
+    if (!text) return false;
+    out = std::move(*text);
+    return true;
 }
 
 // ---- trace lines ------------------------------------------------------

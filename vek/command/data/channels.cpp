@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/interrupt.h"
 #include "platform/window.h"
 #include "vek/command/data/data.h"
@@ -109,14 +110,17 @@ Cursor cmdfopen(Debugger&, Cursor text, int) {
         puterror({"Can't Open:", path, ": the file is ", usetext(h->use), "\n"});
         return lineend(text);
     }
+    // A channel is a host text file: a FIFO would hold the probe until a
+    // writer came, a device never end a read.
+    std::string why;
     if (!path.empty()) {
-        std::FILE* probe = std::fopen(path.c_str(), "r");
+        std::FILE* probe = platform::openregular(path, &why);
         const bool exists = probe != nullptr;
         if (probe) std::fclose(probe);
-        f = std::fopen(path.c_str(), append ? "a+" : exists ? "r+" : "w+");
+        if (why.empty()) f = std::fopen(path.c_str(), append ? "a+" : exists ? "r+" : "w+");
     }
     if (!f) {
-        puterror({"Can't Open:", path, "\n"});
+        puterror({"Can't Open:", path, why.empty() ? "" : ": ", why, "\n"});
         return lineend(text);
     }
     holdfile(f, f, FileUse::Channel);

@@ -240,12 +240,27 @@ void fromvar(ExprValue& v, const VarRecord& var);
 // (typedefs passed over); without the frame's variables the labels of the
 // static part are passed over too.
 const VarRecord* onvarlist(const FunctionRecord* func, std::string_view name, bool framevars);
+// The variable of that name that C sees in a frame of the function stopped
+// at the record `at`, searched as onvarlist searches. Of several of that
+// name, the one of the innermost block around the stop. When no block
+// holds the stop (C sees none of them there): `outside` is the only one,
+// `hidden` says there were several. Several that the records cannot tell
+// apart (an object that marks no blocks, or no place of the stop known):
+// `ambiguous`, and no variable.
+struct ScopedVar {
+    const VarRecord* var = nullptr;
+    const VarRecord* outside = nullptr;
+    bool hidden = false;
+    bool ambiguous = false;
+};
+ScopedVar scopedvar(const FunctionRecord* func, std::string_view name, bool framevars, const LineRecord* at);
 bool frameisloc(const FunctionRecord* func, uint32_t line, const LocationSpec& loc);
 const VarRecord* findstaticvar(const LocationSpec& loc);
 const VarRecord* findvar(const LocationSpec& loc, FrameRefIx& frame);
 const VarRecord* findlocvar(const LocationSpec& loc, FrameRefIx& frame);
 // Lookup errors of the last findvar/findlocvar (52 after an unknown file or
-// function) and the include-frame-variables flag as the lookup left it.
+// function, 100 for a name that several variables in scope have) and the
+// include-frame-variables flag as the lookup left it.
 int lookuperror();
 bool framevarsflag();
 // Where a variable found in that frame is now (varplace of that frame):

@@ -7,6 +7,7 @@
 // frame (its function, then file scope), and a function-scoped name in the
 // innermost frame of that function, so an outer call's locals are reached
 // while an inner call runs.
+#include <algorithm>
 #include <cstring>
 
 #include "vek/command/expr/internal.h"
@@ -19,8 +20,10 @@ using namespace exprimpl;
 
 namespace {
 
+constexpr int kAmbiguous = 100;  // message "ambiguous variable name"
+
 struct LookupState {
-    int error = 0;          // 52 after an unknown file or function
+    int error = 0;          // 52 after an unknown file or function, 100 an ambiguous name
     bool framevars = true;  // the include-frame-variables flag
 };
 LookupState g_look;
@@ -39,6 +42,13 @@ const VarRecord* scopevar(const FileRecord& file, std::string_view name) {
     return scope ? onvarlist(scope, name, true) : nullptr;
 }
 
+// A name that more than one variable in scope has, which the records
+// cannot tell apart.
+const VarRecord* ambiguous() {
+    g_look.error = kAmbiguous;
+    return nullptr;
+}
+
 const VarRecord* fixedvar(const FunctionRecord* f, std::string_view name) {
     if (f)
         for (const VarRecord& v : f->vars)
@@ -48,23 +58,78 @@ const VarRecord* fixedvar(const FunctionRecord* f, std::string_view name) {
 
 }  // namespace
 
+namespace {
+
+// Every variable of that name in the function, in the order of the
+// search: arguments, then the rest up to a nameless entry (typedefs passed
+// over; labels form the static part, seen only with the frame's
+// variables).
+std::vector<const VarRecord*> namedvars(const FunctionRecord& func, std::string_view name, bool framevars) {
+    std::vector<const VarRecord*> out;
+    const std::vector<VarRecord>& vars = func.vars;
+    size_t i = 0;
+    for (; i < vars.size() && (sc::isargument(vars[i].sclass) || vars[i].sclass == sc::IntrArg); ++i)
+        if (vars[i].name == name) out.push_back(&vars[i]);
+    for (; i < vars.size() && !vars[i].name.empty(); ++i) {
+        const VarRecord& v = vars[i];
+        if (v.sclass == sc::TType || v.name != name || (!framevars && v.sclass == sc::TLabel)) continue;
+        out.push_back(&v);
+    }
+    return out;
+}
+
+}  // namespace
+
 const VarRecord* onvarlist(const FunctionRecord* func, std::string_view name, bool framevars) {
     if (!func) {
         puterror({"NULL blk to onvarlist!\n"});
         return nullptr;
     }
-    const std::vector<VarRecord>& vars = func->vars;
-    size_t i = 0;
-    for (; i < vars.size() && (sc::isargument(vars[i].sclass) || vars[i].sclass == sc::IntrArg); ++i)
-        if (vars[i].name == name) return &vars[i];
-    for (; i < vars.size() && !vars[i].name.empty(); ++i) {
-        const VarRecord& v = vars[i];
-        if (v.sclass == sc::TType || v.name != name) continue;
-        // Labels form the static part: seen only with the frame's variables.
-        if (!framevars && v.sclass == sc::TLabel) continue;
-        return &v;
+    const std::vector<const VarRecord*> all = namedvars(*func, name, framevars);
+    return all.empty() ? nullptr : all.front();
+}
+
+namespace {
+
+// The place of a stop as the block marks give theirs (line × 65536 +
+// column), false when the record tells none: a function's start and
+// exit lie outside every block.
+bool stopplace(const FunctionRecord& func, const LineRecord* at, uint32_t& place) {
+    if (!at || (func.file && at->file != func.file->name)) return false;
+    switch (at->kind) {
+    case kind::Line:
+    case kind::Start: place = uint32_t(at->line) << 16 | at->column; return true;
+    case kind::Exit:
+    case kind::End: place = 0; return true;
+    default: return false;
     }
-    return nullptr;
+}
+
+bool holds(const VarRecord& v, uint32_t place) {
+    return !v.blockfirst || (v.blockfirst <= place && place <= v.blocklast);
+}
+
+}  // namespace
+
+ScopedVar scopedvar(const FunctionRecord* func, std::string_view name, bool framevars, const LineRecord* at) {
+    ScopedVar r;
+    if (!func) return r;
+    const std::vector<const VarRecord*> all = namedvars(*func, name, framevars);
+    uint32_t place = 0;
+    const bool marked = std::any_of(all.begin(), all.end(), [](const VarRecord* v) { return v->blockfirst != 0; });
+    if (!marked || !stopplace(*func, at, place)) {
+        if (all.size() == 1) r.var = all[0];
+        r.ambiguous = all.size() > 1;
+        return r;
+    }
+    // Blocks nest: of two that hold the place, the inner one starts later.
+    for (const VarRecord* v : all)
+        if (holds(*v, place) && (!r.var || v->blockfirst > r.var->blockfirst)) r.var = v;
+    if (!r.var) {
+        r.outside = all.size() == 1 ? all[0] : nullptr;
+        r.hidden = all.size() > 1;
+    }
+    return r;
 }
 
 bool frameisloc(const FunctionRecord* func, uint32_t line, const LocationSpec& loc) {
@@ -108,11 +173,13 @@ const VarRecord* findvar(const LocationSpec& loc, FrameRefIx& frame) {
         for (int i = 0, n = depth(core); i < n; ++i) {
             FrameView fv = fa().at(core, i);
             if (fv.func != f) continue;
-            if (const VarRecord* v = onvarlist(f, loc.symbol, fv.setup)) {
+            const ScopedVar sv = scopedvar(f, loc.symbol, fv.setup, fv.line);
+            if (const VarRecord* v = sv.var ? sv.var : sv.outside) {
                 g_look.framevars = fv.setup;
                 frame = {core, i};
                 return v;
             }
+            if (sv.ambiguous || sv.hidden) return ambiguous();
         }
     return var;
 }
@@ -141,24 +208,41 @@ const VarRecord* findlocvar(const LocationSpec& loc, FrameRefIx& frame) {
         }
         return onvarlist(f, loc.symbol, true);
     }
+    // A variable of the function whose block does not hold the stop is
+    // seen only when C would see nothing of that name; of several such the
+    // name is ambiguous.
+    const VarRecord* outside = nullptr;
+    FrameRefIx outsideframe;
+    bool outsideflag = true, hidden = false;
     for (int core = 0; core < cores(); ++core) {
         // The current frame's function with that frame's own set-up flag:
         // an outer frame chosen by 'move' has long set up its frame.
         int cur = current(core);
         if (cur >= 0 && cur < depth(core)) {
             FrameView fv = fa().at(core, cur);
-            if (fv.func)
-                if (const VarRecord* v = onvarlist(fv.func, loc.symbol, fv.setup)) {
+            if (fv.func) {
+                const ScopedVar sv = scopedvar(fv.func, loc.symbol, fv.setup, fv.line);
+                if (sv.var) {
                     g_look.framevars = fv.setup;
                     frame = {core, cur};
-                    return v;
+                    return sv.var;
                 }
+                if (sv.ambiguous) return ambiguous();
+                if (sv.outside && !outside) outside = sv.outside, outsideframe = {core, cur}, outsideflag = fv.setup;
+                hidden = hidden || sv.hidden;
+            }
         }
         g_look.framevars = true;
         for (auto& f : di->files)
             if (const VarRecord* v = scopevar(*f, loc.symbol)) return v;
     }
-    return nullptr;
+    if (outside) {
+        g_look.framevars = outsideflag;
+        frame = outsideframe;
+    } else if (hidden) {
+        return ambiguous();
+    }
+    return outside;
 }
 
 int lookuperror() { return g_look.error; }

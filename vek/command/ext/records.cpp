@@ -125,6 +125,24 @@ void copyline(VekLineRecord& c, const LineRecord& r) {
 
 }  // namespace
 
+namespace {
+
+// The marks that the C copy of a function's variables holds, as the
+// object's list does: one before the first variable of each block, and
+// one where the function's own scope comes back after a block.
+size_t blockmarks(const FunctionRecord& fn) {
+    size_t n = 0;
+    uint32_t first = 0, last = 0;
+    for (const VarRecord& v : fn.vars)
+        if (v.blockfirst != first || v.blocklast != last) {
+            ++n;
+            first = v.blockfirst, last = v.blocklast;
+        }
+    return n;
+}
+
+}  // namespace
+
 void RecordCopies::copyvar(VekVarRecord& c, const VarRecord& v, VekFunctionRecord* owner) {
     c = VekVarRecord{};
     c.owner = owner;
@@ -172,7 +190,7 @@ void RecordCopies::build(Debugger& d) {
     size_t nfuncs = 0, nvars = 0, nmembers = 0;
     for (const auto& f : info.files) {
         nfuncs += f->funcs.size();
-        for (const auto& fn : f->funcs) nvars += fn->vars.size();
+        for (const auto& fn : f->funcs) nvars += fn->vars.size() + blockmarks(*fn);
     }
     for (const auto& a : info.aggregates) nmembers += a->members.size() + 1;
     files.assign(info.files.size(), VekFileRecord{});
@@ -217,8 +235,8 @@ void RecordCopies::build(Debugger& d) {
             c.start = line(fn.start);
             c.frame = line(fn.frame);
             c.end = line(fn.end);
+            const size_t firstvar = vi;
             c.vars = fn.vars.empty() ? nullptr : &vars[vi];
-            c.nvars = uint16_t(std::min<size_t>(fn.vars.size(), 0xFFFF));
             c.nargs = uint16_t(fn.nargs);
             c.regarg = fn.regarg;
             c.core = uint8_t(fn.core);
@@ -227,12 +245,20 @@ void RecordCopies::build(Debugger& d) {
             c.args = keep(fn.argtext);
             c.returns = keep(fn.rettext);
             c.name = keep(fn.name);
-            if (fn.firstlocal >= 0 && size_t(fn.firstlocal) < fn.vars.size()) {
-                c.firstlocal = &vars[vi + size_t(fn.firstlocal)];
-                c.nlocals = uint16_t(std::min<size_t>(fn.vars.size() - size_t(fn.firstlocal), 0xFFFF));
-            }
+            uint32_t blockfirst = 0, blocklast = 0;
             for (size_t n = 0; n < fn.vars.size(); ++n, ++vi) {
                 const VarRecord& v = fn.vars[n];
+                if (v.blockfirst != blockfirst || v.blocklast != blocklast) {
+                    // the block's mark, as the file holds it
+                    VekVarRecord& m = vars[vi++];
+                    m.owner = &c;
+                    m.sclass = sc::Block;
+                    m.core = v.core;
+                    m.name = keep("{");
+                    blockfirst = m.value = v.blockfirst;
+                    blocklast = m.value2 = v.blocklast;
+                }
+                if (int(n) == fn.firstlocal) c.firstlocal = &vars[vi];
                 copyvar(vars[vi], v, &c);
                 vars[vi].aggregate = v.desc.agg ? aggof[v.desc.agg] : nullptr;
                 varsrc[vi] = &v;
@@ -240,6 +266,8 @@ void RecordCopies::build(Debugger& d) {
                 if (!c.staticpart && (v.sclass == sc::Fix || v.sclass == sc::StatAut)) c.staticpart = &vars[vi];
             }
             c.varsend = c.vars ? &vars[vi] : nullptr;
+            c.nvars = uint16_t(std::min<size_t>(vi - firstvar, 0xFFFF));
+            if (c.firstlocal) c.nlocals = uint16_t(std::min<size_t>(c.varsend - c.firstlocal, 0xFFFF));
         }
     }
     // Aggregates: members, then a record without a name.

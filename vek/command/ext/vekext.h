@@ -149,12 +149,18 @@ struct VekVarRecord {
     VekAggregate* aggregate;    /* struct, union and enum types */
 };
 
+/* A function's variables hold, as the object's list does, a mark before
+ * the variables of each block: a record of class 25 named "{" whose value
+ * and value2 are the positions of the block's '{' and '}' (line * 65536 +
+ * column); a mark at 0 gives the list back to the function's own scope.
+ * Variables before any mark (and every one of an object whose records mark
+ * no block) belong to the function's own scope. */
 struct VekFunctionRecord {
     VekFunctionRecord* next;    /* the file's functions; the last holds the file scope */
     VekFileRecord* file;
     VekFunctionRecord* link;    /* nameless functions */
     VekLineRecord* start, *frame, *end;
-    VekVarRecord* vars;         /* arguments first */
+    VekVarRecord* vars;         /* arguments first; block marks among the rest */
     VekVarRecord* firstlocal;   /* or null */
     VekVarRecord* varsend;
     VekVarRecord* staticpart;   /* the first static variable, or null */

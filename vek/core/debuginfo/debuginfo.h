@@ -57,6 +57,11 @@ constexpr uint8_t Fix = 1, Arg = 2, Aut = 3, Reg = 4, RegArg = 5, FixExt = 6, Fi
                   Absolu = 8, Mos = 9, CConst = 10, Const = 11, EnumMem = 12, ProcReg = 13,
                   StatArg = 14, StatFArg = 15, StatAut = 16, TType = 17, TLabel = 18,
                   TGLabel = 19, RMArg = 20, RRArg = 21, RFArg = 22, FirstReg = 23, IntrArg = 24;
+// Not a variable: the mark of a block in a function's local list. The
+// entries after it, up to the next mark, are declared in the block whose
+// '{' and '}' stand at its value and type cells (line × 65536 + column,
+// both big-endian); a mark at 0 gives the list back to the function.
+constexpr uint8_t Block = 25;
 bool isargument(uint8_t cls);  // 2, 5, 7, 14, 15, 20..23
 const char* prefix(uint8_t cls);
 }  // namespace sc
@@ -79,6 +84,10 @@ struct VarRecord {
     uint32_t type = 0;     // TypeWord
     uint32_t value = 0;    // address, frame offset, register, member offset or enumerator
     uint32_t value2 = 0;
+    // The block the variable is declared in: the positions of its '{' and
+    // '}' (line × 65536 + column); 0: the function's own scope (also every
+    // variable of an object whose records mark no block).
+    uint32_t blockfirst = 0, blocklast = 0;
     std::string name;
     TypeDesc desc;
 };

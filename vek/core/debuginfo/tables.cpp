@@ -157,6 +157,10 @@ struct Builder {
         uint32_t after = 0;
         v.name = s.str(namepos, &after);
         v.sclass = s.byte(after);
+        if (v.sclass == sc::Block) {  // two positions, no type
+            v.value2 = s.be32(pos + 8);
+            return true;
+        }
         if (v.sclass == sc::RegArg || v.sclass == sc::RFArg || v.sclass == sc::RRArg) {
             v.value2 = v.value;
             v.value = s.be32(after + 1);
@@ -200,10 +204,16 @@ struct Builder {
         uint32_t limit = s.walklimit(16);
         std::vector<VarRecord> args, rest, labels;
         bool plus = f.start && (f.start->flags & 0x40);
+        uint32_t blockfirst = 0, blocklast = 0;
         for (uint32_t e = pos, n = 0;; e += 16, ++n) {
             if (n > limit) throw Damaged{"unended local list at " + hexpos(pos)};
             VarRecord v;
             if (!readentry(e, v)) break;
+            if (v.sclass == sc::Block) {
+                blockfirst = v.value, blocklast = v.value2;
+                continue;
+            }
+            v.blockfirst = blockfirst, v.blocklast = blocklast;
             v.core = uint8_t(f.core);
             uint8_t c = v.sclass;
             if (uint8_t(v.type) == 1 && v.desc.bitword == 0 && v.desc.steps.empty()) {

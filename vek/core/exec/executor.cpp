@@ -357,6 +357,21 @@ void Executor::counters()
     nbins_ = nbins ? nbins : &spare_nbins_;
 }
 
+namespace {
+
+// While a target instruction runs: the memory points see its accesses.
+// (A run nested in a hook's leaves the flag as it found it.)
+struct TargetAccess {
+    Memory& m;
+    const bool outer;
+    explicit TargetAccess(Memory& mem) : m(mem), outer(mem.targetaccess) { m.targetaccess = true; }
+    ~TargetAccess() { m.targetaccess = outer; }
+    TargetAccess(const TargetAccess&) = delete;
+    TargetAccess& operator=(const TargetAccess&) = delete;
+};
+
+}  // namespace
+
 bool Executor::careful() const { return reference_ || afterstep || mem.checkflag; }
 
 // Runs blocks from b on, following their chains, until budget instructions
@@ -372,6 +387,7 @@ uint64_t Executor::runblocks(Block* b, uint64_t budget, const volatile int* stop
 {
     counters();
     Memory& m = mem;
+    TargetAccess target(m);
     m.fetchflag = false;  // running decoded code uses up the one-shot flag
     m.notice = 0;
     uint32_t* const pc = &r[RegPc - 1];
@@ -428,7 +444,10 @@ uint64_t Executor::runblocks(Block* b, uint64_t budget, const volatile int* stop
             *time_ += uint32_t(done - settled);
             *nbins_ += uint32_t(done - settled);
             settled = done;
-            if (atpoint(next)) {
+            m.targetaccess = false;  // the hook's accesses are the debugger's
+            const bool hit = atpoint(next);
+            m.targetaccess = true;
+            if (hit) {
                 pointstop_ = true;
                 break;
             }
@@ -477,7 +496,10 @@ Executor::Careful Executor::carefulstep()
     const uint32_t before = *time_;
     ++*time_;
     ++*nbins_;
-    in.fn(*this, in);
+    {
+        TargetAccess target(mem);
+        in.fn(*this, in);
+    }
     if (counting_) tally(in, *time_ - before, skipmark_);
     skipmark_ = false;
     const uint8_t notice = mem.notice;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include "platform/files.h"
@@ -43,8 +42,8 @@ void dropprogram(Program& prog) {
     prog = std::move(fresh);
 }
 
-// The whole of a stream, read in large pieces.
-std::vector<uint8_t> readall(std::istream& in) {
+// The whole of an open file, read in large pieces; bad when a read failed.
+std::vector<uint8_t> readall(std::FILE* in, bool& bad) {
     std::vector<uint8_t> bytes;
     // A file's size is known ahead: one read of all of it and one more
     // byte, which finds its end, so that no room is zeroed that the file
@@ -52,21 +51,33 @@ std::vector<uint8_t> readall(std::istream& in) {
     // than loading it). A file whose size is not known, or that grew, is
     // read on a piece at a time.
     size_t piece = size_t(1) << 16;
-    const std::streampos from = in.tellg();
-    if (from != std::streampos(-1) && in.seekg(0, std::ios::end)) {
-        const std::streamoff size = in.tellg() - from;
-        in.seekg(from);
+    const long from = std::ftell(in);
+    if (from >= 0 && std::fseek(in, 0, SEEK_END) == 0) {
+        const long size = std::ftell(in) - from;
+        std::fseek(in, from, SEEK_SET);
         if (size > 0) piece = size_t(size) + 1;
     }
-    in.clear();
     for (;;) {
         const size_t have = bytes.size();
         bytes.resize(have + piece);
-        in.read(reinterpret_cast<char*>(bytes.data() + have), std::streamsize(piece));
-        bytes.resize(have + size_t(in.gcount()));
-        if (size_t(in.gcount()) < piece) return bytes;
+        const size_t got = std::fread(bytes.data() + have, 1, piece, in);
+        bytes.resize(have + got);
+        if (got < piece) {
+            bad = std::ferror(in) != 0;
+            return bytes;
+        }
         piece = std::max(piece, size_t(1) << 16);
     }
+}
+
+// A program file, opened only when it is a regular file (a FIFO would wait
+// for a writer, a device never end); nothing when it cannot be, the report
+// then naming it and why.
+std::FILE* openprogramfile(LoadEnv& env, const std::string& path) {
+    std::string why;
+    std::FILE* f = platform::openregular(path, &why);
+    if (!f) env.report.error(msgstr(msg::CantOpen) + path + (why.empty() ? "" : ": " + why));
+    return f;
 }
 
 }  // namespace
@@ -85,15 +96,16 @@ ImageKind imagekind(uint8_t first) {
 }
 
 int loadfile(LoadEnv& env, const std::string& path, bool forceraw, bool symbolsonly) {
-    std::ifstream in(platform::hostpath(path), std::ios::binary);
-    if (!in || platform::pathkind(platform::hostpath(path)) != platform::PathKind::File) {
+    std::FILE* in = openprogramfile(env, path);
+    if (!in) {
         dropprogram(env.prog);
         env.syms.dropprogramsyms();
-        env.report.error(msgstr(msg::CantOpen) + path);
         return 0;
     }
-    std::vector<uint8_t> bytes = readall(in);
-    if (in.bad()) {
+    bool bad = false;
+    std::vector<uint8_t> bytes = readall(in, bad);
+    std::fclose(in);
+    if (bad) {
         dropprogram(env.prog);
         env.syms.dropprogramsyms();
         env.report.error(msgstr(msg::ReadError) + " " + path);
@@ -148,12 +160,15 @@ int reloadsegments(LoadEnv& env, const std::vector<size_t>& which) {
         env.report.error("No Segment list available ");
         return 0;
     }
-    std::ifstream in(platform::hostpath(prog.path), std::ios::binary);
-    if (!in) {
-        env.report.error("Can't Open: " + prog.path);
+    std::FILE* in = openprogramfile(env, prog.path);
+    if (!in) return 0;
+    bool bad = false;
+    std::vector<uint8_t> bytes = readall(in, bad);
+    std::fclose(in);
+    if (bad) {
+        env.report.error(msgstr(msg::ReadError) + " " + prog.path);
         return 0;
     }
-    std::vector<uint8_t> bytes = readall(in);
     // The file may have been built again since it was loaded.
     const auto now = objsections(bytes);
     if (!now) {

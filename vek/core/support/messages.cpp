@@ -119,6 +119,7 @@ constexpr MessageRow kMessages[] = {
     {97, "assertion not found "},
     {98, "function has too complex return type or arguments"},
     {99, " illegal term "},
+    {100, "ambiguous variable name"},
 };
 
 constexpr size_t kMsgBufferSize = 255;

@@ -62,8 +62,13 @@ void sink(const char* text, size_t length, bool tofile) {
     if (!host.cmdopen() && state->autocmd) host.opencmd();
     if (host.cmdopen()) host.cmdappend(std::string_view(text, length));
     if (tofile && state->outfile) {
-        std::fwrite(text, 1, length, state->outfile);
-        std::fflush(state->outfile);
+        const bool written = std::fwrite(text, 1, length, state->outfile) == length;
+        if (std::fflush(state->outfile) != 0 || !written) {
+            // closed first: the report itself goes to the output
+            const std::string name = state->outname;
+            endredirect();
+            puterror({"Can't write ", name, ": output redirection ended\n"});
+        }
     }
 }
 
@@ -113,6 +118,7 @@ int redirectout(const char* name, int append) {
         return 0;
     }
     state->outfile = file;
+    state->outname = name;
     holdfile(file, file, FileUse::Output);
     return 1;
 }
@@ -122,6 +128,7 @@ void endredirect() {
         releasefile(state->outfile);
         std::fclose(state->outfile);
         state->outfile = nullptr;
+        state->outname.clear();
     }
 }
 

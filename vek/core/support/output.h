@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "vek/core/support/format.h"
@@ -34,6 +35,7 @@ struct OutputState {
     CaptureBuffer stack;   // call-stack builder
     CaptureBuffer ext;     // extensions and the windows that show command output
     std::FILE* outfile = nullptr;  // the "output" command's redirection file
+    std::string outname;           // and its name
     bool cmdfile = false;  // a command file's lines are running: "#error: " lines
     bool autocmd = false;  // AUTOCMD=Y: output opens the Command window
     uint32_t errors = 0;   // errors reported through puterror
@@ -41,7 +43,8 @@ struct OutputState {
 };
 
 // The debugger's output state; resetoutput starts a fresh one (closes the
-// redirection file).
+// redirection file). A redirection file that cannot be written (a full
+// disk) is closed at the first failed write, which is reported.
 OutputState& outstate();
 void resetoutput();
 

@@ -308,11 +308,13 @@ bool Memory::watched(uint32_t address) const
     return ix && ix->watch;
 }
 
+bool Memory::pointed(uint32_t address) const { return targetaccess && watched(address); }
+
 uint8_t Memory::getbyteslow(uint32_t address)
 {
     if (unchecked())
         if (const uint8_t* d = hosthit(address, HostValid)) return d[address % PageSize];
-    const bool watch = watched(address);
+    const bool watch = pointed(address);
     if (fetchflag)
         fetchflag = false;
     else if ((checkflag || watch) && chkpoints)
@@ -329,7 +331,7 @@ uint32_t Memory::putbyteslow(uint32_t address, uint8_t value)
             d[address % PageSize] = value;
             return value;
         }
-    const bool watch = watched(address);
+    const bool watch = pointed(address);
     if (uint8_t* d = writable(address, 1)) d[address % PageSize] = value;
     if (watch) notice |= NoticeWatch;
     if ((checkflag || watch) && chkpoints) return chkpoints(address, AccessWrite);
@@ -341,7 +343,7 @@ uint32_t Memory::getlongslow(uint32_t address)
     // Unchecked and within one page: one lookup for the four bytes.
     if (unchecked() && address % PageSize <= PageSize - 4)
         if (const uint8_t* d = hosthit(address, HostValid)) return load32(d + address % PageSize);
-    if (!checkflag && address % PageSize <= PageSize - 4 && !watched(address)) {
+    if (!checkflag && address % PageSize <= PageSize - 4 && !pointed(address)) {
         fetchflag = false;
         const uint8_t* d = readable(address);
         return d ? load32(d + address % PageSize) : 0;
@@ -357,7 +359,7 @@ void Memory::putlongslow(uint32_t address, uint32_t value)
             store32(d + address % PageSize, value);
             return;
         }
-        if (!watched(address)) {
+        if (!pointed(address)) {
             if (uint8_t* d = writable(address, 4)) store32(d + address % PageSize, value);
             return;
         }
@@ -392,7 +394,7 @@ void Memory::getmem(void* dest, uint32_t address, size_t count)
     while (count) {
         size_t off = address % PageSize;
         size_t n = std::min<size_t>(count, PageSize - off);
-        if (checkflag || watched(address)) {
+        if (checkflag || pointed(address)) {
             for (size_t i = 0; i < n; i++) out[i] = getbyte(address + uint32_t(i));
         } else if (const uint8_t* d = readable(address)) {
             std::memcpy(out, d + off, n);
@@ -411,7 +413,7 @@ void Memory::putmem(uint32_t address, const void* source, size_t count)
     while (count) {
         size_t off = address % PageSize;
         size_t n = std::min<size_t>(count, PageSize - off);
-        if (checkflag || watched(address)) {
+        if (checkflag || pointed(address)) {
             for (size_t i = 0; i < n; i++) putbyte(address + uint32_t(i), in[i]);
         } else if (uint8_t* d = writable(address, uint32_t(n))) {
             std::memcpy(d + off, in, n);

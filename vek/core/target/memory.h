@@ -152,12 +152,15 @@ public:
     // check flag on, every byte goes to chkpoints.
     std::function<uint32_t(uint32_t address, int kind)> chkpoints;
 
-    // Memory points: every byte accessed on a page that holds one goes to
-    // chkpoints as with the check flag, and sets NoticeWatch. Points are
-    // counted per page, so overlapping ranges are removed one by one.
+    // Memory points: every byte that a target instruction accesses on a
+    // page that holds one goes to chkpoints as with the check flag, and
+    // sets NoticeWatch. Points are counted per page, so overlapping ranges
+    // are removed one by one.
     void addwatch(uint32_t address, uint32_t length);
     void removewatch(uint32_t address, uint32_t length);
     bool watched(uint32_t address) const;
+    // A memory point that the access at hand meets (a target instruction's).
+    bool pointed(uint32_t address) const;
 
     // Decoded-code cache support: mark a page as holding cached code; a
     // write into a marked page first calls codewrite with the bytes about
@@ -165,6 +168,11 @@ public:
     // codewrite answers that decoded code remains on it.
     void markcode(uint32_t address);
     std::function<bool(uint32_t address, uint32_t length)> codewrite;
+    // Set by the executor while a target instruction runs: the memory
+    // points see only its accesses, never those the debugger makes for
+    // itself (its windows read memory while a program runs, between
+    // instructions).
+    bool targetaccess = false;
     // Set by memory, cleared by whoever acts on it (MemoryNotice bits).
     uint8_t notice = 0;
 
