@@ -390,9 +390,13 @@ std::function<QString(Menus&)> scratchfile(std::string name, std::string text = 
     };
 }
 
+void choosecolour(QDialog* dialog);
+
 // The font dialog answered with a larger font and, through its Color...
-// button, the chosen colour.
+// button, the chosen colour (the colour dialog that button opens is
+// answered too).
 void choosefont(QDialog* dialog) {
+    if (qobject_cast<QColorDialog*>(dialog)) return choosecolour(dialog);
     auto* fonts = qobject_cast<QFontDialog*>(dialog);
     if (!fonts) return dialog->reject();
     QFont f = fonts->currentFont();
@@ -416,25 +420,41 @@ void fontitem(Menus& m) {
     m.frame().action(m.row->id)->trigger();
 }
 
+// What a font item needs: text in every window of a kind (stopped in main,
+// with a monitor).
+void intext(Menus& m) {
+    if (!m.d->innermost() || m.d->innermost()->line == 0) {
+        // (the program loaded again: the items before reset the target)
+        m.frame().dispatch(102, QString::fromStdString(vektest::program()));
+        m.prepare();
+        sendcmd(m.frame(), "go main.c:17");
+    }
+    if (m.d->monitors.empty()) sendcmd(m.frame(), "monit 1+2");
+}
+
 // Every open window of the item's font kind shows the chosen font and
 // colour (in its content, below any menu strip).
 Observe fontshown() {
     return [](Menus& m) -> std::string {
         const auto kind = kFontKinds.at(m.row->id);
-        std::vector<QWidget*> shown;
-        if (kind == vek::shell::FontKind::Command && m.frame().cmdedit()) shown.push_back(m.frame().cmdedit());
+        std::vector<std::pair<QWidget*, QString>> shown;
+        if (kind == vek::shell::FontKind::Command && m.frame().cmdedit())
+            shown.push_back({m.frame().cmdedit(), "Command"});
         for (QMdiSubWindow* sub : m.frame().mdi()->subWindowList())
             if (auto* h = dynamic_cast<HostWindow*>(sub))
                 for (int core = 0; core < 2; ++core)
                     if (vek::shell::Pane* p = h->pane(core); p && p->fontkind == int(kind)) {
+                        // (a pane that draws its text itself has scroll bars
+                        // for children)
                         QWidget* content = p;
-                        for (QWidget* w : p->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                            if (!qobject_cast<QMenuBar*>(w) && content == p) content = w;
-                        shown.push_back(content);
+                        if (!dynamic_cast<TextPane*>(p))
+                            for (QWidget* w : p->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                                if (!qobject_cast<QMenuBar*>(w) && content == p) content = w;
+                        shown.push_back({content, sub->windowTitle()});
                     }
-        for (QWidget* w : shown) {
-            if (QFontInfo(w->font()).pixelSize() != m.chosenpixels) return "a window keeps its font";
-            if (colourpixels(w, m.chosen) == 0) return "a window's text keeps its colour";
+        for (const auto& [w, title] : shown) {
+            if (QFontInfo(w->font()).pixelSize() != m.chosenpixels) return title.toStdString() + " keeps its font";
+            if (colourpixels(w, m.chosen) == 0) return title.toStdString() + "'s text keeps its colour";
         }
         return shown.empty() ? "no window of the kind open" : "";
     };
@@ -523,6 +543,20 @@ Observe monitors(std::string name) {
 Observe newevent() {
     return holds([](Menus& m) { return m.eventcount() > m.events0; }, "no event");
 }
+// A watchpoint at the symbol's place: an event of the user's with the watch
+// flag.
+Observe newwatch() {
+    return holds(
+        [](Menus& m) {
+            return std::any_of(m.d->events.begin(), m.d->events.end(),
+                               [](const auto& e) { return e && !e->removed && e->user && e->watch; });
+        },
+        "no watchpoint");
+}
+
+// What a new event needs: no event where it goes (the breakpoint item
+// before made one there, and an event command at an event's place shows it).
+void noevents(Menus& m) { sendcmd(m.frame(), "delete *"); }
 
 // ---- a source window's strip (the window of strippane)
 
@@ -601,7 +635,9 @@ Observe saved() {
     return holds([](Menus& m) { return m.ini().find("[Colors]") != std::string::npos; }, "nothing saved");
 }
 Observe stopped() {
-    return holds([](Menus& m) { return m.frame().stoprequested(); }, "no stop");
+    // (the request is handed to the run, which takes it; the run was of a
+    // loop with no event: only a stop ends it)
+    return holds([](Menus& m) { return m.ran && !m.forced && !m.frame().running(); }, "no stop");
 }
 
 Observe savesonexit() {
@@ -701,15 +737,15 @@ const std::vector<Row>& rows() {
         // Setup
         {P::Frame, 109, E::Setting, all({checks(), loadsays("&Load (Code and Symbols)")})},
         {P::Frame, 110, E::Setting, all({checks(), loadsays("&Load (Symbols Only)")})},
-        {P::Frame, 401, E::Setting, fontshown(), choosefont, {}, fontitem},
-        {P::Frame, 402, E::Setting, fontshown(), choosefont, {}, fontitem},
-        {P::Frame, 403, E::Setting, fontshown(), choosefont, {}, fontitem},
-        {P::Frame, 404, E::Setting, fontshown(), choosefont, {}, fontitem},
-        {P::Frame, 405, E::Setting, fontshown(), choosefont, {}, fontitem},
-        {P::Frame, 406, E::Setting, fontshown(), choosefont, {}, fontitem},
-        {P::Frame, 407, E::Setting, fontshown(), choosefont, {}, fontitem},
-        {P::Frame, 408, E::Setting, fontshown(), choosefont, {}, fontitem},
-        {P::Frame, 409, E::Setting, fontshown(), choosefont, {}, fontitem},
+        {P::Frame, 401, E::Setting, fontshown(), choosefont, {}, fontitem, intext},
+        {P::Frame, 402, E::Setting, fontshown(), choosefont, {}, fontitem, intext},
+        {P::Frame, 403, E::Setting, fontshown(), choosefont, {}, fontitem, intext},
+        {P::Frame, 404, E::Setting, fontshown(), choosefont, {}, fontitem, intext},
+        {P::Frame, 405, E::Setting, fontshown(), choosefont, {}, fontitem, intext},
+        {P::Frame, 406, E::Setting, fontshown(), choosefont, {}, fontitem, intext},
+        {P::Frame, 407, E::Setting, fontshown(), choosefont, {}, fontitem, intext},
+        {P::Frame, 408, E::Setting, fontshown(), choosefont, {}, fontitem, intext},
+        {P::Frame, 409, E::Setting, fontshown(), choosefont, {}, fontitem, intext},
         {P::Frame, 411, E::Setting, colourset(), choosecolour},
         {P::Frame, 412, E::Setting, colourset(), choosecolour},
         {P::Frame, 413, E::Setting, colourset(), choosecolour},
@@ -789,10 +825,10 @@ const std::vector<Row>& rows() {
         {P::AsmPopup, 927, E::Command, monitors("[_add].b"), {}, {}, symbolpopup},
         {P::AsmPopup, 928, E::Command, monitors("[_add].w"), {}, {}, symbolpopup},
         {P::AsmPopup, 929, E::Command, monitors("[_add].l"), {}, {}, symbolpopup},
-        {P::AsmPopup, 930, E::Window, opens("code:_add"), {}, {}, symbolpopup},
+        {P::AsmPopup, 930, E::Window, opens("_add"), {}, {}, symbolpopup},
         {P::AsmPopup, 931, E::Dialog, asks("Memory"), {}, {}, symbolpopup},
         {P::AsmPopup, 932, E::Command, newevent(), {}, {}, symbolpopup},
-        {P::AsmPopup, 933, E::Command, newevent(), {}, {}, symbolpopup},
+        {P::AsmPopup, 933, E::Command, newwatch(), {}, {}, symbolpopup, noevents},
         // the popup on a label (the same commands), right-clicked in the
         // Source window
         {P::LblPopup, 960, E::Dialog, asks("Address of: main():done"), {}, {}, labelpopup},
@@ -802,10 +838,10 @@ const std::vector<Row>& rows() {
         {P::LblPopup, 967, E::Command, monitors("[main():done].b"), {}, {}, labelpopup},
         {P::LblPopup, 968, E::Command, monitors("[main():done].w"), {}, {}, labelpopup},
         {P::LblPopup, 969, E::Command, monitors("[main():done].l"), {}, {}, labelpopup},
-        {P::LblPopup, 970, E::Window, opens("code:main():done"), {}, {}, labelpopup},
+        {P::LblPopup, 970, E::Window, opens("main():done"), {}, {}, labelpopup},
         {P::LblPopup, 971, E::Dialog, asks("Memory"), {}, {}, labelpopup},
         {P::LblPopup, 972, E::Command, newevent(), {}, {}, labelpopup},
-        {P::LblPopup, 973, E::Command, newevent(), {}, {}, labelpopup},
+        {P::LblPopup, 973, E::Command, newwatch(), {}, {}, labelpopup, noevents},
 
         // a source window's strip: Find, Find Next, Cancel, its own address
         // and coverage columns, Print

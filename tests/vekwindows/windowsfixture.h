@@ -140,10 +140,13 @@ protected:
         return std::find(t.begin(), t.end(), title) != t.end();
     }
     static void settle() { QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-    // A static variable s of main at 0x2000 (null without main).
+    // A static variable s of main at 0x2000 (null without main); one only,
+    // however often asked.
     const vek::VarRecord* addstatic() {
         vek::FunctionRecord* main = vek::findfunc(d->di(), "main", nullptr);
         if (!main) return nullptr;
+        for (const vek::VarRecord& v : main->vars)
+            if (v.name == "s") return &v;
         vek::VarRecord s;
         s.name = "s";
         s.type = 24;

@@ -67,8 +67,9 @@ public:
     int fontkind = -1;
     virtual void setkindfont(const QFont& font);
     // Taking the text colour of its font kind (the font dialog's): the
-    // pane's plain text is drawn in it from then on.
-    virtual void settextcolour(const QColor& colour) { (void)colour; }
+    // pane's plain text is drawn in it from then on (by default the text
+    // of the content, below any menu strip).
+    virtual void settextcolour(const QColor& colour);
     // The menu strip above the pane (nullptr: the pane fills the host).
     QMenuBar* strip = nullptr;
 

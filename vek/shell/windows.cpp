@@ -37,6 +37,17 @@ void Pane::setkindfont(const QFont& font) {
     update();
 }
 
+void Pane::settextcolour(const QColor& colour) {
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<QMenuBar*>(w)) continue;
+        QPalette text = w->palette();
+        text.setColor(QPalette::Text, colour);
+        text.setColor(QPalette::WindowText, colour);
+        w->setPalette(text);
+    }
+    update();
+}
+
 
 namespace res = vek::resources;
 
