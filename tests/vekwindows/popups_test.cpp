@@ -330,6 +330,15 @@ TEST_F(Popups, APcAssignedByACommandMovesTheSourceWindow) {
     QTest::keyClicks(frame.cmdedit(), QString::asprintf("x $pc = 0x%x", lineaddress(8)));
     QTest::keyClick(frame.cmdedit(), Qt::Key_Return);
     EXPECT_EQ(views->sources.mainpane()->currentline(), 8);
+    // into the middle of line 9 (past its first instruction) and into
+    // main's prologue: the line the pc is in, the function's opening line
+    QTest::keyClicks(frame.cmdedit(), QString::asprintf("x $pc = 0x%x", lineaddress(9) + 4));
+    QTest::keyClick(frame.cmdedit(), Qt::Key_Return);
+    EXPECT_EQ(views->sources.mainpane()->currentline(), 9);
+    QTest::keyClicks(frame.cmdedit(), "x $pc = main");
+    QTest::keyClick(frame.cmdedit(), Qt::Key_Return);
+    EXPECT_EQ(views->sources.mainpane()->currentline(), 6);
+    EXPECT_TRUE(frame.windowTitle().contains("main():defs.c:6 ")) << frame.windowTitle().toStdString();
 }
 
 }  // namespace
