@@ -56,6 +56,10 @@ public:
     virtual void setsourcemenus(bool) {}
     // Lets the windows work during a run; true when the user asked to stop.
     virtual bool pumpmsgs() { return false; }
+    // A command line (or command file) that lets the windows work may be
+    // stopped from them until it ends: on at its first pumpmsgs, off at
+    // its end.
+    virtual void setstoppable(bool) {}
 
     // What the headless host remembers, for whoever asks.
     std::array<std::string, 4> status;

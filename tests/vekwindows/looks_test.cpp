@@ -400,14 +400,24 @@ TEST_F(Windows, TheWheelMovesEveryWindowOfLinesByItsNotches) {
     wheel(core0->viewport(), -120);
     EXPECT_EQ(rowtext(*core0, 0), second0);
     EXPECT_EQ(rowtext(*core1, 0), third1);
-}
 
-// Every item of a source window's strip, by its id (popups too).
-QAction* stripitem(SourcePane* pane, int32_t id) {
-    if (!pane->strip) return nullptr;
-    for (QAction* a : pane->strip->findChildren<QAction*>())
-        if (a->data().toInt() == id) return a;
-    return nullptr;
+    // a fine wheel (a touchpad) turns by less than a notch: the turns add
+    // up, pane by pane, to a line for each 120
+    const std::string next0 = rowtext(*core0, 1), next1 = rowtext(*core1, 1);
+    wheel(core1->viewport(), -40);
+    wheel(core0->viewport(), -60);
+    wheel(core1->viewport(), -40);
+    EXPECT_EQ(rowtext(*core1, 0), third1);
+    EXPECT_EQ(rowtext(*core0, 0), second0);
+    wheel(core1->viewport(), -40);
+    EXPECT_EQ(rowtext(*core1, 0), next1);
+    EXPECT_EQ(rowtext(*core0, 0), second0);
+    wheel(core0->viewport(), -60);
+    EXPECT_EQ(rowtext(*core0, 0), next0);
+    wheel(core0->viewport(), 50);
+    EXPECT_EQ(rowtext(*core0, 0), next0);
+    wheel(core0->viewport(), 70);   // (a line up in code of mixed lengths)
+    EXPECT_NE(rowtext(*core0, 0), next0);
 }
 
 // Each source window's own strip: Find, Find Next and Cancel, Print, and

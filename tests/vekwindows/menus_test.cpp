@@ -8,8 +8,10 @@
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
 #include <set>
 
@@ -51,27 +53,12 @@ struct Row {
     std::function<void(QDialog*)> answer = {};
     std::function<QString(Menus&)> file = {};
     std::function<void(Menus&)> drive = {};
+    // What the item needs first (a search that found a match for Find Next).
+    std::function<void(Menus&)> ready = {};
     const char* why = "";   // an inert item: why it does nothing
 };
 
 const Row* findrow(Place place, int32_t id);
-
-// The rows whose effect is built on another branch: skipped here until that
-// branch is in (then this list is emptied). The source windows' strip has
-// no table on this branch: its rows are walked once the strip is built.
-const std::set<std::pair<Place, int32_t>> kMendedOnAnotherBranch = [] {
-    std::set<std::pair<Place, int32_t>> s;
-    // Setup: the fonts' text colour, Colors > Memory and Mnemonics; Show >
-    // Syntax Coloring repainting at once
-    for (int32_t id = 401; id <= 409; ++id) s.insert({Place::Frame, id});
-    for (int32_t id : {416, 422, 10000}) s.insert({Place::Frame, id});
-    // the symbol and label popups filled in
-    for (int32_t id = 920; id <= 933; ++id) s.insert({Place::AsmPopup, id});
-    for (int32_t id : {960, 961, 962, 963, 967, 968, 969, 970, 971, 972, 973}) s.insert({Place::LblPopup, id});
-    // the source windows' strip
-    for (int32_t id : {121, 127, 128, 129, 10010, 10011, 10012, 10013, 10014}) s.insert({Place::SourceStrip, id});
-    return s;
-}();
 
 // The colour each Setup, Colors item sets.
 const std::map<int32_t, vek::shell::Config::ColourKey> kColourKeys = {
@@ -94,23 +81,29 @@ const std::map<int32_t, vek::shell::FontKind> kFontKinds = {
 class Menus : public vekwindowstest::Windows {
 public:
     using Windows::addstatic;
+    using Windows::cell;
     using Windows::d;
     using Windows::ini;
     using Windows::monitorstatic;
     using Windows::session;
     using Windows::src;
+    using Windows::stripitem;
     using Windows::views;
     MainWindow* framep = nullptr;
     MainWindow& frame() { return *framep; }
     // What the user saw while an item ran.
     std::vector<QString> asked;   // titles of dialogs, file dialogs and boxes
     size_t journal0 = 0;          // the journal's length before
+    size_t events0 = 0, monitors0 = 0;   // the events and monitors before
     std::set<QString> shown0;     // the windows shown before
     bool ran = false;             // the target ran meanwhile
     bool checked0 = false;        // the item's check mark before
     bool forced = false;          // a run that the Stop button did not end
     const Row* row = nullptr;
     const QColor chosen{200, 0, 200};
+    SourcePane* strippane = nullptr;   // the source window whose strip is walked
+    int mark = 0;                      // the line of the search's match before
+    std::string fault;                 // what went wrong on the way to the item
     int chosenpixels = 17;   // the font size chosen in the font dialog
 
     void SetUp() override {
@@ -213,8 +206,12 @@ public:
     std::string run(const Row& r, const std::function<void()>& choose) {
         prepare();
         row = &r;
+        fault.clear();
+        if (r.ready) r.ready(*this);
         asked.clear();
         journal0 = frame().journal.size();
+        events0 = eventcount();
+        monitors0 = d->monitors.size();
         shown0 = shownnow();
         ran = false;
         QAction* item = r.place == Place::Frame ? frame().action(r.id) : nullptr;
@@ -253,6 +250,7 @@ public:
         settle();
         std::string missing = r.effect == Effect::Inert ? std::string() : r.observe(*this);
         if (forced) missing += " (the Stop button did not end the run)";
+        missing += fault;
         row = nullptr;
         return missing;
     }
@@ -352,11 +350,16 @@ Observe arranged() {
     };
 }
 
-// The main source window's columns.
+// The columns of the main source window (of the window whose strip was
+// used, with the item's check mark there).
 Observe columns(bool address, Coverage coverage) {
     return [=](Menus& m) -> std::string {
-        const SourceColumns& c = m.views->sources.mainpane()->columns();
-        return c.address == address && c.coverage == coverage ? "" : "the Source window's columns do not show it";
+        const bool own = m.row->place == Place::SourceStrip;
+        SourcePane* pane = own ? m.strippane : m.views->sources.mainpane();
+        const SourceColumns& c = pane->columns();
+        if (c.address != address || c.coverage != coverage) return "the Source window's columns do not show it";
+        if (own && !m.stripitem(pane, m.row->id)->isChecked()) return "the strip's check mark does not follow";
+        return "";
     };
 }
 
@@ -387,9 +390,13 @@ std::function<QString(Menus&)> scratchfile(std::string name, std::string text = 
     };
 }
 
+void choosecolour(QDialog* dialog);
+
 // The font dialog answered with a larger font and, through its Color...
-// button, the chosen colour.
+// button, the chosen colour (the colour dialog that button opens is
+// answered too).
 void choosefont(QDialog* dialog) {
+    if (qobject_cast<QColorDialog*>(dialog)) return choosecolour(dialog);
     auto* fonts = qobject_cast<QFontDialog*>(dialog);
     if (!fonts) return dialog->reject();
     QFont f = fonts->currentFont();
@@ -413,25 +420,41 @@ void fontitem(Menus& m) {
     m.frame().action(m.row->id)->trigger();
 }
 
+// What a font item needs: text in every window of a kind (stopped in main,
+// with a monitor).
+void intext(Menus& m) {
+    if (!m.d->innermost() || m.d->innermost()->line == 0) {
+        // (the program loaded again: the items before reset the target)
+        m.frame().dispatch(102, QString::fromStdString(vektest::program()));
+        m.prepare();
+        sendcmd(m.frame(), "go main.c:17");
+    }
+    if (m.d->monitors.empty()) sendcmd(m.frame(), "monit 1+2");
+}
+
 // Every open window of the item's font kind shows the chosen font and
 // colour (in its content, below any menu strip).
 Observe fontshown() {
     return [](Menus& m) -> std::string {
         const auto kind = kFontKinds.at(m.row->id);
-        std::vector<QWidget*> shown;
-        if (kind == vek::shell::FontKind::Command && m.frame().cmdedit()) shown.push_back(m.frame().cmdedit());
+        std::vector<std::pair<QWidget*, QString>> shown;
+        if (kind == vek::shell::FontKind::Command && m.frame().cmdedit())
+            shown.push_back({m.frame().cmdedit(), "Command"});
         for (QMdiSubWindow* sub : m.frame().mdi()->subWindowList())
             if (auto* h = dynamic_cast<HostWindow*>(sub))
                 for (int core = 0; core < 2; ++core)
                     if (vek::shell::Pane* p = h->pane(core); p && p->fontkind == int(kind)) {
+                        // (a pane that draws its text itself has scroll bars
+                        // for children)
                         QWidget* content = p;
-                        for (QWidget* w : p->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                            if (!qobject_cast<QMenuBar*>(w) && content == p) content = w;
-                        shown.push_back(content);
+                        if (!dynamic_cast<TextPane*>(p))
+                            for (QWidget* w : p->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                                if (!qobject_cast<QMenuBar*>(w) && content == p) content = w;
+                        shown.push_back({content, sub->windowTitle()});
                     }
-        for (QWidget* w : shown) {
-            if (QFontInfo(w->font()).pixelSize() != m.chosenpixels) return "a window keeps its font";
-            if (colourpixels(w, m.chosen) == 0) return "a window's text keeps its colour";
+        for (const auto& [w, title] : shown) {
+            if (QFontInfo(w->font()).pixelSize() != m.chosenpixels) return title.toStdString() + " keeps its font";
+            if (colourpixels(w, m.chosen) == 0) return title.toStdString() + "'s text keeps its colour";
         }
         return shown.empty() ? "no window of the kind open" : "";
     };
@@ -456,7 +479,8 @@ Observe radix(const char* text) {
     };
 }
 
-// A popup on the program symbol _add, its item chosen.
+// A popup on the program symbol _add in a window without a file (the
+// Disassembly), its item chosen.
 void symbolpopup(Menus& m) {
     const int32_t id = m.row->id;
     m.views->popupanswer = [id](QMenu&) { return id; };
@@ -464,9 +488,36 @@ void symbolpopup(Menus& m) {
     m.views->popupanswer = nullptr;
 }
 
+// The popup of the label done (line 10 of defs.c), opened by a right click
+// on the word in the Source window, its item chosen.
+void labelpopup(Menus& m) {
+    const int32_t id = m.row->id;
+    int offered = 0;
+    m.views->popupanswer = [id, &offered](QMenu& menu) {
+        offered = menu.actions().value(0) ? menu.actions()[0]->data().toInt() : 0;
+        return id;
+    };
+    SourcePane* pane = m.views->sources.mainpane();
+    const std::string line = vekwindowstest::kDefsLines[9];
+    QTest::mouseClick(pane, Qt::RightButton, {}, m.cell(pane, 10, pane->prefixcols() + int(line.find("done")) + 1));
+    QApplication::processEvents();
+    m.views->popupanswer = nullptr;
+    if (offered != 960) m.fault += " (no label popup opened)";
+}
+
 // The arrangement of a session or layout file loaded.
 Observe arrangedas(int32_t id) {
     return holds([id](Menus& m) { return m.frame().arrangement() == id; }, "the file's arrangement not taken");
+}
+
+// A file under the test's folder written (the printed pages).
+Observe printed(std::string name) {
+    return holds(
+        [=](Menus& m) {
+            std::error_code e;
+            return std::filesystem::file_size(m.src.file(name), e) > 0 && !e;
+        },
+        "nothing printed");
 }
 
 // A file under the test's folder holds a text.
@@ -481,17 +532,62 @@ Observe loadsays(const char* text) {
                  "File > Load does not say so");
 }
 
-Observe monitored() {
-    return holds([](Menus& m) { return !m.d->monitors.empty(); }, "no monitor");
-}
-Observe anydialog() {
-    return holds([](Menus& m) { return !m.asked.empty(); }, "no dialog");
+// A monitor more, of the name.
+Observe monitors(std::string name) {
+    return holds(
+        [name](Menus& m) {
+            return m.d->monitors.size() > m.monitors0 && m.d->monitors.back().text.find(name) != std::string::npos;
+        },
+        "no monitor of it");
 }
 Observe newevent() {
-    return holds([](Menus& m) { return m.eventcount() > 1; }, "no event");
+    return holds([](Menus& m) { return m.eventcount() > m.events0; }, "no event");
 }
-Observe findshown() {
-    return holds([](Menus& m) { return !m.asked.empty() || m.shownnow().size() > m.shown0.size(); }, "no find dialog");
+// A watchpoint at the symbol's place: an event of the user's with the watch
+// flag.
+Observe newwatch() {
+    return holds(
+        [](Menus& m) {
+            return std::any_of(m.d->events.begin(), m.d->events.end(),
+                               [](const auto& e) { return e && !e->removed && e->user && e->watch; });
+        },
+        "no watchpoint");
+}
+
+// What a new event needs: no event where it goes (the breakpoint item
+// before made one there, and an event command at an event's place shows it).
+void noevents(Menus& m) { sendcmd(m.frame(), "delete *"); }
+
+// ---- a source window's strip (the window of strippane)
+
+// Find: the window's search dialog shown.
+Observe searchshown() {
+    return holds([](Menus& m) { return m.strippane->searchdialog() && m.strippane->searchdialog()->isVisible(); },
+                 "no search dialog");
+}
+// What Find Next and Cancel need: a search of the window that found "line"
+// (its dialog closed again).
+void matched(Menus& m) {
+    m.stripitem(m.strippane, 127)->trigger();
+    QDialog* search = m.strippane->searchdialog();
+    search->findChild<QLineEdit*>("find")->setText("line");
+    search->findChild<QPushButton*>("next")->click();
+    search->close();
+    m.mark = m.strippane->search()->line;
+}
+// Find Next: the next match shown.
+Observe nextmatch() {
+    return holds(
+        [](Menus& m) {
+            const SearchRecord* s = m.strippane->search();
+            return s && s->matched() && s->line > m.mark;
+        },
+        "no next match");
+}
+// Cancel: the match no longer shown.
+Observe searchended() {
+    return holds([](Menus& m) { return m.strippane->search() && !m.strippane->search()->matched(); },
+                 "the match stays");
 }
 
 // Memory: the changed values of a data memory window in the colour.
@@ -539,10 +635,9 @@ Observe saved() {
     return holds([](Menus& m) { return m.ini().find("[Colors]") != std::string::npos; }, "nothing saved");
 }
 Observe stopped() {
-    return holds([](Menus& m) { return m.frame().stoprequested(); }, "no stop");
-}
-Observe findended() {
-    return holds([](Menus& m) { return m.shownnow().size() <= m.shown0.size(); }, "the search goes on");
+    // (the request is handed to the run, which takes it; the run was of a
+    // loop with no event: only a stop ends it)
+    return holds([](Menus& m) { return m.ran && !m.forced && !m.frame().running(); }, "no stop");
 }
 
 Observe savesonexit() {
@@ -642,15 +737,15 @@ const std::vector<Row>& rows() {
         // Setup
         {P::Frame, 109, E::Setting, all({checks(), loadsays("&Load (Code and Symbols)")})},
         {P::Frame, 110, E::Setting, all({checks(), loadsays("&Load (Symbols Only)")})},
-        {P::Frame, 401, E::Setting, fontshown(), choosefont, {}, fontitem},
-        {P::Frame, 402, E::Setting, fontshown(), choosefont, {}, fontitem},
-        {P::Frame, 403, E::Setting, fontshown(), choosefont, {}, fontitem},
-        {P::Frame, 404, E::Setting, fontshown(), choosefont, {}, fontitem},
-        {P::Frame, 405, E::Setting, fontshown(), choosefont, {}, fontitem},
-        {P::Frame, 406, E::Setting, fontshown(), choosefont, {}, fontitem},
-        {P::Frame, 407, E::Setting, fontshown(), choosefont, {}, fontitem},
-        {P::Frame, 408, E::Setting, fontshown(), choosefont, {}, fontitem},
-        {P::Frame, 409, E::Setting, fontshown(), choosefont, {}, fontitem},
+        {P::Frame, 401, E::Setting, fontshown(), choosefont, {}, fontitem, intext},
+        {P::Frame, 402, E::Setting, fontshown(), choosefont, {}, fontitem, intext},
+        {P::Frame, 403, E::Setting, fontshown(), choosefont, {}, fontitem, intext},
+        {P::Frame, 404, E::Setting, fontshown(), choosefont, {}, fontitem, intext},
+        {P::Frame, 405, E::Setting, fontshown(), choosefont, {}, fontitem, intext},
+        {P::Frame, 406, E::Setting, fontshown(), choosefont, {}, fontitem, intext},
+        {P::Frame, 407, E::Setting, fontshown(), choosefont, {}, fontitem, intext},
+        {P::Frame, 408, E::Setting, fontshown(), choosefont, {}, fontitem, intext},
+        {P::Frame, 409, E::Setting, fontshown(), choosefont, {}, fontitem, intext},
         {P::Frame, 411, E::Setting, colourset(), choosecolour},
         {P::Frame, 412, E::Setting, colourset(), choosecolour},
         {P::Frame, 413, E::Setting, colourset(), choosecolour},
@@ -727,37 +822,38 @@ const std::vector<Row>& rows() {
         {P::AsmPopup, 924, E::Dialog, asks("Update  _add"), {}, {}, symbolpopup},
         {P::AsmPopup, 925, E::Dialog, asks("Update  _add"), {}, {}, symbolpopup},
         {P::AsmPopup, 926, E::Dialog, asks("Update  _add"), {}, {}, symbolpopup},
-        {P::AsmPopup, 927, E::Command, monitored(), {}, {}, symbolpopup},
-        {P::AsmPopup, 928, E::Command, monitored(), {}, {}, symbolpopup},
-        {P::AsmPopup, 929, E::Command, monitored(), {}, {}, symbolpopup},
-        {P::AsmPopup, 930, E::Window, opens("code:_add"), {}, {}, symbolpopup},
-        {P::AsmPopup, 931, E::Dialog, anydialog(), {}, {}, symbolpopup},
+        {P::AsmPopup, 927, E::Command, monitors("[_add].b"), {}, {}, symbolpopup},
+        {P::AsmPopup, 928, E::Command, monitors("[_add].w"), {}, {}, symbolpopup},
+        {P::AsmPopup, 929, E::Command, monitors("[_add].l"), {}, {}, symbolpopup},
+        {P::AsmPopup, 930, E::Window, opens("_add"), {}, {}, symbolpopup},
+        {P::AsmPopup, 931, E::Dialog, asks("Memory"), {}, {}, symbolpopup},
         {P::AsmPopup, 932, E::Command, newevent(), {}, {}, symbolpopup},
-        {P::AsmPopup, 933, E::Command, newevent(), {}, {}, symbolpopup},
-        // the popup on a label (the same commands)
-        {P::LblPopup, 960, E::Dialog, asks("Address of: _add"), {}, {}, symbolpopup},
-        {P::LblPopup, 961, E::Dialog, asks("Evaluate _add"), {}, {}, symbolpopup},
-        {P::LblPopup, 962, E::Dialog, asks("Evaluate _add"), {}, {}, symbolpopup},
-        {P::LblPopup, 963, E::Dialog, asks("Evaluate _add"), {}, {}, symbolpopup},
-        {P::LblPopup, 967, E::Command, monitored(), {}, {}, symbolpopup},
-        {P::LblPopup, 968, E::Command, monitored(), {}, {}, symbolpopup},
-        {P::LblPopup, 969, E::Command, monitored(), {}, {}, symbolpopup},
-        {P::LblPopup, 970, E::Window, opens("code:_add"), {}, {}, symbolpopup},
-        {P::LblPopup, 971, E::Dialog, anydialog(), {}, {}, symbolpopup},
-        {P::LblPopup, 972, E::Command, newevent(), {}, {}, symbolpopup},
-        {P::LblPopup, 973, E::Command, newevent(), {}, {}, symbolpopup},
+        {P::AsmPopup, 933, E::Command, newwatch(), {}, {}, symbolpopup, noevents},
+        // the popup on a label (the same commands), right-clicked in the
+        // Source window
+        {P::LblPopup, 960, E::Dialog, asks("Address of: main():done"), {}, {}, labelpopup},
+        {P::LblPopup, 961, E::Dialog, asks("Evaluate main():done"), {}, {}, labelpopup},
+        {P::LblPopup, 962, E::Dialog, asks("Evaluate main():done"), {}, {}, labelpopup},
+        {P::LblPopup, 963, E::Dialog, asks("Evaluate main():done"), {}, {}, labelpopup},
+        {P::LblPopup, 967, E::Command, monitors("[main():done].b"), {}, {}, labelpopup},
+        {P::LblPopup, 968, E::Command, monitors("[main():done].w"), {}, {}, labelpopup},
+        {P::LblPopup, 969, E::Command, monitors("[main():done].l"), {}, {}, labelpopup},
+        {P::LblPopup, 970, E::Window, opens("main():done"), {}, {}, labelpopup},
+        {P::LblPopup, 971, E::Dialog, asks("Memory"), {}, {}, labelpopup},
+        {P::LblPopup, 972, E::Command, newevent(), {}, {}, labelpopup},
+        {P::LblPopup, 973, E::Command, newwatch(), {}, {}, labelpopup, noevents},
 
-        // a source window's strip: Print, Find, Find Next, Cancel, and its
-        // own coverage and address columns
-        {P::SourceStrip, 121, E::Dialog, anydialog()},
-        {P::SourceStrip, 127, E::Dialog, findshown()},
-        {P::SourceStrip, 128, E::Dialog, findshown()},
-        {P::SourceStrip, 129, E::Setting, findended()},
+        // a source window's strip: Find, Find Next, Cancel, its own address
+        // and coverage columns, Print
+        {P::SourceStrip, 127, E::Dialog, searchshown()},
+        {P::SourceStrip, 128, E::Setting, nextmatch(), {}, {}, {}, matched},
+        {P::SourceStrip, 129, E::Setting, searchended(), {}, {}, {}, matched},
+        {P::SourceStrip, 10014, E::Setting, columns(true, Coverage::None)},
+        {P::SourceStrip, 10013, E::Setting, columns(false, Coverage::None)},
         {P::SourceStrip, 10010, E::Setting, columns(false, Coverage::Iconic)},
         {P::SourceStrip, 10011, E::Setting, columns(false, Coverage::Timing)},
         {P::SourceStrip, 10012, E::Setting, columns(false, Coverage::Executions)},
-        {P::SourceStrip, 10013, E::Setting, columns(false, Coverage::None)},
-        {P::SourceStrip, 10014, E::Setting, columns(true, Coverage::None)},
+        {P::SourceStrip, 121, E::Dialog, all({asks("Print"), printed("main.pdf")}), {}, scratchfile("main.pdf")},
     };
     return table;
 }
@@ -767,10 +863,6 @@ const Row* findrow(Place place, int32_t id) {
     for (const Row& r : rows())
         if (r.place == place && r.id == id) return &r;
     return nullptr;
-}
-
-bool skipped(Place place, int32_t id) {
-    return kMendedOnAnotherBranch.count({place, id}) != 0;
 }
 
 // The items of a menu as built, depth first, with the menu they are in.
@@ -798,7 +890,7 @@ TEST(MenuTable, EveryItemHasItsRow) {
     const std::pair<Place, std::vector<int32_t>> tables[] = {
         {Place::Frame, tableids(res::mainmenu())},    {Place::CmdStrip, tableids(res::cmdmenu())},
         {Place::FmtPopup, tableids(res::fmtpopup())}, {Place::LblPopup, tableids(res::lblpopup())},
-        {Place::AsmPopup, tableids(res::asmpopup())},
+        {Place::AsmPopup, tableids(res::asmpopup())}, {Place::SourceStrip, tableids(res::srcmenu())},
     };
     std::set<std::pair<Place, int32_t>> listed;
     for (const auto& [place, ids] : tables)
@@ -812,9 +904,10 @@ TEST(MenuTable, EveryItemHasItsRow) {
             EXPECT_NE(findrow(Place::Frame, t.id), nullptr) << "no row for tool " << t.id;
         }
     for (const Row& r : rows()) {
-        if (r.place == Place::SourceStrip || skipped(r.place, r.id)) continue;
         EXPECT_TRUE(listed.count({r.place, r.id})) << "row " << r.id << " has no item";
-        if (r.effect == Effect::Inert) EXPECT_NE(std::string(r.why), "") << r.id;
+        if (r.effect == Effect::Inert) {
+            EXPECT_NE(std::string(r.why), "") << r.id;
+        }
     }
 }
 
@@ -830,7 +923,7 @@ std::vector<std::string> walkmenus(Menus& m, std::initializer_list<int> position
         const int32_t id = a->data().toInt();
         const Row* r = findrow(Place::Frame, id);
         if (!r) missing.push_back("no row for " + std::to_string(id));
-        if (!r || skipped(Place::Frame, id)) continue;
+        if (!r) continue;
         const std::string m1 = m.run(*r, [&] { a->trigger(); });
         if (!m1.empty()) missing.push_back(a->text().toStdString() + " (" + std::to_string(id) + "): " + m1);
     }
@@ -855,7 +948,7 @@ TEST_F(Menus, ShowWindowsExtensionsAndHelpItemsReachTheirEffects) {
 // strip.
 TEST_F(Menus, ToolButtonsAndTheCommandStripReachTheirEffects) {
     for (const res::ToolRow& t : res::toolbar()) {
-        if (!t.id || skipped(Place::Frame, t.id)) continue;
+        if (!t.id) continue;
         const Row* r = findrow(Place::Frame, t.id);
         ASSERT_NE(r, nullptr) << t.id;
         EXPECT_EQ(run(*r, [&] { frame().toolaction(t.id)->trigger(); }), "") << "tool " << t.id;
@@ -899,15 +992,54 @@ TEST_F(Menus, EveryFormatOfTheUpdateDialogShowsTheValueSo) {
     }
 }
 
-// The symbol and label popups: each item reaches its effect.
+// The items of a popup table, each chosen from the popup as its rows open
+// it: what is missing, item by item.
+std::vector<std::string> walkpopup(Menus& m, Place place, std::span<const res::MenuRow> table) {
+    std::vector<std::string> missing;
+    for (const res::MenuRow& item : table) {
+        if (item.kind != res::MenuKind::Item) continue;
+        const Row* r = findrow(place, item.id);
+        if (!r) missing.push_back("no row for " + std::to_string(item.id));
+        const std::string m1 = r ? m.run(*r, [] {}) : std::string();
+        if (!m1.empty()) missing.push_back(std::string(item.text) + " (" + std::to_string(item.id) + "): " + m1);
+    }
+    return missing;
+}
+
+// The symbol popup: each item reaches its effect.
 TEST_F(Menus, EverySymbolPopupItemReachesItsEffect) {
-    for (Place place : {Place::AsmPopup, Place::LblPopup})
-        for (const res::MenuRow& item : place == Place::AsmPopup ? res::asmpopup() : res::lblpopup()) {
-            if (item.kind != res::MenuKind::Item || skipped(place, item.id)) continue;
-            const Row* r = findrow(place, item.id);
-            ASSERT_NE(r, nullptr) << item.id;
-            EXPECT_EQ(run(*r, [] {}), "") << item.text << " (" << item.id << ")";
-        }
+    EXPECT_EQ(walkpopup(*this, Place::AsmPopup, res::asmpopup()), std::vector<std::string>{});
+}
+
+// The label popup, opened by a right click on a label in the Source window:
+// each item reaches its effect.
+TEST_F(Menus, EveryLabelPopupItemReachesItsEffect) {
+    stoppedindefs();
+    sendcmd(frame(), "break defs.c:8");   // (an event of the user's)
+    EXPECT_EQ(walkpopup(*this, Place::LblPopup, res::lblpopup()), std::vector<std::string>{});
+}
+
+// Each item of a source window's own strip (a browser of main.c), chosen
+// from the strip.
+TEST_F(Menus, TheSourceWindowsStripReachesItsEffects) {
+    strippane = views->sources.opensrcwin("main.c", 0);
+    ASSERT_TRUE(strippane && strippane->strip);
+    std::vector<QAction*> strip;
+    for (QAction* top : strippane->strip->actions()) {
+        if (top->menu())
+            menuitems(top->menu(), strip);
+        else if (!top->isSeparator())
+            strip.push_back(top);
+    }
+    std::vector<std::string> missing;
+    for (QAction* a : strip) {
+        const Row* r = findrow(Place::SourceStrip, a->data().toInt());
+        if (!r) missing.push_back("no row for " + std::to_string(a->data().toInt()));
+        const std::string m1 = r ? run(*r, [&] { a->trigger(); }) : std::string();
+        if (!m1.empty()) missing.push_back(a->text().toStdString() + " (" + std::to_string(r->id) + "): " + m1);
+    }
+    EXPECT_EQ(missing, std::vector<std::string>{});
+    EXPECT_EQ(strip.size(), tableids(res::srcmenu()).size());
 }
 
 }   // namespace

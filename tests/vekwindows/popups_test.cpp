@@ -12,29 +12,9 @@
 
 using namespace vek::views;
 using vekwindowstest::Windows;
+using vekwindowstest::kDefsLines;
 
 namespace {
-
-// The program of defs.s with its source defs.c.
-const char* const kDefsLines[] = {
-    "#define LIMIT 7",
-    "typedef int count_t;",
-    "int abs(int i);",
-    "count_t total;",
-    "int main(void)",
-    "{",
-    "    count_t k;",
-    "    k = LIMIT;",
-    "    total = abs(-k);",
-    "done:",
-    "    return total;   /* not strlen (total) */",
-    "}",
-};
-
-const std::string& defsprogram() {
-    static const std::string path = vektest::assemble(DEFS_SOURCE, "defs.o");
-    return path;
-}
 
 std::string esc(int c) { return std::string{'\x01', char(c)}; }
 
@@ -54,17 +34,7 @@ std::vector<int> menuids(const QMenu& m) {
 class Popups : public Windows {
 protected:
     // Stopped at line 9 of defs.c, with the Source window showing it.
-    vek::shell::MainWindow& stopped() {
-        std::ofstream c(src.file("defs.c"));
-        for (const char* line : kDefsLines) c << line << "\n";
-        c.close();
-        auto& frame = open(defsprogram());
-        sendcmd(frame, "break defs.c:9");
-        sendcmd(frame, "go");
-        sendcmd(frame, "delete *");
-        EXPECT_EQ(views->sources.mainpane()->currentline(), 9);
-        return frame;
-    }
+    vek::shell::MainWindow& stopped() { return stoppedindefs(); }
     uint32_t lineaddress(int line) {
         const vek::LineRecord* r = vek::lineaddr(d->di(), "defs.c", uint32_t(line), -1);
         EXPECT_NE(r, nullptr) << line;
@@ -360,6 +330,15 @@ TEST_F(Popups, APcAssignedByACommandMovesTheSourceWindow) {
     QTest::keyClicks(frame.cmdedit(), QString::asprintf("x $pc = 0x%x", lineaddress(8)));
     QTest::keyClick(frame.cmdedit(), Qt::Key_Return);
     EXPECT_EQ(views->sources.mainpane()->currentline(), 8);
+    // into the middle of line 9 (past its first instruction) and into
+    // main's prologue: the line the pc is in, the function's opening line
+    QTest::keyClicks(frame.cmdedit(), QString::asprintf("x $pc = 0x%x", lineaddress(9) + 4));
+    QTest::keyClick(frame.cmdedit(), Qt::Key_Return);
+    EXPECT_EQ(views->sources.mainpane()->currentline(), 9);
+    QTest::keyClicks(frame.cmdedit(), "x $pc = main");
+    QTest::keyClick(frame.cmdedit(), Qt::Key_Return);
+    EXPECT_EQ(views->sources.mainpane()->currentline(), 6);
+    EXPECT_TRUE(frame.windowTitle().contains("main():defs.c:6 ")) << frame.windowTitle().toStdString();
 }
 
 }  // namespace

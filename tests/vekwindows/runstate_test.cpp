@@ -5,9 +5,14 @@
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QScreen>
+#include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <functional>
 
 #include "tests/vekwindows/windowsfixture.h"
 #include "vek/core/support/callbacks.h"
@@ -487,6 +492,90 @@ TEST_F(Windows, AMenusHelpLeavesTheStatusBarForAnotherPopup) {
     QApplication::processEvents();
     EXPECT_EQ(frame.statustext(0), " Command ");
     popup->close();
+}
+
+// ---- a long command stopped from the windows
+
+// The user at the windows while a line typed into the Command window runs:
+// once the line lets the windows work, act() (the Stop button, Escape) is
+// done and looked at; later, after many turns, the stop flag is forced.
+struct LineStopper {
+    LineStopper(vek::Debugger& debugger, std::function<void()> what) : d(debugger), act(std::move(what)) {}
+    vek::Debugger& d;
+    std::function<void()> act;
+    int turns = 0;
+    bool stopusable = false;   // the Stop button could be pressed
+    bool forced = false;       // the act did not end the line
+    QTimer timer;
+    void start(vek::shell::MainWindow& frame) {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, &frame, [this, &frame] {
+            if (++turns == 2) {
+                stopusable = frame.toolaction(1)->isEnabled();
+                act();
+            } else if (turns == 2000) {
+                forced = true;
+                d.flags.stop = 1;
+            }
+        });
+        timer.start();
+    }
+};
+
+// Types a line into the Command window and presses Return, the stopper at
+// work meanwhile: the window's text after.
+std::string typestopped(vek::shell::MainWindow& frame, LineStopper& user, const QString& line) {
+    vek::shell::CmdEdit* edit = frame.cmdedit();
+    QTest::keyClicks(edit, line);
+    user.start(frame);
+    QTest::keyClick(edit, Qt::Key_Return);
+    user.timer.stop();
+    return edit->toPlainText().toStdString();
+}
+
+// A loop typed into the Command window goes on until the user stops it:
+// the Stop button is usable meanwhile and ends it, and is grey again after.
+TEST_F(Windows, TheStopButtonEndsALoopTypedInTheCommandWindow) {
+    auto& frame = open();
+    frame.dispatch(300);
+    EXPECT_FALSE(frame.toolaction(1)->isEnabled());
+    LineStopper user(*d, [&] { frame.toolaction(1)->trigger(); });
+    const std::string text = typestopped(frame, user, "while (1) {}");
+    EXPECT_TRUE(user.stopusable);
+    EXPECT_FALSE(user.forced);
+    EXPECT_FALSE(frame.toolaction(1)->isEnabled());
+    EXPECT_TRUE(text.ends_with("Vek>")) << text;
+}
+
+// Escape ends a long dump and a long pause typed into the Command window,
+// the Stop button a command file between its lines.
+TEST_F(Windows, EscapeOrStopEndsALongCommandOrACommandFile) {
+    auto& frame = open();
+    frame.dispatch(300);
+    auto escape = [&] { QTest::keyClick(frame.cmdedit(), Qt::Key_Escape); };
+    {
+        LineStopper user(*d, escape);
+        const std::string text = typestopped(frame, user, "dump /b 0,0xFFFFF");
+        EXPECT_FALSE(user.forced);
+        // a line of the dump's 65536 for each turn of the windows, at most
+        EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 2000) << "the dump went on";
+    }
+    {
+        LineStopper user(*d, escape);
+        typestopped(frame, user, "pause 60000");
+        EXPECT_FALSE(user.forced) << "the pause went on";
+    }
+    {
+        std::ofstream file(src.file("many.cmd"));
+        for (int i = 0; i < 5000; ++i) file << "eval " << i << "\n";
+        file.close();
+        frame.cmdedit()->clear();
+        LineStopper user(*d, [&] { frame.toolaction(1)->trigger(); });
+        const std::string text = typestopped(frame, user, QString::fromStdString("input " + src.file("many.cmd")));
+        EXPECT_TRUE(user.stopusable);
+        EXPECT_FALSE(user.forced);
+        EXPECT_EQ(text.find("4999 ="), std::string::npos) << "the file ran to its end";
+    }
 }
 
 }  // namespace

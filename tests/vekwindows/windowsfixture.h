@@ -39,6 +39,28 @@ using namespace vek::views;
 
 using vektest::program;
 
+// The program of defs.s with its source defs.c: a #define, a typedef, a
+// label (done) and a call of abs.
+inline const char* const kDefsLines[] = {
+    "#define LIMIT 7",
+    "typedef int count_t;",
+    "int abs(int i);",
+    "count_t total;",
+    "int main(void)",
+    "{",
+    "    count_t k;",
+    "    k = LIMIT;",
+    "    total = abs(-k);",
+    "done:",
+    "    return total;   /* not strlen (total) */",
+    "}",
+};
+
+inline const std::string& defsprogram() {
+    static const std::string path = vektest::assemble(DEFS_SOURCE, "defs.o");
+    return path;
+}
+
 class Windows : public vekshelltest::ShellTest {
 protected:
     scratch::Dir src;
@@ -71,6 +93,29 @@ protected:
         frame.dispatch(102, QString::fromStdString(object));
         return frame;
     }
+    // The defs program opened (or loaded into the open frame), with defs.c
+    // in the source folder, and stopped at its line 9, the Source window
+    // showing it.
+    vek::shell::MainWindow& stoppedindefs() {
+        std::ofstream c(src.file("defs.c"));
+        for (const char* line : kDefsLines) c << line << "\n";
+        c.close();
+        const bool opened = views != nullptr;
+        vek::shell::MainWindow& frame = opened ? shell->frame() : open(defsprogram());
+        if (opened) frame.dispatch(102, QString::fromStdString(defsprogram()));
+        sendcmd(frame, "break defs.c:9");
+        sendcmd(frame, "go");
+        sendcmd(frame, "delete *");
+        EXPECT_EQ(views->sources.mainpane()->currentline(), 9);
+        return frame;
+    }
+    // The item of a source window's strip with that id (popups too).
+    static QAction* stripitem(SourcePane* pane, int32_t id) {
+        if (!pane->strip) return nullptr;
+        for (QAction* a : pane->strip->findChildren<QAction*>())
+            if (a->data().toInt() == id) return a;
+        return nullptr;
+    }
     // Chooses the item of that name in a form's first choice.
     static bool choosenamed(FormDialog& f, const QString& name) {
         const int at = f.findChildren<QComboBox*>().value(0) ? f.findChildren<QComboBox*>()[0]->findText(name) : -1;
@@ -95,10 +140,13 @@ protected:
         return std::find(t.begin(), t.end(), title) != t.end();
     }
     static void settle() { QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-    // A static variable s of main at 0x2000 (null without main).
+    // A static variable s of main at 0x2000 (null without main); one only,
+    // however often asked.
     const vek::VarRecord* addstatic() {
         vek::FunctionRecord* main = vek::findfunc(d->di(), "main", nullptr);
         if (!main) return nullptr;
+        for (const vek::VarRecord& v : main->vars)
+            if (v.name == "s") return &v;
         vek::VarRecord s;
         s.name = "s";
         s.type = 24;

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "platform/window.h"
+#include "vek/command/control/srcpath.h"
 #include "vek/command/ext/ext.h"
 #include "vek/core/support/messages.h"
 #include "vek/shell/shell.h"
@@ -237,7 +238,7 @@ PathDialog::PathDialog(const std::string& path, QWidget* parent) : QDialog(paren
     auto* h = new QHBoxLayout;
     for (QPushButton* b : {append, before, after, remove, choose, ok, cancel}) h->addWidget(b);
     v->addLayout(h);
-    for (const std::string& entry : pathentries(path)) list->addItem(q(entry));
+    for (const std::string& entry : pathdirs(path)) list->addItem(q(entry));
     append->setEnabled(false);
     before->setEnabled(false);
     after->setEnabled(false);

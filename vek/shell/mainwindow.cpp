@@ -368,7 +368,12 @@ void MainWindow::tbcheck(int32_t id, bool shown) {
 void MainWindow::tbrunstate(bool running) {
     for (int32_t id : kStoppedTools)
         if (QAction* a = toolaction(id)) a->setEnabled(!running);
-    if (QAction* a = toolaction(1)) a->setEnabled(running);
+    if (QAction* a = toolaction(1)) a->setEnabled(running || stoppable_);
+}
+
+void MainWindow::setstoppable(bool on) {
+    stoppable_ = on;
+    tbrunstate(running_);
 }
 
 QString MainWindow::statustext(int part) const {
@@ -698,9 +703,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // closed while a command line runs (a loop lets the windows work): the
-    // line ends, so that the program can end with its window
-    if (pumping_) stop_ = true;
     if (!closing_) {
         closing_ = true;
         savelayout();
@@ -708,6 +710,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         std::string endfile = settings_.read("OPTIONS", "ENDFILE", "");
         if (!endfile.empty() && commands_) commands_->runcmdfile(endfile);
     }
+    // closed while a command line runs (a loop lets the windows work): the
+    // line ends, so that the program can end with its window (after the
+    // end file, which runs whole)
+    if (pumping_) stop_ = true;
     recordframe();
     event->accept();
 }

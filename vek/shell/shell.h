@@ -67,8 +67,9 @@ public:
     int fontkind = -1;
     virtual void setkindfont(const QFont& font);
     // Taking the text colour of its font kind (the font dialog's): the
-    // pane's plain text is drawn in it from then on.
-    virtual void settextcolour(const QColor& colour) { (void)colour; }
+    // pane's plain text is drawn in it from then on (by default the text
+    // of the content, below any menu strip).
+    virtual void settextcolour(const QColor& colour);
     // The menu strip above the pane (nullptr: the pane fills the host).
     QMenuBar* strip = nullptr;
 
@@ -98,9 +99,10 @@ public:
     QString coretag(int core) const;
     bool split() const;
     // The wheel turned by delta (120 a notch, up positive) over one of
-    // the host's panes: that many line steps up or down and the end of
+    // the host's panes: a line step up or down for each 120 and the end of
     // the scroll action, to the core-1 pane when it came from there, else
-    // to the core-0 pane.
+    // to the core-0 pane. Turns of less than a notch (touchpads, fine
+    // wheels) add up per pane until they make a line.
     void wheel(int delta, const Pane* from = nullptr);
     void relayout();
     // The client area the panes need at least, or would like.
@@ -129,6 +131,7 @@ private:
     uint32_t splitbit_;
     QWidget* body_;
     std::array<Pane*, 2> panes_{};
+    std::array<int, 2> wheelrest_{};   // the wheel's turn short of a line, per pane
     bool closed_ = false;
     bool pressedclose_ = false;
 };
@@ -243,6 +246,9 @@ public:
     // RunControl
     void setrunstate(bool running) override;
     bool pumpmsgs() override;
+    // Stop (the tool button) usable while a command line that lets the
+    // windows work goes on, as during a run.
+    void setstoppable(bool on) override;
     void setsourcemenus(bool haslines) override;
     // What the menus leave usable (run state, Command window, source lines).
     resources::MenuState menustate;
@@ -409,6 +415,7 @@ private:
     bool running_ = false;
     bool stop_ = false;
     bool pumping_ = false;   // pumpmsgs is dispatching the queue
+    bool stoppable_ = false; // a command line that lets the windows work goes on
     bool recentadded_ = false;
     bool closing_ = false;
     qint64 lastpump_ = 0;

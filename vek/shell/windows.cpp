@@ -37,6 +37,17 @@ void Pane::setkindfont(const QFont& font) {
     update();
 }
 
+void Pane::settextcolour(const QColor& colour) {
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<QMenuBar*>(w)) continue;
+        QPalette text = w->palette();
+        text.setColor(QPalette::Text, colour);
+        text.setColor(QPalette::WindowText, colour);
+        w->setPalette(text);
+    }
+    update();
+}
+
 
 namespace res = vek::resources;
 
@@ -241,9 +252,15 @@ QString HostWindow::coretag(int core) const {
 }
 
 void HostWindow::wheel(int delta, const Pane* from) {
-    Pane* pane = from && from == panes_[1] ? panes_[1] : panes_[0];
+    const size_t core = from && from == panes_[1] ? 1 : 0;
+    Pane* pane = panes_[core];
     if (!pane) return;
-    int notches = delta / 120;  // toward zero
+    // a touchpad or a fine wheel turns by less than a notch at a time: the
+    // turns add up, a line for each 120, the rest kept for the next
+    int& turned = wheelrest_[core];
+    turned += std::clamp(delta, -120 * 1000, 120 * 1000);
+    const int notches = turned / 120;  // toward zero
+    turned -= notches * 120;
     for (int i = 0; i < (notches < 0 ? -notches : notches); ++i)
         pane->vscroll(notches > 0 ? Scroll::LineUp : Scroll::LineDown);
     pane->vscroll(Scroll::EndScroll);

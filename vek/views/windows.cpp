@@ -943,6 +943,7 @@ void ViewSet::togglemonitors() {
     if (shell::Pane* pane = host("Monitors", monitors, 0, "MONITmap")->pane(0)) {
         pane->fontkind = int(shell::FontKind::Monitor);
         pane->setkindfont(frame_.kindfont(shell::FontKind::Monitor));
+        pane->settextcolour(frame_.textcolour(shell::FontKind::Monitor));
     }
     monsignature_.clear();
     syncmonitors();

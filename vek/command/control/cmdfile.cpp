@@ -109,12 +109,16 @@ int Debugger::runcmdfile(const char* path) {
         outstate().cmdfile = true;
         if (!quiet) writeout(line + "\n");
         docmd(line.c_str(), 1);
+        // the windows work between the lines; a stop asked for there (Escape,
+        // Stop, a close of the main window) ends the file, as an interrupt does
+        if (pumpstop() && !flags.running) break;
         if (platform::interrupted() && !flags.running) break;
     }
     const bool failed = std::ferror(f) != 0;
     releasefile(f);
     std::fclose(f);
     --cmdfiles;
+    endstoppable();
     outstate().cmdfile = outer;
     if (failed) {
         puterror({path, ": ", msgtext(msgid::Read), "\n"});

@@ -254,6 +254,17 @@ struct Debugger {
     // `pumpmsgs` where a run or a loop looks for a stop: the windows work,
     // and a stop asked for there sets the stop flag and breakline. True then.
     bool pumpstop();
+    // Stop is usable in the windows while a command line or command file
+    // that lets them work goes on (set at its first pumpstop); the end of
+    // the outermost one takes it back.
+    bool stoppable = false;
+    void endstoppable();
+    // Where a long command (a listing, a dump) looks for a stop: pumpstop,
+    // then whether the stop flag is set.
+    bool stopasked() {
+        pumpstop();
+        return flags.stop != 0;
+    }
     std::FILE* journal = nullptr;
     bool replaying = false, norefresh = false, internals = false, cleanup = true, quitting = false;
     uint16_t refreshing = 0;
@@ -321,7 +332,9 @@ struct Debugger {
     // Positions at the statement at pc (load, zero).
     void positionatpc();
     // Positions at stmt, the statement at a pc changed by hand (atline: the
-    // pc starts a line); the current frame becomes the innermost.
+    // pc lies in a function's code; where no statement begins there, at the
+    // function's line, the last line before the pc or its opening line);
+    // the current frame becomes the innermost.
     void trackposition(LineRecord* stmt, bool atline);
     // The body of every go and step command (RunMode already set).
     Cursor runloop(Cursor text, int user);

@@ -499,7 +499,17 @@ void Debugger::positionatpc() { trackposition(findstmtat(di(), pc()), islinestar
 
 void Debugger::trackposition(LineRecord* stmt, bool atline) {
     notatline = !atline;
-    if (stmt) setposition(stmt);
+    // Inside a function where no statement begins (its prologue, the middle
+    // of a line) or at its very start: the function's line there, as a C
+    // debugger shows it (the last line at or before the pc, else the
+    // function's opening line); in the function of the innermost frame
+    // that frame only moves to it.
+    LineRecord* line = atline && (!stmt || stmt->kind == kind::Start) ? findlineat(di(), pc()) : nullptr;
+    if (line && !line->owner) line = nullptr;
+    if (CallFrame* f = innermost(); line && f && f->func == line->owner)
+        setframeline(line);
+    else if (LineRecord* at = stmt ? stmt : line)
+        setposition(at);
     mode.enteredpending = nullptr;
     current = int(frames.size()) - 1;
 }
@@ -760,10 +770,20 @@ static void pollstop(Debugger& d, bool chunk) {
 }
 
 bool Debugger::pumpstop() {
+    if ((lines > 0 || cmdfiles > 0) && !stoppable) {
+        stoppable = true;
+        platform::windowhost().setstoppable(true);
+    }
     if (!platform::windowhost().pumpmsgs()) return false;
     flags.stop = 1;
     breakline = true;
     return true;
+}
+
+void Debugger::endstoppable() {
+    if (lines > 0 || cmdfiles > 0 || !stoppable) return;
+    stoppable = false;
+    platform::windowhost().setstoppable(false);
 }
 
 static void runfast(Debugger& d) {

@@ -606,9 +606,13 @@ Cursor Debugger::docmd(Cursor line, int user) {
         breakline = false;
     }
     struct Nesting {
-        int& lines;
-        ~Nesting() { --lines; }
-    } nesting{++lines};
+        Debugger& d;
+        ~Nesting() {
+            --d.lines;
+            d.endstoppable();
+        }
+    } nesting{*this};
+    ++lines;
     if (journal && !replaying) {
         // each line reaches the file at once; one that cannot (a full
         // disk) ends the record, said once

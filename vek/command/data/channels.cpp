@@ -198,7 +198,7 @@ Cursor cmdpause(Debugger& d, Cursor text, int) {
     }
     platform::windowhost().setcursor(platform::Cursor::Wait);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!d.flags.stop && !platform::interrupted()) {
+    while (!d.stopasked() && !platform::interrupted()) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= until) break;
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(20)));

@@ -444,7 +444,7 @@ Cursor cmddump(Debugger& d, Cursor text, int) {
                                                 " Wrong Range for DUMP ", " Wrong Range for DUMP ",
                                                 " Wrong Range for DUMP ", MaxDump}))
         return lineend(text);
-    dumpmem(d.s.target.mem, start, end, sizeof_(o), format, o.has('A'), [&d] { return d.flags.stop != 0; });
+    dumpmem(d.s.target.mem, start, end, sizeof_(o), format, o.has('A'), [&d] { return d.stopasked(); });
     return p;
 }
 
@@ -467,7 +467,7 @@ Cursor cmdfill(Debugger& d, Cursor text, int) {
         }
     }
     fillmem(d.s.target.mem, start, end, sizeof_(o), o.has('V'), value, o.has('R'),
-            [&d] { return d.flags.stop != 0; });
+            [&d] { return d.stopasked(); });
     refreshdata();
     return p;
 }

@@ -22,7 +22,7 @@ namespace {
 using namespace datacmd;
 constexpr int MsgNoLine = 41, MsgNoFunction = 76;
 
-bool stopped(Debugger& d) { return d.flags.stop != 0; }
+bool stopped(Debugger& d) { return d.stopasked(); }
 
 // One instruction line (after its label line): false at a wrap.
 bool listinsn(Debugger& d, uint32_t& address, std::string& out) {

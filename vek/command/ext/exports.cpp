@@ -14,6 +14,7 @@
 
 #include "platform/dll.h"
 #include "platform/profile.h"
+#include "vek/command/control/srcpath.h"
 #include "vek/command/expr/expr.h"
 #include "vek/command/ext/ext.h"
 #include "vek/core/decode/decode.h"
@@ -534,7 +535,7 @@ void SetVekPath(const char* text) {
 // The path with the directory after it, unless it is one of its entries
 // already (the source windows learn of it at their next search).
 static std::string withdirectory(const std::string& p, const char* directory) {
-    const auto entries = pathentries(p);
+    const auto entries = pathdirs(p);
     if (std::find(entries.begin(), entries.end(), directory) != entries.end()) return p;
     return p.empty() ? std::string(directory) : p + "|" + directory;
 }

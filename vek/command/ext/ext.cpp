@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "vek/command/control/srcpath.h"
 #include "vek/core/support/output.h"
 
 namespace vek {
@@ -105,20 +106,8 @@ void scanextfolder(const std::string& folder) {
     for (const std::string& name : libraries(dir)) probeext(dir, name, false);
 }
 
-std::vector<std::string> pathentries(const std::string& path) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t bar = path.find('|', start);
-        if (bar == std::string::npos) bar = path.size();
-        if (bar > start) out.push_back(path.substr(start, bar - start));
-        start = bar + 1;
-    }
-    return out;
-}
-
 void scanextpath() {
-    for (std::string dir : pathentries(extensions().extenpath)) {
+    for (std::string dir : pathdirs(extensions().extenpath)) {
         dir = withslash(dir);
         setstatus("Searching " + dir + "*.so");
         for (const std::string& name : libraries(dir)) probeext(dir, name, true);

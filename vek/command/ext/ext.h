@@ -73,9 +73,6 @@ bool closeextension(LoadedExtension* ext);
 // the rows. Copied only when its header is sane (else empty).
 std::vector<std::string> copyxpm(const char* const* xpm);
 
-// The entries of a '|'-separated path list, empty ones left out.
-std::vector<std::string> pathentries(const std::string& path);
-
 // The extension protocol's version that this debugger serves.
 constexpr int ExtensionAbi = 1;
 
