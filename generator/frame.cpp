@@ -161,7 +161,12 @@ std::string genframe(Gen& G) {
             }
         }
     }
-    // the parameter area
+    // the parameter area; the debug records place every parameter that is
+    // not kept in a register in its home slot once the prologue is done, so
+    // in a debug unit a register parameter is stored there even when the
+    // body never names it (its register is free for other values)
+    if (G.hdr.debug && std::any_of(f.params.begin(), f.params.end(), [](const ParamEntry& p) { return p.reg != 0; }))
+        f.frameflags |= FF_STOREPARAMS;
     int32_t stackparams = f.paramsize - f.paramend;
     if (stackparams < 0) stackparams = 0;
     int32_t paramend = f.paramend;

@@ -46,6 +46,23 @@ const char* const kCaller =
     "}\n"                                    // 14
     "int main(void) { return f(2); }\n";
 
+// f's parameter comes in r3 and the body never names it; the copy of t
+// reuses r3 before line 8. k, called first, leaves its own parameter in
+// the slot of main's that f's takes.
+const char* const kUnnamed =
+    "int out;\n"                                      // 1
+    "int g(int v) { return v + 1; }\n"                // 2
+    "int f(short unused)\n"                           // 3
+    "{\n"                                             // 4
+    "    int a = 4;\n"                                // 5
+    "    int t[4] = {11, 22, 33, 44};\n"              // 6
+    "    out = a;\n"                                  // 7
+    "    out = g(t[out & 3] + out);\n"                // 8
+    "    return out;\n"                               // 9
+    "}\n"                                             // 10
+    "int k(short p) { return g(p) + p; }\n"           // 11
+    "int main(void) { int r = k(77); return f(-8175) + r - 155; }\n";
+
 // name.c built with qvbuild +debug (and -O) in a directory of the test
 // process; "" when the build fails.
 std::string build(const std::string& name, const char* source, bool optimized) {
@@ -122,6 +139,22 @@ TEST_P(Listing, AnOuterFrameShowsWhatIsInScopeAtItsCall) {
     v.run("move /d\ndelete *\nbreak caller" + std::string(GetParam() ? "_o" : "") + ".c:13\ngo");
     ASSERT_EQ(v.where(), "f:13") << v.host.out << v.host.err;
     EXPECT_EQ(listing(v), "f(): n=2 x=1");
+}
+
+// A parameter that the body never names still shows what the caller
+// passed, in its frame and in the frame of a call it makes.
+TEST_P(Listing, AParameterTheBodyNeverNamesShowsWhatWasPassed) {
+    const std::string object = build("unnamed", kUnnamed, GetParam());
+    ASSERT_FALSE(object.empty());
+    Vek v(false);
+    vek::adddatacommands();  // stack
+    v.run("load " + object + "\nbreak unnamed" + std::string(GetParam() ? "_o" : "") + ".c:8\ngo");
+    ASSERT_EQ(v.where(), "f:8") << v.host.out << v.host.err;
+    EXPECT_EQ(listing(v), "f(): unused=-8175 t= 11 22 33 44 a=4");
+    v.run("delete *\nbreak g()\ngo");
+    EXPECT_EQ(said(v, "stack"), "g(v=15)\nf(unused=-8175)\nmain()\n");
+    const std::string ended = said(v, "delete *\ngo");
+    EXPECT_NE(ended.find("main returned 16"), std::string::npos) << ended << v.host.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, Listing, ::testing::Bool(),
