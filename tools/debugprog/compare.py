@@ -7,7 +7,7 @@ argument, local and global of the innermost frame, and those of every
 argument and local of each outer frame (move /u).
 
   compare.py BIN [options] PROGRAM.c ...     programs of one file each
-  compare.py BIN [options] --seed N ...      generated programs (gen.py N)
+  compare.py BIN [options] --generated N ... generated programs (gen.py N)
 
 Options: --builds plain,opt (default both), --keep DIR (keep each program's
 files and traces there), --json FILE (the counts and differences, for
@@ -601,7 +601,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("bin")
     ap.add_argument("programs", nargs="*")
-    ap.add_argument("--seed", action="append", default=[])
+    ap.add_argument("--generated", action="append", default=[])
     ap.add_argument("--builds", default="plain,opt")
     ap.add_argument("--keep")
     ap.add_argument("--json")
@@ -618,9 +618,9 @@ def main():
     report = Report()
     top = args.keep or tempfile.mkdtemp(prefix="debugprog.")
     programs = [(os.path.splitext(os.path.basename(p))[0], os.path.abspath(p)) for p in args.programs]
-    for seed in args.seed:
-        for s in seed.split(","):
-            programs.append(("seed %s" % s, None))
+    for numbers in args.generated:
+        for s in numbers.split(","):
+            programs.append(("program %s" % s, None))
     try:
         for name, src in programs:
             work = os.path.join(top, re.sub(r"\W", "_", name))
@@ -628,7 +628,7 @@ def main():
             try:
                 if src is None:  # a generated program
                     s = name.split()[1]
-                    src = os.path.join(top, "seed%s" % s, "prog%s.c" % s)
+                    src = os.path.join(top, "gen%s" % s, "prog%s.c" % s)
                     os.makedirs(os.path.dirname(src), exist_ok=True)
                     r = subprocess.run([sys.executable, os.path.join(HERE, "gen.py"), s], stdout=subprocess.PIPE,
                                        stderr=subprocess.PIPE, text=True, timeout=600)

@@ -11,14 +11,14 @@ command -v python3 >/dev/null && command -v gdb >/dev/null && command -v cc >/de
   { echo "run.sh: python3, gdb or cc is not installed" >&2; exit 77; }
 d=$(mktemp -d "${TMPDIR:-/tmp}/debugprog.XXXXXX")
 trap 'rm -rf "$d"' EXIT
-if [[ $first == *,* ]]; then seeds=$(echo "$first" | tr , '\n'); else seeds=$(seq "$first" $((first + count - 1))); fi
+if [[ $first == *,* ]]; then numbers=$(echo "$first" | tr , '\n'); else numbers=$(seq "$first" $((first + count - 1))); fi
 start=$(date +%s)
-echo "$seeds" | xargs -P "$jobs" -I{} sh -c 'h=$0; b=$1; d=$2; shift 2; "$h/compare.py" "$b" --seed {} --json "$d/{}.json" "$@" >/dev/null 2>&1' \
+echo "$numbers" | xargs -P "$jobs" -I{} sh -c 'h=$0; b=$1; d=$2; shift 2; "$h/compare.py" "$b" --generated {} --json "$d/{}.json" "$@" >/dev/null 2>&1' \
   "$here" "$B" "$d" "$@"
 # every program's result by name: one whose run left none is a failure
-python3 "$here/summary.py" $(for s in $seeds; do echo "$d/$s.json"; done)
+python3 "$here/summary.py" $(for s in $numbers; do echo "$d/$s.json"; done)
 st=$?
 echo "$(date +%s) $start" | awk '{ printf "%d s\n", $1 - $2 }'
-echo "one program: $here/compare.py $B --seed N --verbose [--builds plain|opt] [--keep DIR]"
+echo "one program: $here/compare.py $B --generated N --verbose [--builds plain|opt] [--keep DIR]"
 rm -rf "$d"
 exit $st
