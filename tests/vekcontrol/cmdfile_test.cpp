@@ -72,6 +72,19 @@ TEST(CommandFiles, ADirectoryIsNoCommandFile) {
     EXPECT_EQ(v.host.err, "Error: sub: cannot redirect: not a regular file\n");
 }
 
+// A command file is looked for along the source path as the source windows
+// look for their files: every directory named, an empty entry passed over.
+TEST(CommandFiles, FoundAlongThePathAsSourcesAre) {
+    qvtest::Scratch dir("vekcmd");
+    std::filesystem::create_directory(dir.dir() / "far");
+    dir.write("far/b.in", "break @0x1004");
+    Vek v;
+    v.run("path \"nowhere||far\"\ninput b.in");
+    EXPECT_EQ(v.host.err, "");
+    EXPECT_EQ(v.d->events.size(), 1u);
+    EXPECT_EQ(vek::findsource(v.d->srcpath.text, "b.in"), "far/b.in");
+}
+
 TEST(CommandFiles, QuitStopsEveryFile) {
     qvtest::Scratch dir("vekcmd");
     dir.write("inner.in", "break @0x1000\nquit\nbreak @0x1002\n");

@@ -17,22 +17,6 @@ namespace {
 
 constexpr int MaxNested = 64;
 
-// The directories of a '|'-separated path, in order, up to an empty one.
-std::vector<std::string> pathdirs(const std::string& path) {
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at <= path.size()) {
-        size_t bar = path.find('|', at);
-        std::string dir = path.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
-        if (dir.empty()) break;
-        while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
-        out.push_back(dir);
-        if (bar == std::string::npos) break;
-        at = bar + 1;
-    }
-    return out;
-}
-
 std::string native(std::string name) {
     for (char& c : name)
         if (c == '\\') c = '/';
