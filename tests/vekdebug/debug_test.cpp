@@ -356,6 +356,43 @@ TEST_F(DebugTest, ABlockVariableHidesTheOuterOneForReadingAndWriting) {
     }
 }
 
+// A function declared by a prototype earlier in its file (static or
+// extern) starts at the declarator that has its body: a step into it ends
+// at its '{', and no instruction is listed under the prototypes.
+TEST_F(DebugTest, AStepIntoAFunctionWithAPrototypeEndsAtItsBrace) {
+    const char* const source =
+        "int g;\n"
+        "static int twice(int v);\n"
+        "extern int half(int v);\n"
+        "int main(void)\n"
+        "{\n"
+        "    g = twice(3);\n"        // 6
+        "    g = half(g);\n"         // 7
+        "    return g;\n"
+        "}\n"
+        "static int twice(int v)\n"  // 10
+        "{\n"                        // 11
+        "    return v + v;\n"
+        "}\n"
+        "int half(int v)\n"          // 14
+        "{\n"                        // 15
+        "    return v / 2;\n"
+        "}\n";
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        const std::string object = build("t", source, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        ASSERT_FALSE(object.empty());
+        const vekc::Result r = vek(object,
+                                   "break t.c:6\ngo\nbreak t.c:11\nbreak t.c:15\nmess \"@@\\n\"\nstep\n"
+                                   "break t.c:7\ngo\nmess \"@@\\n\"\nstep\nmess \"--\\n\"\nprint /a t.c:1:4\nquit\n");
+        EXPECT_TRUE(has(r.out, "@@\n***** breakpoint t.c:11\n")) << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "@@\n***** breakpoint t.c:15\n")) << r.out << r.err;
+        const std::string listing = r.out.substr(r.out.find("--\n"));
+        EXPECT_FALSE(has(listing, "0x")) << listing;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 // A return without a value as the whole branch of an if has a line of its
 // own: a breakpoint there, and a step's stop between the test and the
 // closing brace.
