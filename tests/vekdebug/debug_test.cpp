@@ -393,6 +393,42 @@ TEST_F(DebugTest, AStepIntoAFunctionWithAPrototypeEndsAtItsBrace) {
     }
 }
 
+// While a call of an expression runs, the variable that the expression is
+// assigned to keeps its value: the partial result lives elsewhere, so that
+// the callers' frames show the variable as C has it, and a value written
+// into it there is the one the assignment replaces (gdb's set var on a
+// host build gives the same 105).
+TEST_F(DebugTest, APartialResultIsNotInTheAssignedVariableWhileACallRuns) {
+    const char* const source =
+        "int g(int v)\n"
+        "{\n"
+        "    return v + 1;\n"
+        "}\n"
+        "int f(int n)\n"
+        "{\n"
+        "    n = n * 2 + g(3);\n"
+        "    return n;\n"
+        "}\n"
+        "int h(int x, int y)\n"
+        "{\n"
+        "    int s = 1;\n"
+        "    s = s + g(x) + g(y);\n"
+        "    return s;\n"
+        "}\n"
+        "int main(void) { return f(5) + h(100, 2); }\n";
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        const std::string object = build("t", source, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        ASSERT_FALSE(object.empty());
+        const vekc::Result r = vek(object,
+                                   "break /E g()\ngo\nstack\ngo\ngo\nstack\nmove /u\nx s\nu s = 50\n"
+                                   "delete *\ngo\nquit\n");
+        EXPECT_TRUE(has(r.out, "g(v=3)\nf(n=5)\nmain()\n")) << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "g(v=2)\nh(x=100,y=2)\nmain()\n    s = 1\n")) << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "main returned 119\n")) << r.out << r.err;
+    }
+}
+
 // A return without a value as the whole branch of an if has a line of its
 // own: a breakpoint there, and a step's stop between the test and the
 // closing brace.
