@@ -429,6 +429,36 @@ TEST_F(DebugTest, APartialResultIsNotInTheAssignedVariableWhileACallRuns) {
     }
 }
 
+// "()" with no name is the current frame's function, in a location of an
+// event, of go and of a variable; with no frame it is refused, and no
+// event is made.
+TEST_F(DebugTest, EmptyParenthesesNameTheCurrentFunction) {
+    const char* const source =
+        "int g(int v) { return v + 1; }\n"
+        "int f(int n)\n"
+        "{\n"
+        "    n = n * 2 + g(3);\n"
+        "    return n;\n"                  // 5
+        "}\n"
+        "int main(void) { return f(5); }\n";
+    const std::string object = build("t", source);
+    ASSERT_FALSE(object.empty());
+    vekc::Result r = vek(object, "break ():5\ngo ():5\nx ():n\nbreak\nquit\n");
+    EXPECT_EQ(r.err,
+              "Error: (): no frame defined\nError: (): no frame defined\nError: (): no frame defined\n"
+              "Error: incorrect variable: ():n\nError: no breakpoint\n");
+    EXPECT_FALSE(has(r.out, "main returned")) << r.out;
+
+    r = vek(object, "break /E f()\ngo\ndelete *\nx ():n\nbreak ():5\ngo\nx n\nquit\n");
+    EXPECT_TRUE(has(r.out, "    ():n = 5\n(1)   t.c f():5  {} (user)")) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "***** breakpoint t.c f():5\n    n = 14\n")) << r.out << r.err;
+
+    r = vek(object, "break /E f()\ngo\ndelete *\ngo ():5\nx n\nquit\n");
+    EXPECT_TRUE(has(r.out, "    n = 14\n")) << r.out << r.err;
+    EXPECT_FALSE(has(r.out, "main returned")) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
 // A return without a value as the whole branch of an if has a line of its
 // own: a breakpoint there, and a step's stop between the test and the
 // closing brace.

@@ -214,11 +214,8 @@ Cursor Debugger::newlineevents(Cursor text, const LocationSpec& loc, uint32_t co
         if (!loc.line) first = file->firstline, last = file->lastline;
     }
     if (loc.function) {
-        func = findfunc(d, loc.function, loc.file);
-        if (!func) {
-            puterror({loc.function, "(): ", msgtext(msgid::NoFunc), "\n"});
-            return fail('L');
-        }
+        func = locfunction(loc);
+        if (!func) return fail('L');
         if (!loc.line) {
             first = func->firstline;
             last = whole ? func->lastline : func->firstline;
