@@ -55,12 +55,33 @@ const char* const kStackArgs =
     "}\n"
     "int main(void){ total = sum10(1, 2, 3, 4, 5, 6, 7, 8, 9, 10); return total; }\n";
 
+// the same arguments, of which the body names neither stack one: both lie
+// above the register-parameter area all the same
+const char* const kUnnamedStackArgs =
+    "int total;\n"
+    "int sum10(int a, int b, int c, int d, int e, int f, int g, int h, int i, int j)\n"
+    "{\n"
+    "    int s = a + b + c + d + e + f + g + h;\n"
+    "    return s;\n"
+    "}\n"
+    "int main(void){ total = sum10(1, 2, 3, 4, 5, 6, 7, 8, 9, 10); return total; }\n";
+
+// a function on one line whose body never names b: b comes in r4, which
+// its breakpoint (before the frame is set up) reads
+const char* const kOneLine =
+    "int total;\n"
+    "int one(int a, int b) { return a * 3; }\n"
+    "int main(void){ total = one(32, 5); return total; }\n";
+
 const ArgCase kArgCases[] = {
     {"register_args", kRegisterArgs, "addsq", "addsq(a=3,b=4)", {{"a", "3"}, {"b", "4"}}},
     {"register_arg_of_caller", kRegisterArgs, "twice", "twice(v=3)", {{"v", "3"}}},
     {"frame_args", kFrameArgs, "addsq", "addsq(a=3,b=4)", {{"a", "3"}, {"b", "4"}}},
     {"stack_args", kStackArgs, "sum10", "sum10(a=1,b=2,c=3,d=4,e=5,f=6,g=7,h=8,i=9,j=10)",
      {{"a", "1"}, {"h", "8"}, {"i", "9"}, {"j", "10"}}},
+    {"unnamed_stack_args", kUnnamedStackArgs, "sum10", "sum10(a=1,b=2,c=3,d=4,e=5,f=6,g=7,h=8,i=9,j=10)",
+     {{"h", "8"}, {"i", "9"}, {"j", "10"}}},
+    {"one_line", kOneLine, "one", "one(a=32,b=5)", {{"a", "32"}, {"b", "5"}}},
 };
 
 struct ArgParam {
