@@ -480,6 +480,41 @@ TEST_F(DebugTest, EmptyParenthesesNameTheCurrentFunction) {
     EXPECT_EQ(r.err, "");
 }
 
+// A trace prints the first statement of each function too: its line
+// record shares its address with the function's frame record.
+TEST_F(DebugTest, TracesPrintTheFirstStatementOfEachFunction) {
+    const char* const source =
+        "int g;\n"
+        "int twice(int v)\n"
+        "{\n"
+        "    int r;\n"
+        "    r = v + v;\n"
+        "    return r;\n"
+        "}\n"
+        "int main(void)\n"
+        "{\n"
+        "    g = twice(3);\n"
+        "    g = g + 1;\n"
+        "    return g;\n"
+        "}\n";
+    const std::string lines = "    {\n        g = twice(3);\n    {\n        r = v + v;\n        return r;\n    }\n"
+                              "        g = g + 1;\n        return g;\n    }\n";
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        const std::string object = build("t", source, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        ASSERT_FALSE(object.empty());
+        for (const char* trace : {"tgo", "tigo"}) {
+            const vekc::Result r = vek(object, std::string(trace) + "\nquit\n");
+            // the source lines alone: no register dump, no instruction
+            std::string source;
+            for (const std::string& l : vekc::lines(r.out))
+                if (l.rfind("    ", 0) == 0 && l.find("  ", 4) != 12 && l.find(':') == std::string::npos)
+                    source += l + "\n";
+            EXPECT_EQ(source, lines) << trace << "\n" << r.out;
+        }
+    }
+}
+
 // A return without a value as the whole branch of an if has a line of its
 // own: a breakpoint there, and a step's stop between the test and the
 // closing brace.
