@@ -515,6 +515,49 @@ TEST_F(DebugTest, TracesPrintTheFirstStatementOfEachFunction) {
     }
 }
 
+// A data-change event on a local that lives in a register watches the
+// register in its call: it stops at each change, as gdb's watchpoint does,
+// and when the call returns it says so and goes.
+TEST_F(DebugTest, ADataChangeEventWatchesARegisterVariable) {
+    const char* const source =
+        "int g;\n"
+        "int step(int v)\n"
+        "{\n"
+        "    return v + 3;\n"
+        "}\n"
+        "int f(int n)\n"
+        "{\n"
+        "    register int r = 0;\n"
+        "    int i;\n"
+        "    for (i = 0; i < n; i++)\n"
+        "        r = r + step(i);\n"
+        "    g = r;\n"
+        "    return r;\n"
+        "}\n"
+        "int main(void)\n"
+        "{\n"
+        "    int a = f(3);\n"
+        "    g = a + 1;\n"
+        "    return g;\n"
+        "}\n";
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        const std::string object = build("t", source, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        ASSERT_FALSE(object.empty());
+        vekc::Result r = vek(object, "break /E f()\ngo\ndelete *\nbreak r\ngo\nx r\ngo\nx r\ngo\nx r\ngo\nstack\nquit\n");
+        EXPECT_TRUE(has(r.out, "r modified f():10\n    r = 3\nr modified f():10\n    r = 7\n"
+                               "r modified f():10\n    r = 12\nr: its function has returned; event 1 removed\nmain()\n"))
+            << r.out << r.err;
+        // go until it changes; a watchpoint in a call below f's frame
+        r = vek(object, "break /E f()\ngo\ndelete *\ngo r\nx r\nbreak step()\ngo\nmove /u\nwatch r\ndelete 1\ngo\nquit\n");
+        EXPECT_TRUE(has(r.out, "r modified f():10\n    r = 3\n")) << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "r modified f():10\nr modified f():10\nr: its function has returned; event 2 removed\n"
+                               "program ended, main returned 13\n"))
+            << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 // A return without a value as the whole branch of an if has a line of its
 // own: a breakpoint there, and a step's stop between the test and the
 // closing brace.

@@ -343,6 +343,7 @@ int Debugger::pushframe(LineRecord* key, LineRecord* rec) {
     fr.setup = rec && !atstart;
     fr.base = base;
     fr.sp = sp;
+    fr.serial = ++frameserial;
     fr.stats = &stats[f];
     frames.push_back(fr);
     current = int(frames.size()) - 1;

@@ -80,6 +80,10 @@ struct ExprValue {
     uint8_t kind = term::Value;
     uint8_t boolbit = 0;    // bit number of a _Bool
     uint32_t count = 0;     // 0: one value; n: n consecutive elements
+    // A variable of a call frame: its record and the frame it was found in
+    // (core 0's, counted from the innermost; -1: none).
+    const VarRecord* var = nullptr;
+    int frame = -1;
 
     uint8_t base() const { return uint8_t(type); }
     bool derived() const { return (type >> 8) != 0; }

@@ -335,6 +335,8 @@ VarPlace frameplace(const VarRecord& var, FrameRefIx frame) {
 }
 
 void placevar(ExprValue& v, const VarRecord& var, FrameRefIx frame) {
+    v.var = &var;
+    v.frame = frame.found() && frame.core == 0 ? frame.index : -1;
     switch (var.sclass) {
     case sc::TLabel:
     case sc::TGLabel:
