@@ -585,6 +585,10 @@ Cursor Debugger::dispatchcmd(Cursor text, int user) {
     } else {
         Cursor rest = skipblanks(text + c->length);
         if (c->flags & NoRefresh) norefresh = true;
+        // Each command that needs a page past the bound of touched memory
+        // (a write of u, mm or fill) says so, as each run does: not only
+        // the first since the bound was reached.
+        s.target.mem.notice &= uint8_t(~NoticeFull);
         if (!c->handler) {
             puterror({c->word, ": not built yet\n"});
             result = lineend(text);
