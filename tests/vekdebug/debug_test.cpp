@@ -556,6 +556,27 @@ TEST_F(DebugTest, ADataChangeEventWatchesARegisterVariable) {
             << r.out << r.err;
         EXPECT_EQ(r.err, "");
     }
+    // What a pointer in a register points to is watched in memory
+    const char* const pointer =
+        "int g[4];\n"
+        "void bump(int k)\n"
+        "{\n"
+        "    g[k] = g[k] + 5;\n"
+        "}\n"
+        "int f(int n)\n"
+        "{\n"
+        "    register int *p = &g[1];\n"
+        "    int i;\n"
+        "    for (i = 0; i < n; i++)\n"
+        "        bump(i);\n"
+        "    return *p;\n"
+        "}\n"
+        "int main(void) { return f(3); }\n";
+    const std::string object = build("p", pointer);
+    ASSERT_FALSE(object.empty());
+    const vekc::Result r = vek(object, "break /E f()\ngo\ndelete *\ngo p.c:10\nwatch p[0]\ngo\nquit\n");
+    EXPECT_TRUE(has(r.out, "p[0] modified bump():5\n")) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
 }
 
 // A return without a value as the whole branch of an if has a line of its

@@ -395,8 +395,11 @@ struct Debugger {
     // Data-change events and data breakpoints of an evaluated expression
     // (value.text), and label events.
     Cursor newdataevent(Cursor text, const ExprValue& value, uint32_t count, int user, bool watch, bool enabled);
-    // The value of a 'd' event's frame variable in its call's frame; false
-    // when that call has returned.
+    // The variable of a term that is a frame's variable which lives in a
+    // register at some time of its call (null for any other term); the
+    // value of a 'd' event's such variable in its call's frame, false when
+    // that call has returned.
+    const VarRecord* framevarterm(const ExprValue& value) const;
     bool framevarvalue(const EventRecord& e, uint64_t& bits);
     Cursor newdatabkpt(Cursor text, const ExprValue& value, uint32_t count, char access, bool watch, bool enabled);
     Cursor newlevent(Cursor text, const ExprValue& value, uint32_t count, int user, bool watch, bool enabled);

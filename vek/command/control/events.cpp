@@ -119,9 +119,7 @@ Cursor Debugger::newdataevent(Cursor text, const ExprValue& value, uint32_t coun
     if (e) {
         e->text = value.text;
         e->address = value.address;
-        const VarRecord* var = value.var;
-        if (var && value.frame >= 0 && value.frame < int(frames.size()) &&
-            (livesinreg(var->sclass, false) || livesinreg(var->sclass, true))) {
+        if (const VarRecord* var = framevarterm(value)) {
             // A variable in a register: its value, not the bytes at an
             // address, read in the frame it was found in.
             e->var = var;
@@ -138,6 +136,19 @@ Cursor Debugger::newdataevent(Cursor text, const ExprValue& value, uint32_t coun
         if (user && !mute) puttext({eventline(*e)});
     }
     return after;
+}
+
+const VarRecord* Debugger::framevarterm(const ExprValue& value) const {
+    const VarRecord* var = value.var;
+    if (!var || value.frame < 0 || value.frame >= int(frames.size()) ||
+        !(livesinreg(var->sclass, false) || livesinreg(var->sclass, true)))
+        return nullptr;
+    // the variable itself, not what a pointer in a register points to
+    // (*p, p[i], p->f keep the pointer's record)
+    ExprValue own;
+    fromvar(own, *var);
+    placevar(own, *var, FrameRefIx{0, value.frame});
+    return own.kind == value.kind && own.address == value.address && own.type == value.type ? var : nullptr;
 }
 
 bool Debugger::framevarvalue(const EventRecord& e, uint64_t& bits) {
