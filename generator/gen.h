@@ -566,6 +566,7 @@ RegSet sideeffects(Gen& G, GenNode* n, RegSet s);
 // a volatile object (leaf) or a read through a pointer to one
 bool isvolatile(const GenNode* n);
 // Compare and branch: into the code list at *ip, or (ip none) into the text.
+// A jump that the operands decide to take leaves *ip none (unreachable).
 RegSet gencond(Gen& G, InsertPoint* ip, int cond, LabelNo label, GenNode* l, GenNode* r, RegSet s);
 void flushcode(Gen& G, InsertPoint* ip);
 InsertPoint genjump(Gen& G, InsertPoint ip, int code, LabelNo label, GenNode* left, GenNode* right);
