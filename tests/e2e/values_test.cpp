@@ -462,6 +462,24 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {2, 2, 1, 3234, 2, 87}},
+    // a negative char or short constant (cast, or the known value of a
+    // local) beside an unsigned operand converts to int, then to unsigned
+    {"NarrowNegativeConstantsAgainstUnsigned",
+     "int r[9];\n"
+     "unsigned gu = 0xFFFFFFFF;\n"
+     "int f(unsigned u) { short k = -1; return u != k; }\n"
+     "int g(unsigned u) { return u != (signed char)-1; }\n"
+     "int h(unsigned u) { short k = -3; return u < k; }\n"
+     "int w(unsigned long u) { if (u == (short)-2) return 1; return 0; }\n"
+     "int v(unsigned u) { signed char k = -128; return u >= k; }\n"
+     "int n(void) { unsigned long i; int c = 0; for (i = 0; i != (short)0xffff; i--) if (++c == 20) break; return c; }\n"
+     "int main(void) {\n"
+     "    r[0] = f(gu); r[1] = g(gu); r[2] = h(gu - 3); r[3] = h(gu - 2); r[4] = w(gu - 1);\n"
+     "    r[5] = v(0xFFFFFF80u); r[6] = v(0xFFFFFF7Fu); r[7] = n();\n"
+     "    r[8] = (gu > (short)-1) + (gu <= (signed char)-1) * 2;\n"
+     "    return 0;\n"
+     "}\n",
+     {0, 0, 1, 0, 1, 1, 0, 1, 2}, true},
     // loop tests that the conversion to unsigned makes always true: the
     // loops end only by the return in their bodies
     {"LoopTestsTrueByConversion",
