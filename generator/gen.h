@@ -54,6 +54,7 @@
 #include "generator/node.h"
 #include "generator/regset.h"
 #include "generator/rows.h"
+#include "platform/output.h"
 #include "toollib/ir/ir.h"
 #include "toollib/linedirectives.h"
 
@@ -107,7 +108,8 @@ struct Writer {
     std::array<char, 128> buf{};
     size_t count = 0;
     int fd = 1;
-    std::FILE* file = nullptr;    // the -o file
+    bool failed = false;          // a write of the text failed: nothing of it is kept
+    std::FILE* file = nullptr;    // the -o file's stream (closed with the Gen)
     std::deque<Section> store;
     std::vector<Section*> sections;    // newest first
     std::array<SectionRow, 9> rows{};
@@ -302,7 +304,8 @@ struct Gen {
     Options opt;
     HeaderFacts hdr;
     std::string inname;           // the input file as named on the command line
-    std::FILE* errfp = nullptr;   // +e
+    std::FILE* errfp = nullptr;   // +e: errfile's stream
+    platform::OutputFile outfile, errfile;  // -o and +e, put in place at the end
     bool errors = false;
     Reader rd;
     Writer w;
@@ -414,6 +417,8 @@ void generror(Gen& G, std::string_view msg, std::string_view detail = {});
 // being read and, when given, what is wrong with it.
 [[noreturn]] void badinput(Gen& G, std::string_view what = {});
 void closeerrfile(Gen& G, bool announce);
+// Puts the -o file in place, or removes it when a write of it failed.
+void closeoutput(Gen& G);
 std::string labeltext(uint32_t number);      // ">" and octal digits, least significant first
 std::string numtext32(int32_t value, int radix);
 std::string numtext16(int32_t value, int radix);

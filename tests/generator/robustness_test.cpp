@@ -2,8 +2,11 @@
 // or cleanly at a record boundary (refused inside a function); mutated files never crash, hang or run
 // away; hostile trees and records end with a panic, not a crash.
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <random>
 #include <set>
@@ -225,6 +228,36 @@ TEST(Robustness, PointersMustBeFar) {
     ASSERT_NE(at, std::string::npos) << r.err;
     EXPECT_EQ(r.err.find(msg, at + 1), std::string::npos) << "reported once";
     EXPECT_NE(r.err.find("#error cgppc t.c:2\t@f() " + msg), std::string::npos) << r.err;
+}
+
+// A text that could not be written whole (a full disk: a file-size limit,
+// its signal ignored) is an error, and nothing of it is left: the file of
+// that name stays as it was. So is one that an error file cannot take.
+TEST(Robustness, OutputThatCannotBeWrittenIsNotLeft) {
+    Scratch s;
+    s.write("t.ir", irbytes(kHeader));
+    s.write("t.s", "old\n");
+    struct rlimit was;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+    auto oldsig = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = was;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    RunResult r = runcgppc({"-o", "t.s", "t.ir"});
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, oldsig);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("can't write"), std::string::npos) << r.err;
+    EXPECT_EQ(s.read("t.s"), "old\n");
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        EXPECT_NE(e.path().filename().string()[0], '.') << "left " << e.path();
+
+    // an error file on a full device: said so, not "errors reported in"
+    s.write("bad.ir", irbytes("header 0xCB 0x0C 0x00 0x01 0x12 \"cpppc\" \"V4.10.10\" \"24 Aug 2012\"\n"));
+    r = runcgppc({"+e", "/dev/full", "-o", "bad.s", "bad.ir"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("can't write /dev/full"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("errors reported in"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -49,6 +49,18 @@ TEST(OutputFiles, WritesThatFailAreErrors) {
     }
 }
 
+// Errors that go to an error file that cannot take them are not "reported
+// in" it: the failed write is said.
+TEST(OutputFiles, ErrorFileOnAFullDevice) {
+    Scratch s;
+    s.write("bad.c", "int f(void) { return undefined_name; }\n");
+    RunResult r = runcpppc({"+e/dev/full", "-o", "bad.ir", "bad.c"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("can't write /dev/full\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("errors reported in"), std::string::npos) << r.err;
+    EXPECT_FALSE(s.exists("bad.ir"));
+}
+
 TEST(OutputFiles, PartialFileIsRemoved) {
     Scratch s;
     std::string big;
