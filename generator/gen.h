@@ -45,6 +45,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -156,6 +157,11 @@ struct Reader {
     bool inasm = false;           // inside a run of top-level assembly text
     int32_t funcfirst = 0, funclast = 0;  // record 251
     std::string lastname;         // the bytes of the last name block read
+    uint32_t lastnumber = 0;      // and its label number
+    // Labels that address cells name by number alone, and the labels placed
+    // anywhere: a file cut short (in its trailing debug records) leaves
+    // cells that name a label it never places.
+    std::set<uint32_t> addressed, placed;
     std::array<SpaceRow, 15> spaces{};
     uint16_t nextbit = 0x100;     // the attribute bit of the next space record
     bool mapping = false;         // writing the space-flags table: no messages

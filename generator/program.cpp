@@ -217,6 +217,7 @@ void labeldef(Gen& G, int code) {
     leaveparams(G);
     LabelRecord* l = findlabel(G, number);
     if (l->flags & LB_NEW) movelabel(G, l);
+    G.rd.placed.insert(number);
     if (line) G.rd.line = line;
     if (mark) l->flags |= LB_KEPT;
     l->line = G.rd.line;
@@ -238,6 +239,7 @@ void switchend(Gen& G) {
     FuncState& f = G.fn;
     ++f.labelcount;
     LabelRecord* dispatch = findlabel(G, G.rd.swdispatch);
+    G.rd.placed.insert(G.rd.swdispatch);
     if (dispatch->flags & LB_NEW) movelabel(G, dispatch);
     dispatch->line = G.rd.line;
     LabelRecord* after = nullptr;
@@ -474,6 +476,10 @@ void genfile(Gen& G) {
         code = functionbody(G);
     }
 
+    // an address of a label that the file never placed: the file was cut
+    // (the assembler would find the name undefined)
+    for (uint32_t l : G.rd.addressed)
+        if (!G.rd.placed.count(l)) generror(G, "address of an undefined label ", "L" + labeltext(l).substr(1));
     for (int kind : {SK_DATA, SK_CONST, SK_BSS}) {
         if (!(G.w.pendingmask & kind)) continue;
         usesection(G, kind);

@@ -181,6 +181,10 @@ TEST(Robustness, HostileInput) {
         {"a frame size of 4 GiB less 1",
          irbytes(std::string(kHeader) + "134 [0 0x84 \"f\"] 0x3800 0\n218 4294967295\n146\n211\n"),
          "PANIC! BAD INPUT in record 218: value 4294967295"},
+        // a file cut in its trailing debug records: a cell addresses a
+        // debug label that the rest, cut off, would have placed
+        {"an address of a label never placed",
+         irbytes(std::string(kHeader) + "213 0 [37]\n200 [37] 0\n200 [35] 0\n"), "address of an undefined label L34"},
         {"a frame's low end at -2 GiB",
          irbytes(std::string(kHeader) + "134 [0 0x84 \"f\"] 0x3800 0\n129 2147483648\n146\n211\n"),
          "PANIC! BAD INPUT in record 129: value -2147483648 outside -16777215 to 16777215"},
