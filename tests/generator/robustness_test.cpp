@@ -2,11 +2,9 @@
 // or cleanly at a record boundary (refused inside a function); mutated files never crash, hang or run
 // away; hostile trees and records end with a panic, not a crash.
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <random>
 #include <set>
@@ -241,15 +239,11 @@ TEST(Robustness, OutputThatCannotBeWrittenIsNotLeft) {
     Scratch s;
     s.write("t.ir", irbytes(kHeader));
     s.write("t.s", "old\n");
-    struct rlimit was;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
-    auto oldsig = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = was;
-    small.rlim_cur = 64;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    RunResult r = runcgppc({"-o", "t.s", "t.ir"});
-    ::setrlimit(RLIMIT_FSIZE, &was);
-    std::signal(SIGXFSZ, oldsig);
+    RunResult r;
+    {
+        qvtest::FileSizeLimit full(64);
+        r = runcgppc({"-o", "t.s", "t.ir"});
+    }
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("can't write"), std::string::npos) << r.err;
     EXPECT_EQ(s.read("t.s"), "old\n");

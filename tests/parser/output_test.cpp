@@ -2,11 +2,8 @@
 // output or a file-size limit is an error ("can't write"), status 1, and a
 // partial file is removed; an error file that is a FIFO stays.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <csignal>
 
 #include "harness.h"
 
@@ -67,15 +64,11 @@ TEST(OutputFiles, PartialFileIsRemoved) {
     for (int i = 0; i < 2000; i++) big += "int a" + std::to_string(i) + ";\n";
     s.write("t.c", big);
     // a file-size limit below the output, its signal ignored: the write fails
-    struct rlimit old;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldsig = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 8192;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    RunResult r = runcpppc({"-e", "-o", "t.i", "t.c"});
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldsig);
+    RunResult r;
+    {
+        qvtest::FileSizeLimit full(8192);
+        r = runcpppc({"-e", "-o", "t.i", "t.c"});
+    }
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("can't write t.i\n"), std::string::npos) << r.err;
     EXPECT_FALSE(s.exists("t.i"));
