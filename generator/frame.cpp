@@ -169,6 +169,10 @@ std::string genframe(Gen& G) {
         f.frameflags |= FF_STOREPARAMS;
     int32_t stackparams = f.paramsize - f.paramend;
     if (stackparams < 0) stackparams = 0;
+    // the stack parameters lie above the register-parameter area, where
+    // the debug records place them: in a debug unit the area is made even
+    // when the body names none of them
+    if (G.hdr.debug && stackparams > 0) f.frameflags |= FF_STACKPARAMS;
     int32_t paramend = f.paramend;
     if (!(f.frameflags & FF_LOCALS) && f.lowframe >= 0) F = 0;
     // a parameter is stored unless its register stays live; the area must hold every stored one

@@ -270,6 +270,9 @@ GenNode* foldregassign(Gen& G, GenNode* n) {
             break;
         }
         if (cls(e) != cls(reg)) break;
+        // R = x op y made R = x, R op= y: R holds the partial x while y
+        // runs, where a debugger looking from a call in y would see it
+        if (G.hdr.debug && hascall(e->right)) break;
         GenNode* first = newnode(G);
         makenode(first, ir::O_ASSIGN, cur->type, cur->attr, copyleaf(G, reg), e->left);
         GenNode* then = newnode(G);

@@ -116,6 +116,9 @@ void extdecl(Parser& P) {
     for (;;) {
         Decl d = common;
         if (!declarator(P, d)) break;
+        // A function's declaration line is that of the declarator that has
+        // its body, not that of a prototype before it.
+        const uint32_t declline = srcline(P);
         declared = true;
         if (d.implicitint && !warned) {
             putdiag(P, "W5implicit int type in global declaration");
@@ -160,7 +163,7 @@ void extdecl(Parser& P) {
         } else {
             pushtoken(P);
             if (isfunction(s->type) && !istypedef) {
-                if (funcdef(P, s, s->declline)) {
+                if (funcdef(P, s, declline)) {
                     if (d.fromtypedef && !d.funcsuffix) putdiag(P, "invalid function declaration");
                     P.decl.definition = true;
                     notefilesym(P, s);

@@ -222,6 +222,13 @@ void decidelocals(Parser& P, StmtNode* block) {
             s->flags |= sf::Declared;
         }
         if (unused(s)) {
+            // A parameter that comes on the stack lies there, named or not:
+            // a debug unit describes it in its slot.
+            if (keepvalues(P) && (s->sclass == sc::Param || s->sclass == sc::RegParam)) {
+                s->sclass = sc::Param;
+                s->flags |= sf::LaidOut;
+                continue;
+            }
             // no storage, no records: nothing names it
             s->sclass = sc::Extern;
             s->flags |= sf::LaidOut;

@@ -60,4 +60,25 @@ TEST(Program, UpdateReadsItsValueFromStandardInput) {
     EXPECT_EQ(r.status, 1) << r.err;   // the empty input is no expression
 }
 
+size_t count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// Past the bound of touched memory a write of the debugger's own is not
+// carried out, and each command that needed one says so, as fill and a
+// run do: no new value is shown for it.
+TEST(Program, WritesPastTheMemoryBoundAreRefusedAndSaid) {
+    qvtest::Scratch dir("vekdata");
+    ::setenv("VEK_MEMORY", "1", 1);
+    Result r = runvek(dir, "fill /l 0x10000000, 0x100000, 1\nu *(int*)0x20000000 = 7\nmm /l 0x20000004 9\n"
+                           "fill 0x30000000, 16, 3\nu $r5 = 3\nquit\n");
+    ::unsetenv("VEK_MEMORY");
+    EXPECT_EQ(count(r.out + r.err, "memory file overflow"), 4u) << r.out << r.err;
+    EXPECT_EQ(r.out.find("=> 7"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("    machine register $r5 = 0x0 => 0x3\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 1) << r.err;
+}
+
 }  // namespace

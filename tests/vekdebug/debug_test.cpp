@@ -55,12 +55,33 @@ const char* const kStackArgs =
     "}\n"
     "int main(void){ total = sum10(1, 2, 3, 4, 5, 6, 7, 8, 9, 10); return total; }\n";
 
+// the same arguments, of which the body names neither stack one: both lie
+// above the register-parameter area all the same
+const char* const kUnnamedStackArgs =
+    "int total;\n"
+    "int sum10(int a, int b, int c, int d, int e, int f, int g, int h, int i, int j)\n"
+    "{\n"
+    "    int s = a + b + c + d + e + f + g + h;\n"
+    "    return s;\n"
+    "}\n"
+    "int main(void){ total = sum10(1, 2, 3, 4, 5, 6, 7, 8, 9, 10); return total; }\n";
+
+// a function on one line whose body never names b: b comes in r4, which
+// its breakpoint (before the frame is set up) reads
+const char* const kOneLine =
+    "int total;\n"
+    "int one(int a, int b) { return a * 3; }\n"
+    "int main(void){ total = one(32, 5); return total; }\n";
+
 const ArgCase kArgCases[] = {
     {"register_args", kRegisterArgs, "addsq", "addsq(a=3,b=4)", {{"a", "3"}, {"b", "4"}}},
     {"register_arg_of_caller", kRegisterArgs, "twice", "twice(v=3)", {{"v", "3"}}},
     {"frame_args", kFrameArgs, "addsq", "addsq(a=3,b=4)", {{"a", "3"}, {"b", "4"}}},
     {"stack_args", kStackArgs, "sum10", "sum10(a=1,b=2,c=3,d=4,e=5,f=6,g=7,h=8,i=9,j=10)",
      {{"a", "1"}, {"h", "8"}, {"i", "9"}, {"j", "10"}}},
+    {"unnamed_stack_args", kUnnamedStackArgs, "sum10", "sum10(a=1,b=2,c=3,d=4,e=5,f=6,g=7,h=8,i=9,j=10)",
+     {{"h", "8"}, {"i", "9"}, {"j", "10"}}},
+    {"one_line", kOneLine, "one", "one(a=32,b=5)", {{"a", "32"}, {"b", "5"}}},
 };
 
 struct ArgParam {
@@ -381,6 +402,208 @@ TEST_F(DebugTest, ABlockVariableHidesTheOuterOneForReadingAndWriting) {
         EXPECT_TRUE(has(r.out, "    x = 1\n")) << "after the block\n" << r.out << r.err;
         EXPECT_TRUE(has(r.out, "main returned 8\n")) << r.out << r.err;
     }
+}
+
+// A function declared by a prototype earlier in its file (static or
+// extern) starts at the declarator that has its body: a step into it ends
+// at its '{', and no instruction is listed under the prototypes.
+TEST_F(DebugTest, AStepIntoAFunctionWithAPrototypeEndsAtItsBrace) {
+    const char* const source =
+        "int g;\n"
+        "static int twice(int v);\n"
+        "extern int half(int v);\n"
+        "int main(void)\n"
+        "{\n"
+        "    g = twice(3);\n"        // 6
+        "    g = half(g);\n"         // 7
+        "    return g;\n"
+        "}\n"
+        "static int twice(int v)\n"  // 10
+        "{\n"                        // 11
+        "    return v + v;\n"
+        "}\n"
+        "int half(int v)\n"          // 14
+        "{\n"                        // 15
+        "    return v / 2;\n"
+        "}\n";
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        const std::string object = build("t", source, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        ASSERT_FALSE(object.empty());
+        const vekc::Result r = vek(object,
+                                   "break t.c:6\ngo\nbreak t.c:11\nbreak t.c:15\nmess \"@@\\n\"\nstep\n"
+                                   "break t.c:7\ngo\nmess \"@@\\n\"\nstep\nmess \"--\\n\"\nprint /a t.c:1:4\nquit\n");
+        EXPECT_TRUE(has(r.out, "@@\n***** breakpoint t.c:11\n")) << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "@@\n***** breakpoint t.c:15\n")) << r.out << r.err;
+        const std::string listing = r.out.substr(r.out.find("--\n"));
+        EXPECT_FALSE(has(listing, "0x")) << listing;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// While a call of an expression runs, the variable that the expression is
+// assigned to keeps its value: the partial result lives elsewhere, so that
+// the callers' frames show the variable as C has it, and a value written
+// into it there is the one the assignment replaces (gdb's set var on a
+// host build gives the same 105).
+TEST_F(DebugTest, APartialResultIsNotInTheAssignedVariableWhileACallRuns) {
+    const char* const source =
+        "int g(int v)\n"
+        "{\n"
+        "    return v + 1;\n"
+        "}\n"
+        "int f(int n)\n"
+        "{\n"
+        "    n = n * 2 + g(3);\n"
+        "    return n;\n"
+        "}\n"
+        "int h(int x, int y)\n"
+        "{\n"
+        "    int s = 1;\n"
+        "    s = s + g(x) + g(y);\n"
+        "    return s;\n"
+        "}\n"
+        "int main(void) { return f(5) + h(100, 2); }\n";
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        const std::string object = build("t", source, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        ASSERT_FALSE(object.empty());
+        const vekc::Result r = vek(object,
+                                   "break /E g()\ngo\nstack\ngo\ngo\nstack\nmove /u\nx s\nu s = 50\n"
+                                   "delete *\ngo\nquit\n");
+        EXPECT_TRUE(has(r.out, "g(v=3)\nf(n=5)\nmain()\n")) << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "g(v=2)\nh(x=100,y=2)\nmain()\n    s = 1\n")) << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "main returned 119\n")) << r.out << r.err;
+    }
+}
+
+// "()" with no name is the current frame's function, in a location of an
+// event, of go and of a variable; with no frame it is refused, and no
+// event is made.
+TEST_F(DebugTest, EmptyParenthesesNameTheCurrentFunction) {
+    const char* const source =
+        "int g(int v) { return v + 1; }\n"
+        "int f(int n)\n"
+        "{\n"
+        "    n = n * 2 + g(3);\n"
+        "    return n;\n"                  // 5
+        "}\n"
+        "int main(void) { return f(5); }\n";
+    const std::string object = build("t", source);
+    ASSERT_FALSE(object.empty());
+    vekc::Result r = vek(object, "break ():5\ngo ():5\nx ():n\nbreak\nquit\n");
+    EXPECT_EQ(r.err,
+              "Error: (): no frame defined\nError: (): no frame defined\nError: (): no frame defined\n"
+              "Error: incorrect variable: ():n\nError: no breakpoint\n");
+    EXPECT_FALSE(has(r.out, "main returned")) << r.out;
+
+    r = vek(object, "break /E f()\ngo\ndelete *\nx ():n\nbreak ():5\ngo\nx n\nquit\n");
+    EXPECT_TRUE(has(r.out, "    ():n = 5\n(1)   t.c f():5  {} (user)")) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "***** breakpoint t.c f():5\n    n = 14\n")) << r.out << r.err;
+
+    r = vek(object, "break /E f()\ngo\ndelete *\ngo ():5\nx n\nquit\n");
+    EXPECT_TRUE(has(r.out, "    n = 14\n")) << r.out << r.err;
+    EXPECT_FALSE(has(r.out, "main returned")) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+// A trace prints the first statement of each function too: its line
+// record shares its address with the function's frame record.
+TEST_F(DebugTest, TracesPrintTheFirstStatementOfEachFunction) {
+    const char* const source =
+        "int g;\n"
+        "int twice(int v)\n"
+        "{\n"
+        "    int r;\n"
+        "    r = v + v;\n"
+        "    return r;\n"
+        "}\n"
+        "int main(void)\n"
+        "{\n"
+        "    g = twice(3);\n"
+        "    g = g + 1;\n"
+        "    return g;\n"
+        "}\n";
+    const std::string lines = "    {\n        g = twice(3);\n    {\n        r = v + v;\n        return r;\n    }\n"
+                              "        g = g + 1;\n        return g;\n    }\n";
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        const std::string object = build("t", source, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        ASSERT_FALSE(object.empty());
+        for (const char* trace : {"tgo", "tigo"}) {
+            const vekc::Result r = vek(object, std::string(trace) + "\nquit\n");
+            // the source lines alone: no register dump, no instruction
+            std::string source;
+            for (const std::string& l : vekc::lines(r.out))
+                if (l.rfind("    ", 0) == 0 && l.find("  ", 4) != 12 && l.find(':') == std::string::npos)
+                    source += l + "\n";
+            EXPECT_EQ(source, lines) << trace << "\n" << r.out;
+        }
+    }
+}
+
+// A data-change event on a local that lives in a register watches the
+// register in its call: it stops at each change, as gdb's watchpoint does,
+// and when the call returns it says so and goes.
+TEST_F(DebugTest, ADataChangeEventWatchesARegisterVariable) {
+    const char* const source =
+        "int g;\n"
+        "int step(int v)\n"
+        "{\n"
+        "    return v + 3;\n"
+        "}\n"
+        "int f(int n)\n"
+        "{\n"
+        "    register int r = 0;\n"
+        "    int i;\n"
+        "    for (i = 0; i < n; i++)\n"
+        "        r = r + step(i);\n"
+        "    g = r;\n"
+        "    return r;\n"
+        "}\n"
+        "int main(void)\n"
+        "{\n"
+        "    int a = f(3);\n"
+        "    g = a + 1;\n"
+        "    return g;\n"
+        "}\n";
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        const std::string object = build("t", source, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        ASSERT_FALSE(object.empty());
+        vekc::Result r = vek(object, "break /E f()\ngo\ndelete *\nbreak r\ngo\nx r\ngo\nx r\ngo\nx r\ngo\nstack\nquit\n");
+        EXPECT_TRUE(has(r.out, "r modified f():10\n    r = 3\nr modified f():10\n    r = 7\n"
+                               "r modified f():10\n    r = 12\nr: its function has returned; event 1 removed\nmain()\n"))
+            << r.out << r.err;
+        // go until it changes; a watchpoint in a call below f's frame
+        r = vek(object, "break /E f()\ngo\ndelete *\ngo r\nx r\nbreak step()\ngo\nmove /u\nwatch r\ndelete 1\ngo\nquit\n");
+        EXPECT_TRUE(has(r.out, "r modified f():10\n    r = 3\n")) << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "r modified f():10\nr modified f():10\nr: its function has returned; event 2 removed\n"
+                               "program ended, main returned 13\n"))
+            << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+    // What a pointer in a register points to is watched in memory
+    const char* const pointer =
+        "int g[4];\n"
+        "void bump(int k)\n"
+        "{\n"
+        "    g[k] = g[k] + 5;\n"
+        "}\n"
+        "int f(int n)\n"
+        "{\n"
+        "    register int *p = &g[1];\n"
+        "    int i;\n"
+        "    for (i = 0; i < n; i++)\n"
+        "        bump(i);\n"
+        "    return *p;\n"
+        "}\n"
+        "int main(void) { return f(3); }\n";
+    const std::string object = build("p", pointer);
+    ASSERT_FALSE(object.empty());
+    const vekc::Result r = vek(object, "break /E f()\ngo\ndelete *\ngo p.c:10\nwatch p[0]\ngo\nquit\n");
+    EXPECT_TRUE(has(r.out, "p[0] modified bump():5\n")) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
 }
 
 // A return without a value as the whole branch of an if has a line of its

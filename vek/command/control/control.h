@@ -71,6 +71,7 @@ struct CallFrame {
     uint8_t locals = 0;             // bit 0: frame base taken from the frame record
     uint32_t line = 0, column = 0, lastline = 0, endcolumn = 0;
     uint32_t base = 0, sp = 0;
+    uint32_t serial = 0;            // this call's number among all calls pushed
     std::string entry;              // the Stack window's line as at the call (windows only)
 };
 
@@ -101,6 +102,11 @@ struct EventRecord {
     FunctionRecord* func = nullptr;
     uint32_t first = 0, last = 0;
     std::vector<uint8_t> watched;  // 'd': the bytes last seen
+    // 'd' on a variable that lives in a register at some time of its call
+    // (a register local, a parameter that comes in one): the value is read
+    // in that call's frame, by the frame's serial, while the call lasts.
+    const VarRecord* var = nullptr;
+    uint32_t frameserial = 0;
     uint32_t length = 0;         // data breakpoints: bytes watched from address
     bool removed = false;        // removal waits until no walk holds it
     bool confined = false;       // made or given its body by a session file
@@ -213,6 +219,7 @@ struct Debugger {
 
     // ---- step engine (core 0)
     std::vector<CallFrame> frames;   // innermost last
+    uint32_t frameserial = 0;        // the serial of the last frame pushed
     int current = -1;                // frame selected for display
     bool returnpending = false;
     LineRecord* exitreached = nullptr;
@@ -388,6 +395,12 @@ struct Debugger {
     // Data-change events and data breakpoints of an evaluated expression
     // (value.text), and label events.
     Cursor newdataevent(Cursor text, const ExprValue& value, uint32_t count, int user, bool watch, bool enabled);
+    // The variable of a term that is a frame's variable which lives in a
+    // register at some time of its call (null for any other term); the
+    // value of a 'd' event's such variable in its call's frame, false when
+    // that call has returned.
+    const VarRecord* framevarterm(const ExprValue& value) const;
+    bool framevarvalue(const EventRecord& e, uint64_t& bits);
     Cursor newdatabkpt(Cursor text, const ExprValue& value, uint32_t count, char access, bool watch, bool enabled);
     Cursor newlevent(Cursor text, const ExprValue& value, uint32_t count, int user, bool watch, bool enabled);
     // Data breakpoints during a run: their ranges become memory points,

@@ -346,6 +346,7 @@ int Debugger::pushframe(LineRecord* key, LineRecord* rec) {
     fr.setup = rec && !atstart;
     fr.base = base;
     fr.sp = sp;
+    fr.serial = ++frameserial;
     fr.stats = &stats[f];
     frames.push_back(fr);
     current = int(frames.size()) - 1;
@@ -583,9 +584,18 @@ int Debugger::afterinsn(uint32_t at, LineRecord*& pos) {
 bool Debugger::stepend(LineRecord* pos) {
     current = int(frames.size()) - 1;
     notatline = !pos;
-    if (pos && mode.tracelines && (pos->kind == kind::Line || pos->kind == kind::Start)) {
-        const char* line = readsrcline(pos->file.c_str(), pos->line);
-        puttext({"    ", line ? line : "", "\n"});
+    if (pos && mode.tracelines) {
+        // the statement at the position: a function's first one shares its
+        // address with the function's frame record, where the step stops
+        LineRecord* at = pos;
+        if (pos->kind != kind::Line && pos->kind != kind::Start) {
+            const PointInfo& pi = info(pos->address);
+            at = pi.line ? pi.line : pi.start;
+        }
+        if (at) {
+            const char* line = readsrcline(at->file.c_str(), at->line);
+            puttext({"    ", line ? line : "", "\n"});
+        }
     }
     EventRecord* ev = chkevents(innermost(), pos);
     const bool stops = ev && !ev->watch;

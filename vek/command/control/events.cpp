@@ -119,13 +119,49 @@ Cursor Debugger::newdataevent(Cursor text, const ExprValue& value, uint32_t coun
     if (e) {
         e->text = value.text;
         e->address = value.address;
-        uint32_t size = typesizeof(value);
-        if (size == 0 || size > 0x10000) size = 4;
-        e->watched.resize(size);
-        for (uint32_t k = 0; k < size; ++k) e->watched[k] = s.target.mem.getbyte(value.address + k);
+        if (const VarRecord* var = framevarterm(value)) {
+            // A variable in a register: its value, not the bytes at an
+            // address, read in the frame it was found in.
+            e->var = var;
+            e->frameserial = frames[frames.size() - 1 - size_t(value.frame)].serial;
+            uint64_t bits = 0;
+            framevarvalue(*e, bits);
+            e->watched.assign(reinterpret_cast<const uint8_t*>(&bits), reinterpret_cast<const uint8_t*>(&bits + 1));
+        } else {
+            uint32_t size = typesizeof(value);
+            if (size == 0 || size > 0x10000) size = 4;
+            e->watched.resize(size);
+            for (uint32_t k = 0; k < size; ++k) e->watched[k] = s.target.mem.getbyte(value.address + k);
+        }
         if (user && !mute) puttext({eventline(*e)});
     }
     return after;
+}
+
+const VarRecord* Debugger::framevarterm(const ExprValue& value) const {
+    const VarRecord* var = value.var;
+    if (!var || value.frame < 0 || value.frame >= int(frames.size()) ||
+        !(livesinreg(var->sclass, false) || livesinreg(var->sclass, true)))
+        return nullptr;
+    // the variable itself, not what a pointer in a register points to
+    // (*p, p[i], p->f keep the pointer's record)
+    ExprValue own;
+    fromvar(own, *var);
+    placevar(own, *var, FrameRefIx{0, value.frame});
+    return own.kind == value.kind && own.address == value.address && own.type == value.type ? var : nullptr;
+}
+
+bool Debugger::framevarvalue(const EventRecord& e, uint64_t& bits) {
+    for (size_t k = frames.size(); k-- > 0;)
+        if (frames[k].serial == e.frameserial) {
+            ExprValue v;
+            fromvar(v, *e.var);
+            placevar(v, *e.var, FrameRefIx{0, int(frames.size() - 1 - k)});
+            loadvalue(v);
+            bits = v.bits;
+            return true;
+        }
+    return false;
 }
 
 Cursor Debugger::newlevent(Cursor text, const ExprValue& value, uint32_t count, int user, bool watch,
@@ -214,11 +250,8 @@ Cursor Debugger::newlineevents(Cursor text, const LocationSpec& loc, uint32_t co
         if (!loc.line) first = file->firstline, last = file->lastline;
     }
     if (loc.function) {
-        func = findfunc(d, loc.function, loc.file);
-        if (!func) {
-            puterror({loc.function, "(): ", msgtext(msgid::NoFunc), "\n"});
-            return fail('L');
-        }
+        func = locfunction(loc);
+        if (!func) return fail('L');
         if (!loc.line) {
             first = func->firstline;
             last = whole ? func->lastline : func->firstline;
@@ -326,7 +359,7 @@ EventRecord* Debugger::chkevents(CallFrame* frame, LineRecord* line, bool afters
     for (size_t i = 0; i < events.size(); ++i) {
         EventRecord* e = events[i].get();
         if (e->removed || !e->enabled) continue;
-        bool match = false;
+        bool match = false, gone = false;
         switch (e->kind) {
         case 'a':
         case 's':
@@ -344,7 +377,15 @@ EventRecord* Debugger::chkevents(CallFrame* frame, LineRecord* line, bool afters
             }
             break;
         case 'd':
-            if (frame) {
+            if (frame && e->var) {
+                uint64_t bits = 0;
+                if (!framevarvalue(*e, bits)) {
+                    gone = match = true;
+                } else if (std::memcmp(&bits, e->watched.data(), sizeof bits) != 0) {
+                    std::memcpy(e->watched.data(), &bits, sizeof bits);
+                    match = true;
+                }
+            } else if (frame) {
                 for (size_t k = 0; k < e->watched.size(); ++k) {
                     uint8_t b = s.target.mem.getbyte(e->address + uint32_t(k));
                     if (b != e->watched[k]) match = true;
@@ -355,6 +396,17 @@ EventRecord* Debugger::chkevents(CallFrame* frame, LineRecord* line, bool afters
         default: break;
         }
         if (!match) continue;
+        if (gone) {
+            // The call whose variable it watched has returned: nothing is
+            // left to change. Said and removed; a breakpoint stops there.
+            if (mode.level <= 1)
+                puttext({e->text, ": its function has returned",
+                         e->user ? "; event " + std::to_string(e->number) + " removed\n" : std::string("\n")});
+            rmevent(e->number, 1);
+            if (!e->watch && !stopper) stopper = e;
+            if (!watcher) watcher = e;
+            continue;
+        }
         const bool addr = e->kind == 'a' || e->kind == 's' || e->kind == 'l';
         if (perinsn) {
             // Counted here, once per pass; the step's end takes it at 0.

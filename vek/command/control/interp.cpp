@@ -358,15 +358,17 @@ Cursor cmddelete(Debugger& d, Cursor text, int) {
             removed = true;
         } else if (iscodeloc(loc)) {
             FileRecord* file = loc.file ? findfile(d.di(), loc.file) : nullptr;
-            FunctionRecord* func = loc.function ? findfunc(d.di(), loc.function, loc.file) : nullptr;
-            drop([&](const EventRecord& e) {
-                if (e.kind != 't') return false;
-                if (file && e.file != file) return false;
-                if (func && e.func != func) return false;
-                if (!file && !func) return false;
-                return loc.line == 0 || (loc.line >= e.first && loc.line <= e.last);
-            });
-            if (!removed) puterror({"Unknown Code Event: ", what, "\n"});
+            FunctionRecord* func = locfunction(loc);
+            if (!loc.function || func) {   // a function not found is reported
+                drop([&](const EventRecord& e) {
+                    if (e.kind != 't') return false;
+                    if (file && e.file != file) return false;
+                    if (func && e.func != func) return false;
+                    if (!file && !func) return false;
+                    return loc.line == 0 || (loc.line >= e.first && loc.line <= e.last);
+                });
+                if (!removed) puterror({"Unknown Code Event: ", what, "\n"});
+            }
         } else if (loc.isaddress) {
             drop([&](const EventRecord& e) { return e.kind == 'a' && e.address == loc.address; });
             if (!removed) puterror({"Unknown Absolute Event: ", what, "\n"});
@@ -583,6 +585,10 @@ Cursor Debugger::dispatchcmd(Cursor text, int user) {
     } else {
         Cursor rest = skipblanks(text + c->length);
         if (c->flags & NoRefresh) norefresh = true;
+        // Each command that needs a page past the bound of touched memory
+        // (a write of u, mm or fill) says so, as each run does: not only
+        // the first since the bound was reached.
+        s.target.mem.notice &= uint8_t(~NoticeFull);
         if (!c->handler) {
             puterror({c->word, ": not built yet\n"});
             result = lineend(text);

@@ -242,10 +242,9 @@ Cursor activation(Debugger& d, Cursor text, bool on) {
             puterror({msgtext(msgid::Argument), ": ", d.loc.lasttext, "\n"});
             return stmtend(after);
         }
-        const std::string name = loc.function ? loc.function : "";
-        FunctionRecord* f = name.empty() ? nullptr : findfunc(d.di(), name, loc.file);
+        FunctionRecord* f = locfunction(loc);
         if (!f) {
-            puterror({name, "(): ", msgtext(msgid::NoFunc), "\n"});
+            // reported
         } else if (!on && inframe(d, f)) {
             puterror({f->name, "(): ", msgtext(msgid::InFrame), "\n"});
         } else {

@@ -152,6 +152,9 @@ Cursor cmdupdat(Debugger& d, Cursor text, int) {
     }
     ExprValue old = *target;
     const std::string decl = targetdecl(*target);
+    // A page past the bound of touched memory takes no write: that is
+    // reported ("memory file overflow"), and no new value is shown.
+    const uint64_t refused = d.s.target.mem.refused();
     if (isllong(*target) && target->kind != term::DotVar) {
         // A long long takes all 64 bits: ints sign-extended by their type.
         target->bits = llongbits(*value);
@@ -163,6 +166,7 @@ Cursor cmdupdat(Debugger& d, Cursor text, int) {
         puterror({msgtext(error), ": ", old.text, "\n"});
         return lineend(text);
     }
+    if (d.s.target.mem.refused() != refused) return p;
     // The new value is shown as the target shows (a register in hexadecimal).
     ExprValue shown = old;
     shown.bits = target->bits;

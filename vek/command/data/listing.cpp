@@ -20,7 +20,7 @@ namespace vek {
 namespace {
 
 using namespace datacmd;
-constexpr int MsgNoLine = 41, MsgNoFunction = 76;
+constexpr int MsgNoLine = 41;
 
 bool stopped(Debugger& d) { return d.stopasked(); }
 
@@ -152,12 +152,9 @@ void printsource(Debugger& d, bool showcode, const LocationSpec& loc, bool count
     DebugInfo& di = d.di();
     const FileRecord* file = nullptr;
     uint32_t first = loc.line, last = loc.endline > 0 ? uint32_t(loc.endline) : loc.line;
-    if (loc.function && *loc.function) {
-        const FunctionRecord* f = findfunc(di, loc.function, loc.file);
-        if (!f) {
-            puterror({loc.function, "(): ", msgtext(MsgNoFunction), "\n"});
-            return;
-        }
+    if (loc.function) {
+        const FunctionRecord* f = locfunction(loc);
+        if (!f) return;
         file = f->file;
         if (!loc.line) {
             first = f->firstline;

@@ -80,6 +80,10 @@ struct ExprValue {
     uint8_t kind = term::Value;
     uint8_t boolbit = 0;    // bit number of a _Bool
     uint32_t count = 0;     // 0: one value; n: n consecutive elements
+    // A variable of a call frame: its record and the frame it was found in
+    // (core 0's, counted from the innermost; -1: none).
+    const VarRecord* var = nullptr;
+    int frame = -1;
 
     uint8_t base() const { return uint8_t(type); }
     bool derived() const { return (type >> 8) != 0; }
@@ -262,6 +266,12 @@ ScopedVar scopedvar(const FunctionRecord* func, std::string_view name, bool fram
 // block hides, is left out). Where the records cannot tell (an object that
 // marks no blocks, or no place of the stop known), every one.
 std::vector<const VarRecord*> framelocals(const FunctionRecord* func, bool setup, const LineRecord* at);
+// The function that a location's function part names: by its name (in the
+// location's file when it names one), or, for the empty name of "()", the
+// function of core 0's current frame. Null when none (also without a
+// function part), with the error reported ("f(): function not found",
+// "(): no frame defined").
+FunctionRecord* locfunction(const LocationSpec& loc);
 bool frameisloc(const FunctionRecord* func, uint32_t line, const LocationSpec& loc);
 const VarRecord* findstaticvar(const LocationSpec& loc);
 const VarRecord* findvar(const LocationSpec& loc, FrameRefIx& frame);

@@ -176,11 +176,42 @@ std::vector<const VarRecord*> framelocals(const FunctionRecord* func, bool setup
     return out;
 }
 
+namespace {
+
+// The function of core 0's current frame, or null. A frame's view holds
+// it read-only; it is a record of the debug information all the same.
+FunctionRecord* currentfunc() {
+    const int cur = current(0);
+    return cur >= 0 && cur < depth(0) ? const_cast<FunctionRecord*>(fa().at(0, cur).func) : nullptr;
+}
+
+// The function a location's function part names, without a report.
+FunctionRecord* namedfunc(const LocationSpec& loc) {
+    if (!loc.function) return nullptr;
+    if (!*loc.function) return currentfunc();
+    const DebugInfo* di = exprenv().debug;
+    return di ? findfunc(*di, loc.function, loc.file) : nullptr;
+}
+
+}  // namespace
+
+FunctionRecord* locfunction(const LocationSpec& loc) {
+    if (!loc.function) return nullptr;
+    FunctionRecord* f = namedfunc(loc);
+    if (!f) {
+        if (*loc.function)
+            puterror({loc.function, "(): ", msgtext(76), "\n"});
+        else
+            puterror({"(): ", msgtext(46), "\n"});
+    }
+    return f;
+}
+
 bool frameisloc(const FunctionRecord* func, uint32_t line, const LocationSpec& loc) {
     g_look.framevars = true;
     if (!func) return false;
     if (loc.file && (!func->file || func->file->name != loc.file)) return false;
-    if (loc.function && func->name != loc.function) return false;
+    if (loc.function && (*loc.function ? func->name != loc.function : func != currentfunc())) return false;
     if (loc.symbol && !onvarlist(func, loc.symbol, true)) return false;
     if (loc.line && loc.line != line) return false;
     return true;
@@ -194,7 +225,7 @@ const VarRecord* findstaticvar(const LocationSpec& loc) {
             if (f->name == loc.file)
                 if (const VarRecord* v = fixedvar(filescope(*f), loc.symbol)) return v;
     if (loc.function)
-        if (const VarRecord* v = fixedvar(findfunc(*di, loc.function, nullptr), loc.symbol)) return v;
+        if (const VarRecord* v = fixedvar(namedfunc(loc), loc.symbol)) return v;
     return nullptr;
 }
 
@@ -204,17 +235,17 @@ const VarRecord* findvar(const LocationSpec& loc, FrameRefIx& frame) {
     g_look.framevars = true;
     if (const VarRecord* v = findstaticvar(loc)) return v;
     if (!loc.function) return findlocvar(loc, frame);
-    const DebugInfo* di = exprenv().debug;
-    const FunctionRecord* f = di ? findfunc(*di, loc.function, loc.file) : nullptr;
+    const FunctionRecord* f = locfunction(loc);
     if (!f) {
-        puterror({loc.function, "(): ", msgtext(76), "\n"});
         g_look.error = 52;
         return nullptr;
     }
     if (!loc.symbol) return nullptr;
     const VarRecord* var = onvarlist(f, loc.symbol, true);
+    // "()" names the current frame's function: from the current frame out
+    const bool fromcurrent = !*loc.function;
     for (int core = 0; core < cores(); ++core)
-        for (int i = 0, n = depth(core); i < n; ++i) {
+        for (int i = fromcurrent && core == 0 ? std::max(current(0), 0) : 0, n = depth(core); i < n; ++i) {
             FrameView fv = fa().at(core, i);
             if (fv.func != f) continue;
             const ScopedVar sv = scopedvar(f, loc.symbol, fv.setup, fv.line);
@@ -244,9 +275,8 @@ const VarRecord* findlocvar(const LocationSpec& loc, FrameRefIx& frame) {
         return scopevar(*file, loc.symbol);
     }
     if (loc.function) {
-        const FunctionRecord* f = findfunc(*di, loc.function, nullptr);
+        const FunctionRecord* f = locfunction(loc);
         if (!f) {
-            puterror({loc.function, "(): ", msgtext(76), "\n"});
             g_look.error = 52;
             return nullptr;
         }
@@ -305,6 +335,8 @@ VarPlace frameplace(const VarRecord& var, FrameRefIx frame) {
 }
 
 void placevar(ExprValue& v, const VarRecord& var, FrameRefIx frame) {
+    v.var = &var;
+    v.frame = frame.found() && frame.core == 0 ? frame.index : -1;
     switch (var.sclass) {
     case sc::TLabel:
     case sc::TGLabel:

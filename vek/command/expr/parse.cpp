@@ -55,6 +55,7 @@ size_t namerun(const char* p) {
 
 // name | function "()" [":" name] | file ":" name. A file part is taken
 // only when a ':' and a name follow the characters a file name may hold.
+// An empty function part ("():name") is the current frame's function.
 void scanname() {
     ExprState& s = st();
     s.hasfile = s.hasfunc = s.hasname = false;
@@ -63,7 +64,7 @@ void scanname() {
     // An empty file part: ":x" names x.
     if (*p == ':' && namerun(p + 1) > 0) ++p;
     size_t n = namerun(p);
-    if (n > 0 && p[n] == '(' && p[n + 1] == ')') {
+    if (p[n] == '(' && p[n + 1] == ')' && (n > 0 || (p[2] == ':' && namerun(p + 3) > 0))) {
         s.hasfunc = putname(s.func, p, n);
         p += n + 2;
         if (*p == ':') {
@@ -130,7 +131,10 @@ int scantoken() {
         return t;
     };
     switch (c) {
-    case '(': return one(TLParen);
+    case '(':
+        // "():name", a name of the current frame's function
+        if (p[1] == ')' && p[2] == ':' && namerun(p + 3) > 0) break;
+        return one(TLParen);
     case ')': return one(TRParen);
     case '[': return one(TLBracket);
     case ']': return one(TRBracket);
