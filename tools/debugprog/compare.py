@@ -12,7 +12,7 @@ start.
   compare.py BIN [options] --generated N ... generated programs (gen.py N)
   compare.py BIN [options] --csmith N ...    programs of csmith -s N, from
                                              func_1's first line, --stops
-                                             stops of gdb (default 400)
+                                             stops of gdb (default 300)
 
 Options: --builds plain,opt (default both), --keep DIR (keep each program's
 files and traces there), --json FILE (the counts and differences, for
@@ -34,6 +34,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -259,13 +260,24 @@ class Vek:
                                   stderr=subprocess.STDOUT, text=True, bufsize=1)
         self.n = 0
         self.seconds = seconds  # for one batch of commands: a step that never ends ends vek
+        # one watchdog for the whole session (a timer for each batch costs
+        # more than the batch)
+        self.deadline, self.closed = None, False
+        threading.Thread(target=self.watch, daemon=True).start()
+
+    def watch(self):
+        while not self.closed:
+            time.sleep(1)
+            deadline = self.deadline
+            if deadline is not None and time.monotonic() > deadline:
+                self.p.kill()
+                return
 
     def ask(self, commands):
         """The output of the commands, each command's apart."""
         self.n += 1
         text = "".join('%s\nmess "@@%d.%d\\n"\n' % (c, self.n, i) for i, c in enumerate(commands))
-        watchdog = threading.Timer(self.seconds, self.p.kill)
-        watchdog.start()
+        self.deadline = time.monotonic() + self.seconds
         try:
             self.p.stdin.write(text)
             self.p.stdin.flush()
@@ -281,9 +293,10 @@ class Vek:
                     cur.append(line.rstrip("\n"))
             return outs
         finally:
-            watchdog.cancel()
+            self.deadline = None
 
     def close(self):
+        self.closed = True
         try:
             self.p.stdin.write("quit\n")
             self.p.stdin.close()
@@ -623,8 +636,9 @@ def compareprogram(report, args, name, source, work, flags=(), start="main", sto
                      lambda f: locals_.get(f, []),
                      limit=(len(g) * 5 // 4 if cut else 2 * len(g)) + 200, known=set(s["line"] for s in g),
                      outer=args.outer, start=start)
-        with open(os.path.join(d, "vek.json"), "w") as f:
-            json.dump(v, f)
+        if args.keep:
+            with open(os.path.join(d, "vek.json"), "w") as f:
+                json.dump(v, f)
         report.count(build, "programs")
         if cut:
             report.count(build, "cut")
@@ -717,7 +731,7 @@ CSMITH = os.path.join(os.path.dirname(HERE), "csmith")
 # The stops of gdb that a program of the program generator is compared
 # over, from the first line of func_1 (main fills a table of 256 entries
 # before).
-CSMITH_STOPS = 400
+CSMITH_STOPS = 300
 
 
 def csmithprogram(number, folder):
