@@ -19,6 +19,11 @@ using vekc::DebugTest;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The build options of a loop over the builds {"", "-O"}.
+std::vector<std::string> options(const char* opt) {
+    return *opt ? std::vector<std::string>{opt} : std::vector<std::string>{};
+}
+
 // ---- arguments at every address of a function
 
 struct ArgCase {
@@ -159,7 +164,7 @@ TEST_F(DebugTest, CallersShowTheirOwnArguments) {
     const char* const source = kFact;
     for (const char* opt : {"", "-O"}) {
         SCOPED_TRACE(opt);
-        const std::string object = build("p", source, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        const std::string object = build("p", source, options(opt));
         ASSERT_FALSE(object.empty());
         const vekc::Result r = vek(object, "break /C:4 p.c:2\ngo\nstack\nmove /u\nx n, r\nquit\n");
         EXPECT_TRUE(has(r.out, "fact(n=1)\nfact(n=2)\nfact(n=3)\nfact(n=4)\nmain()\n    n = 2\n    r = 1\n"))
@@ -175,7 +180,7 @@ TEST_F(DebugTest, ReturnsOfARecursionKeepTheCallers) {
     const std::string deepest = "fact(n=1)\nfact(n=2)\nfact(n=3)\nfact(n=4)\nmain()\n";
     for (const char* opt : {"", "-O"}) {
         SCOPED_TRACE(opt);
-        const std::string object = build("p", kFact, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        const std::string object = build("p", kFact, options(opt));
         ASSERT_FALSE(object.empty());
         std::string cmds = "break main()\ngo\n";
         for (int i = 0; i < 160; ++i) cmds += "mess \"@@ %x\\n\" $pc\nstack\nistep\n";
@@ -233,7 +238,7 @@ TEST_F(DebugTest, OuterFramesReadTheirRegistersWhereTheirCalleesSavedThem) {
     };
     for (const char* opt : {"", "-O"}) {
         SCOPED_TRACE(opt);
-        const std::string object = build("p", kMemoFib, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        const std::string object = build("p", kMemoFib, options(opt));
         ASSERT_FALSE(object.empty());
         for (const Case& c : cases) {
             SCOPED_TRACE(c.commands);
@@ -300,8 +305,7 @@ TEST_F(DebugTest, ALeafThatReturnedLeavesTheCallChain) {
     };
     for (const char* opt : {"", "-O"}) {
         SCOPED_TRACE(opt);
-        const std::string object =
-            build("p", kLeafInALoop, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        const std::string object = build("p", kLeafInALoop, options(opt));
         ASSERT_FALSE(object.empty());
         for (const Case& c : cases) {
             SCOPED_TRACE(c.commands);
@@ -321,8 +325,7 @@ TEST_F(DebugTest, ALeafThatReturnedLeavesTheCallChain) {
 TEST_F(DebugTest, ALeafIsOnTheChainWhileThePcIsInIt) {
     for (const char* opt : {"", "-O"}) {
         SCOPED_TRACE(opt);
-        const std::string object =
-            build("p", kLeafInALoop, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        const std::string object = build("p", kLeafInALoop, options(opt));
         ASSERT_FALSE(object.empty());
         std::string cmds = "mess \"@@ %x %x\\n\" _isdig _other\nbreak count()\ngo\n";
         for (int i = 0; i < 150; ++i) cmds += "mess \"@@ %x\\n\" $pc\nstack\nistep\n";
@@ -395,7 +398,7 @@ TEST_F(DebugTest, ABlockVariableHidesTheOuterOneForReadingAndWriting) {
         "int main(void) { return f(2) + out; }\n";
     for (const char* opt : {"", "-O"}) {
         SCOPED_TRACE(opt);
-        const std::string object = build("t", source, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        const std::string object = build("t", source, options(opt));
         ASSERT_FALSE(object.empty());
         const vekc::Result r = vek(object, "break t.c:8\ngo\nx x\nu x = 7\nstep\nstep\nx x\ngo\nquit\n");
         EXPECT_TRUE(has(r.out, "    x = 52\n")) << r.out << r.err;
@@ -428,7 +431,7 @@ TEST_F(DebugTest, AStepIntoAFunctionWithAPrototypeEndsAtItsBrace) {
         "}\n";
     for (const char* opt : {"", "-O"}) {
         SCOPED_TRACE(opt);
-        const std::string object = build("t", source, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        const std::string object = build("t", source, options(opt));
         ASSERT_FALSE(object.empty());
         const vekc::Result r = vek(object,
                                    "break t.c:6\ngo\nbreak t.c:11\nbreak t.c:15\nmess \"@@\\n\"\nstep\n"
@@ -466,7 +469,7 @@ TEST_F(DebugTest, APartialResultIsNotInTheAssignedVariableWhileACallRuns) {
         "int main(void) { return f(5) + h(100, 2); }\n";
     for (const char* opt : {"", "-O"}) {
         SCOPED_TRACE(opt);
-        const std::string object = build("t", source, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        const std::string object = build("t", source, options(opt));
         ASSERT_FALSE(object.empty());
         const vekc::Result r = vek(object,
                                    "break /E g()\ngo\nstack\ngo\ngo\nstack\nmove /u\nx s\nu s = 50\n"
@@ -528,7 +531,7 @@ TEST_F(DebugTest, TracesPrintTheFirstStatementOfEachFunction) {
                               "        g = g + 1;\n        return g;\n    }\n";
     for (const char* opt : {"", "-O"}) {
         SCOPED_TRACE(opt);
-        const std::string object = build("t", source, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        const std::string object = build("t", source, options(opt));
         ASSERT_FALSE(object.empty());
         for (const char* trace : {"tgo", "tigo"}) {
             const vekc::Result r = vek(object, std::string(trace) + "\nquit\n");
@@ -569,7 +572,7 @@ TEST_F(DebugTest, ADataChangeEventWatchesARegisterVariable) {
         "}\n";
     for (const char* opt : {"", "-O"}) {
         SCOPED_TRACE(opt);
-        const std::string object = build("t", source, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        const std::string object = build("t", source, options(opt));
         ASSERT_FALSE(object.empty());
         vekc::Result r = vek(object, "break /E f()\ngo\ndelete *\nbreak r\ngo\nx r\ngo\nx r\ngo\nx r\ngo\nstack\nquit\n");
         EXPECT_TRUE(has(r.out, "r modified f():10\n    r = 3\nr modified f():10\n    r = 7\n"
@@ -621,7 +624,7 @@ TEST_F(DebugTest, AnEarlyReturnOfAVoidFunctionHasItsLine) {
         "int main(void) { f(0); f(2); return g; }\n";
     for (const char* opt : {"", "-O"}) {
         SCOPED_TRACE(opt);
-        const std::string object = build("t", source, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        const std::string object = build("t", source, options(opt));
         ASSERT_FALSE(object.empty());
         const vekc::Result r =
             vek(object, "break t.c:4\ngo\ndelete *\nbreak t.c:5\nbreak t.c:7\nmess \"@@\\n\"\nstep\nmess \"@@\\n\"\nstep\n"
@@ -649,7 +652,7 @@ TEST_F(DebugTest, ASwitchOfOneCaseStopsOnceOnItsLine) {
         "int main(void) { f(0); f(3); return r; }\n";
     for (const char* opt : {"", "-O"}) {
         SCOPED_TRACE(opt);
-        const std::string object = build("t", source, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        const std::string object = build("t", source, options(opt));
         ASSERT_FALSE(object.empty());
         const vekc::Result r =
             vek(object, "break /C:2 t.c:4\ngo\nx c\ndelete *\nbreak t.c:4\nmess \"@@\\n\"\nstep\nquit\n");
@@ -732,7 +735,7 @@ TEST_F(DebugTest, LineRecordsSpanTheirStatements) {
     const std::string source = kLines;
     for (const char* opt : {"", "-O"}) {
         SCOPED_TRACE(opt);
-        const std::string object = build("p", source, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        const std::string object = build("p", source, options(opt));
         ASSERT_FALSE(object.empty());
         auto session = vek::freshsession();
         ASSERT_TRUE(session->load({object}));
