@@ -471,12 +471,15 @@ class Report:
         c[what] = c.get(what, 0) + n
 
 
-def backoncallingline(stops):
-    """Marks the stops back from a call on the line that made it."""
+def backoncallingline(stops, entry):
+    """Marks the stops back from a call on the line that made it; a stop
+    that begins a call (entry(stop)) is none, also where the call before
+    it, of the same line, made a deeper one (m = pf(..) + pf(..) of a
+    function written on one line that calls another)."""
     last, depth = {}, 0
     for s in stops:
         d = len(s["stack"])
-        if d < depth and last.get(d) == s["line"]:
+        if d < depth and last.get(d) == s["line"] and not entry(s):
             s["midline"] = True
         last[d], depth = s["line"], d
 
@@ -497,6 +500,89 @@ def numbercalls(stops, entry):
             made += 1
             calls.append(made)
         s["call"] = calls[-1] if calls else 0
+
+
+def inorder(g, v):
+    """vek's stops with the calls that one stop of a frame makes one after
+    the other (operands or arguments of one expression) in gdb's order of
+    them, told by function and arguments, and the calls of both traces
+    numbered again in the order they then begin: C leaves the order of
+    such calls open (gcc makes f(a() != b()) call b first, our compiler
+    a)."""
+    def argkey(stop):
+        frame, out = stop["stack"][0], []
+        for _, value in frame["args"]:
+            if isinstance(value, list):  # gdb's leaves
+                value = value[0][1] if len(value) == 1 else None
+            out.append(int(value) if isinstance(value, str) and re.match(r"^-?\d+$", value) else None)
+        return frame["function"], tuple(out)
+
+    def calls(run, d):
+        """The calls of a run of stops deeper than d, each with the stops of
+        its callees."""
+        groups = []
+        for s in run:
+            if not groups or (len(s["stack"]) == d + 1 and s["call"] != groups[-1][0]["call"]):
+                groups.append([])
+            groups[-1].append(s)
+        return groups
+
+    def runs(group, d):
+        """The runs of stops deeper than d in a call at depth d, each by
+        the line of the call's stop before it and how often that line was
+        stopped on before."""
+        out, seen, place, cur = {}, {}, ("", 0), None
+        for s in group:
+            if len(s["stack"]) <= d:
+                seen[s["line"]] = seen.get(s["line"], 0) + 1
+                place, cur = (s["line"], seen[s["line"]]), None
+            else:
+                if cur is None:
+                    cur = out.setdefault(place, [])
+                cur.append(s)
+        return out
+
+    def within(ggroup, vgroup, d):
+        gruns = runs(ggroup, d)
+        out, seen, place = [], {}, ("", 0)
+        i = 0
+        while i < len(vgroup):
+            if len(vgroup[i]["stack"]) <= d:
+                out.append(vgroup[i])
+                seen[vgroup[i]["line"]] = seen.get(vgroup[i]["line"], 0) + 1
+                place = (vgroup[i]["line"], seen[vgroup[i]["line"]])
+                i += 1
+                continue
+            j = i
+            while j < len(vgroup) and len(vgroup[j]["stack"]) > d:
+                j += 1
+            out += match(gruns.get(place, []), vgroup[i:j], d)
+            i = j
+        return out
+
+    def match(grun, vrun, d):
+        gcalls, vcalls, out = calls(grun, d), calls(vrun, d), []
+        for gc in gcalls:
+            for test in (lambda vc: argkey(vc[0]) == argkey(gc[0]),
+                         lambda vc: argkey(vc[0])[0] == argkey(gc[0])[0]):
+                found = next((vc for vc in vcalls if len(vc[0]["stack"]) == d + 1 and test(vc)), None)
+                if found:
+                    vcalls.remove(found)
+                    out += within(gc, found, d + 1)
+                    break
+            else:
+                break
+        for vc in vcalls:
+            out += vc
+        return out
+
+    d = min((len(s["stack"]) for s in g + v), default=1) - 1
+    v = match(g, v, d)
+    for stops in (g, v):
+        numbers = {}
+        for s in stops:
+            s["call"] = numbers.setdefault(s["call"], len(numbers) + 1)
+    return v
 
 
 def key(s):
@@ -598,7 +684,7 @@ def compareprogram(report, args, name, source, work, flags=(), start="main", sto
             s["line"], s["continued"] = begun[s["line"]], True
         for f in s["outer"]:
             f["line"] = begun.get(f["line"], f["line"])
-    backoncallingline(g)
+    backoncallingline(g, lambda s: s["begins"])
     midline = sum(1 for s in g if s.get("midline"))
     g = [s for s in g if not s.get("midline")]
     kept = []
@@ -648,7 +734,7 @@ def compareprogram(report, args, name, source, work, flags=(), start="main", sto
         report.count(build, "vek stops", len(v))
         report.count(build, "rule entry", sum(1 for s in v if s["entry"]))
         report.count(build, "rule statement", sum(1 for s in v if s.get("same line")))
-        backoncallingline(v)
+        backoncallingline(v, lambda s: s["entry"])
         report.count(build, "rule return vek", sum(1 for s in v if s.get("midline")))
         again = 0
         for j, s in enumerate(v):
@@ -680,6 +766,7 @@ def compareprogram(report, args, name, source, work, flags=(), start="main", sto
         v = [s for s in v if not s["entry"] and not s.get("same line") and not s.get("midline") and
              s["line"] not in copied]
         numbercalls(g, lambda s: s["begins"])
+        v = inorder(g, v)
         gk, vk = [key(s) for s in g], [key(s) for s in v]
         opcodes = difflib.SequenceMatcher(None, gk, vk, autojunk=False).get_opcodes()
         while cut and opcodes and opcodes[-1][0] != "equal":
