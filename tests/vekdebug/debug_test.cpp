@@ -249,6 +249,33 @@ TEST_F(DebugTest, OuterFramesReadTheirRegistersWhereTheirCalleesSavedThem) {
     }
 }
 
+// A callee whose frame is too large for the short stack adjustment (its
+// prologue's "addi r1,r1,0xfffff68c" shows the size in hex): the caller's
+// register variables are still read where the callee saved them.
+const char* const kLargeFrame =
+    "int g;\n"
+    "int id(int v){ return v; }\n"
+    "int large(int v){ int a = v + 1, b = v + 2; int arr[600];\n"
+    "  arr[v & 7] = id(a);\n"
+    "  return arr[v & 7] + a + b; }\n"
+    "int main(void){ int w = g + 5, z = g + 7;\n"
+    "  g = large(w);\n"
+    "  return g + w + z; }\n";
+
+TEST_F(DebugTest, OuterFramesReadTheirRegistersBelowALargeFrame) {
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        const std::string object = build("p", kLargeFrame, *opt ? std::vector<std::string>{opt} : std::vector<std::string>{});
+        ASSERT_FALSE(object.empty());
+        const vekc::Result r = vek(object, "break p.c:4\ngo\nmove /u\nx w, z\nbreak /E id()\ngo\nstack\n"
+                                           "move /u\nx a, b\nmove /u\nx w, z\nquit\n");
+        EXPECT_TRUE(has(r.out, "***** breakpoint p.c:4\n    w = 5\n    z = 7\n")) << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "id(v=6)\nlarge(v=5)\nmain()\n    a = 6\n    b = 7\n    w = 5\n    z = 7\n"))
+            << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 // A leaf without a frame whose returns the optimizer has copied into its
 // body passes no exit record: once it has returned its frame goes, and its
 // caller's locals are there again.

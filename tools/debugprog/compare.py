@@ -3,11 +3,16 @@
 (qvbuild +debug, and +debug -O) line by line, into every call, from main's
 first line until main has returned, and compares at every stop the line,
 the call stack (functions and every argument), the leaves of every
-argument, local and global of the innermost frame, and those of every
-argument and local of each outer frame (move /u).
+argument, local and global of the innermost frame (a global that a local
+hides named with its file), and those of every argument and local of each
+outer frame (move /u), and at each step into a function the line of its
+start.
 
   compare.py BIN [options] PROGRAM.c ...     programs of one file each
   compare.py BIN [options] --generated N ... generated programs (gen.py N)
+  compare.py BIN [options] --csmith N ...    programs of csmith -s N, from
+                                             func_1's first line, --stops
+                                             stops of gdb (default 300)
 
 Options: --builds plain,opt (default both), --keep DIR (keep each program's
 files and traces there), --json FILE (the counts and differences, for
@@ -16,8 +21,8 @@ run.sh), --verbose (every difference, not only the first of each kind),
 up to N of that kind do not fail the run), --no-outer (no values of outer
 frames but their arguments in the stack).
 Status 0 when no difference was found (or only known ones), 1 otherwise,
-2 when a program did not build or a debugger failed, 77 when gdb, cc or
-python3's parts are missing.
+2 when a program did not build or a debugger failed, 77 when gdb, cc,
+python3's parts or (for --csmith) csmith and its headers are missing.
 """
 import argparse
 import difflib
@@ -29,6 +34,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -46,6 +52,11 @@ RULES = {
     "return": "a step out of a function ends at the caller's next statement, which may lie on the calling "
               "line; gdb's step stops on the rest of the calling line: a stop back on the calling line is not "
               "compared",
+    "continuation": "gdb's step stops on the later lines of a statement written over several lines, vek's "
+                    "at its start: such a stop of gdb is one on the statement's first line, and one right after a "
+                    "stop on that statement in its frame is not compared",
+    "static copy": "gcc gives a local const array with a constant initializer static storage and its "
+                   "declaration no code: vek's stop on such a declaration is not compared",
     "statement": "a step ends at the next statement, gdb's at the next line: of the stops of vek "
                  "one after the other on one line of one frame, only the first is compared; more of them "
                  "than the line holds statements are a difference (repeated line stop)",
@@ -72,8 +83,9 @@ def statements(text):
     """How many stops of a step one after the other a line allows: one per
     statement it holds (each ';' outside parentheses ends one, and so does
     each initialized declarator before a ',', each if, while and switch has
-    its test, a for header its initialization, test and step); a loop with
-    its body on the line, any number."""
+    its test, a for header its initialization, test and step, and a
+    function written on the line its closing brace); a loop with its body
+    on the line, any number."""
     text = re.sub(r"/\*.*?\*/|//.*$", "", text)
     n, depth = 0, 0
     declaration = re.match(r"^\s*(static |unsigned |signed |char |short |int |long |struct \w+ )", text)
@@ -87,7 +99,85 @@ def statements(text):
     fors, tests = len(re.findall(r"\bfor\s*\(", text)), len(re.findall(r"\b(if|while|switch)\s*\(", text))
     if n and (fors or re.search(r"\bwhile\s*\(", text)):
         return sys.maxsize  # a body on the line of its loop: its statements again on each pass
-    return max(1, n + tests + 3 * fors)
+    braces = 1 if re.match(r"^\w[^=;]*\)\s*\{.*\}\s*$", text) else 0
+    return max(1, n + tests + 3 * fors + braces)
+
+
+def continued(text):
+    """line -> the first line of the statement whose later line it is (a
+    statement, a declaration with its initializer or a function's
+    declarator written over several lines): gcc gives the parts of such a
+    statement their own lines, where gdb's step stops, and vek stops at the
+    statement's start. Comments, strings and preprocessor lines are
+    passed by; the test of an if, for, while or switch and a label end a
+    statement's head, as a ';' or a brace of a block does."""
+    out, depth, start, head, tokens = {}, 0, None, None, []
+    incomment = False
+    for number, line in enumerate(text, 1):
+        if not incomment and line.lstrip().startswith("#"):
+            continue
+        i, first = 0, True
+        while i < len(line):
+            ch = line[i]
+            if incomment:
+                if line.startswith("*/", i):
+                    incomment, i = False, i + 1
+                i += 1
+                continue
+            if line.startswith("/*", i):
+                incomment, i = True, i + 2
+                continue
+            if line.startswith("//", i):
+                break
+            if ch.isspace():
+                i += 1
+                continue
+            if first:
+                first = False
+                if start is not None:
+                    out[number] = start
+            if ch in "\"'":
+                j = i + 1
+                while j < len(line) and line[j] != ch:
+                    j += 2 if line[j] == "\\" else 1
+                i = j + 1
+                tokens.append("x")
+                if start is None:
+                    start = number
+                continue
+            m = re.match(r"\w+", line[i:])
+            word = m.group(0) if m else ch
+            i += len(word)
+            if start is None and word not in ("{", "}", ";"):
+                start, tokens = number, []
+            if word in ("else", "do") and depth == 0:
+                start = None
+                continue
+            tokens.append(word)
+            if word in ("if", "for", "while", "switch") and depth == 0 and head is None:
+                head = True
+            elif word in "([":
+                depth += 1
+            elif word in ")]":
+                depth -= 1
+                if depth == 0 and head:
+                    start, head = None, None  # the test ends the head
+            elif word == "{":
+                if start is not None and tokens[-2:-1] != [")"] and not re.match(r"^(struct|union|enum)$|^\w+$",
+                                                                            " ".join(tokens[-3:-1])):
+                    depth += 1  # an initializer's brace
+                else:
+                    start, head = None, None
+            elif word == "}":
+                if depth > 0:
+                    depth -= 1
+                else:
+                    start, head = None, None
+            elif word == ";" and depth == 0:
+                start, head = None, None
+            elif word == ":" and depth == 0 and (len(tokens) == 2 or tokens[0] in ("case", "default")):
+                start, head = None, None  # a label
+    return out
 
 
 def shape(text):
@@ -108,6 +198,8 @@ KINDS = [
     "wrong line",                   # vek stops where gdb does, but names another line
     "stop at no line",              # vek stops at an address whose line cannot be told
     "stop the listing omits",       # vek stops at an address print /a lists under no line
+    "function start line",          # a step into a function stops at its start on a line before the
+                                    # definition's first or after gdb's first stop in the body
     "call stack functions",         # the chain of functions differs
     "outer frame argument",         # an argument in the call stack of an outer frame
     "innermost frame argument",     # an argument in the call stack's first line
@@ -137,11 +229,12 @@ def run(cmd, cwd=None, env=None, timeout=600):
 GDB_STOPS = 20000
 
 
-def gdbstops(exe, work):
-    """gdb's stops, each leaf that two runs with different stack fills
-    disagree on marked as never written (None)."""
+def gdbstops(exe, work, start, stops):
+    """gdb's stops from start's first line, each leaf that two runs with
+    different stack fills disagree on marked as never written (None)."""
     out = os.path.join(work, "gdb.json")
-    env = dict(os.environ, DEBUGPROG_OUT=out, DEBUGPROG_FILLS="90,165", DEBUGPROG_STEPS=str(GDB_STOPS))
+    env = dict(os.environ, DEBUGPROG_OUT=out, DEBUGPROG_FILLS="90,165", DEBUGPROG_STEPS=str(stops),
+               DEBUGPROG_START=start)
     r = run(["gdb", "-batch", "-nx", "-x", os.path.join(HERE, "gdbtrace.py"), exe], cwd=work, env=env)
     if not os.path.exists(out):
         raise RuntimeError("gdb wrote no trace:\n" + r.stdout[-3000:])
@@ -167,13 +260,24 @@ class Vek:
                                   stderr=subprocess.STDOUT, text=True, bufsize=1)
         self.n = 0
         self.seconds = seconds  # for one batch of commands: a step that never ends ends vek
+        # one watchdog for the whole session (a timer for each batch costs
+        # more than the batch)
+        self.deadline, self.closed = None, False
+        threading.Thread(target=self.watch, daemon=True).start()
+
+    def watch(self):
+        while not self.closed:
+            time.sleep(1)
+            deadline = self.deadline
+            if deadline is not None and time.monotonic() > deadline:
+                self.p.kill()
+                return
 
     def ask(self, commands):
         """The output of the commands, each command's apart."""
         self.n += 1
         text = "".join('%s\nmess "@@%d.%d\\n"\n' % (c, self.n, i) for i, c in enumerate(commands))
-        watchdog = threading.Timer(self.seconds, self.p.kill)
-        watchdog.start()
+        self.deadline = time.monotonic() + self.seconds
         try:
             self.p.stdin.write(text)
             self.p.stdin.flush()
@@ -189,9 +293,10 @@ class Vek:
                     cur.append(line.rstrip("\n"))
             return outs
         finally:
-            watchdog.cancel()
+            self.deadline = None
 
     def close(self):
+        self.closed = True
         try:
             self.p.stdin.write("quit\n")
             self.p.stdin.close()
@@ -206,8 +311,14 @@ class Vek:
 
 def listing(vek, files):
     """address -> line of every instruction print /a lists; the addresses
-    of the functions' labels."""
+    of the functions' labels and of the functions funcs /v lists (a static
+    function has no label)."""
     lines, starts = {}, set()
+    (out,) = vek.ask(["funcs /v"])
+    for text in out:
+        m = re.search(r"\) at 0x([0-9a-f]+)\s*$", text)
+        if m:
+            starts.add(int(m.group(1), 16))
     for f in files:
         (out,) = vek.ask(["print /a %s:1:99999" % f])
         line = None
@@ -282,13 +393,13 @@ def askvalues(vek, paths):
     return values
 
 
-def vekstops(binary, obj, cwd, files, leavesof, localsof, limit, known, outer=True):
+def vekstops(binary, obj, cwd, files, leavesof, localsof, limit, known, outer=True, start="main"):
     """vek's stops: position, stack and the values of the leaves that gdb
     shows in that function (leavesof(function) -> paths)."""
     vek = Vek(binary, obj, cwd)
     try:
         lines, starts = listing(vek, files)
-        vek.ask(["break main()", "go", "delete *"])
+        vek.ask(["break %s()" % start, "go", "delete *"])
         stops, ended = [], False
         while len(stops) < limit and not ended:
             step, pc, stack = vek.ask(["step", 'mess "%x\\n" $pc', "stack"])
@@ -331,7 +442,11 @@ def isnull(v):
 
 
 def same(gdbvalue, vekvalue):
-    if gdbvalue in ("null", "ptr"):
+    if gdbvalue.startswith("fn:"):
+        # a pointer to a function: vek names the function it points to
+        return re.match(r"^(0x[0-9a-fA-F]+ )?\(%s\)$" % re.escape(gdbvalue[3:]), vekvalue) is not None
+    if gdbvalue == "null" or gdbvalue.startswith("ptr:"):
+        # a pointer to data: null or not (the hosts' addresses differ)
         if not re.match(r"^(0x[0-9a-fA-F]+|NULL)$", vekvalue):
             return False
         return isnull(vekvalue) == (gdbvalue == "null")
@@ -356,12 +471,15 @@ class Report:
         c[what] = c.get(what, 0) + n
 
 
-def backoncallingline(stops):
-    """Marks the stops back from a call on the line that made it."""
+def backoncallingline(stops, entry):
+    """Marks the stops back from a call on the line that made it; a stop
+    that begins a call (entry(stop)) is none, also where the call before
+    it, of the same line, made a deeper one (m = pf(..) + pf(..) of a
+    function written on one line that calls another)."""
     last, depth = {}, 0
     for s in stops:
         d = len(s["stack"])
-        if d < depth and last.get(d) == s["line"]:
+        if d < depth and last.get(d) == s["line"] and not entry(s):
             s["midline"] = True
         last[d], depth = s["line"], d
 
@@ -384,6 +502,89 @@ def numbercalls(stops, entry):
         s["call"] = calls[-1] if calls else 0
 
 
+def inorder(g, v):
+    """vek's stops with the calls that one stop of a frame makes one after
+    the other (operands or arguments of one expression) in gdb's order of
+    them, told by function and arguments, and the calls of both traces
+    numbered again in the order they then begin: C leaves the order of
+    such calls open (gcc makes f(a() != b()) call b first, our compiler
+    a)."""
+    def argkey(stop):
+        frame, out = stop["stack"][0], []
+        for _, value in frame["args"]:
+            if isinstance(value, list):  # gdb's leaves
+                value = value[0][1] if len(value) == 1 else None
+            out.append(int(value) if isinstance(value, str) and re.match(r"^-?\d+$", value) else None)
+        return frame["function"], tuple(out)
+
+    def calls(run, d):
+        """The calls of a run of stops deeper than d, each with the stops of
+        its callees."""
+        groups = []
+        for s in run:
+            if not groups or (len(s["stack"]) == d + 1 and s["call"] != groups[-1][0]["call"]):
+                groups.append([])
+            groups[-1].append(s)
+        return groups
+
+    def runs(group, d):
+        """The runs of stops deeper than d in a call at depth d, each by
+        the line of the call's stop before it and how often that line was
+        stopped on before."""
+        out, seen, place, cur = {}, {}, ("", 0), None
+        for s in group:
+            if len(s["stack"]) <= d:
+                seen[s["line"]] = seen.get(s["line"], 0) + 1
+                place, cur = (s["line"], seen[s["line"]]), None
+            else:
+                if cur is None:
+                    cur = out.setdefault(place, [])
+                cur.append(s)
+        return out
+
+    def within(ggroup, vgroup, d):
+        gruns = runs(ggroup, d)
+        out, seen, place = [], {}, ("", 0)
+        i = 0
+        while i < len(vgroup):
+            if len(vgroup[i]["stack"]) <= d:
+                out.append(vgroup[i])
+                seen[vgroup[i]["line"]] = seen.get(vgroup[i]["line"], 0) + 1
+                place = (vgroup[i]["line"], seen[vgroup[i]["line"]])
+                i += 1
+                continue
+            j = i
+            while j < len(vgroup) and len(vgroup[j]["stack"]) > d:
+                j += 1
+            out += match(gruns.get(place, []), vgroup[i:j], d)
+            i = j
+        return out
+
+    def match(grun, vrun, d):
+        gcalls, vcalls, out = calls(grun, d), calls(vrun, d), []
+        for gc in gcalls:
+            for test in (lambda vc: argkey(vc[0]) == argkey(gc[0]),
+                         lambda vc: argkey(vc[0])[0] == argkey(gc[0])[0]):
+                found = next((vc for vc in vcalls if len(vc[0]["stack"]) == d + 1 and test(vc)), None)
+                if found:
+                    vcalls.remove(found)
+                    out += within(gc, found, d + 1)
+                    break
+            else:
+                break
+        for vc in vcalls:
+            out += vc
+        return out
+
+    d = min((len(s["stack"]) for s in g + v), default=1) - 1
+    v = match(g, v, d)
+    for stops in (g, v):
+        numbers = {}
+        for s in stops:
+            s["call"] = numbers.setdefault(s["call"], len(numbers) + 1)
+    return v
+
+
 def key(s):
     return (s["call"], s["stack"][0]["function"], s["line"])
 
@@ -398,6 +599,15 @@ def framechecks(variables, line, outer):
         kind = "argument value" if var["arg"] else "static local value" if var["static"] else "local value"
         checks += [(outer + kind, p, x) for p, x in var["leaves"]]
     return checks
+
+
+def globalpath(stop, path):
+    """What vek is asked for a leaf of a global: the global named with its
+    file where a variable of the innermost frame hides it."""
+    m = re.match(r"(\**)(\w+)(.*)$", path)
+    if m and any(var["name"] == m.group(2) for var in stop["locals"]):
+        return "%s%s:%s%s" % (m.group(1), stop["file"], m.group(2), m.group(3))
+    return path
 
 
 def comparestop(report, build, name, g, v, verbose):
@@ -423,7 +633,7 @@ def comparestop(report, build, name, g, v, verbose):
     # the values of the innermost frame, the globals, and, where the chains
     # of functions agree, the arguments and locals of each outer frame
     checks = [(0, kind, p, x) for kind, p, x in framechecks(g["locals"], g["line"], "")]
-    checks += [(0, "global value", p, x) for p, x in g["globals"]]
+    checks += [(0, "global value", globalpath(g, p), x) for p, x in g["globals"]]
     if gf == vf and len(v["outer"]) == len(vf):
         for depth, f in enumerate(g["outer"], 1):
             checks += [(depth, kind, p, x) for kind, p, x in framechecks(f["locals"], f["line"], "outer frame ")]
@@ -443,21 +653,47 @@ def comparestop(report, build, name, g, v, verbose):
             report.add(build, kind, "%s: x %s: gdb %s, vek %s" % (where, path, want, got[1]), verbose)
 
 
-def compareprogram(report, args, name, source, work):
+def compareprogram(report, args, name, source, work, flags=(), start="main", stops=GDB_STOPS):
+    """Compares one program of one file, built with the flags for both
+    compilers, from the first line of the function start."""
     files = [os.path.basename(source)]
     with open(source) as f:
         text = f.read().split("\n")
     host = os.path.join(work, "host")
     os.makedirs(host, exist_ok=True)
     shutil.copy(source, host)
-    r = run(["cc", "-std=gnu89", "-fsigned-char", "-O0", "-g", "-w", "-o", "host", files[0]], cwd=host)
+    r = run(["cc", "-std=gnu89", "-fsigned-char", "-O0", "-g", "-w"] + ["-D" + f[2:] for f in flags if f[:2] == "-d"] +
+            ["-o", "host", files[0]], cwd=host)
     if r.returncode != 0:
         raise RuntimeError("cc failed:\n" + r.stdout)
-    g = gdbstops(os.path.join(host, "host"), host)
-    cut = len(g) >= GDB_STOPS
-    backoncallingline(g)
+    g = gdbstops(os.path.join(host, "host"), host, start, stops)
+    cut = len(g) >= stops
+    # A local that the source does not declare static but gcc gave static
+    # storage (a const array with a constant initializer): a local, which
+    # its declaration initializes, and a declaration gcc gives no code.
+    copied = set()
+    for s in g:
+        for var in s["locals"] + [v for f in s["outer"] for v in f["locals"]]:
+            if var["static"] and not var["arg"] and not re.search(r"\bstatic\b", text[var["line"] - 1]):
+                var["static"] = False
+                copied.add(var["line"])
+    # a stop on a later line of a statement is a stop on the statement
+    begun = continued(text)
+    for s in g:
+        if s["line"] in begun:
+            s["line"], s["continued"] = begun[s["line"]], True
+        for f in s["outer"]:
+            f["line"] = begun.get(f["line"], f["line"])
+    backoncallingline(g, lambda s: s["begins"])
     midline = sum(1 for s in g if s.get("midline"))
     g = [s for s in g if not s.get("midline")]
+    kept = []
+    for s in g:
+        if s.get("continued") and kept and not s["begins"] and kept[-1]["line"] == s["line"] and \
+                len(kept[-1]["stack"]) == len(s["stack"]):
+            continue
+        kept.append(s)
+    continuation, g = len(g) - len(kept), kept
     paths, locals_ = {}, {}
     for s in g:
         ps = paths.setdefault(s["stack"][0]["function"], [])
@@ -466,6 +702,7 @@ def compareprogram(report, args, name, source, work):
                 if p not in ps:
                     ps.append(p)
         for p, _ in s["globals"]:
+            p = globalpath(s, p)
             if p not in ps:
                 ps.append(p)
         for f in s["outer"]:
@@ -478,24 +715,26 @@ def compareprogram(report, args, name, source, work):
         d = os.path.join(work, build)
         os.makedirs(d, exist_ok=True)
         shutil.copy(source, d)
-        r = run([os.path.join(args.bin, "qvbuild")] + BUILDS[build] + ["-o", "prog.o", files[0]], cwd=d)
+        r = run([os.path.join(args.bin, "qvbuild")] + BUILDS[build] + list(flags) + ["-o", "prog.o", files[0]], cwd=d)
         if r.returncode != 0:
             raise RuntimeError("qvbuild %s failed:\n%s" % (" ".join(BUILDS[build]), r.stdout))
         v = vekstops(os.path.join(args.bin, "vek"), "prog.o", d, files, lambda f: paths.get(f, []),
                      lambda f: locals_.get(f, []),
                      limit=(len(g) * 5 // 4 if cut else 2 * len(g)) + 200, known=set(s["line"] for s in g),
-                     outer=args.outer)
-        with open(os.path.join(d, "vek.json"), "w") as f:
-            json.dump(v, f)
+                     outer=args.outer, start=start)
+        if args.keep:
+            with open(os.path.join(d, "vek.json"), "w") as f:
+                json.dump(v, f)
         report.count(build, "programs")
         if cut:
             report.count(build, "cut")
-        report.count(build, "gdb stops", len(g) + midline)
+        report.count(build, "gdb stops", len(g) + midline + continuation)
         report.count(build, "rule return", midline)
+        report.count(build, "rule continuation", continuation)
         report.count(build, "vek stops", len(v))
         report.count(build, "rule entry", sum(1 for s in v if s["entry"]))
         report.count(build, "rule statement", sum(1 for s in v if s.get("same line")))
-        backoncallingline(v)
+        backoncallingline(v, lambda s: s["entry"])
         report.count(build, "rule return vek", sum(1 for s in v if s.get("midline")))
         again = 0
         for j, s in enumerate(v):
@@ -508,9 +747,26 @@ def compareprogram(report, args, name, source, work):
             if s["unlisted"] and not s["entry"] and not s.get("same line"):
                 report.add(build, "stop the listing omits", "%s: pc 0x%x in %s, taken as line %s (vek stop %d)" %
                            (name, s["pc"], s["stack"][0]["function"], s["line"], j), args.verbose)
+        # vek's stop at a function's start lies from the first line of the
+        # definition (gdb's line of the function) to gdb's first stop in it
+        defined, first = {}, {}
+        for s in g:
+            f = s["stack"][0]["function"]
+            defined.setdefault(f, s["defined"])
+            if s["begins"]:
+                first[f] = min(first.get(f, s["line"]), s["line"])
+        for j, s in enumerate(v):
+            f = s["stack"][0]["function"]
+            if s["entry"] and f in first and not (s["line"] and defined[f] <= s["line"] <= first[f]):
+                report.add(build, "function start line", "%s: a step into %s stops at its start on line %s, "
+                           "defined at line %s, gdb's first stop line %s (vek stop %d)" %
+                           (name, f, s["line"], defined[f], first[f], j), args.verbose)
         numbercalls(v, lambda s: s["entry"])
-        v = [s for s in v if not s["entry"] and not s.get("same line") and not s.get("midline")]
+        report.count(build, "rule static copy", sum(1 for s in v if s["line"] in copied and not s["entry"]))
+        v = [s for s in v if not s["entry"] and not s.get("same line") and not s.get("midline") and
+             s["line"] not in copied]
         numbercalls(g, lambda s: s["begins"])
+        v = inorder(g, v)
         gk, vk = [key(s) for s in g], [key(s) for s in v]
         opcodes = difflib.SequenceMatcher(None, gk, vk, autojunk=False).get_opcodes()
         while cut and opcodes and opcodes[-1][0] != "equal":
@@ -547,6 +803,60 @@ def compareprogram(report, args, name, source, work):
                                args.verbose)
 
 
+# The options of the program generator, as tools/csmith/compare.sh gives
+# them, and
+# - no unions: gdb reads the host's build, where a union overlays its
+#   members in another byte order and with pointers of another size;
+# - no assignments inside expressions: C leaves open whether such an
+#   assignment is done before or after a call of another operand
+#   (`((*p = v) & g) == f(p)`), gcc does it before and our compiler after,
+#   and the debuggers would show the two orders' values during the call.
+CSMITH_OPTIONS = ["--no-longlong", "--no-math64", "--no-float", "--no-inline-function", "--no-argc",
+                  "--no-hash-value-printf", "--no-builtins", "--no-packed-struct", "--no-unions",
+                  "--no-embedded-assigns"]
+CSMITH = os.path.join(os.path.dirname(HERE), "csmith")
+# The stops of gdb that a program of the program generator is compared
+# over, from the first line of func_1 (main fills a table of 256 entries
+# before).
+CSMITH_STOPS = 300
+
+
+def csmithprogram(number, folder):
+    """The random program of the program generator of that number, made
+    one file (its headers put in place of their #include lines) for both
+    compilers: (path, flags)."""
+    include = os.environ.get("CSMITH_INCLUDE", "/usr/include/csmith")
+    os.makedirs(folder, exist_ok=True)
+    r = run(["csmith", "-s", str(number)] + CSMITH_OPTIONS)
+    if r.returncode != 0:
+        raise RuntimeError("csmith -s %d failed:\n%s" % (number, r.stdout[-2000:]))
+    r = subprocess.run([sys.executable, os.path.join(CSMITH, "prepare.py")], input=r.stdout, stdout=subprocess.PIPE,
+                       text=True, timeout=600)
+    # the generator's safe arithmetic without its float part, as compare.sh cuts it
+    with open(os.path.join(include, "safe_math.h")) as f:
+        safe = f.read()
+    safe = safe[:safe.index("#ifdef __STDC__")] + "#endif\n"
+    with open(os.path.join(CSMITH, "include", "csmith.h")) as f:
+        header = f.read().replace('#include "safe_math.h"', safe)
+    # a label alone on its line joins its statement's, as in the generated
+    # programs: gcc gives such a line a nop of its own, where gdb stops and
+    # our compiler has no code
+    text = re.sub(r"^([ \t]*\w+):[ \t]*\n\s*", r"\1: ", r.stdout, flags=re.M)
+    # the generator's `static long __undefined;`, which the program never
+    # names: our compiler gives an unused static no storage (x says "can't
+    # be accessed"), and long has 64 bits on the host
+    text = text.replace("static long __undefined;\n", "")
+    text = text.replace('#include "csmith.h"', header)
+    # (and the run-time part's LOG_EXEC, an empty macro on a line of its
+    # own, which would look like the start of a statement)
+    text = re.sub(r"^[ \t]*LOG_EXEC[ \t]*\n", "", text, flags=re.M)
+    flags = ["-dRANDPROG_SIM"]
+    path = os.path.join(folder, "csmith%d.c" % number)
+    with open(path, "w") as f:
+        f.write(text)
+    return path, flags
+
+
 def readknown(path):
     """(build, kind) -> the number of differences known for now."""
     known = {}
@@ -565,16 +875,18 @@ def summary(report, tolerate, programs=None):
     for build in sorted(report.counts):
         c = report.counts[build]
         total = sum(n for (b, k), n in report.diffs.items() if b == build)
-        out.append("%s (%s): programs %d, gdb stops %d (%d back on the calling line, by the rule), "
+        out.append("%s (%s): programs %d, gdb stops %d (by the rules: %d back on the calling line, %d on a "
+                   "later line of the statement before), "
                    "vek stops %d (by the rules: %d at a function's start, %d on the line before, %d back on the "
-                   "calling line), compared stops %d, values %d, differences %d" %
+                   "calling line, %d on a declaration gcc gives no code), compared stops %d, values %d, "
+                   "differences %d" %
                    (build, "qvbuild " + " ".join(BUILDS[build]), c.get("programs", 0), c.get("gdb stops", 0),
-                    c.get("rule return", 0), c.get("vek stops", 0), c.get("rule entry", 0), c.get("rule statement", 0),
-                    c.get("rule return vek", 0),
+                    c.get("rule return", 0), c.get("rule continuation", 0), c.get("vek stops", 0), c.get("rule entry", 0), c.get("rule statement", 0),
+                    c.get("rule return vek", 0), c.get("rule static copy", 0),
                     c.get("compared stops", 0), c.get("values", 0), total))
         if c.get("cut"):
-            out.append("  programs cut at %d gdb stops (compared up to the last stop both made): %d" %
-                       (GDB_STOPS, c["cut"]))
+            out.append("  programs cut at their bound of gdb stops (compared up to the last stop both made): %d" %
+                       c["cut"])
         for kind in sorted(set(x for b, x in report.diffs if b == build), key=lambda x: (
                 KINDS.index(x.split(":")[0]) if x.split(":")[0] in KINDS else len(KINDS), x)):
             n = report.diffs.get((build, kind), 0)
@@ -602,6 +914,8 @@ def main():
     ap.add_argument("bin")
     ap.add_argument("programs", nargs="*")
     ap.add_argument("--generated", action="append", default=[])
+    ap.add_argument("--csmith", action="append", default=[])
+    ap.add_argument("--stops", type=int, default=CSMITH_STOPS)
     ap.add_argument("--builds", default="plain,opt")
     ap.add_argument("--keep")
     ap.add_argument("--json")
@@ -615,17 +929,28 @@ def main():
         if not shutil.which(tool):
             print("compare.py: %s is not installed" % tool)
             return 77
+    if args.csmith and (not shutil.which("csmith") or not os.path.exists(
+            os.path.join(os.environ.get("CSMITH_INCLUDE", "/usr/include/csmith"), "safe_math.h"))):
+        print("compare.py: csmith or its headers (safe_math.h, package libcsmith-dev) are not installed")
+        return 77
     report = Report()
     top = args.keep or tempfile.mkdtemp(prefix="debugprog.")
     programs = [(os.path.splitext(os.path.basename(p))[0], os.path.abspath(p)) for p in args.programs]
     for numbers in args.generated:
         for s in numbers.split(","):
             programs.append(("program %s" % s, None))
+    for numbers in args.csmith:
+        for s in numbers.split(","):
+            programs.append(("csmith %s" % s, None))
     try:
         for name, src in programs:
             work = os.path.join(top, re.sub(r"\W", "_", name))
             os.makedirs(work, exist_ok=True)
             try:
+                if name.startswith("csmith "):
+                    src, flags = csmithprogram(int(name.split()[1]), os.path.join(top, "csmith" + name.split()[1]))
+                    compareprogram(report, args, name, src, work, flags, "func_1", args.stops)
+                    continue
                 if src is None:  # a generated program
                     s = name.split()[1]
                     src = os.path.join(top, "gen%s" % s, "prog%s.c" % s)

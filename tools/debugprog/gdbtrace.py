@@ -1,15 +1,21 @@
 # Loaded by gdb (gdb -batch -nx -x gdbtrace.py host): steps a host -O0 -g
-# build line by line (into calls) from main's first line until main has
-# returned and writes every stop as JSON to $DEBUGPROG_OUT: the file and
-# line, the call stack (functions and arguments), the leaves of every
-# argument, local and global of the innermost frame and of every argument
-# and local of each outer frame at its calling line (structures and arrays
-# member by member, pointers as null / not null and one level of what they
-# point to). The program runs once for each byte of $DEBUGPROG_FILLS
-# (default 90,165), which fills the stack below main's frame and main's
-# locals before the first step, and below the stack pointer at each call, so
-# that runs with different fills tell which values were never written; the
-# JSON holds one list of stops per run.
+# build line by line (into calls) from the first line of $DEBUGPROG_START
+# (default main) until main has returned or $DEBUGPROG_STEPS stops were
+# made, and writes every stop as JSON to $DEBUGPROG_OUT: the file and line,
+# the line of the function's definition, the call stack (functions and
+# arguments), the leaves of every argument, local and global of the
+# innermost frame and of every argument and local of each outer frame at
+# its calling line (structures and arrays member by member, pointers to
+# data as null / not null and one level of what they point to, pointers to
+# functions as the function). A step into a function stops where gdb's
+# step does: after its prologue, also in a function written on one line.
+# While a call runs that returns a structure through a variable of its
+# caller (gcc's return slot), that variable shows its value at the call,
+# as C has it. The program runs once for each byte of $DEBUGPROG_FILLS
+# (default 90,165), which fills the stack below the first frame and the
+# first frame's locals before the first step, and below the stack pointer
+# at each call, so that runs with different fills tell which values were
+# never written; the JSON holds one list of stops per run.
 import json
 import os
 
@@ -18,6 +24,7 @@ import gdb
 out_path = os.environ["DEBUGPROG_OUT"]
 fills = [int(x) for x in os.environ.get("DEBUGPROG_FILLS", "90,165").split(",")]
 limit = int(os.environ.get("DEBUGPROG_STEPS", "20000"))
+start = os.environ.get("DEBUGPROG_START", "main")
 
 for setting in ("width 0", "height 0", "pagination off", "confirm off", "print frame-arguments all"):
     gdb.execute("set " + setting)
@@ -32,7 +39,14 @@ def scalar(v):
     except gdb.error:
         return "unavailable"
     if t.code in (gdb.TYPE_CODE_PTR, gdb.TYPE_CODE_FUNC):
-        return "null" if int(v) == 0 else "ptr"
+        if int(v) == 0:
+            return "null"
+        if t.code == gdb.TYPE_CODE_PTR and t.target().strip_typedefs().code == gdb.TYPE_CODE_FUNC:
+            # a pointer to a function: the function it points to
+            block = gdb.block_for_pc(int(v))
+            if block and block.function and int(block.function.value().address) == int(v):
+                return "fn:" + block.function.name
+        return "ptr:0x%x" % int(v)  # the address tells two fills apart; compared only as not null
     if t.code in SCALARS:
         return str(int(v))
     return str(v)
@@ -64,7 +78,7 @@ def leaves(path, v, out, deref=True):
             else:
                 leaves("*" + path, d, sub, False)
             # what a pointer points to counts by value, not by address
-            out.extend(l for l in sub if l[1] not in ("ptr", "null"))
+            out.extend(l for l in sub if l[1] != "null" and not l[1].startswith("ptr:"))
         except gdb.error:
             pass  # points nowhere readable (never written)
     else:
@@ -111,6 +125,44 @@ def innermost(frame):
     return out
 
 
+def depthof(frame):
+    """The number of frames from main's to this one."""
+    n = 1
+    while frame and frame.name() != "main":
+        frame, n = frame.older(), n + 1
+    return n
+
+
+def returnslot(frame):
+    """At the first instruction of a function that returns a structure in
+    memory (x86-64: larger than 16 bytes, its address in rdi), the variable
+    of the caller that gcc gave the callee as the return slot, and its
+    leaves at the call: (name, leaves) or None. gcc writes the result
+    through the slot before the callee returns, where C assigns the
+    variable only once the call has returned (and vek's code too)."""
+    t = frame.function().type.target().strip_typedefs()
+    if t.code not in (gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION) or t.sizeof <= 16 or \
+            frame.architecture().name() != "i386:x86-64":
+        return None
+    slot, caller = int(frame.read_register("rdi")), frame.older()
+    try:
+        block = caller.block()
+    except RuntimeError:
+        return None
+    while block and not block.is_global and not block.is_static:
+        for sym in block:
+            if sym.is_variable and sym.addr_class != gdb.SYMBOL_LOC_STATIC:
+                v = sym.value(caller)
+                if v.address is not None and int(v.address) <= slot < int(v.address) + v.type.sizeof:
+                    sub = []
+                    leaves(sym.name, v, sub)
+                    return sym.name, sub
+        if block.function:
+            break
+        block = block.superblock
+    return None
+
+
 def globalsof(frame):
     out, seen = [], set()
     block = frame.block()
@@ -134,7 +186,7 @@ def globalsof(frame):
 def trace(fill):
     """One run from main's first line to its end, the stack filled with fill."""
     gdb.execute("delete", to_string=True)
-    gdb.execute("break main", to_string=True)
+    gdb.execute("break " + start, to_string=True)
     gdb.execute("run", to_string=True)
     frame = gdb.selected_frame()
     sp = int(frame.read_register("sp"))
@@ -160,12 +212,23 @@ def trace(fill):
         for sym in b or []:
             if sym.is_function and sym.symtab and sym.symtab.filename == frame.find_sal().symtab.filename:
                 entries.add(int(sym.value().address))
-    gdb.execute("delete", to_string=True)
+    # where gdb's step into each function stops: after its prologue, where
+    # a breakpoint on its name goes (a step from the first instruction
+    # would pass a function written on one line by)
+    bodies = {}
+    filename = frame.find_sal().symtab.filename
     for address in entries:
-        gdb.Breakpoint("*0x%x" % address, internal=True)
+        probe = gdb.Breakpoint("%s:%s" % (filename, gdb.block_for_pc(address).function.name), internal=True)
+        locations = [loc.address for loc in probe.locations if loc.address is not None]
+        bodies[address] = locations[0] if len(locations) == 1 else address
+        probe.delete()
+    gdb.execute("delete", to_string=True)
+    # (internal breakpoints, which delete leaves: the run deletes them at its end)
+    marks = [gdb.Breakpoint("*0x%x" % address, internal=True) for address in entries]
 
     stops = []
     begins = False
+    slots = {}  # depth of a call -> the caller's variable that is its return slot, as it was at the call
     while len(stops) < limit:
         try:
             frame = gdb.selected_frame()
@@ -174,7 +237,7 @@ def trace(fill):
             break
         if not sal.symtab or not frame.name():
             break
-        if frame.pc() in entries:
+        if frame.pc() in entries and not begins:
             begins = True
             # what earlier calls left below the stack pointer is not the new
             # frame's: its locals read the fill until written
@@ -183,24 +246,41 @@ def trace(fill):
                 inf.write_memory(sp - 2048, bytes([fill]) * 2048)
             except gdb.MemoryError:
                 pass
-            try:
-                gdb.execute("step", to_string=True)
-            except gdb.error:
-                break
-            continue
+            depth = depthof(frame)
+            slots.pop(depth, None)
+            slot = returnslot(frame)
+            if slot:
+                slots[depth] = slot
+            if bodies[frame.pc()] != frame.pc():
+                gdb.Breakpoint("*0x%x" % bodies[frame.pc()], internal=True, temporary=True)
+                try:
+                    gdb.execute("continue", to_string=True)
+                except gdb.error:
+                    break
+                continue
         stack, outer, f = [], [], frame
+        depth = depthof(frame)
+        for d in [d for d in slots if d > depth]:
+            del slots[d]  # that call has returned
         while f:
             if not f.name() or not f.find_sal().symtab:
                 break
             stack.append({"function": f.name(), "args": frameargs(f)})
             if f != frame:
-                outer.append({"function": f.name(), "line": f.find_sal().line, "locals": innermost(f)})
+                variables = innermost(f)
+                # the variable the running call returns into: its value at the call
+                slot = slots.get(depth - len(stack) + 2)
+                for var in variables:
+                    if slot and var["name"] == slot[0]:
+                        var["leaves"] = slot[1]
+                outer.append({"function": f.name(), "line": f.find_sal().line, "locals": variables})
             if f.name() == "main":
                 break
             f = f.older()
         if not stack or stack[-1]["function"] != "main":
             break  # main has returned
         stops.append({"file": os.path.basename(sal.symtab.filename), "line": sal.line, "stack": stack,
+                      "defined": frame.function().line,
                       "locals": innermost(frame), "globals": globalsof(frame), "begins": begins,
                       "outer": outer})
         begins = False
@@ -212,6 +292,9 @@ def trace(fill):
             break
     if gdb.selected_inferior().pid:
         gdb.execute("kill", to_string=True)
+    for b in marks + [b for b in gdb.breakpoints() if b.temporary]:
+        if b.is_valid():
+            b.delete()
     return stops
 
 

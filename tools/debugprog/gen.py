@@ -6,7 +6,13 @@
 # structures passed by pointer, arrays, char, short and unsigned
 # arithmetic, static locals, variables of inner blocks (some hiding a local
 # or an argument of the same name), void functions that return early from
-# an if, calls of 1 to 8 arguments.
+# an if, calls of 1 to 11 arguments (past eight on the stack), prototypes
+# before the definitions (static and extern; the definitions then in any
+# order), functions written on one line, locals that hide a global,
+# calls through function pointers, structures returned by value, and
+# assignments whose target is read before a later call of the same
+# expression (`x = x * 2u + f(..)`, `s = s + f(a) + f(b)`,
+# `d = f(a) - d + f(b)`: the target is a local, which no callee writes).
 #
 # Every statement is on a line of its own, every local is declared at the
 # top of its block with a value, and every value fits both hosts' types:
@@ -69,7 +75,22 @@ int gtab[4] = {3, 1, 4, 1};
 struct rec grec;
 struct rec *gptr;
 static short gshort = -7;
+unsigned gv = 9;
+int gw = -4;
+
+struct pair {
+    int lo;
+    unsigned hi;
+    short w[2];
+    unsigned z[2];
+};
 """.split("\n")
+
+# The globals a local may hide, with their types.
+HIDEABLE = {"gv": "unsigned", "gw": "int"}
+
+# The members of a struct pair, with their types.
+PAIR = [("lo", "int"), ("hi", "unsigned"), ("w[1]", "short"), ("z[0]", "unsigned")]
 
 
 class Func:
@@ -77,6 +98,17 @@ class Func:
         self.name, self.params, self.level = name, params, level  # params: [(type, name)]
         self.recursive = False
         self.void = False
+        self.pair = False     # returns a struct pair
+        self.static = False
+        self.oneline = False  # the whole definition on one line
+
+    def rettype(self):
+        return "int" if self.name == "main" else "void" if self.void else "struct pair" if self.pair else "unsigned"
+
+    def declarator(self, names=True):
+        params = ", ".join(t if not names else "%s%s%s" % (t, "" if t.endswith("*") else " ", n)
+                           for t, n in self.params) or "void"
+        return "%s%s %s(%s)" % ("static " if self.static else "", self.rettype(), self.name, params)
 
 
 class Gen:
@@ -85,6 +117,7 @@ class Gen:
         self.labels = 0
         self.blockvars = 0
         self.compound = False  # the last statement made is an if, a loop or a switch
+        self.oneline = False   # making a function written on one line: simple statements only
         self.lines = []
 
     def emit(self, ind, text):
@@ -103,7 +136,7 @@ class Gen:
             p = R.choice(scope["ptrs"])
             return "(unsigned)%s->%s" % (p, R.choice(["a", "b", "c", "v[1]"]))
         if r < 0.87:
-            return "(unsigned)" + R.choice(["gcount", "gtab[2]", "grec.a", "grec.c"])
+            return "(unsigned)" + R.choice(["gcount", "gtab[2]", "grec.a", "grec.c", "gv", "gw"])
         return "%du" % R.randint(0, 300)
 
     # An operand that is no constant: gcc -O0 folds a test of a constant
@@ -182,7 +215,7 @@ class Gen:
         self.emit(ind, "%s = %s;" % (v, TYPES[t].format(self.rhs(scope, v, t))))
 
     # ---- statements
-    def call(self, ind, scope, f):
+    def arguments(self, scope, f):
         R = self.R
         args = []
         for t, n in f.params:
@@ -192,11 +225,57 @@ class Gen:
                 args.append(R.choice(["1", "2"]) if not scope.get("depth") else "depth - 1")
             else:
                 args.append(TYPES[t].format(self.operand(scope)))
-        text = "%s(%s)" % (f.name, ", ".join(args))
-        if R.random() < 0.8 and scope["writable"] and not f.void:
-            v = R.choice(scope["writable"])
+        return ", ".join(args)
+
+    # A call of f as an expression: by its name or through the function
+    # pointer the scope holds for it.
+    def callexpr(self, scope, f):
+        R = self.R
+        name = f.name
+        fp = scope["fps"].get(f.name)
+        if fp and R.random() < 0.7:
+            name = R.choice([fp, "(*%s)" % fp])
+        return "%s(%s)" % (name, self.arguments(scope, f))
+
+    def call(self, ind, scope, f):
+        R = self.R
+        text = self.callexpr(scope, f)
+        locals_ = [v for v in scope["writable"] if v not in scope["pairs"]]
+        if f.pair:
+            r = R.random()
+            if scope["pairs"] and r < 0.6:
+                self.emit(ind, "%s = %s;" % (R.choice(scope["pairs"]), text))
+            elif locals_ and r < 0.9:
+                v = R.choice(locals_)
+                t = scope["types"].get(v, "unsigned")
+                m = R.choice(PAIR)[0]
+                if R.random() < 0.5:
+                    self.emit(ind, "%s = %s;" % (v, TYPES[t].format("(unsigned)%s.%s" % (text, m))))
+                else:
+                    self.emit(ind, "%s = %s;" % (v, TYPES[t].format("((unsigned)%s + (unsigned)%s.%s)" % (v, text, m))))
+            else:
+                self.emit(ind, text + ";")
+            return
+        if R.random() < 0.8 and locals_ and not f.void:
+            v = R.choice(locals_)
             t = scope["types"].get(v, "unsigned")
-            self.emit(ind, "%s = %s;" % (v, TYPES[t].format("(unsigned)" + text)))
+            r = R.random()
+            # the target read before a later call of the expression
+            if r < 0.15:
+                value = "(unsigned)%s %s (unsigned)%s" % (v, R.choice(["+", "-", "*", "^", "|", "&"]), text)
+            elif r < 0.22:
+                value = "(unsigned)%s * 2u + (unsigned)%s" % (v, text)
+            elif r < 0.3 and scope["calls"] > 0:
+                scope["calls"] -= 1
+                value = "(unsigned)%s + (unsigned)%s + (unsigned)%s" % (v, text, self.callexpr(scope, f))
+            elif r < 0.36 and scope["calls"] > 0:
+                scope["calls"] -= 1
+                value = "(unsigned)%s - (unsigned)%s + (unsigned)%s" % (text, v, self.callexpr(scope, f))
+            else:
+                value = "(unsigned)" + text
+            if " " in value:
+                value = "(%s)" % value
+            self.emit(ind, "%s = %s;" % (v, TYPES[t].format(value)))
         else:
             self.emit(ind, text + ";")
 
@@ -223,8 +302,10 @@ class Gen:
             return scope
         names = []
         for _ in range(R.randint(1, 2)):
-            hideable = [v for v in scope["writable"] if v not in names]
-            if hideable and R.random() < 0.6:
+            hideable = [v for v in scope["writable"] if v not in names and "." not in v]
+            if R.random() < 0.1 and not self.oneline:
+                names.append(R.choice([g for g in HIDEABLE if g not in names]))
+            elif hideable and R.random() < 0.6:
                 names.append(R.choice(hideable))
             else:
                 self.blockvars += 1
@@ -253,6 +334,8 @@ class Gen:
         R = self.R
         self.compound = False
         r = R.random()
+        if self.oneline:
+            r = R.uniform(0.40, 1.0)  # no compound statement
         callees = scope["callees"]
         if depth < 2 and r < 0.10:
             c = self.cond(scope)
@@ -343,17 +426,24 @@ class Gen:
             self.emit(ind, "%s = %s;" % (target, self.rhs(scope, target, "unsigned")))
         elif r < 0.72:
             self.emit(ind, "gtab[%s & 3] = %s;" % (R.choice(scope["vars"]), self.expr(scope)))
+        elif r < 0.75:
+            # a global, or the local that hides it
+            g = R.choice(list(HIDEABLE))
+            t = scope["types"].get(g, HIDEABLE[g])
+            self.emit(ind, "%s = %s;" % (g, TYPES[t].format(self.rhs(scope, g, t))))
         else:
             self.assign(ind, scope)
 
     # ---- functions
     def function(self, f, callees, big):
         R = self.R
-        params = ", ".join("%s%s%s" % (t, "" if t.endswith("*") else " ", n) for t, n in f.params) or "void"
-        self.emit(0, "%s %s(%s)" % ("int" if f.name == "main" else "void" if f.void else "unsigned", f.name, params))
+        first = len(self.lines)
+        self.oneline = f.oneline
+        self.emit(0, f.declarator())
         self.emit(0, "{")
-        scope = {"vars": [], "writable": [], "types": {}, "arrays": [], "ptrs": [], "counters": [],
-                 "callees": callees, "calls": R.randint(0, 2) if f.name != "main" else R.randint(2, 4),
+        scope = {"vars": [], "writable": [], "types": {}, "arrays": [], "ptrs": [], "counters": [], "pairs": [],
+                 "fps": {}, "callees": callees,
+                 "calls": R.randint(0, 2) if f.name != "main" else R.randint(2, 4),
                  "depth": any(n == "depth" for _, n in f.params), "void": f.void}
         for t, n in f.params:
             if t.endswith("*"):
@@ -363,18 +453,40 @@ class Gen:
                 scope["types"][n] = t
                 if n != "depth":
                     scope["writable"].append(n)
-        nlocals = R.randint(12, 18) if big else R.randint(2, 6)
+        nlocals = R.randint(12, 18) if big else R.randint(1, 3) if f.oneline else R.randint(2, 6)
+        hides = R.choice(list(HIDEABLE)) if R.random() < 0.3 else None  # a local that hides a global
         for i in range(nlocals):
             t = R.choice(list(TYPES))
-            n = "%s%d" % ("abcdeghmpqrsuwxyz"[i % 17], i)
+            n = hides if i == 0 and hides else "%s%d" % ("abcdeghmpqrsuwxyz"[i % 17], i)
             self.emit(1, "%s %s = %d;" % (t, n, R.randint(0, 60)))
             scope["vars"].append(n)
             scope["writable"].append(n)
             scope["types"][n] = t
-        for i in range(3):
-            n = "k%d" % i
-            self.emit(1, "int %s = 0;" % n)
-            scope["counters"].append(n)
+
+        def pair(name):
+            self.emit(1, "struct pair %s = {%s};" % (name, "%d, %d, {%d, %d}, {%d, %d}" %
+                                                     tuple(R.randint(-9, 60) for _ in range(6))))
+            for m, t in PAIR:
+                scope["vars"].append("%s.%s" % (name, m))
+                scope["writable"].append("%s.%s" % (name, m))
+                scope["types"]["%s.%s" % (name, m)] = t
+        if f.pair:
+            pair("res")
+        if any(c.pair for c in callees):
+            pair("q")
+            scope["pairs"].append("q")
+        # a pointer to a callee, which calls of it may go through
+        for c in callees:
+            if R.random() < 0.3:
+                name = "pf%d" % len(scope["fps"])
+                self.emit(1, "%s (*%s)(%s) = %s%s;" % (c.rettype(), name, ", ".join(t for t, _ in c.params) or "void",
+                                                      R.choice(["", "&"]), c.name))
+                scope["fps"][c.name] = name
+        if not f.oneline:
+            for i in range(3):
+                n = "k%d" % i
+                self.emit(1, "int %s = 0;" % n)
+                scope["counters"].append(n)
         if R.random() < 0.5 or f.name == "main":
             n = "t%d" % R.randint(0, 9)
             size = R.choice([2, 4])
@@ -390,11 +502,12 @@ class Gen:
             scope["vars"].append("calls")
         if scope["depth"]:
             self.emit(1, "if (depth <= 0)")
-            self.emit(2, "return;" if f.void else "return %s;" % self.operand(scope))
+            self.emit(2, "return;" if f.void else "return res;" if f.pair else "return %s;" % self.operand(scope))
         # a void function does not end in an if, a loop or a switch: gcc -O0
         # jumps from a break or a return into the middle of the closing
         # brace's line that the last part falls into, and gdb passes it by
-        self.block(1, scope, R.randint(4, 9) if f.name != "main" else R.randint(4, 7), 0, closed=f.void)
+        n = R.randint(2, 4) if f.oneline else R.randint(4, 9) if f.name != "main" else R.randint(4, 7)
+        self.block(1, scope, n, 0, closed=f.void)
         # the first callee is called at least once from the top of the body
         if callees:
             self.call(1, scope, callees[0])
@@ -407,20 +520,25 @@ class Gen:
                 self.emit(1, "gcount = gcount + %s;" % " + ".join("(unsigned)" + v for v in live[i:i + 4]))
         if f.name == "main":
             self.emit(1, "return (int)(gcount & 127);")
+        elif f.pair:
+            self.emit(1, "return res;")
         elif not f.void:
             self.emit(1, "return %s;" % self.expr(scope))
         self.emit(0, "}")
+        if f.oneline:
+            self.lines[first:] = [" ".join(line.strip() for line in self.lines[first:])]
+        self.oneline = False
         self.emit(0, "")
 
     def program(self):
         R = self.R
         self.lines += HEADER
-        # callees before callers: f<n> calls only f<m> with m > n, and the
-        # recursive ones call themselves with depth - 1
+        # f<n> calls only f<m> with m > n, and the recursive ones call
+        # themselves with depth - 1
         nfuncs = R.randint(3, 5)
         funcs = []
         for i in range(nfuncs):
-            nargs = R.randint(1, 8)
+            nargs = R.randint(1, 8) if R.random() < 0.75 else R.randint(9, 11)
             params = []
             if R.random() < 0.4:
                 params.append(("struct rec *", "p"))
@@ -428,19 +546,36 @@ class Gen:
                 params.append((R.choice(list(TYPES)), "x%d" % len(params)))
             f = Func("f%d" % i, params, i)
             if i > 0 and R.random() < 0.4:
-                f.params = [("int", "depth")] + f.params[:7]
+                f.params = [("int", "depth")] + f.params[:10]
                 f.recursive = True
             funcs.append(f)
-        for f in funcs:
-            f.void = R.random() < 0.3
         big = R.randrange(nfuncs)
-        for i in reversed(range(nfuncs)):
+        for i, f in enumerate(funcs):
+            r = R.random()
+            f.void, f.pair = r < 0.25, 0.25 <= r < 0.4
+            f.static = R.random() < 0.4
+            f.oneline = not f.recursive and i != big and R.random() < 0.25
+        main = Func("main", [], -1)
+        order = list(reversed(range(nfuncs))) + [-1]  # callees before callers, main (-1) last
+        if R.random() < 0.6:
+            # prototypes first (a static function's says static); then the
+            # definitions in any order
+            for f in funcs:
+                if f.static:
+                    self.lines.append(f.declarator(R.random() < 0.7) + ";")
+                else:
+                    self.lines.append(R.choice(["extern ", ""]) + f.declarator(R.random() < 0.7) + ";")
+            self.lines.append("")
+            R.shuffle(order)
+        for i in order:
+            if i < 0:
+                self.function(main, funcs[:3], False)
+                continue
             f = funcs[i]
             callees = funcs[i + 1:i + 3]
             if f.recursive:
                 callees = [f] + funcs[i + 1:i + 2]
             self.function(f, callees, i == big)
-        self.function(Func("main", [], -1), funcs[:3], False)
         return "\n".join(self.lines) + "\n"
 
 

@@ -32,6 +32,9 @@ def main():
         report.failed += data["failed"]
     text, bad = compare.summary(report, {}, programs)
     print(text)
+    # every program asked for is accounted for: compared, or failed and why
+    print("programs: %d asked, %d compared, %d failed (each named above with why)" %
+          (len(sys.argv) - 1, len(sys.argv) - 1 - len(report.failed), len(report.failed)))
     return 2 if report.failed else 1 if bad else 0
 
 

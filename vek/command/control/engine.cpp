@@ -141,7 +141,9 @@ const std::vector<Debugger::RegSave>& Debugger::prologuesaves(const FunctionReco
     auto [it, fresh] = saves.try_emplace(f);
     if (!fresh || !f->start || !f->frame) return it->second;
     // "stmw rS,D(r1)" and "stw rS,D(r1)" of the registers a function must
-    // keep (r14 and up), "subi r1,N" before them.
+    // keep (r14 and up), "subi r1,N" before them. The disassembler writes a
+    // number decimal or, past some size, as 32-bit hex ("addi
+    // r1,r1,0xfffff794"): %li reads both, and the sum wraps to 32 bits.
     int32_t delta = 0;
     const uint32_t end = f->frame->address;
     for (uint32_t a = f->start->address; a < end;) {
@@ -156,20 +158,21 @@ const std::vector<Debugger::RegSave>& Debugger::prologuesaves(const FunctionReco
         if (blank == std::string::npos) continue;
         const char* t = text.c_str() + blank;
         // "subi r1,N" (short form) or "addi r1,r1,-N" (a frame too large for it)
-        if ((std::sscanf(t, " %15s r1,%ld", op, &d) == 2 || std::sscanf(t, " %15s r1,r1,%ld", op, &d) == 2) &&
+        if ((std::sscanf(t, " %15s r1,%li", op, &d) == 2 || std::sscanf(t, " %15s r1,r1,%li", op, &d) == 2) &&
             (std::strcmp(op, "subi") == 0 || std::strcmp(op, "addi") == 0)) {
-            delta += int32_t(op[0] == 's' ? -d : d);
+            delta = int32_t(uint32_t(delta) + uint32_t(op[0] == 's' ? -d : d));
             continue;
         }
-        if (std::sscanf(t, " %15s r1,%ld(r1)", op, &d) == 2 && std::strcmp(op, "stwu") == 0) {
-            delta += int32_t(d);
+        if (std::sscanf(t, " %15s r1,%li(r1)", op, &d) == 2 && std::strcmp(op, "stwu") == 0) {
+            delta = int32_t(uint32_t(delta) + uint32_t(d));
             continue;
         }
-        if (std::sscanf(t, " %15s r%d,%ld(r%d)", op, &r, &d, &base) != 4 || base != 1 || r < 14 || r > 31) continue;
+        if (std::sscanf(t, " %15s r%d,%li(r%d)", op, &r, &d, &base) != 4 || base != 1 || r < 14 || r > 31) continue;
         const bool multiple = std::strcmp(op, "stmw") == 0;
         if (!multiple && std::strcmp(op, "stw") != 0) continue;
         for (int k = r; k <= (multiple ? 31 : r); ++k)
-            it->second.push_back({uint8_t(k), int32_t(d) + delta + 4 * (k - r), in.next - in.len});
+            it->second.push_back({uint8_t(k), int32_t(uint32_t(d) + uint32_t(delta) + 4u * uint32_t(k - r)),
+                                  in.next - in.len});
     }
     return it->second;
 }
