@@ -73,6 +73,12 @@ struct Literal {
     uint32_t length = 0;
     uint8_t flags[2] = {0, 0};
     std::vector<unsigned char> bytes;
+    // The pool's own bookkeeping: the entry before this one (an entry leaves
+    // the pool in one step), whether it is on the pool and in the index, and
+    // when it was made.
+    Literal* prevlink = nullptr;
+    bool inpool = false, indexed = false;
+    uint64_t made = 0;
 };
 
 struct Names {
@@ -84,6 +90,12 @@ struct Names {
     std::deque<Literal> literals;
     Literal* pool = nullptr;  // newest first
     int section = 0;
+    // The pool's entries by section and bytes, each key once, so that an
+    // entry is found without a search of the pool; the entry that a run of
+    // adjacent literals is growing joins the index when the run ends.
+    std::unordered_map<std::string, Literal*> poolindex;
+    Literal* joining = nullptr;
+    uint64_t made = 0;
 };
 
 // ---- source files and lines (source.cpp) ----
