@@ -192,7 +192,7 @@ struct Macros {
     Macro* active = nullptr;
     std::string date, time;  // taken once per run
     int depth = 0;           // nesting of expandmacros
-    bool toolarge = false;   // "macro expansion too large" was reported
+    bool toolarge = false;   // an expansion past its bounds was reported
     // The lists that enclose the one being expanded: where the text after
     // each enclosing invocation continues (null: an argument's end), and
     // the level of that list (the source line is level 0).
@@ -203,7 +203,10 @@ struct Macros {
     std::vector<Continuation> enclosing;
     int level = 0;
 };
-constexpr int kMaxExpansionDepth = 256;
+// Expansions nested in expansions (a chain of macros that rename each
+// other, invocations inside arguments): each level is a frame of the
+// expander's recursion, which stays far inside the stack at this depth.
+constexpr int kMaxExpansionDepth = 4096;
 constexpr size_t kMaxLiveTokens = 1000000;
 
 // ---- token stream (tokens.cpp) ----
