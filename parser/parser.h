@@ -324,6 +324,13 @@ struct SymbolTable {
     uint32_t label = 1;         // nextlabel: 3, 5, 7, ...
     uint32_t sequence = 1;      // sequence stamps
     std::deque<Token> savedpos; // savepos copies
+    // The symbols whose weight or address register may have been raised
+    // since the current function began (weightround tells them; a symbol
+    // made anew starts outside): the next function clears those of the
+    // file scope, where a walk of every symbol of the file made a file of
+    // many functions cost the square of their number.
+    std::vector<Symbol*> weighted;
+    uint32_t weightround = 1;
 };
 
 // ---- types (types.cpp) ----
@@ -720,6 +727,15 @@ Symbol* findordinary(Parser& P, const unsigned char* name);
 Symbol* popscope(Parser& P, Symbol** list, Symbol* marker);
 Symbol* cutscope(Parser& P, Symbol** list, Symbol* marker);
 void linksym(Parser& P, Symbol** list, Symbol* s);
+// Notes that s's weight or address register may have been raised.
+void noteweight(Parser& P, Symbol* s);
+// A function begins: the weights and address registers of the symbols on
+// the scope list are cleared (only those noted since the last function
+// began can be set).
+void clearweights(Parser& P);
+// The symbols on the scope list whose weight was noted since the function
+// began, in the list's order.
+std::vector<Symbol*> weightedsyms(Parser& P);
 TypeNode* newtype(Parser& P, uint16_t code, TypeNode* subtype);
 StmtNode* newstmt(Parser& P, uint8_t kind);
 ExprNode* newexpr(Parser& P, uint8_t op);
