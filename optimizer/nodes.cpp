@@ -623,7 +623,7 @@ MemAddress readaddress(const InsnNode* n) {
         int32_t v = 0;
         const char* end = tl::parsenum(p, v, 1);
         if (*end) return a;
-        a.disp = neg ? -v : v;
+        a.disp = neg ? static_cast<int32_t>(0u - static_cast<uint32_t>(v)) : v;   // -2147483648 wraps to itself
     }
     a.size = accesssize(n);
     a.known = true;
