@@ -6,13 +6,18 @@
 // effect, so that an item that does nothing fails; every id of the menu
 // tables must have its row.
 #include <QColorDialog>
+#include <QContextMenuEvent>
 #include <QFontDialog>
+#include <QInputDialog>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "tests/vekwindows/windowsfixture.h"
@@ -1040,6 +1045,366 @@ TEST_F(Menus, TheSourceWindowsStripReachesItsEffects) {
     }
     EXPECT_EQ(missing, std::vector<std::string>{});
     EXPECT_EQ(strip.size(), tableids(res::srcmenu()).size());
+}
+
+// ---- the item popups of the variable windows
+
+// A variable of every storage class the windows show. At file scope glob
+// (global), stat (static), gpt (a structure: its members), arr (an array:
+// its elements) and msg (a string). inmem keeps a in a register across its
+// calls, r in a register, mem in memory (its address is taken), calls
+// static, lp and m in memory; inreg has c in a register; onstack stores a1
+// in its home slot and finds a9 on the stack.
+const char* const kVarsProgram = R"(struct pt { int x; int y; };
+int glob = 5;
+static int stat = 6;
+int arr[4] = {1, 2, 3, 4};
+struct pt gpt = {7, 8};
+char *msg = "hi";
+int total;
+
+int sq(int v) { return v * v; }
+
+int inmem(int a, int b)
+{
+    int r;
+    int mem;
+    int *p;
+    static int calls;
+    struct pt lp;
+    int m[2];
+    p = &mem;
+    *p = a;
+    calls++;
+    lp.x = a;
+    lp.y = b;
+    m[0] = a;
+    m[1] = b;
+    r = sq(a) + sq(b);
+    return r + mem + lp.x + m[1] + calls;
+}
+
+int inreg(int c, int d)
+{
+    return c * c + d * d;
+}
+
+int onstack(int a1, int a2, int a3, int a4, int a5, int a6, int a7, int a8, int a9, int a10)
+{
+    int s;
+    s = sq(a9) + a10;
+    return s + a1;
+}
+
+int main(void)
+{
+    total = inmem(3, 4) + inreg(5, 6) + onstack(1, 2, 3, 4, 5, 6, 7, 8, 9, 10);
+    return total + glob + stat + arr[1] + gpt.y + msg[0];
+}
+)";
+
+// Where the walk stops and the items of the frame's variables it walks
+// there (as the Locals window names them).
+struct VarStop {
+    int line;
+    std::vector<std::string> items;
+};
+const VarStop kVarStops[] = {
+    {26, {"a", "r", "mem", "calls", "lp.x", "m[1]"}},
+    {32, {"c"}},
+    {38, {"a1", "a9", "s"}},
+};
+// The file-scope items (the Globals window and the file's browser); the
+// application's browser lists the externs (all but stat).
+const std::vector<std::string> kFileItems = {"glob", "stat", "gpt.y", "arr[2]", "msg"};
+
+// The display letter of each format entry, as x takes it.
+const std::map<int, char> kFormatLetters = {{344, 'c'}, {352, 'b'}, {345, 'o'}, {346, 'd'},
+                                            {347, 'u'}, {348, 'x'}, {349, 's'}};
+
+// What an item shows: its value (after " = ", before the place) and its
+// place (an address, or "reg. Rn").
+std::string shownvalue(const std::string& text) {
+    const size_t eq = text.find(" = ");
+    if (eq == std::string::npos) return {};
+    std::string v = text.substr(eq + 3);
+    v = v.substr(0, v.find("     at "));
+    // (x's line end, then blanks only: a character may be a TAB)
+    if (!v.empty() && v.back() == '\n') v.pop_back();
+    while (!v.empty() && v.back() == ' ') v.pop_back();
+    return v;
+}
+std::string shownplace(const std::string& text) {
+    const size_t at = text.find("     at ");
+    if (at == std::string::npos) return {};
+    std::string p = text.substr(at + 8);
+    if (p.rfind("reg. R", 0) == 0) return p.substr(0, 6 + std::strspn(p.c_str() + 6, "0123456789"));
+    return p.substr(0, p.find(' '));
+}
+
+// Whether a value shown in a display format is the one x prints in that
+// letter: the same number in the same notation (0b binary, 0 octal, 0x
+// hexadecimal, quotes for a character; the windows print no leading
+// zeros), or the same string.
+bool sameformat(const std::string& shown, const std::string& printed, char letter) {
+    auto number = [letter](const std::string& t, int& base) -> std::optional<uint64_t> {
+        std::string digits = t;
+        base = 10;
+        // a character: bare in the windows, quoted and escaped by x
+        if (letter == 'c') {
+            base = 'c';
+            std::string in = t.size() >= 3 && t.front() == '\'' && t.back() == '\'' ? t.substr(1, t.size() - 2) : t;
+            if (in.size() == 1) return uint8_t(in[0]);
+            if (in.size() < 2 || in[0] != '\\') return std::nullopt;
+            if (std::isdigit(uint8_t(in[1]))) return std::strtoull(in.c_str() + 1, nullptr, 8);
+            const std::string named = "a\ab\bf\fn\nr\rt\tv\v";
+            const size_t at = named.find(in[1]);
+            return at == std::string::npos || at % 2 ? std::nullopt : std::optional<uint64_t>(uint8_t(named[at + 1]));
+        }
+        if (t.rfind("0b", 0) == 0) base = 2, digits = t.substr(2);
+        else if (t.rfind("0x", 0) == 0) base = 16, digits = t.substr(2);
+        else if (t.size() > 1 && t[0] == '0') base = 8, digits = t.substr(1);
+        char* end = nullptr;
+        const uint64_t v = std::strtoull(digits.c_str(), &end, base);
+        if (digits.empty() || !end || *end) return std::nullopt;
+        return v;
+    };
+    if (letter == 's') return shown == printed && !shown.empty();
+    int a = 0, b = 0;
+    const auto x = number(shown, a), y = number(printed, b);
+    return x && y && *x == *y && a == b;
+}
+
+// Right-clicks an item of a tree view and chooses the entry id of its
+// popup with the keys (into the Format submenu too), as a user does: ""
+// when chosen, else why not.
+std::string chooseentry(QAbstractItemView* view, const QModelIndex& item, int id) {
+    view->scrollTo(item);
+    const QPoint at = view->visualRect(item).center();
+    std::string why = "no popup";
+    bool done = false;
+    QTimer user;
+    user.setInterval(0);
+    QObject::connect(&user, &QTimer::timeout, view, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        if (done) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+            return;
+        }
+        for (QAction* a : menu->actions()) {
+            bool holds = false;
+            if (a->menu())
+                for (QAction* b : a->menu()->actions()) holds |= b->data().toInt() == id;
+            if (holds && a->isEnabled()) {
+                menu->setActiveAction(a);
+                QTest::keyClick(menu, Qt::Key_Right);
+                return;
+            }
+            if (!a->menu() && a->data().toInt() == id && a->isVisible()) {
+                done = true;
+                if (!a->isEnabled()) {
+                    why = "greyed";
+                    break;
+                }
+                why.clear();
+                menu->setActiveAction(a);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        if (!done) why = "not offered";
+        done = true;
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    user.start();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &click);
+    QApplication::processEvents();
+    user.stop();
+    return why;
+}
+
+class VarPopups : public vekwindowstest::Windows {
+public:
+    using Windows::boxes;
+    MainWindow* framep = nullptr;
+    std::string answer;   // what the user types into an update dialog
+    int answered = 0;     // update dialogs answered
+    int value = 0;        // counts the values written
+
+    void SetUp() override {
+        Windows::SetUp();
+        const std::string object = built("vars", kVarsProgram);
+        ASSERT_FALSE(object.empty()) << readfile(src.file("vars.log"));
+        framep = &open(object);
+        vek::shell::responder().dialog = [this](QDialog* dialog) {
+            auto* ask = qobject_cast<QInputDialog*>(dialog);
+            if (!ask) return dialog->reject();
+            ++answered;
+            ask->setTextValue(QString::fromStdString(answer));
+            ask->accept();
+        };
+        formanswer() = [this](FormDialog& f) {
+            ++answered;
+            f.setfield(0, QString::fromStdString(answer));
+            f.ok();
+        };
+    }
+    MainWindow& frame() { return *framep; }
+    void stopat(int line) {
+        sendcmd(frame(), "delete *");
+        sendcmd(frame(), "break vars.c:" + std::to_string(line));
+        sendcmd(frame(), "go");
+        sendcmd(frame(), "delete *");
+    }
+    std::string capture(const std::string& line) {
+        const char* text = vek::WinitFakeIo();
+        sendcmd(frame(), line);
+        std::string out = text;
+        vek::WinStopFakeIo();
+        return out;
+    }
+    // What x prints of an expression in a display letter (0: its own).
+    std::string printed(const std::string& path, char letter = 0) {
+        return shownvalue(capture(letter ? std::string("x /") + letter + " " + path : "x " + path));
+    }
+    std::array<uint32_t, 38> registers() {
+        std::array<uint32_t, 38> r{};
+        for (unsigned n = 1; n <= 37; ++n) r[n] = d->s.target.regs.getreg(n);
+        return r;
+    }
+    // The target after an update of the item that showed shown (its text
+    // before) to number: x prints number, the place the item showed holds
+    // it, and no other register changed. "" when so.
+    std::string updated(const std::string& path, const std::string& shown, uint32_t number,
+                        const std::array<uint32_t, 38>& before) {
+        std::string missing;
+        const std::string x = printed(path);
+        if (std::strtoul(x.c_str(), nullptr, 0) != number) missing += " x prints " + x;
+        const std::string place = shownplace(shown);
+        unsigned reg = 0;
+        if (place.rfind("reg. R", 0) == 0) {
+            reg = unsigned(std::atoi(place.c_str() + 6)) + 1;
+            if (d->s.target.regs.getreg(reg) != number) missing += " " + place + " does not hold it";
+        } else if (!place.empty()) {
+            const uint32_t address = uint32_t(std::strtoul(place.c_str(), nullptr, 0));
+            if (d->s.target.mem.getlong(address) != number) missing += " " + place + " does not hold it";
+        }
+        const std::array<uint32_t, 38> after = registers();
+        for (unsigned n = 1; n <= 37; ++n)
+            if (n != reg && after[n] != before[n])
+                missing += " register " + std::to_string(n) + " changed to " + std::to_string(after[n]);
+        return missing;
+    }
+};
+
+// The item of a variable tree whose path is path (expanding what holds it).
+QModelIndex finditem(vek::VarTreePane& pane, const std::string& path, const QModelIndex& parent = {}) {
+    vek::VarTreeModel* model = pane.model();
+    for (int i = 0; i < model->rowCount(parent); ++i) {
+        const QModelIndex item = model->index(i, 0, parent);
+        vek::VarTree::Node* n = model->node(item);
+        if (!vek::VarTree::isheading(n) && pane.tree.path(n) == path) return item;
+        const std::string mine = vek::VarTree::isheading(n) ? std::string() : pane.tree.path(n);
+        if (vek::VarTree::isheading(n) || path.rfind(mine + ".", 0) == 0 || path.rfind(mine + "[", 0) == 0) {
+            pane.view()->expand(item);
+            if (QModelIndex inner = finditem(pane, path, item); inner.isValid()) return inner;
+        }
+    }
+    return {};
+}
+
+// Every entry of the popup of the item path in a variable pane, chosen as a
+// user does, and what is missing of its effect: the value in the format
+// chosen (as x prints it in that letter), the update (read back by x and
+// at the place shown, nothing else changed), the declaration (Info).
+std::vector<std::string> walkitem(VarPopups& t, vek::VarTreePane& pane, const std::string& path) {
+    std::vector<std::string> missing;
+    auto text = [&] {
+        const QModelIndex i = finditem(pane, path);
+        return i.isValid() ? i.data().toString().toStdString() : std::string();
+    };
+    const bool info = pane.tree.kind() == vek::TreeKind::Locals || pane.tree.kind() == vek::TreeKind::Globals;
+    std::vector<int> ids = {344, 352, 345, 346, 347, 348, 349, 350};
+    if (info) ids.push_back(701);
+    const bool string = path == "msg" || path == "vars.c:msg";
+    for (int id : ids) {
+        const QModelIndex item = finditem(pane, path);
+        if (!item.isValid()) {
+            missing.push_back(path + ": no item");
+            break;
+        }
+        const std::string before = text();
+        const auto registers = t.registers();
+        const size_t boxes = t.boxes.size();
+        // (a letter: a character shows as itself)
+        const uint32_t number = uint32_t('A' + t.value++ % 26);
+        t.answer = std::to_string(number);
+        const std::string why = chooseentry(pane.view(), item, id);
+        std::string fault;
+        if (id == 349 && !string) {
+            if (why != "greyed") fault = "String offered on a number";
+        } else if (!why.empty()) {
+            fault = why;
+        } else if (kFormatLetters.count(id)) {
+            // (the item looked at after x: a data command refreshes the
+            // windows, and the format stays)
+            const char letter = kFormatLetters.at(id);
+            const std::string want = t.printed(path, letter), got = shownvalue(text());
+            if (!sameformat(got, want, letter)) fault = "shows " + got + ", x prints " + want;
+        } else if (id == 350) {
+            fault = t.updated(path, before, number, registers);
+        } else if (id == 701) {
+            const std::string name = path.substr(path.find_last_of(".:") == std::string::npos ? 0 : path.find_last_of(".:") + 1);
+            if (t.boxes.size() == boxes || t.boxes.back().caption != name || t.boxes.back().text.find(name.substr(0, name.find('['))) == std::string::npos)
+                fault = "no Info box of " + name;
+        }
+        if (!fault.empty()) missing.push_back(path + " (" + std::to_string(id) + "): " + fault);
+    }
+    return missing;
+}
+
+// The Locals window and the current function's browser at each stop, every
+// entry of each item's popup.
+TEST_F(VarPopups, EveryEntryOfTheLocalsAndFunctionBrowserItemsReachesItsEffect) {
+    std::vector<std::string> missing;
+    frame().dispatch(635);   // the browsers show places too
+    frame().dispatch(335);
+    ASSERT_NE(views->locals, nullptr);
+    for (const VarStop& stop : kVarStops) {
+        stopat(stop.line);
+        ASSERT_EQ(d->innermost() ? int(d->innermost()->line) : 0, stop.line);
+        frame().dispatch(630);
+        vek::VarTreePane* browser = views->varbrowsers[630];
+        ASSERT_NE(browser, nullptr);
+        for (const std::string& path : stop.items) {
+            for (const std::string& m : walkitem(*this, *views->locals->pane(0), path)) missing.push_back("Locals " + m);
+            for (const std::string& m : walkitem(*this, *browser, path)) missing.push_back("630 " + m);
+        }
+        delete vek::views::hostof(browser);
+        settle();
+    }
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+// The Globals window and the file's and the application's browsers.
+TEST_F(VarPopups, EveryEntryOfTheGlobalsAndFileBrowserItemsReachesItsEffect) {
+    std::vector<std::string> missing;
+    stopat(kVarStops[0].line);
+    frame().dispatch(635);   // the browsers show places too
+    frame().dispatch(336);
+    frame().dispatch(631);
+    frame().dispatch(632);
+    ASSERT_NE(views->globals, nullptr);
+    for (const std::string& name : kFileItems) {
+        const std::string path = "vars.c:" + name;
+        for (const std::string& m : walkitem(*this, *views->globals->pane(0), path)) missing.push_back("Globals " + m);
+        for (const std::string& m : walkitem(*this, *views->varbrowsers[631], path)) missing.push_back("631 " + m);
+        if (name != "stat")
+            for (const std::string& m : walkitem(*this, *views->varbrowsers[632], path)) missing.push_back("632 " + m);
+    }
+    EXPECT_EQ(missing, std::vector<std::string>{});
 }
 
 }   // namespace

@@ -90,37 +90,14 @@ QStringList qlist(const std::vector<std::string>& names) {
     return items;
 }
 
-// The Update of a variable pane: the text evaluated and converted to the
-// variable's type, written where the variable lives.
-bool evalupdate(const std::string& text, const VarRecord& var, uint64_t& value) {
+// An update text is one expression (resolved only: an assignment in it
+// runs once, in the command).
+bool updatetext(const std::string& text) {
     const char* p = text.c_str();
     int error = 0;
-    ExprPtr v(xexpr(p, error, 1));
+    ExprPtr v(xexpr(p, error, 0));
     while (*p == ' ' || *p == '\t') ++p;
-    if (!v || error || *p) return false;
-    const uint8_t code = uint8_t(var.type);
-    const bool floattarget = (var.type >> 8) == 0 && (code == tc::Float || code == tc::Double || code == tc::LDouble);
-    if (floattarget) {
-        ExprValue d;
-        d.setdbl(v->isfloat() ? v->dbl() : inttodbl(v->u32(), v->base()));
-        value = d.bits;
-    } else {
-        value = v->isfloat() ? dbltoint(v->dbl(), code) : v->bits;
-    }
-    return true;
-}
-
-void writeupdate(const VarRecord& var, uint32_t address, uint64_t value) {
-    ExprValue e;
-    fromvar(e, var);
-    if (isregisterkind(var.sclass)) {
-        e.kind = var.sclass;
-        e.address = var.value;
-    } else {
-        e.kind = term::Mem;
-        e.address = address;
-    }
-    writeval(e, value);
+    return v && !error && !*p;
 }
 
 void errorbox(shell::MainWindow& frame, const std::string& caption, const std::string& text) {
@@ -516,7 +493,7 @@ void ViewSet::refreshvars() {
         for (int core = 0; core < 2; ++core) locals->refreshlocals(core, currentlocals(core), frameaddr(core));
     if (globals) globals->refreshtexts();
     for (auto& [kind, pane] : varbrowsers)
-        if (pane && !pane->frozen && kind != 1) fillvarbrowser(*pane, kind);
+        if (pane && !pane->frozen && kind != 1) refreshbrowser(*pane, kind);
     for (auto& [w, view] : aggviews)
         if (view) view->sync();
 }
@@ -843,10 +820,14 @@ void ViewSet::codeevent(const QString& title, bool makescommand) {
 void ViewSet::bindpane(VarTreePane& p) {
     p.beep = [this] { frame_.beep(); };
     p.info = [this](const std::string& title, const std::string& text) { errorbox(frame_, title, text); };
-    p.evaluate = evalupdate;
-    p.writeback = [this](const VarRecord& var, uint32_t address, uint64_t value) {
-        writeupdate(var, address, value);
-        d_.refreshdata();
+    p.evaluate = updatetext;
+    // written by the update command on the item's path, where the window
+    // shows the item
+    p.writeback = [this, &p](const VarTree::Node& node, const std::string& text) {
+        std::string error;
+        const std::string line = updatecommand(p.tree, node, text, error);
+        if (line.empty()) puterror({error});
+        else sendcmd(frame_, line);
     };
 }
 
@@ -902,12 +883,24 @@ void ViewSet::openvarbrowser(int kind, bool values, bool locations) {
     fillvarbrowser(*pane, kind);
 }
 
+void ViewSet::refreshbrowser(VarTreePane& pane, int kind) {
+    const LocalsFrame frame = currentlocals(0);
+    const bool refill = kind == 630 ? browserframes_[kind].change(frame)
+                        : kind == 631 ? (frame.func ? frame.func->file : nullptr) != browserfiles_[kind]
+                                      : false;
+    if (refill) fillvarbrowser(pane, kind);
+    else pane.model()->refresh();
+}
+
 void ViewSet::fillvarbrowser(VarTreePane& pane, int kind) {
     const LocalsFrame frame = currentlocals(0);
     const VarAddrFn addr = frameaddr(0);
+    browserframes_[kind] = {};
+    browserframes_[kind].change(frame);
+    browserfiles_[kind] = frame.func ? frame.func->file : nullptr;
     pane.model()->reset([&] {
         if (kind == 630 || kind == 1) {
-            filllocals(pane.tree, frame, addr);
+            browserframes_[kind].fill(pane.tree, addr);
         } else if (kind == 631) {
             pane.tree.frameset = frame.frameset;
             const FileRecord* f = frame.func ? frame.func->file : nullptr;

@@ -222,6 +222,9 @@ uint32_t elementsize(const ExprValue& v);   // size of what v points to
 bool isstrtype(const ExprValue& v);
 uint64_t readval(const ExprValue& v, uint8_t code);
 void writeval(const ExprValue& v, uint64_t bits);
+// Whether readval and writeval reach v in a register (its address is then
+// a debug register number) rather than in memory.
+bool valueinreg(const ExprValue& v);
 void loadvalue(ExprValue& v);
 // The default format of a base type under the display radix.
 const char* typefmt(uint8_t code, const VarRecord* var);

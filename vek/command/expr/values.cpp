@@ -208,6 +208,8 @@ uint64_t readval(const ExprValue& v, uint8_t code) {
     }
 }
 
+bool valueinreg(const ExprValue& v) { return v.derived() ? inregister(v.kind) : inreg(v.kind, v.base()); }
+
 void writeval(const ExprValue& v, uint64_t bits) {
     ExprEnv& env = exprenv();
     if (v.derived()) {
