@@ -1175,12 +1175,17 @@ bool sameformat(const std::string& shown, const std::string& printed, char lette
     return x && y && *x == *y && a == b;
 }
 
+std::string chooseentry(QAbstractItemView* view, QPoint at, int id);
+
 // Right-clicks an item of a tree view and chooses the entry id of its
 // popup with the keys (into the Format submenu too), as a user does: ""
 // when chosen, else why not.
 std::string chooseentry(QAbstractItemView* view, const QModelIndex& item, int id) {
     view->scrollTo(item);
-    const QPoint at = view->visualRect(item).center();
+    return chooseentry(view, view->visualRect(item).center(), id);
+}
+
+std::string chooseentry(QAbstractItemView* view, QPoint at, int id) {
     std::string why = "no popup";
     bool done = false;
     QTimer user;
@@ -1404,6 +1409,95 @@ TEST_F(VarPopups, EveryEntryOfTheGlobalsAndFileBrowserItemsReachesItsEffect) {
         if (name != "stat")
             for (const std::string& m : walkitem(*this, *views->varbrowsers[632], path)) missing.push_back("632 " + m);
     }
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+// The Monitors window: a monitor of each item, every entry of its popup
+// (Delete last, Delete All at the end): the value in each format as x
+// prints it, the update read back, the address or register named, the
+// monitor of the address, the monitor gone.
+TEST_F(VarPopups, EveryEntryOfTheMonitorsItemsReachesItsEffect) {
+    std::vector<std::string> missing;
+    frame().dispatch(335);
+    frame().dispatch(336);
+    auto fault = [&](const std::string& path, int id, const std::string& what) {
+        missing.push_back(path + " (" + std::to_string(id) + "): " + what);
+    };
+    for (size_t s = 0; s < std::size(kVarStops); ++s) {
+        stopat(kVarStops[s].line);
+        std::vector<std::string> paths = kVarStops[s].items;
+        if (s == 0)
+            for (const std::string& name : kFileItems) paths.push_back("vars.c:" + name);
+        for (const std::string& path : paths) {
+            sendcmd(frame(), "monit " + path);
+            ASSERT_NE(views->monitors, nullptr);
+            QTreeWidget* tree = views->monitors->view();
+            std::string expr = path;   // (the address's after 343)
+            auto item = [&]() -> QTreeWidgetItem* {
+                for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                    if (vek::MonItem* m = views->monitors->itemof(tree->topLevelItem(i)); m && m->expr == expr)
+                        return tree->topLevelItem(i);
+                return nullptr;
+            };
+            auto at = [&] {
+                tree->scrollToItem(item());
+                return tree->visualItemRect(item()).center();
+            };
+            // where the variable windows show it
+            vek::VarTreePane& pane = *(path.find(':') == std::string::npos ? views->locals : views->globals)->pane(0);
+            const std::string place = shownplace(finditem(pane, path).data().toString().toStdString());
+            const bool string = path == "vars.c:msg";
+            for (int id : {344, 352, 345, 346, 347, 348, 349, 350, 341, 343, 342}) {
+                if (!item()) {
+                    fault(path, id, "no item");
+                    break;
+                }
+                const auto registers = this->registers();
+                const size_t boxes0 = boxes.size();
+                const uint32_t number = uint32_t('A' + value++ % 26);
+                answer = std::to_string(number);
+                const std::string why = chooseentry(tree, at(), id);
+                if (id == 349 && !string) {
+                    if (why != "greyed") fault(path, id, "String offered on a number");
+                } else if (!why.empty()) {
+                    fault(path, id, why);
+                } else if (id == 342) {
+                    if (item() || std::any_of(d->monitors.begin(), d->monitors.end(),
+                                              [&](const vek::MonitorRecord& m) { return m.text == expr; }))
+                        fault(path, id, "the monitor stays");
+                } else if (id == 343) {
+                    sendcmd(frame(), "x 1");   // (shown at the next refresh)
+                    if (tree->topLevelItemCount() == 0 ||
+                        !std::any_of(views->montree.items.begin(), views->montree.items.end(), [&](const auto& m) {
+                            return m->text.rfind("&" + path + " = ", 0) == 0;
+                        }))
+                        fault(path, id, "no monitor of its address");
+                    expr = "&" + path;
+                } else if (id == 341) {
+                    const std::string address = place.rfind("reg. R", 0) == 0 ? "&" + path + " = " + place : place;
+                    if (boxes.size() == boxes0 || boxes.back().caption != "Address of" ||
+                        boxes.back().text.find(address) == std::string::npos)
+                        fault(path, id, "no box with " + address);
+                } else if (id == 350) {
+                    if (const std::string m = updated(path, "     at " + place + " ", number, registers); !m.empty())
+                        fault(path, id, m);
+                } else {
+                    const char letter = kFormatLetters.at(id);
+                    const std::string want = printed(path, letter);
+                    const std::string shown = item()->text(0).toStdString();
+                    if (!sameformat(shownvalue(shown), want, letter)) fault(path, id, "shows " + shown + ", x prints " + want);
+                }
+            }
+        }
+    }
+    // Delete All
+    sendcmd(frame(), "monit glob");
+    sendcmd(frame(), "monit total");
+    QTreeWidget* tree = views->monitors->view();
+    tree->scrollToItem(tree->topLevelItem(0));
+    EXPECT_EQ(chooseentry(tree, tree->visualItemRect(tree->topLevelItem(0)).center(), 353), "");
+    EXPECT_TRUE(d->monitors.empty());
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
     EXPECT_EQ(missing, std::vector<std::string>{});
 }
 

@@ -930,6 +930,14 @@ void ViewSet::togglemonitors() {
             updatevar(m.expr, monitors->clickpoint);
             return;
         }
+        // a register variable has no address: the box names its register
+        const char* p = m.expr.c_str();
+        int error = 0;
+        ExprPtr v(xexpr(p, error, 1));
+        if (v && !error && valueinreg(*v)) {
+            errorbox(frame_, "Address of", "&" + m.expr + " = " + regvarname(sc::Reg, v->address, v->address, v->type));
+            return;
+        }
         std::string text = capture("eval &" + m.expr);
         if (!text.empty()) errorbox(frame_, "Address of", text);
     };
