@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QTreeWidgetItemIterator>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -22,6 +23,7 @@
 
 #include "tests/vekwindows/windowsfixture.h"
 #include "vek/command/control/sessionfile.h"
+#include "vek/core/debuginfo/texts.h"
 #include "vek/core/support/output.h"
 
 namespace {
@@ -1185,12 +1187,14 @@ std::string chooseentry(QAbstractItemView* view, const QModelIndex& item, int id
     return chooseentry(view, view->visualRect(item).center(), id);
 }
 
-std::string chooseentry(QAbstractItemView* view, QPoint at, int id) {
+// Opens a popup (open: the user's click) and chooses its entry id with the
+// keys, into a submenu too: "" when chosen, else why not.
+std::string choosefrom(QObject* context, const std::function<void()>& open, int id) {
     std::string why = "no popup";
     bool done = false;
     QTimer user;
     user.setInterval(0);
-    QObject::connect(&user, &QTimer::timeout, view, [&] {
+    QObject::connect(&user, &QTimer::timeout, context, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu) return;
         if (done) {
@@ -1223,11 +1227,17 @@ std::string chooseentry(QAbstractItemView* view, QPoint at, int id) {
         QTest::keyClick(menu, Qt::Key_Escape);
     });
     user.start();
-    QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(view->viewport(), &click);
+    open();
     QApplication::processEvents();
     user.stop();
     return why;
+}
+
+std::string chooseentry(QAbstractItemView* view, QPoint at, int id) {
+    return choosefrom(view, [&] {
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &click);
+    }, id);
 }
 
 class VarPopups : public vekwindowstest::Windows {
@@ -1498,6 +1508,186 @@ TEST_F(VarPopups, EveryEntryOfTheMonitorsItemsReachesItsEffect) {
     EXPECT_EQ(chooseentry(tree, tree->visualItemRect(tree->topLevelItem(0)).center(), 353), "");
     EXPECT_TRUE(d->monitors.empty());
     EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+// The line popup of a line number in the Source window, without and with an
+// event on the line, and the event popup of a code line in the Disassembly:
+// each entry chosen as a user does, and its effect.
+TEST_F(VarPopups, EveryEntryOfTheLinePopupsReachesItsEffect) {
+    stopat(kVarStops[0].line);
+    std::vector<std::string> missing;
+    auto expect = [&](bool ok, const std::string& what) {
+        if (!ok) missing.push_back(what);
+    };
+    // the user's answer to the event editor: a count of 3
+    vek::shell::responder().dialog = [](QDialog* dialog) {
+        auto* editor = dynamic_cast<CodeEventDialog*>(dialog);
+        if (!editor) return dialog->reject();
+        editor->count->setText("3");
+        editor->ok();
+    };
+    auto eventat = [&](char kind, uint32_t at) -> const vek::EventRecord* {
+        for (const auto& e : d->events)
+            if (e && !e->removed && e->user && e->kind == kind &&
+                (kind == 't' ? e->first <= at && e->last >= at : e->address == at))
+                return &*e;
+        return nullptr;
+    };
+
+    // the Source window's line 27 (it has code)
+    const int line = 27;
+    const vek::LineRecord* record = vek::lineaddr(d->di(), "vars.c", uint32_t(line), -1);
+    ASSERT_NE(record, nullptr);
+    SourcePane* pane = views->sources.mainpane();
+    pane->makevisible(line - 2);
+    auto click = [&] { QTest::mouseClick(pane, Qt::RightButton, {}, cell(pane, line, 0)); };
+    for (int id : {801, 802, 803}) expect(choosefrom(pane, click, id) == "greyed", std::to_string(id) + " offered without an event");
+    boxes.clear();
+    expect(choosefrom(pane, click, 820) == "" && !boxes.empty() &&
+               boxes.back().text.find(vek::hextextb(record->address)) != std::string::npos,
+           "820 showed no box with the line's address");
+    expect(choosefrom(pane, click, 804) == "" && eventat('t', line), "804 made no event on the line");
+    expect(choosefrom(pane, click, 804) == "greyed", "804 offered with an event");
+    const bool on = eventat('t', line) && eventat('t', line)->enabled;
+    expect(choosefrom(pane, click, 801) == "" && eventat('t', line) && eventat('t', line)->enabled != on,
+           "801 did not switch the event");
+    expect(choosefrom(pane, click, 803) == "" && eventat('t', line) && eventat('t', line)->count == 3,
+           "803 did not edit the event");
+    expect(choosefrom(pane, click, 802) == "" && !eventat('t', line), "802 left the event");
+
+    // the Disassembly's line at the pc, with an event at its address
+    const uint32_t pc = d->s.target.regs.getpc();
+    sendcmd(frame(), "break @" + vek::hextextb(pc));
+    if (!views->machine.disasm) frame().dispatch(320);
+    DisasmView* disasm = views->machine.dviews[0];
+    ASSERT_NE(disasm, nullptr);
+    const auto& table = disasm->model().table;
+    const auto row = std::find(table.begin(), table.end(), pc);
+    ASSERT_NE(row, table.end());
+    const QPoint at(disasm->cellwidth() / 2, int(row - table.begin()) * disasm->lineheight() + disasm->lineheight() / 2);
+    auto rightclick = [&] { QTest::mouseClick(disasm->viewport(), Qt::RightButton, {}, at); };
+    expect(choosefrom(disasm, rightclick, 808) == "greyed", "808 offered on a code event");
+    const bool was = eventat('a', pc) && eventat('a', pc)->enabled;
+    expect(choosefrom(disasm, rightclick, 801) == "" && eventat('a', pc) && eventat('a', pc)->enabled != was,
+           "801 did not switch the code event");
+    expect(choosefrom(disasm, rightclick, 803) == "" && eventat('a', pc) && eventat('a', pc)->count == 3,
+           "803 did not edit the code event");
+    expect(choosefrom(disasm, rightclick, 802) == "" && !eventat('a', pc), "802 left the code event");
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+// The item popups of the Project pane: every entry on a variable of each
+// storage class it lists (global, static, structure member, array) and on
+// a function, and its effect.
+TEST_F(VarPopups, EveryEntryOfTheProjectItemsReachesItsEffect) {
+    stopat(kVarStops[0].line);
+    frame().dispatch(300);   // (Evaluate prints there)
+    frame().dispatch(336);
+    frame().dispatch(626);
+    ASSERT_NE(views->project, nullptr);
+    std::vector<std::string> missing;
+    auto fault = [&](const std::string& what, int id, const std::string& why) {
+        missing.push_back(what + " (" + std::to_string(id) + "): " + why);
+    };
+    // the item of a node, in a tab's tree
+    auto find = [&](int tab, const std::function<bool(const vek::ProjNode&)>& is) -> QTreeWidgetItem* {
+        QTreeWidget* tree = views->project->tree(tab);
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if (const vek::ProjNode* n = views->project->nodeof(*it); n && is(*n)) return *it;
+        return nullptr;
+    };
+    auto choose = [&](int tab, QTreeWidgetItem* item, int id) {
+        QTreeWidget* tree = views->project->tree(tab);
+        views->project->tabs()->setCurrentIndex(tab);
+        for (QTreeWidgetItem* up = item->parent(); up; up = up->parent()) up->setExpanded(true);
+        tree->scrollToItem(item);
+        return chooseentry(tree, tree->visualItemRect(item).center(), id);
+    };
+    auto dataevent = [&](const std::string& name, const std::string& access) {
+        return std::any_of(d->events.begin(), d->events.end(), [&](const auto& e) {
+            if (!e || e->removed || !e->user) return false;
+            // (access, the default, is not written)
+            const std::string line = d->eventcommand(*e);
+            return line.rfind("dbreak ", 0) == 0 && line.find(name) != std::string::npos &&
+                   (access.empty() ? line.find("/T:") == std::string::npos : line.find(access) != std::string::npos);
+        });
+    };
+    for (const std::string q : {"glob", "stat", "gpt.y", "arr", "msg"}) {
+        const std::string name = q.substr(q.find('.') + 1);
+        // (the Variables tab lists the externs; a static is in its file's)
+        auto named = [&](const vek::ProjNode& n) { return n.var && vek::qualifiedname(n) == q; };
+        const int tab = find(2, named) ? 2 : 0;
+        QTreeWidgetItem* item = find(tab, named);
+        if (!item) {
+            fault(q, 0, "no item");
+            continue;
+        }
+        const bool array = q == "arr";
+        for (int id : {995, 996, 997, 998, 999, 1000, 1001, 1002}) {
+            sendcmd(frame(), "delete *");
+            const size_t boxes0 = boxes.size(), monitors0 = d->monitors.size();
+            const auto registers = this->registers();
+            const uint32_t number = uint32_t('A' + value++ % 26);
+            answer = std::to_string(number);
+            const std::string place =
+                array ? "" : shownplace(finditem(*views->globals->pane(0), "vars.c:" + q).data().toString().toStdString());
+            const QString shown0 = frame().cmdedit()->toPlainText();
+            const std::string why = choose(tab, item, id);
+            if (id == 996 || (id == 999 && array)) {
+                if (why != "greyed") fault(q, id, "offered");
+            } else if (!why.empty()) {
+                fault(q, id, why);
+            } else if (id == 995) {
+                if (boxes.size() == boxes0 || boxes.back().text.find(name) == std::string::npos) fault(q, id, "no Info box");
+            } else if (id == 997 && array) {
+                const auto all = titles();
+                if (std::none_of(all.begin(), all.end(), [&](const QString& t) { return t.startsWith(QString::fromStdString(q + "  [")); }))
+                    fault(q, id, "no window of it");
+            } else if (id == 997) {
+                const std::string printed = frame().cmdedit()->toPlainText().mid(shown0.size()).toStdString();
+                if (printed.find(q + " = ") == std::string::npos) fault(q, id, "printed " + printed);
+            } else if (id == 998) {
+                if (d->monitors.size() != monitors0 + 1 || d->monitors.back().text != q) fault(q, id, "no monitor of it");
+            } else if (id == 999) {
+                if (const std::string m = updated(q, "     at " + place + " ", number, registers); !m.empty())
+                    fault(q, id, m);
+            } else {
+                const char* access[] = {"", "/T:R", "/T:W"};
+                if (!dataevent(name, access[id - 1000])) fault(q, id, "no data event");
+            }
+        }
+    }
+    // a function called after the stop
+    QTreeWidgetItem* func = find(1, [](const vek::ProjNode& n) { return n.func && n.func->name == "inreg"; });
+    ASSERT_NE(func, nullptr);
+    for (int id : {990, 991, 992, 993, 994}) {
+        sendcmd(frame(), "delete *");
+        const size_t boxes0 = boxes.size();
+        const std::string why = choose(1, func, id);
+        if (id == 992) {
+            if (why != "greyed") fault("inreg", id, "offered");
+        } else if (!why.empty()) {
+            fault("inreg", id, why);
+        } else if (id == 990) {
+            if (boxes.size() == boxes0 || boxes.back().text.find("inreg(") == std::string::npos)
+                fault("inreg", id, "no Info box");
+        } else if (id == 991) {
+            auto* host = dynamic_cast<vek::shell::HostWindow*>(frame().mdi()->activeSubWindow());
+            auto* source = host ? dynamic_cast<SourcePane*>(host->pane(0)) : nullptr;
+            if (!source || source->file() != "vars.c" || source->scroll().firstline >= 31 ||
+                source->scroll().firstline + source->scroll().visiblelines < 31)
+                fault("inreg", id, "its definition not shown");
+        } else if (id == 993) {
+            if (!std::any_of(d->events.begin(), d->events.end(), [&](const auto& e) {
+                    return e && !e->removed && e->user && d->eventcommand(*e).find("inreg") != std::string::npos;
+                }))
+                fault("inreg", id, "no event at its entry");
+        } else if (id == 994) {
+            if (!d->innermost() || !d->innermost()->func || d->innermost()->func->name != "inreg")
+                fault("inreg", id, "not stopped in it");
+        }
+    }
     EXPECT_EQ(missing, std::vector<std::string>{});
 }
 
