@@ -63,6 +63,8 @@ struct Row {
     // What the item needs first (a search that found a match for Find Next).
     std::function<void(Menus&)> ready = {};
     const char* why = "";   // an inert item: why it does nothing
+    // The user's answer to a form the item opens (none: Cancel).
+    std::function<void(FormDialog&)> form = {};
 };
 
 const Row* findrow(Place place, int32_t id);
@@ -88,6 +90,7 @@ const std::map<int32_t, vek::shell::FontKind> kFontKinds = {
 class Menus : public vekwindowstest::Windows {
 public:
     using Windows::addstatic;
+    using Windows::boxes;
     using Windows::cell;
     using Windows::d;
     using Windows::ini;
@@ -132,9 +135,13 @@ public:
         };
         r.box = [this](const platform::BoxRequest& box) {
             asked.push_back(QString::fromStdString(box.caption));
+            boxes.push_back(box);
             return platform::BoxAnswer::Ok;
         };
-        formanswer() = [this](FormDialog& f) { asked.push_back(f.windowTitle()); };
+        formanswer() = [this](FormDialog& f) {
+            asked.push_back(f.windowTitle());
+            if (row && row->form) row->form(f);
+        };
     }
 
     // What the rows take for granted (a load drops both): a file-scope
@@ -495,6 +502,95 @@ void symbolpopup(Menus& m) {
     m.views->popupanswer = nullptr;
 }
 
+// The program symbol _add of a symbol popup row, or the label done of
+// defs.c (main():done) of a label popup row: its name and value.
+uint32_t rowsymbol(Menus& m, std::string& name) {
+    if (m.row->place == Place::AsmPopup) {
+        name = "_add";
+        const vek::ProgramSymbol* s = vek::rensym(name);
+        return s ? s->value : 0;
+    }
+    name = "main():done";
+    const char* p = name.c_str();
+    int error = 0;
+    vek::ExprPtr v(vek::xexpr(p, error, 1));
+    return v && !error ? v->address : 0;
+}
+
+// Address of and Evaluate as byte, word, long: the box of the symbol with
+// its address, or with what lies there as the item reads it.
+Observe symbolbox() {
+    return [](Menus& m) -> std::string {
+        std::string name;
+        const uint32_t at = rowsymbol(m, name);
+        const int k = m.row->id % 40;   // 920, 960: 0; the sizes 1 to 3
+        auto& mem = m.session->target.mem;
+        const uint32_t read[] = {at, mem.getbyte(at), mem.getword(at), mem.getlong(at)};
+        const std::string title = k == 0 ? "Address of: " + name : "Evaluate " + name;
+        const std::string text =
+            k == 0 ? "&" + name + " = " + vek::hextext(at) : "[" + name + "]." + "bwl"[k - 1] + " = " + vek::hextext(read[k]);
+        for (const platform::BoxRequest& b : m.boxes)
+            if (b.caption == title && b.text == text) return "";
+        return "no box \"" + title + "\" with " + text;
+    };
+}
+
+// Update as byte, word, long: the value typed into the dialog's field (as
+// the user types it, in the field that has the focus, then Return) is at
+// the symbol, in that many bytes and no more.
+void typeupdate(FormDialog& f) {
+    f.show();
+    QApplication::processEvents();
+    QWidget* field = QApplication::focusWidget();
+    if (!field || !qobject_cast<QLineEdit*>(field)) return f.reject();
+    QTest::keyClicks(field, "0x5a");
+    QTest::keyClick(field, Qt::Key_Return);
+}
+Observe symbolupdate() {
+    return [](Menus& m) -> std::string {
+        std::string name;
+        const uint32_t at = rowsymbol(m, name);
+        const int size = m.row->id == 924 ? 1 : m.row->id == 925 ? 2 : 4;
+        auto& mem = m.session->target.mem;
+        std::string missing;
+        for (int k = 0; k < size; ++k)
+            if (mem.getbyte(at + uint32_t(k)) != (k == size - 1 ? 0x5a : 0))
+                missing = "the " + std::to_string(size) + " bytes at " + name + " do not hold 0x5a";
+        if (mem.getbyte(at + uint32_t(size)) == 0x5a) missing += " (a byte more written)";
+        // (the code is the program's again)
+        m.frame().dispatch(102, QString::fromStdString(vektest::program()));
+        return missing;
+    };
+}
+
+// Show Data: the memory dialog for the symbol, which opens a data window
+// at it.
+void acceptform(FormDialog& f) { f.ok(); }
+Observe symboldata() {
+    return [](Menus& m) -> std::string {
+        std::string name;
+        const uint32_t at = rowsymbol(m, name);
+        for (const QPointer<HostWindow>& h : m.views->machine.memory) {
+            if (!h || h->windowTitle() != QString::fromStdString("data:" + name)) continue;
+            MemoryView* v = h->pane(0) ? h->pane(0)->findChild<MemoryView*>() : nullptr;
+            if (v && v->model().kind == DataWindow && v->model().start == at) return "";
+        }
+        return "no data window at " + name;
+    };
+}
+
+// Set Breakpoint and Set Watchpoint: an event of the user's at the symbol
+// (a watchpoint, or not).
+Observe symbolevent(bool watch) {
+    return [watch](Menus& m) -> std::string {
+        std::string name;
+        const uint32_t at = rowsymbol(m, name);
+        for (const auto& e : m.d->events)
+            if (e && !e->removed && e->user && e->address == at && e->watch == watch) return "";
+        return std::string("no ") + (watch ? "watchpoint" : "breakpoint") + " at " + name;
+    };
+}
+
 // The popup of the label done (line 10 of defs.c), opened by a right click
 // on the word in the Source window, its item chosen.
 void labelpopup(Menus& m) {
@@ -822,33 +918,33 @@ const std::vector<Row>& rows() {
         {P::FmtPopup, 715, E::Setting, {}},
 
         // the popup on a program symbol
-        {P::AsmPopup, 920, E::Dialog, asks("Address of: _add"), {}, {}, symbolpopup},
-        {P::AsmPopup, 921, E::Dialog, asks("Evaluate _add"), {}, {}, symbolpopup},
-        {P::AsmPopup, 922, E::Dialog, asks("Evaluate _add"), {}, {}, symbolpopup},
-        {P::AsmPopup, 923, E::Dialog, asks("Evaluate _add"), {}, {}, symbolpopup},
-        {P::AsmPopup, 924, E::Dialog, asks("Update  _add"), {}, {}, symbolpopup},
-        {P::AsmPopup, 925, E::Dialog, asks("Update  _add"), {}, {}, symbolpopup},
-        {P::AsmPopup, 926, E::Dialog, asks("Update  _add"), {}, {}, symbolpopup},
+        {P::AsmPopup, 920, E::Dialog, symbolbox(), {}, {}, symbolpopup},
+        {P::AsmPopup, 921, E::Dialog, symbolbox(), {}, {}, symbolpopup},
+        {P::AsmPopup, 922, E::Dialog, symbolbox(), {}, {}, symbolpopup},
+        {P::AsmPopup, 923, E::Dialog, symbolbox(), {}, {}, symbolpopup},
+        {P::AsmPopup, 924, E::Dialog, all({asks("Update  _add"), symbolupdate()}), {}, {}, symbolpopup, {}, "", typeupdate},
+        {P::AsmPopup, 925, E::Dialog, all({asks("Update  _add"), symbolupdate()}), {}, {}, symbolpopup, {}, "", typeupdate},
+        {P::AsmPopup, 926, E::Dialog, all({asks("Update  _add"), symbolupdate()}), {}, {}, symbolpopup, {}, "", typeupdate},
         {P::AsmPopup, 927, E::Command, monitors("[_add].b"), {}, {}, symbolpopup},
         {P::AsmPopup, 928, E::Command, monitors("[_add].w"), {}, {}, symbolpopup},
         {P::AsmPopup, 929, E::Command, monitors("[_add].l"), {}, {}, symbolpopup},
         {P::AsmPopup, 930, E::Window, opens("_add"), {}, {}, symbolpopup},
-        {P::AsmPopup, 931, E::Dialog, asks("Memory"), {}, {}, symbolpopup},
-        {P::AsmPopup, 932, E::Command, newevent(), {}, {}, symbolpopup},
-        {P::AsmPopup, 933, E::Command, newwatch(), {}, {}, symbolpopup, noevents},
+        {P::AsmPopup, 931, E::Dialog, all({asks("Memory"), symboldata()}), {}, {}, symbolpopup, {}, "", acceptform},
+        {P::AsmPopup, 932, E::Command, symbolevent(false), {}, {}, symbolpopup, noevents},
+        {P::AsmPopup, 933, E::Command, symbolevent(true), {}, {}, symbolpopup, noevents},
         // the popup on a label (the same commands), right-clicked in the
         // Source window
-        {P::LblPopup, 960, E::Dialog, asks("Address of: main():done"), {}, {}, labelpopup},
-        {P::LblPopup, 961, E::Dialog, asks("Evaluate main():done"), {}, {}, labelpopup},
-        {P::LblPopup, 962, E::Dialog, asks("Evaluate main():done"), {}, {}, labelpopup},
-        {P::LblPopup, 963, E::Dialog, asks("Evaluate main():done"), {}, {}, labelpopup},
+        {P::LblPopup, 960, E::Dialog, symbolbox(), {}, {}, labelpopup},
+        {P::LblPopup, 961, E::Dialog, symbolbox(), {}, {}, labelpopup},
+        {P::LblPopup, 962, E::Dialog, symbolbox(), {}, {}, labelpopup},
+        {P::LblPopup, 963, E::Dialog, symbolbox(), {}, {}, labelpopup},
         {P::LblPopup, 967, E::Command, monitors("[main():done].b"), {}, {}, labelpopup},
         {P::LblPopup, 968, E::Command, monitors("[main():done].w"), {}, {}, labelpopup},
         {P::LblPopup, 969, E::Command, monitors("[main():done].l"), {}, {}, labelpopup},
         {P::LblPopup, 970, E::Window, opens("main():done"), {}, {}, labelpopup},
-        {P::LblPopup, 971, E::Dialog, asks("Memory"), {}, {}, labelpopup},
-        {P::LblPopup, 972, E::Command, newevent(), {}, {}, labelpopup},
-        {P::LblPopup, 973, E::Command, newwatch(), {}, {}, labelpopup, noevents},
+        {P::LblPopup, 971, E::Dialog, all({asks("Memory"), symboldata()}), {}, {}, labelpopup, {}, "", acceptform},
+        {P::LblPopup, 972, E::Command, symbolevent(false), {}, {}, labelpopup, noevents},
+        {P::LblPopup, 973, E::Command, symbolevent(true), {}, {}, labelpopup, noevents},
 
         // a source window's strip: Find, Find Next, Cancel, its own address
         // and coverage columns, Print
