@@ -91,6 +91,7 @@ class Menus : public vekwindowstest::Windows {
 public:
     using Windows::addstatic;
     using Windows::boxes;
+    using Windows::stoppedindefs;
     using Windows::cell;
     using Windows::d;
     using Windows::ini;
@@ -109,6 +110,8 @@ public:
     bool ran = false;             // the target ran meanwhile
     bool checked0 = false;        // the item's check mark before
     bool forced = false;          // a run that the Stop button did not end
+    std::set<int> linesmet;       // lines the Source window showed while it ran
+    bool animating = false;       // the status bar counted animated steps
     const Row* row = nullptr;
     const QColor chosen{200, 0, 200};
     SourcePane* strippane = nullptr;   // the source window whose strip is walked
@@ -236,9 +239,13 @@ public:
         // asked for inside another dialog gets its answer
         QTimer user;
         user.setInterval(0);
+        linesmet.clear();
+        animating = false;
         QObject::connect(&user, &QTimer::timeout, framep, [&] {
             if (frame().running()) {
                 ran = true;
+                linesmet.insert(views->sources.mainpane()->currentline());
+                animating |= frame().statustext(0).startsWith(" Animate (");
                 // (a few passes of the run's pump first: it has run some steps)
                 if (++presses < 3) return;
                 if (presses < 100) {
@@ -716,21 +723,165 @@ Observe mnemonicscolour() {
         "the Disassembly does not show the colour");
 }
 
-// Syntax Coloring: a source window's comments in their colour only while
-// it is on, at once.
+// Syntax Coloring: a source window's comments, and the mnemonics of the
+// Disassembly and of a code memory window, in their colours only while it
+// is on, at once.
 Observe syntaxcolours() {
+    return [](Menus& m) -> std::string {
+        auto colour = [&](int key) {
+            const vek::shell::Colour c = m.frame().config.colours[size_t(key)];
+            return QColor(int(c & 0xff), int(c >> 8 & 0xff), int(c >> 16 & 0xff));
+        };
+        m.views->sources.opensrcwin("main.c", 0);
+        QWidget* source = m.frame().mdi()->activeSubWindow();
+        if (!m.views->machine.disasm) m.frame().dispatch(320);
+        QWidget* code = openmemwin(m.frame(), *m.d, m.views->machine, codewindow(m.d->s.target.regs.getpc()),
+                                   "code:pc", false);
+        const std::pair<QWidget*, QColor> shown[] = {
+            {source, colour(vek::shell::Config::Comments)},
+            {m.views->machine.disasm, colour(vek::shell::Config::Mnemonics)},
+            {code, colour(vek::shell::Config::Mnemonics)}};
+        std::string missing;
+        for (int round = 0; round < 2; ++round) {
+            if (round) m.frame().action(10000)->trigger();
+            for (const auto& [w, c] : shown)
+                if ((colourpixels(w, c) > 0) != m.frame().colouring)
+                    missing += w->windowTitle().toStdString() + (m.frame().colouring ? " lacks" : " keeps") +
+                               " its colours; ";
+        }
+        return missing;
+    };
+}
+
+// ---- where each colour shows (the defs program stopped at line 9, an
+// active event on line 8, a suspended one on line 11)
+
+void indefs(Menus& m) {
+    if (m.d->s.prog.path != vekwindowstest::defsprogram() || !m.d->innermost() || m.d->innermost()->line != 9)
+        m.stoppedindefs();
+    sendcmd(m.frame(), "delete *");
+    sendcmd(m.frame(), "break defs.c:8");
+    sendcmd(m.frame(), "break defs.c:11");
+    sendcmd(m.frame(), "break /s 2");
+    if (!m.views->machine.disasm) m.frame().dispatch(320);
+    m.views->sources.mainpane()->makevisible(0);
+}
+
+// Pixels near a colour in a rectangle of a widget.
+int pixelsin(QWidget* w, QRect r, QColor c) {
+    const QImage image = w->grab().toImage();
+    int n = 0;
+    for (int y = std::max(r.top(), 0); y <= std::min(r.bottom(), image.height() - 1); ++y)
+        for (int x = std::max(r.left(), 0); x <= std::min(r.right(), image.width() - 1); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            n += std::abs(p.red() - c.red()) < 40 && std::abs(p.green() - c.green()) < 40 &&
+                 std::abs(p.blue() - c.blue()) < 40;
+        }
+    return n;
+}
+
+// The chosen colour in the cells of a word of a line of the main Source
+// window (the line number: column -1).
+Observe sourcecolour(int line, const char* word) {
+    return [=](Menus& m) -> std::string {
+        SourcePane* p = m.views->sources.mainpane();
+        const std::string text = vekwindowstest::kDefsLines[line - 1];
+        const int first = word ? p->prefixcols() + int(text.find(word)) : 0;
+        const int last = word ? first + int(std::strlen(word)) - 1 : int(std::to_string(line).size()) - 1;
+        const QPoint a = m.cell(p, line, first), b = m.cell(p, line, last);
+        const QRect r(a.x() - p->charwidth() / 2, a.y() - p->lineheight() / 2, b.x() - a.x() + p->charwidth(),
+                      p->lineheight());
+        return pixelsin(p, r, m.chosen) > 0 ? "" : std::string("the Source window does not show ") + (word ? word : "the number") +
+                                                        " of line " + std::to_string(line) + " in it";
+    };
+}
+
+// The chosen colour on the Disassembly's line at the pc (pc), or on another
+// line of the pc's source line.
+Observe disasmcolour(bool pc) {
+    return [pc](Menus& m) -> std::string {
+        DisasmView* v = m.views->machine.dviews[0];
+        if (!v) return "no Disassembly";
+        const DisasmPane& p = v->model();
+        const uint32_t at = m.d->s.target.regs.getpc();
+        for (size_t row = 0; row < p.table.size(); ++row) {
+            const uint32_t a = p.table[row];
+            if (pc ? a != at : (a == at || a < p.hlstart || a >= p.hlnext)) continue;
+            const QRect r(0, int(row) * v->lineheight(), v->viewport()->width(), v->lineheight());
+            if (pixelsin(v->viewport(), r, m.chosen) > 0) return "";
+        }
+        return pc ? "the pc's line is not in it" : "the source line's other instructions are not in it";
+    };
+}
+
+// Search: a match of a search in a source window on it.
+Observe searchcolour() {
+    return [](Menus& m) -> std::string {
+        SourcePane* p = m.views->sources.opensrcwin("defs.c", 0);
+        if (!p) return "no source window";
+        m.stripitem(p, 127)->trigger();
+        QDialog* search = p->searchdialog();
+        search->findChild<QLineEdit*>("find")->setText("total");
+        search->findChild<QPushButton*>("next")->click();
+        search->close();
+        return pixelsin(p, p->rect(), m.chosen) > 0 ? "" : "the match is not in it";
+    };
+}
+
+// Animate: the target stepped line by line, the Source window showing each
+// step (two lines or more met while it ran, and the status counting steps).
+Observe animated() {
+    return [](Menus& m) -> std::string {
+        if (m.ran && m.linesmet.size() >= 2 && m.animating) return "";
+        std::string lines;
+        for (int l : m.linesmet) lines += std::to_string(l) + " ";
+        return "the steps did not show while it ran (lines " + lines + (m.animating ? "" : ", no count") + ")";
+    };
+}
+
+// The loop program stopped at main.c:13, lines before its endless one.
+void atline13(Menus& m) {
+    m.frame().dispatch(102, QString::fromStdString(vektest::program()));
+    m.prepare();
+    sendcmd(m.frame(), "go main.c:13");
+}
+
+// Path: the folder the user appended is on the source path.
+void appendfolder(QDialog* dialog) {
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    dialog->findChild<QLineEdit*>("dir")->setText(QString::fromStdString(folder));
+    dialog->findChild<QPushButton*>("append")->click();
+    dialog->findChild<QPushButton*>("ok")->click();
+}
+Observe pathhas() {
+    return holds(
+        [](Menus& m) { return m.d->srcpath.text.find(std::filesystem::temp_directory_path().string()) != std::string::npos; },
+        "the folder is not on the path");
+}
+
+// File Browser and Function Browser: main.c chosen (main), its source
+// window shows it.
+void choosemain(QDialog* dialog) {
+    auto pick = [](QComboBox* c, const char* name) {
+        const int at = c ? c->findText(name) : -1;
+        if (at >= 0) c->setCurrentIndex(at);
+    };
+    if (auto* f = dynamic_cast<FilePickDialog*>(dialog)) pick(f->files(), "main.c");
+    if (auto* f = dynamic_cast<FunctionPickDialog*>(dialog)) {
+        pick(f->files(), "main.c");
+        pick(f->functions(), "main");
+    }
+    if (auto* ok = dialog->findChild<QPushButton*>("601")) ok->click();
+    else dialog->reject();
+}
+Observe showsmain() {
     return holds(
         [](Menus& m) {
-            m.views->sources.opensrcwin("main.c", 0);
-            QWidget* pane = m.frame().mdi()->activeSubWindow();
-            const vek::shell::Colour c = m.frame().config.colours[vek::shell::Config::Comments];
-            const QColor comments(int(c & 0xff), int(c >> 8 & 0xff), int(c >> 16 & 0xff));
-            const bool on = m.frame().colouring, shown = colourpixels(pane, comments) > 0;
-            m.frame().action(10000)->trigger();
-            const bool on2 = m.frame().colouring, shown2 = colourpixels(pane, comments) > 0;
-            return shown == on && shown2 == on2;
+            auto* h = dynamic_cast<HostWindow*>(m.frame().mdi()->activeSubWindow());
+            auto* p = h ? dynamic_cast<SourcePane*>(h->pane(0)) : nullptr;
+            return p && p->file() == "main.c" && p->kind() != kind::Main;
         },
-        "the source window's colours do not follow");
+        "no source window of main.c");
 }
 
 // Save Configuration: the settings file holds the configuration.
@@ -803,8 +954,8 @@ const std::vector<Row>& rows() {
         {P::Frame, 806, E::Dialog, asks("Data Event Editor")},
         {P::Frame, 807, E::Dialog, asks("Time Event Editor")},
         // Browse
-        {P::Frame, 620, E::Dialog, asks("File Browser")},
-        {P::Frame, 622, E::Dialog, asks("Function Browser")},
+        {P::Frame, 620, E::Dialog, all({asks("File Browser"), showsmain()}), choosemain},
+        {P::Frame, 622, E::Dialog, all({asks("Function Browser"), showsmain()}), choosemain},
         {P::Frame, 625, E::Dialog, asks("Source Browser")},
         {P::Frame, 640, E::Window, opens("File Browser")},
         {P::Frame, 650, E::Window, opens("Function Browser")},
@@ -834,7 +985,7 @@ const std::vector<Row>& rows() {
         {P::Frame, 206, E::Dialog, asks("Step Editor")},
         {P::Frame, 213, E::Dialog, asks("Step Editor")},
         // (the target runs, stepping, until the Stop button)
-        {P::Frame, 210, E::Command, holds([](Menus& m) { return m.ran; }, "the target did not run")},
+        {P::Frame, 210, E::Command, animated(), {}, {}, {}, atline13},
         {P::Frame, 107, E::Command, sends({"zero"})},
         {P::Frame, 209, E::Command, sends({"zero /r"})},
         // Setup
@@ -849,21 +1000,21 @@ const std::vector<Row>& rows() {
         {P::Frame, 407, E::Setting, fontshown(), choosefont, {}, fontitem, intext},
         {P::Frame, 408, E::Setting, fontshown(), choosefont, {}, fontitem, intext},
         {P::Frame, 409, E::Setting, fontshown(), choosefont, {}, fontitem, intext},
-        {P::Frame, 411, E::Setting, colourset(), choosecolour},
-        {P::Frame, 412, E::Setting, colourset(), choosecolour},
-        {P::Frame, 413, E::Setting, colourset(), choosecolour},
-        {P::Frame, 414, E::Setting, colourset(), choosecolour},
-        {P::Frame, 415, E::Setting, colourset(), choosecolour},
+        {P::Frame, 411, E::Setting, all({colourset(), sourcecolour(9, "total")}), choosecolour, {}, {}, indefs},
+        {P::Frame, 412, E::Setting, all({colourset(), disasmcolour(false)}), choosecolour, {}, {}, indefs},
+        {P::Frame, 413, E::Setting, all({colourset(), disasmcolour(true)}), choosecolour, {}, {}, indefs},
+        {P::Frame, 414, E::Setting, all({colourset(), sourcecolour(8, nullptr)}), choosecolour, {}, {}, indefs},
+        {P::Frame, 415, E::Setting, all({colourset(), sourcecolour(11, nullptr)}), choosecolour, {}, {}, indefs},
         {P::Frame, 416, E::Setting, all({colourset(), memorycolour()}), choosecolour},
-        {P::Frame, 417, E::Setting, colourset(), choosecolour},
-        {P::Frame, 420, E::Setting, colourset(), choosecolour},
-        {P::Frame, 421, E::Setting, colourset(), choosecolour},
+        {P::Frame, 417, E::Setting, all({colourset(), sourcecolour(5, "int")}), choosecolour, {}, {}, indefs},
+        {P::Frame, 420, E::Setting, all({colourset(), sourcecolour(3, "abs")}), choosecolour, {}, {}, indefs},
+        {P::Frame, 421, E::Setting, all({colourset(), sourcecolour(11, "/*")}), choosecolour, {}, {}, indefs},
         {P::Frame, 422, E::Setting, all({colourset(), mnemonicscolour()}), choosecolour},
-        {P::Frame, 423, E::Setting, colourset(), choosecolour},
-        {P::Frame, 424, E::Setting, colourset(), choosecolour},
-        {P::Frame, 425, E::Setting, colourset(), choosecolour},
-        {P::Frame, 426, E::Setting, colourset(), choosecolour},
-        {P::Frame, 440, E::Dialog, asks("Path")},
+        {P::Frame, 423, E::Setting, all({colourset(), sourcecolour(1, "#define")}), choosecolour, {}, {}, indefs},
+        {P::Frame, 424, E::Setting, all({colourset(), sourcecolour(8, "LIMIT")}), choosecolour, {}, {}, indefs},
+        {P::Frame, 425, E::Setting, all({colourset(), sourcecolour(7, "count_t")}), choosecolour, {}, {}, indefs},
+        {P::Frame, 426, E::Setting, all({colourset(), searchcolour()}), choosecolour, {}, {}, indefs},
+        {P::Frame, 440, E::Dialog, all({asks("Path"), pathhas()}), appendfolder},
         {P::Frame, 1310, E::Dialog, asks("Key Binding")},
         {P::Frame, 111, E::Setting, saved()},
         {P::Frame, 112, E::Setting, all({flips(), savesonexit()})},
