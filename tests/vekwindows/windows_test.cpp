@@ -752,3 +752,49 @@ TEST_F(Windows, StackLinesKeepTheArgumentsOfTheCall) {
     EXPECT_EQ(slurp(pdf).substr(0, 5), "%PDF-");
     vek::shell::responder().file = nullptr;
 }
+
+namespace {
+
+// down calls itself until n is 0: at line 5 eight calls are active.
+const char* const kDeepProgram = R"(int down(int n)
+{
+    if (n > 0)
+        return down(n - 1) + 1;
+    return 0;
+}
+int main(void) { return down(6); }
+)";
+
+}  // namespace
+
+// More calls than the Stack window has lines: after a stop the current
+// frame (the newest call) is in view, and the pane scrolls to the others.
+TEST_F(Windows, TheStackWindowKeepsTheCurrentFrameInViewAfterAStop) {
+    const std::string object = built("deep", kDeepProgram);
+    ASSERT_FALSE(object.empty()) << slurp(src.file("deep.log"));
+    auto& frame = open(object);
+    frame.dispatch(330);
+    StackView* v = views->machine.sviews[0];
+    ASSERT_NE(v, nullptr);
+    QMdiSubWindow* host = views->machine.stack;
+    ASSERT_NE(host, nullptr);
+    QApplication::processEvents();
+    // five lines high
+    host->resize(host->width(), host->height() - v->viewport()->height() + 5 * v->lineheight());
+    QApplication::processEvents();
+    ASSERT_EQ(v->viewport()->height() / v->lineheight(), 5);
+    sendcmd(frame, "break deep.c:5");
+    sendcmd(frame, "go");
+    ASSERT_EQ(d->innermost() ? int(d->innermost()->line) : 0, 5);
+    QApplication::processEvents();
+    const StackPane& p = v->model();
+    ASSERT_EQ(p.lines.size(), 8u);
+    bool newest = false;
+    for (int row = 0; row < 5; ++row) newest |= stackrow(p, row) == 0;
+    EXPECT_TRUE(newest) << "the current frame is not drawn";
+    EXPECT_TRUE(v->verticalScrollBar()->isVisible());
+    EXPECT_EQ(v->verticalScrollBar()->maximum(), 3);
+    // the oldest calls below, by the bar
+    v->vscroll(vek::shell::Scroll::Bottom);
+    EXPECT_EQ(stackrow(p, 4), 7);
+}
