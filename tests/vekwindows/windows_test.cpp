@@ -798,3 +798,25 @@ TEST_F(Windows, TheStackWindowKeepsTheCurrentFrameInViewAfterAStop) {
     v->vscroll(vek::shell::Scroll::Bottom);
     EXPECT_EQ(stackrow(p, 4), 7);
 }
+
+// A double click on a line number sets a breakpoint, and its mark is on the
+// screen at once (no other window needs to repaint first); a second double
+// click switches it off, shown at once too.
+TEST_F(Windows, ABreakpointSetOnALineNumberShowsAtOnce) {
+    auto& frame = open();
+    frame.dispatch(203);
+    SourcePane* main = views->sources.mainpane();
+    ASSERT_EQ(main->file(), "main.c");
+    EXPECT_EQ(vekshelltest::stale(frame), "");
+    auto enabled = [&] {
+        for (const auto& e : d->events)
+            if (e && !e->removed && e->user && e->kind == 't') return e->enabled ? 1 : 0;
+        return -1;
+    };
+    QTest::mouseDClick(main, Qt::LeftButton, {}, cell(main, 16, 0));
+    ASSERT_EQ(enabled(), 1);
+    EXPECT_EQ(vekshelltest::stale(frame), "") << "set";
+    QTest::mouseDClick(main, Qt::LeftButton, {}, cell(main, 16, 0));
+    ASSERT_EQ(enabled(), 0);
+    EXPECT_EQ(vekshelltest::stale(frame), "") << "switched off";
+}

@@ -444,6 +444,17 @@ void ViewSet::refresh() {
     refreshmachineviews(d_, machine);
     if (events) events->rebuild();
     synccolumns(false);
+    // an event made, changed or removed: the source windows repaint their
+    // line numbers (a silent command such as break shows no stop)
+    std::string marks;
+    for (const auto& e : d_.events)
+        if (e && !e->removed && e->user)
+            marks += std::to_string(e->number) + (e->enabled ? "+" : "-") + (e->file ? e->file->name : "") + ":" +
+                     std::to_string(e->first) + "-" + std::to_string(e->last) + "@" + std::to_string(e->address) + ";";
+    if (marks != eventmarks_) {
+        eventmarks_ = std::move(marks);
+        for (SourcePane* p : sources.panes()) p->update();
+    }
 }
 
 void ViewSet::synccolumns(bool chosen) {

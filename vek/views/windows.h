@@ -164,6 +164,7 @@ private:
     std::map<std::string, std::map<int, const LineRecord*>> lines_;   // file, line: first record
     std::map<QString, QPointer<shell::HostWindow>> hosts_;
     std::string monsignature_;
+    std::string eventmarks_;   // the user's events as the source windows last showed them
     // What each variable browser was filled with (by kind).
     std::map<int, LocalsFill> browserframes_;
     std::map<int, const FileRecord*> browserfiles_;
