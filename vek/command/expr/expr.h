@@ -25,6 +25,7 @@
 namespace vek {
 
 class Memory;
+struct Program;
 struct RegisterFile;
 struct Session;
 
@@ -150,6 +151,7 @@ struct ExprHooks {
 
 struct ExprEnv {
     DebugInfo* debug = nullptr;
+    const Program* prog = nullptr;   // the loaded sections (which hold code)
     RegisterFile* regs = nullptr;
     Memory* mem = nullptr;
     uint32_t* splitmask = nullptr;
