@@ -881,7 +881,8 @@ void MainWindow::listchildren(QMenu* menu) {
     for (qsizetype i = 0; i < children.size(); ++i) {
         // the first nine with their number as the key
         const QString number = i < 9 ? QString("&%1 ").arg(i + 1) : QString("%1 ").arg(i + 1);
-        QAction* a = menu->addAction(number + children[i]->windowTitle());
+        // (a title's '&' is shown, not taken as a key mark)
+        QAction* a = menu->addAction(number + QString(children[i]->windowTitle()).replace('&', "&&"));
         a->setProperty("child", true);
         a->setCheckable(true);
         a->setChecked(children[i] == active);
