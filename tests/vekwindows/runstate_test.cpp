@@ -342,6 +342,21 @@ TEST_F(Windows, AChosenFontReachesTheOpenWindowsAtOnce) {
     EXPECT_GT(regs->cellwidth(), regswidth);
     QApplication::processEvents();
     EXPECT_EQ(vekshelltest::misplaced(frame), "");
+    // Monitors: the items take the font, the menu strips of the Monitors
+    // and Locals windows keep the menus' own
+    frame.dispatch(340);
+    frame.dispatch(335);
+    ASSERT_NE(views->monitors, nullptr);
+    ASSERT_NE(views->locals, nullptr);
+    auto shown = [](QWidget* w) {
+        const QFontInfo f(w->font());
+        return f.family() + " " + QString::number(f.pixelSize());
+    };
+    const QString menus = shown(views->monitors->strip());
+    frame.dispatch(404);
+    EXPECT_EQ(views->monitors->view()->font(), frame.kindfont(vek::shell::FontKind::Monitor));
+    EXPECT_EQ(shown(views->monitors->strip()).toStdString(), menus.toStdString());
+    EXPECT_EQ(shown(views->locals->pane(0)->strip()).toStdString(), menus.toStdString());
     vek::shell::responder().dialog = nullptr;
 }
 

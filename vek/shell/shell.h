@@ -75,6 +75,8 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    // Menu strips inside the pane keep the menus' font and colours.
+    void keepmenus();
 };
 
 // An MDI child holding one pane per core under their menu strips. Its

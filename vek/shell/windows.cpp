@@ -33,6 +33,7 @@ void Pane::setkindfont(const QFont& font) {
     for (QWidget* w : findChildren<QWidget*>())
         if (w->testAttribute(Qt::WA_SetFont) && !qobject_cast<QMenuBar*>(w) && !qobject_cast<QMenu*>(w))
             w->setFont(font);
+    keepmenus();
     updateGeometry();
     update();
 }
@@ -45,7 +46,17 @@ void Pane::settextcolour(const QColor& colour) {
         text.setColor(QPalette::WindowText, colour);
         w->setPalette(text);
     }
+    keepmenus();
     update();
+}
+
+void Pane::keepmenus() {
+    // a strip inside the content (the Monitors window's) would inherit
+    // the content's font and colour: it keeps the menus' own
+    for (QMenuBar* bar : findChildren<QMenuBar*>()) {
+        bar->setFont(QApplication::font(bar));
+        bar->setPalette(QApplication::palette(bar));
+    }
 }
 
 
