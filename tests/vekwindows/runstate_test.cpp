@@ -594,3 +594,28 @@ TEST_F(Windows, EscapeOrStopEndsALongCommandOrACommandFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Setup, Default Int Format reaches the open windows at once: the Locals
+// and Monitors windows show an int in the format chosen, with no stop.
+TEST_F(Windows, TheDefaultIntFormatReachesTheOpenWindowsAtOnce) {
+    auto& frame = open();
+    ASSERT_NE(addstatic(), nullptr);
+    for (int n = 0; n < 50 && (!d->innermost() || d->innermost()->line < 13); ++n) frame.dispatch(203);
+    session->target.mem.putlong(0x2000, 30);
+    frame.dispatch(335);
+    sendcmd(frame, "monit s");
+    ASSERT_NE(views->locals, nullptr);
+    ASSERT_NE(views->monitors, nullptr);
+    auto* model = views->locals->pane(0)->model();
+    const QModelIndex s = model->index(0, 0, model->index(0, 0));
+    EXPECT_TRUE(s.data().toString().startsWith("s = 30 ")) << s.data().toString().toStdString();
+    frame.dispatch(462);   // Hexadecimal
+    EXPECT_TRUE(s.data().toString().startsWith("s = 0x1e ")) << s.data().toString().toStdString();
+    EXPECT_EQ(views->monitors->view()->topLevelItem(0)->text(0), "s = 0x1e");
+    frame.dispatch(460);   // Decimal again
+    EXPECT_TRUE(s.data().toString().startsWith("s = 30 ")) << s.data().toString().toStdString();
+}
+
+}  // namespace

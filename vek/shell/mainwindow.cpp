@@ -1150,6 +1150,8 @@ void MainWindow::setintformat(int32_t id, bool write) {
     if (write) settings_.write("Options", "DefIntFormat", names[id - 460]);
     vek::setradix(radixes[id - 460]);
     radio(460, 463, id);
+    // the open windows show their integers so at once
+    if (write && viewcommand) viewcommand(id);
 }
 
 // ---- help ----

@@ -583,6 +583,13 @@ bool ViewSet::command(int32_t id) {
     case 382:
     case 383:
     case 384: openvarbrowser(630, id >= 383, id == 384); return true;
+    case 460:
+    case 461:
+    case 462:
+    case 463:
+        // a new default integer format: the data windows show it
+        refreshdata();
+        return true;
     case 805: codeevent("Code Event Editor"); return true;
     case 806: dataevent(0); return true;
     case 807: codeevent("Time Event Editor", false); return true;
