@@ -1938,4 +1938,45 @@ TEST_F(VarPopups, EveryEntryOfTheProjectItemsReachesItsEffect) {
     EXPECT_EQ(missing, std::vector<std::string>{});
 }
 
+// The popup of a variable's name in the Source window offers the data
+// breaks (Access, Read, Write) on a static or extern variable and parts of
+// one only: not on an argument (in a register, kept in its home slot or
+// passed on the stack), nor on a member of a local.
+TEST_F(VarPopups, TheSourceWindowOffersDataBreaksOnStaticsOnly) {
+    struct Word {
+        int stop, line;
+        const char* word;
+        bool breaks;
+    };
+    const Word words[] = {
+        {26, 21, "calls", true}, {26, 22, "lp.x", false}, {26, 20, "a", false},    {26, 45, "glob", true},
+        {26, 45, "gpt.y", true}, {38, 39, "a1", false},   {38, 38, "a9", false},
+    };
+    std::vector<std::string> wrong;
+    SourcePane* pane = views->sources.mainpane();
+    int stop = 0;
+    for (const Word& w : words) {
+        if (w.stop != stop) stopat(stop = w.stop);
+        pane->makevisible(std::max(0, w.line - 3));
+        std::map<int, bool> offered;
+        views->popupanswer = [&](QMenu& menu) {
+            for (QAction* a : menu.actions())
+                if (a->isVisible()) offered[a->data().toInt()] = a->isEnabled();
+            return 0;
+        };
+        // (the word itself: "a" after the blank that ends "= ")
+        std::string text = kVarsProgram;
+        for (int l = 1; l < w.line; ++l) text = text.substr(text.find('\n') + 1);
+        text = text.substr(0, text.find('\n'));
+        const size_t at = text.find(std::string(w.word) == "a" ? "= a" : w.word) + (std::string(w.word) == "a" ? 2 : 0);
+        QTest::mouseClick(pane, Qt::RightButton, {}, cell(pane, w.line, pane->prefixcols() + int(at)));
+        views->popupanswer = nullptr;
+        for (int id : {913, 914, 915})
+            if (!offered.count(id) || offered[id] != w.breaks)
+                wrong.push_back(std::string(w.word) + " " + std::to_string(id) +
+                                (offered.count(id) ? offered[id] ? " offered" : " greyed" : " missing"));
+    }
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+}
+
 }   // namespace

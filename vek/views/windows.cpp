@@ -625,6 +625,7 @@ PopupHooks ViewSet::popuphooks() {
         note.type = aggregaterecord(*v);
         note.address = v->address;
         note.value2 = v->value2;
+        note.framed = v->framed;
         return note;
     };
     h.findfunc = [this](const std::string& name) -> const FunctionRecord* {

@@ -81,6 +81,9 @@ struct ExprValue {
     uint8_t kind = term::Value;
     uint8_t boolbit = 0;    // bit number of a _Bool
     uint32_t count = 0;     // 0: one value; n: n consecutive elements
+    // The object lies in a call frame: a local or an argument, or a member
+    // or element of one (a pointer followed leads out of it).
+    bool framed = false;
 
     uint8_t base() const { return uint8_t(type); }
     bool derived() const { return (type >> 8) != 0; }

@@ -420,6 +420,7 @@ void nameterm(ExprValue& v) {
             return;
         }
         placevar(v, *var, frame);
+        v.framed = !frameless(var->sclass);
         if (s.mode) loadvalue(v);
         return;
     }
@@ -639,7 +640,10 @@ void subscript(ExprValue& v) {
         seterror(55);
         return;
     }
-    if (top == step::Ptr) v.address = v.u32();
+    if (top == step::Ptr) {
+        v.address = v.u32();
+        v.framed = false;
+    }
     dropstep(v);
     v.address += typesizeof(v) * index.u32();
     v.kind = term::Mem;

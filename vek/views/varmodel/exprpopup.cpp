@@ -63,7 +63,8 @@ ExprPopup::Outcome ExprPopup::click(const std::string& expr, const std::string& 
         items.push_back({907, "&Display...    " + expr + "()"});
         return Outcome::FuncPopup;
     }
-    bool breaks = note_.kind == 1 || note_.kind == 6;
+    // (static or extern: not an argument kept in memory, nor part of a local)
+    bool breaks = (note_.kind == 1 || note_.kind == 6) && !note_.framed;
     items = {{901, "&Evaluate...  " + expr},
              {902, "&Monitor...    " + expr},
              {903, "&Info.....     " + expr},
