@@ -310,7 +310,9 @@ void Debugger::setframeline(LineRecord* rec) {
         if (!(entering && f->line < l)) {
             f->line = l;
             f->column = k;
-            f->endcolumn = m == l ? rec->endcolumn : 1024;
+            // (a record's end line is the statement's own last line: one
+            // that ends on a later line runs to the end of this one)
+            f->endcolumn = std::max<uint32_t>(l, rec->endline) == l ? rec->endcolumn : 1024;
         }
         f->lastline = m;
     } else if (f->lastline == 0) {
