@@ -1,6 +1,8 @@
 // The views in the main window over a real debugger: a program loaded and
 // stepped through the menu ids, the windows checked after each stop.
 #include "tests/vekwindows/windowsfixture.h"
+#include "vek/command/expr/expr.h"
+#include "vek/core/debuginfo/texts.h"
 
 using namespace vek::views;
 using vekwindowstest::Windows;
@@ -819,4 +821,24 @@ TEST_F(Windows, ABreakpointSetOnALineNumberShowsAtOnce) {
     QTest::mouseDClick(main, Qt::LeftButton, {}, cell(main, 16, 0));
     ASSERT_EQ(enabled(), 0);
     EXPECT_EQ(vekshelltest::stale(frame), "") << "switched off";
+}
+
+// A statement label of the function (done, in defs.c) is listed in the
+// Locals window at its code address, not at the frame's.
+TEST_F(Windows, ALabelIsListedInLocalsAtItsAddress) {
+    auto& frame = stoppedindefs();
+    frame.dispatch(335);
+    ASSERT_NE(views->locals, nullptr);
+    auto* model = views->locals->pane(0)->model();
+    const QModelIndex head = model->index(0, 0);
+    std::string done;
+    for (int i = 0; i < model->rowCount(head); ++i)
+        if (model->index(i, 0, head).data().toString().startsWith("done"))
+            done = model->index(i, 0, head).data().toString().toStdString();
+    ASSERT_FALSE(done.empty());
+    const char* p = "main():done";
+    int error = 0;
+    vek::ExprPtr label(vek::xexpr(p, error, 1));
+    ASSERT_TRUE(label && !error);
+    EXPECT_NE(done.find("at " + vek::hextext(label->address)), std::string::npos) << done;
 }
