@@ -842,3 +842,23 @@ TEST_F(Windows, ALabelIsListedInLocalsAtItsAddress) {
     ASSERT_TRUE(label && !error);
     EXPECT_NE(done.find("at " + vek::hextext(label->address)), std::string::npos) << done;
 }
+
+// Executions past five hexadecimal digits widen the whole count column, so
+// that every line keeps the same indentation.
+TEST_F(Windows, ALargeCountWidensTheCountColumnOfEveryLine) {
+    auto& frame = open();
+    sendcmd(frame, "break main.c:16");
+    frame.dispatch(201);
+    SourcePane* main = views->sources.mainpane();
+    ASSERT_EQ(main->currentline(), 16);
+    frame.action(10012)->trigger();   // executions
+    EXPECT_EQ(main->columns().countwidth, 5);
+    for (vek::LineRecord* r : d->di().lines)
+        if (r->file == "main.c" && r->line == 15) r->hits = 0x123456;
+    sendcmd(frame, "x 1");
+    EXPECT_EQ(main->columns().countwidth, 6);
+    EXPECT_EQ(extracell(main->columns(), true, 0, 0x123456, 0), "123456 ");
+    EXPECT_EQ(extracell(main->columns(), true, 0, 0x1a, 0), "00001a ");
+    EXPECT_EQ(extracell(main->columns(), false, 0, 0, 0), "       ");
+    EXPECT_EQ(main->prefixcols(), 2 + 1 + 7);
+}

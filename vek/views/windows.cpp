@@ -150,6 +150,12 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
     frame_.setcommands(&commands_);
     frame_.viewcommand = [this](int32_t id) { return command(id); };
     sources.lineinfo = [this](const std::string& file, int line) { return lineinfo(file, line); };
+    sources.largestcount = [this](const std::string& file, bool timing) {
+        uint32_t largest = 0;
+        if (auto f = lines_.find(file); f != lines_.end())
+            for (const auto& [line, r] : f->second) largest = std::max(largest, timing ? uint32_t(r->cycles) : r->hits);
+        return largest;
+    };
     sources.debug = &d_.di();
     sources.onword = [this](const std::string& expr, const std::string& text, QPoint at,
                             Qt::KeyboardModifiers mods) { wordpopup(expr, text, at, mods, sources.selection.file); };
@@ -460,7 +466,10 @@ void ViewSet::refresh() {
 void ViewSet::synccolumns(bool chosen) {
     const Coverage coverage =
         frame_.coverage >= 10010 && frame_.coverage <= 10012 ? Coverage(frame_.coverage) : Coverage::None;
-    for (SourcePane* p : sources.panes()) p->followcolumns(frame_.addresscolumn, coverage, chosen);
+    for (SourcePane* p : sources.panes()) {
+        p->followcolumns(frame_.addresscolumn, coverage, chosen);
+        p->fitcounts();
+    }
 }
 
 void ViewSet::showstop() {
