@@ -562,6 +562,35 @@ TEST_F(Windows, TheStopButtonEndsALoopTypedInTheCommandWindow) {
     EXPECT_TRUE(text.ends_with("Vek>")) << text;
 }
 
+// While a typed loop goes on, a line typed and Return, or Debug, Step,
+// wait for its end (a beep) instead of running nested inside it; the Go and
+// Step buttons are grey meanwhile. The Stop button ends the loop.
+TEST_F(Windows, CommandsWaitForALoopTypedInTheCommandWindow) {
+    auto& frame = open();
+    frame.dispatch(300);
+    bool greyed = false;
+    int beeps = 0;
+    size_t journal = 0;
+    LineStopper user(*d, [&] {
+        greyed = !frame.toolaction(203)->isEnabled() && !frame.toolaction(201)->isEnabled();
+        beeps = frame.beeps;
+        journal = frame.journal.size();
+        QTest::keyClicks(frame.cmdedit(), "x 7");
+        QTest::keyClick(frame.cmdedit(), Qt::Key_Return);
+        frame.action(203)->trigger();
+        beeps = frame.beeps - beeps;
+        journal = frame.journal.size() - journal;
+        frame.toolaction(1)->trigger();
+    });
+    const std::string text = typestopped(frame, user, "while (1) {}");
+    EXPECT_FALSE(user.forced);
+    EXPECT_TRUE(greyed);
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(journal, 0u) << frame.journal.back();
+    EXPECT_EQ(text.find("7 = 7"), std::string::npos) << text;
+    EXPECT_TRUE(frame.toolaction(203)->isEnabled());
+}
+
 // Escape ends a long dump and a long pause typed into the Command window,
 // the Stop button a command file between its lines.
 TEST_F(Windows, EscapeOrStopEndsALongCommandOrACommandFile) {

@@ -367,7 +367,7 @@ void MainWindow::tbcheck(int32_t id, bool shown) {
 
 void MainWindow::tbrunstate(bool running) {
     for (int32_t id : kStoppedTools)
-        if (QAction* a = toolaction(id)) a->setEnabled(!running);
+        if (QAction* a = toolaction(id)) a->setEnabled(!running && !stoppable_);
     if (QAction* a = toolaction(1)) a->setEnabled(running || stoppable_);
 }
 
@@ -499,7 +499,7 @@ void MainWindow::beep() {
 }
 
 bool MainWindow::refused() {
-    if (!running_) return false;
+    if (!busy()) return false;
     beep();
     return true;
 }

@@ -414,6 +414,11 @@ void CmdEdit::showhistory(int position) {
 }
 
 void CmdEdit::enter() {
+    // a line typed while another goes on waits, at the prompt
+    if (frame_.busy()) {
+        frame_.beep();
+        return;
+    }
     // the whole last line runs, however long it is
     QString last = document()->lastBlock().text();
     if (last.startsWith(kPrompt)) last = last.mid(kPromptLength);
