@@ -591,6 +591,25 @@ TEST_F(Windows, CommandsWaitForALoopTypedInTheCommandWindow) {
     EXPECT_TRUE(frame.toolaction(203)->isEnabled());
 }
 
+// go to a line without code says so while the windows show the target
+// stopped (not while they still show it running), and nothing runs.
+TEST_F(Windows, GoToALineWithoutCodeSaysSoWhileStopped) {
+    auto& frame = open();
+    frame.dispatch(203);
+    const uint32_t pc = d->pc();
+    std::vector<bool> runningatbox;
+    vek::shell::responder().box = [&](const platform::BoxRequest& box) {
+        boxes.push_back(box);
+        runningatbox.push_back(frame.running() || !frame.toolaction(201)->isEnabled());
+        return platform::BoxAnswer::Ok;
+    };
+    sendcmd(frame, "go main.c:12");
+    ASSERT_EQ(runningatbox.size(), 1u);
+    EXPECT_FALSE(runningatbox[0]);
+    EXPECT_EQ(d->pc(), pc);
+    EXPECT_FALSE(frame.running());
+}
+
 // Escape ends a long dump and a long pause typed into the Command window,
 // the Stop button a command file between its lines.
 TEST_F(Windows, EscapeOrStopEndsALongCommandOrACommandFile) {

@@ -958,10 +958,10 @@ Cursor Debugger::runloop(Cursor text, int user) {
     text = skipblanks(text);
     const bool idle = mode.level == 0;
     if (idle) mode.stepsleft = mode.stepping ? 1 : 32000;
-    if (!internalevent(*this, text)) {
-        if (idle) setrunstate(0);
-        return "";
-    }
+    // a place that has no code is reported before the target is marked
+    // running: nothing runs
+    if (!internalevent(*this, text)) return "";
+    if (idle) setrunstate(1);
     flags.stop = 0;
     if (mode.stepping)
         if (CallFrame* f = innermost(); f && funcstate(f->func) == 0) setfuncstate(f->func, 2);
