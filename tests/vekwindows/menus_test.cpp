@@ -1781,6 +1781,17 @@ TEST_F(VarPopups, EveryEntryOfTheLinePopupsReachesItsEffect) {
                 return &*e;
         return nullptr;
     };
+    // Switch (801), Edit (803: the count of 3) and Remove (802) of the event
+    // of the kind at at, each chosen from the popup open shows.
+    auto switcheditremove = [&](QObject* context, const std::function<void()>& open, char kind, uint32_t at,
+                                const std::string& what) {
+        const bool on = eventat(kind, at) && eventat(kind, at)->enabled;
+        expect(choosefrom(context, open, 801) == "" && eventat(kind, at) && eventat(kind, at)->enabled != on,
+               "801 did not switch the " + what);
+        expect(choosefrom(context, open, 803) == "" && eventat(kind, at) && eventat(kind, at)->count == 3,
+               "803 did not edit the " + what);
+        expect(choosefrom(context, open, 802) == "" && !eventat(kind, at), "802 left the " + what);
+    };
 
     // the Source window's line 27 (it has code)
     const int line = 27;
@@ -1796,12 +1807,7 @@ TEST_F(VarPopups, EveryEntryOfTheLinePopupsReachesItsEffect) {
            "820 showed no box with the line's address");
     expect(choosefrom(pane, click, 804) == "" && eventat('t', line), "804 made no event on the line");
     expect(choosefrom(pane, click, 804) == "greyed", "804 offered with an event");
-    const bool on = eventat('t', line) && eventat('t', line)->enabled;
-    expect(choosefrom(pane, click, 801) == "" && eventat('t', line) && eventat('t', line)->enabled != on,
-           "801 did not switch the event");
-    expect(choosefrom(pane, click, 803) == "" && eventat('t', line) && eventat('t', line)->count == 3,
-           "803 did not edit the event");
-    expect(choosefrom(pane, click, 802) == "" && !eventat('t', line), "802 left the event");
+    switcheditremove(pane, click, 't', uint32_t(line), "event");
 
     // the Disassembly's line at the pc, with an event at its address
     const uint32_t pc = d->s.target.regs.getpc();
@@ -1815,12 +1821,7 @@ TEST_F(VarPopups, EveryEntryOfTheLinePopupsReachesItsEffect) {
     const QPoint at(disasm->cellwidth() / 2, int(row - table.begin()) * disasm->lineheight() + disasm->lineheight() / 2);
     auto rightclick = [&] { QTest::mouseClick(disasm->viewport(), Qt::RightButton, {}, at); };
     expect(choosefrom(disasm, rightclick, 808) == "greyed", "808 offered on a code event");
-    const bool was = eventat('a', pc) && eventat('a', pc)->enabled;
-    expect(choosefrom(disasm, rightclick, 801) == "" && eventat('a', pc) && eventat('a', pc)->enabled != was,
-           "801 did not switch the code event");
-    expect(choosefrom(disasm, rightclick, 803) == "" && eventat('a', pc) && eventat('a', pc)->count == 3,
-           "803 did not edit the code event");
-    expect(choosefrom(disasm, rightclick, 802) == "" && !eventat('a', pc), "802 left the code event");
+    switcheditremove(disasm, rightclick, 'a', pc, "code event");
     EXPECT_EQ(missing, std::vector<std::string>{});
 }
 
