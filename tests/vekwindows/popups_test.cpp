@@ -232,6 +232,24 @@ TEST_F(Popups, TheSourceWindowExplainsDefinesTypedefsKeywordsAndLibraryFunctions
     // a word that is none of them is still reported
     rightclick(src, wordcell(src, 11, "not"));
     EXPECT_EQ(vek::outstate().errors, errors + 1);
+    // a library function the program calls (abs, in its code without debug
+    // information) is explained too, and evaluates as a function, not as a
+    // variable holding its first code word
+    int popups = 0;
+    views->popupanswer = [&](QMenu&) {
+        ++popups;
+        return 0;
+    };
+    rightclick(src, wordcell(src, 9, "abs"));
+    views->popupanswer = nullptr;
+    EXPECT_EQ(popups, 0);
+    EXPECT_EQ(lastbox().substr(0, 17), "Library Function|");
+    EXPECT_NE(lastbox().find("abs"), std::string::npos);
+    const char* printed = vek::WinitFakeIo();
+    sendcmd(shell->frame(), "x abs");
+    EXPECT_EQ(std::string(printed), "    abs = (abs)\n");
+    vek::WinStopFakeIo();
+    EXPECT_EQ(vek::outstate().errors, errors + 1);
 }
 
 // An assembler file in a source browser: a directive is explained, a

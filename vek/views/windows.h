@@ -116,6 +116,11 @@ private:
     void toggleproject(bool fill);
     void openvarbrowser(int kind, bool values, bool locations);
     void fillvarbrowser(VarTreePane& pane, int kind);
+    // After a stop or a data command: the current function's browser is
+    // filled again when its frame changed, the current file's when its
+    // file changed; otherwise (and always the application's) the texts
+    // are recomputed, so that expanded items and their formats stay.
+    void refreshbrowser(VarTreePane& pane, int kind);
     void syncmonitors();
     void showmap();
     PopupHooks popuphooks();
@@ -159,6 +164,10 @@ private:
     std::map<std::string, std::map<int, const LineRecord*>> lines_;   // file, line: first record
     std::map<QString, QPointer<shell::HostWindow>> hosts_;
     std::string monsignature_;
+    std::string eventmarks_;   // the user's events as the source windows last showed them
+    // What each variable browser was filled with (by kind).
+    std::map<int, LocalsFill> browserframes_;
+    std::map<int, const FileRecord*> browserfiles_;
     // Deferred refreshes run in its name: they die with the set.
     std::unique_ptr<QObject> later_ = std::make_unique<QObject>();
     bool datapending_ = false;

@@ -97,7 +97,6 @@ Cursor startrun(Debugger& d, Cursor text, int user, const RunSpec& r) {
         if (m.level == 0) m.stepsleft = 32000;
         break;
     }
-    if (m.level == 0) d.setrunstate(1);
     return d.runloop(text, user);
 }
 
