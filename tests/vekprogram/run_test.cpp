@@ -115,23 +115,32 @@ TEST(Run, FrameListsTheCallersLines) {
 TEST(Run, SessionsKeepEventsAndMonitors) {
     qvtest::Scratch dir("vekprogram");
     dir.write("vek/VEKSPPC.INI", "[VekWindow]\nLeft=10\nTop=20\nRight=650\nBottom=500\n");
+    // a data breakpoint switched off and one on, a memory monitor as the
+    // symbol popup makes them
     Result r = runvek(dir, "path \"src|inc\"\nbreak /C:3 main.c:15\nbreak add()\ndelete 2\nbreak fact() {x 1}\n"
-                           "dbreak /T:W total\nmonit /x total\nmonit total+1\nsession s\nquit\n");
+                           "dbreak /T:W total\ndbreak /s 3\ndwatch /T:A /C:2 total\nmonit /x total\nmonit total+1\n"
+                           "monit /x [_total].w\nsession s\nquit\n");
     const std::string saved = dir.read("s.ssn");
     EXPECT_EQ(saved,
               "[Load]\nFile=w.o\n[Options]\nPath=src|inc\nTile=CASCADE\n[Windows]\nVek=YES,10,20,650,500\n"
               "Source=NO\nDisassembly=NO\nCommand=NO\nStack=NO\nMonitors=NO\nRegisters=NO\n"
-              "[Events]\n1=break /C:3 main.c:15\n2=break  fact():5:9 {x 1}\n3=dbreak /T:W total\n"
-              "[Monitors]\n1=monit /x total\n\n2=monit total+1\n\n")
+              "[Events]\n1=break /C:3 main.c:15\n2=break  fact():5:9 {x 1}\n3=dbreak /T:W /i total\n"
+              "4=dwatch /T:A /C:2 total\n"
+              "[Monitors]\n1=monit /x total\n\n2=monit total+1\n\n3=monit /x [_total].w\n\n")
         << r.out << r.err;
     EXPECT_NE(dir.read("vek/VEKSPPC.INI").find("[Session]\nFile=s.ssn\nDirectory=.\n"), std::string::npos);
     // A fresh debugger replays it; saving again gives the same file.
     std::remove((dir.dir() / "s.ssn").c_str());
     dir.write("s.ssn", saved);
     r = runvek(dir, "session /l s.ssn\nbreak\nwrite /M m.in\nsession t.ssn\nlayout u\nlayout /l nosuch.lyt\n"
-                    "session /l u.lyt\nquit\n");
+                    "session /l u.lyt\ngo\nquit\n");
     EXPECT_EQ(dir.read("t.ssn"), saved) << r.out << r.err;
-    EXPECT_EQ(dir.read("m.in"), "monit /x total\nmonit total+1\n");
+    EXPECT_EQ(dir.read("m.in"), "monit /x total\nmonit total+1\nmonit /x [_total].w\n");
+    EXPECT_NE(r.out.find("(3)    total (write)   {} (user) (count = 1, left = 1) (off)"), std::string::npos) << r.out;
+    // the run passes the writes of total (the breakpoint is off) and stops
+    // at the counted line
+    EXPECT_EQ(r.out.find("***** breakpoint: total"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("***** breakpoint main.c:15"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("main.c:15"), std::string::npos) << r.out;
     EXPECT_EQ(dir.read("u.lyt").find("[Events]"), std::string::npos) << dir.read("u.lyt");
     EXPECT_NE(r.out.find("Can't Open Layout File: ./nosuch.lyt") + r.err.find("Can't Open Layout File: ./nosuch.lyt"),
