@@ -211,8 +211,7 @@ bool loadsession(Debugger& d, const std::string& path, int kind, const SessionWi
         else if (!srcpath.empty())
             d.dispatchcmd(("path \"" + srcpath + "\"").c_str(), 0);
     }
-    if (w.load) w.load(file, kind);
-    if (kind) {
+    if (kind)
         for (const ReplaySection& r : kReplayed)
             for (int n = 1;; ++n) {
                 const std::string key = std::to_string(n);
@@ -220,8 +219,10 @@ bool loadsession(Debugger& d, const std::string& path, int kind, const SessionWi
                 if (line == kMissing || d.quitting) break;
                 replay(d, path, r, key, line);
             }
-        firesessioncbs(path.c_str(), 1);
-    }
+    // The windows last: a monitor made opens the Monitors window, which
+    // stays as the file says.
+    if (w.load) w.load(file, kind);
+    if (kind) firesessioncbs(path.c_str(), 1);
     return true;
 }
 
