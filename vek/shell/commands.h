@@ -39,6 +39,8 @@ public:
     virtual void animate() { docmd("step"); }
     // Whether the loaded program has debug records.
     virtual bool hasdebug() { return true; }
+    // The loaded program's file as it was loaded ("" when none).
+    virtual std::string programpath() { return {}; }
     // The loaded object file's segments, one line each (name, address,
     // size), and their reload from the file (Reload Segment).
     virtual std::vector<std::string> segmentlines() { return {}; }

@@ -34,6 +34,8 @@ std::string DebuggerCommands::sourcepath() { return d_.srcpath.text; }
 
 bool DebuggerCommands::hasdebug() { return d_.s.prog.debugrecords != 0; }
 
+std::string DebuggerCommands::programpath() { return d_.s.prog.path; }
+
 std::vector<std::string> DebuggerCommands::segmentlines() {
     std::vector<std::string> lines;
     if (d_.s.prog.loadstate != loadstate::Object) return lines;

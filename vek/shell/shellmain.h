@@ -76,6 +76,7 @@ public:
     void sessionfile(const std::string& path, int kind, bool load) override;
     std::string sourcepath() override;
     bool hasdebug() override;
+    std::string programpath() override;
     std::vector<std::string> segmentlines() override;
     void reloadsegments(const std::vector<size_t>& which) override;
     void reloadprogram(const std::string& path) override;
