@@ -41,15 +41,20 @@ void writewatch(const qvtest::Scratch& dir) {
     dir.write("w.s", s);
 }
 
-Result runvek(const qvtest::Scratch& dir, const std::string& commands) {
+// The commands run as the start file (-i t.in) with the options before it;
+// then what the user types (standard input).
+Result runvek(const qvtest::Scratch& dir, const std::string& commands, const std::string& options = "",
+              const std::string& typed = "") {
     Result r;
     writewatch(dir);
     const std::string as = std::string(CAPPC_PATH) + " -a -o w.o w.s >/dev/null";
     if (std::system(as.c_str()) != 0) return r;
     dir.write("t.in", commands);
+    dir.write("typed.txt", typed);
     // The settings file (sessions remember their names there) is the test's own.
-    const std::string cmd = "XDG_CONFIG_HOME=\"$PWD\" " + std::string(VEK_PATH) +
-                            " -c -v -i t.in w.o </dev/null >stdout.txt 2>stderr.txt";
+    // (a run that would not end is cut, so that what waits for input fails)
+    const std::string cmd = "XDG_CONFIG_HOME=\"$PWD\" timeout 120 " + std::string(VEK_PATH) + " -c -v " + options +
+                            (commands.empty() ? "" : " -i t.in") + " w.o <typed.txt >stdout.txt 2>stderr.txt";
     const int raw = std::system(cmd.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.out = dir.read("stdout.txt");
@@ -150,6 +155,19 @@ TEST(Run, SessionsKeepEventsAndMonitors) {
     r = runvek(dir, "session /l bad.ssn\nbreak\nquit\n");
     EXPECT_NE((r.out + r.err).find("File: ./bad.ssn Not a Session file"), std::string::npos) << r.out << r.err;
     EXPECT_EQ(r.out.find("add"), std::string::npos) << r.out;
+}
+
+// The start command file: -i, else STARTFILE of [OPTIONS] in the settings
+// file, run after the program loaded.
+TEST(Run, TheSettingsFileNamesTheStartFile) {
+    qvtest::Scratch dir("vekprogram");
+    dir.write("vek/VEKSPPC.INI", "[OPTIONS]\nSTARTFILE=start.in\n");
+    dir.write("start.in", "mess \"start.in ran at %x\\n\" $pc\n");
+    Result r = runvek(dir, "");
+    EXPECT_EQ(r.out, "\nstart.in ran at 0x00001000\n") << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = runvek(dir, "mess \"t.in ran\\n\"\n");
+    EXPECT_EQ(r.out, "\nt.in ran\n") << r.err;
 }
 
 // A session file is data that users pass around: loading one makes the

@@ -178,8 +178,11 @@ void runstart(StartState& st) {
             d.docmd(("load " + st.options.program).c_str(), 1);
         if (outstate().errors != before) st.failed = true;
     }
-    if (!st.options.startfile.empty() && !d.quitting)
-        if (!d.runcmdfile(st.options.startfile.c_str())) st.failed = true;
+    // the start command file: -i, else the settings file's
+    const std::string startfile =
+        st.options.startfile.empty() ? settings.read("OPTIONS", "STARTFILE", "") : st.options.startfile;
+    if (!startfile.empty() && !d.quitting)
+        if (!d.runcmdfile(startfile.c_str())) st.failed = true;
 }
 
 int batchloop(StartState& st) {

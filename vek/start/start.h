@@ -50,7 +50,8 @@ struct StartState {
 
 using ShellMain = int (*)(StartState& state);
 
-// Early commands, the program (by the load command), the start file.
+// Early commands, the program (by the load command), the start file (-i,
+// else STARTFILE of [OPTIONS] in the settings file).
 void runstart(StartState& state);
 // The batch loop over standard input; returns the exit status.
 int batchloop(StartState& state);
