@@ -185,6 +185,19 @@ TEST_F(Sessions, SaveLoadSaveIsTheSameFile) {
     EXPECT_TRUE(debugger->events.empty());
 }
 
+// quit typed in the Command window ends as the close box does: the end
+// command file runs whole, and a quit inside it ends it.
+TEST_F(Sessions, ATypedQuitRunsTheEndFile) {
+    MainWindow& frame = open();
+    scratch.write("end.in", "break @0x1000\nquit\nbreak @0x1004\n");
+    frame.settings().write("OPTIONS", "ENDFILE", "end.in");
+    commands.doblock("quit");
+    EXPECT_FALSE(frame.isVisible());
+    ASSERT_EQ(debugger->events.size(), 1u);
+    EXPECT_EQ(debugger->events[0]->address, 0x1000u);
+    EXPECT_TRUE(debugger->quitting);
+}
+
 TEST_F(Sessions, BadFilesChangeNothing) {
     MainWindow& frame = open();
     scratch.write("bad.ssn", "[Events]\n1=break @0x1000\n");

@@ -31,6 +31,9 @@ public:
     virtual void doblock(const std::string& line) { docmd(line); }
     // Runs the lines of a command file; "can't open: " when it cannot.
     virtual void runcmdfile(const std::string& path);
+    // Runs the end command file as the main window closes (a quit typed
+    // before does not stop it).
+    virtual void runendfile(const std::string& path) { runcmdfile(path); }
     // Loads a program file (menu 102 and the recent files).
     virtual void loadprogram(const std::string& path) { docmd("load " + path); }
     // Loads a program file again keeping the events and monitors (menu 189).

@@ -30,6 +30,8 @@ void DebuggerCommands::doblock(const std::string& line) { d_.doblock(line.c_str(
 
 void DebuggerCommands::runcmdfile(const std::string& path) { d_.runcmdfile(path.c_str()); }
 
+void DebuggerCommands::runendfile(const std::string& path) { d_.runendfile(path.c_str()); }
+
 std::string DebuggerCommands::sourcepath() { return d_.srcpath.text; }
 
 bool DebuggerCommands::hasdebug() { return d_.s.prog.debugrecords != 0; }

@@ -73,6 +73,7 @@ public:
     void docmd(const std::string& line) override;
     void doblock(const std::string& line) override;
     void runcmdfile(const std::string& path) override;
+    void runendfile(const std::string& path) override;
     void sessionfile(const std::string& path, int kind, bool load) override;
     std::string sourcepath() override;
     bool hasdebug() override;

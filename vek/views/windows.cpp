@@ -157,6 +157,9 @@ void RefreshingCommands::doblock(const std::string& line) {
 void RefreshingCommands::runcmdfile(const std::string& path) {
     around([&] { inner_->runcmdfile(path); });
 }
+void RefreshingCommands::runendfile(const std::string& path) {
+    around([&] { inner_->runendfile(path); });
+}
 void RefreshingCommands::loadprogram(const std::string& path) {
     around([&] { inner_->loadprogram(path); });
 }

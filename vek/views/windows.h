@@ -32,6 +32,7 @@ public:
     void docmd(const std::string& line) override;
     void doblock(const std::string& line) override;
     void runcmdfile(const std::string& path) override;
+    void runendfile(const std::string& path) override;
     void loadprogram(const std::string& path) override;
     void reloadprogram(const std::string& path) override;
     void animate() override;

@@ -111,6 +111,14 @@ int Debugger::runcmdfile(const char* path) {
     return 1;
 }
 
+int Debugger::runendfile(const char* path) {
+    const bool quit = quitting;
+    quitting = false;
+    const int ran = runcmdfile(path);
+    quitting = quitting || quit;
+    return ran;
+}
+
 void Debugger::writecmds(const char* letters, const char* path) {
     bool events_ = false, monitors = false, functions = false;
     for (const char* p = letters; *p; ++p) {

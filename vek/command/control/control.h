@@ -492,6 +492,9 @@ struct Debugger {
 
     // ---- cmdfile.cpp
     int runcmdfile(const char* path);
+    // The end command file (ENDFILE, as the main window closes): it runs
+    // whole also after the quit that began the end; a quit inside it ends it.
+    int runendfile(const char* path);
     void writecmds(const char* letters, const char* path);
     const char* readsrcline(const char* name, uint32_t n);
 
