@@ -157,6 +157,45 @@ TEST(Run, SessionsKeepEventsAndMonitors) {
     EXPECT_EQ(r.out.find("add"), std::string::npos) << r.out;
 }
 
+// A command file the user names (input, the start file) is looked for in
+// the current folder, then along the paths the user set: the settings
+// file's, -p, a typed path. A path a session file set, or the body of an
+// event it made, reaches the sources only.
+TEST(Run, ACommandFileIsLookedForWhereTheUserMeansIt) {
+    qvtest::Scratch dir("vekprogram");
+    dir.write(".hidden/run.in", "mess \"hidden run.in ran\\n\"\n");
+    std::string source;
+    for (int n = 1; n <= 18; ++n) source += "line " + std::to_string(n) + " of main.c\n";
+    dir.write(".hidden/main.c", source);
+    dir.write("s.ssn", "[Windows]\nVek=YES,0,0,9,9\n[Options]\nPath=.hidden\n[Events]\n"
+                       "1=break main.c:15 {path \".hidden|\"}\n");
+    const struct {
+        const char* name;
+        const char* settings;
+        const char* options;
+        const char* commands;
+        bool runs;
+    } cases[] = {
+        {"session", "", "", "session /l s.ssn\ninput run.in\nprint main.c:15\ngo\ninput run.in\n", false},
+        {"sessionoption", "[OPTIONS]\nSTARTFILE=run.in\n", "-s s.ssn", "", false},
+        {"settings", "[Options]\nPath=.hidden\n", "", "input run.in\n", true},
+        {"option", "", "-p .hidden", "input run.in\n", true},
+        {"typed", "", "", "session /l s.ssn\npath \"|.hidden\"\ninput run.in\n", true},
+        {"startfile", "[Options]\nPath=.hidden\n[OPTIONS]\nSTARTFILE=run.in\n", "", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("vek/VEKSPPC.INI", c.settings);
+        Result r = runvek(dir, c.commands, c.options);
+        EXPECT_EQ(r.out.find("hidden run.in ran") != std::string::npos, c.runs) << r.out << r.err;
+        if (!c.runs) EXPECT_NE((r.out + r.err).find("run.in: cannot redirect"), std::string::npos) << r.out << r.err;
+    }
+    // the sources are found along the session's path
+    dir.write("vek/VEKSPPC.INI", "");
+    Result r = runvek(dir, "session /l s.ssn\nprint main.c:15\n");
+    EXPECT_NE(r.out.find("line 15 of main.c"), std::string::npos) << r.out << r.err;
+}
+
 // The start command file: -i, else STARTFILE of [OPTIONS] in the settings
 // file, run after the program loaded.
 TEST(Run, TheSettingsFileNamesTheStartFile) {

@@ -48,7 +48,8 @@ public:
     // size), and their reload from the file (Reload Segment).
     virtual std::vector<std::string> segmentlines() { return {}; }
     virtual void reloadsegments(const std::vector<size_t>& which) { (void)which; }
-    // The source search path (written to the settings file).
+    // The source search path as the user set it (written to the settings
+    // file; what a session file set is not).
     virtual std::string sourcepath() { return {}; }
     // Loads or saves a session (kind 1) or layout (kind 0) file.
     virtual void sessionfile(const std::string& path, int kind, bool load) {

@@ -32,7 +32,7 @@ void DebuggerCommands::runcmdfile(const std::string& path) { d_.runcmdfile(path.
 
 void DebuggerCommands::runendfile(const std::string& path) { d_.runendfile(path.c_str()); }
 
-std::string DebuggerCommands::sourcepath() { return d_.srcpath.text; }
+std::string DebuggerCommands::sourcepath() { return d_.srcpath.user; }
 
 bool DebuggerCommands::hasdebug() { return d_.s.prog.debugrecords != 0; }
 

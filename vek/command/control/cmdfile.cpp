@@ -72,8 +72,10 @@ int Debugger::runcmdfile(const char* path) {
         puterror({path, ": more than 64 nested command files\n"});
         return 0;
     }
+    // where the user means it: the current folder, then the user's paths
+    // (not those a session file set)
     std::string found, why;
-    std::FILE* f = openalong(srcpath.text, path, &found, &why);
+    std::FILE* f = openalong(srcpath.user, path, &found, &why);
     if (!f) {
         puterror({path, ": ", msgtext(msgid::Redirect), why.empty() ? "" : ": ", why, "\n"});
         return 0;

@@ -116,14 +116,15 @@ Cursor cmdwrite(Debugger& d, Cursor text, int) {
 }
 
 // The source search path: printed, replaced, or extended with "|dir"
-// (after) or "dir|" (in front).
+// (after) or "dir|" (in front). Set by what a session file runs, it
+// reaches the sources only.
 void setpath(Debugger& d, const std::string& text, bool print) {
     if (print) {
         puttext({"\"", d.srcpath.text, "\"\n"});
         return;
     }
     d.readsrcline(nullptr, 0);
-    d.srcpath.set(text);
+    d.srcpath.set(text, d.confined > 0);
 }
 
 Cursor cmdpath(Debugger& d, Cursor text, int) {

@@ -208,8 +208,11 @@ bool loadsession(Debugger& d, const std::string& path, int kind, const SessionWi
         const std::string srcpath = file.read("Options", "Path", "");
         if (srcpath.find('"') != std::string::npos)
             skipped(path, "Options", "Path", srcpath, std::string(msgtext(msgid::Syntax)) + ": a path holds no '\"'");
-        else if (!srcpath.empty())
+        else if (!srcpath.empty()) {
+            // the sources' path: no command file is looked for along it
+            Confinement confined(d, true);
             d.dispatchcmd(("path \"" + srcpath + "\"").c_str(), 0);
+        }
     }
     if (kind)
         for (const ReplaySection& r : kReplayed)
