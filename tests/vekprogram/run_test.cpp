@@ -209,6 +209,18 @@ TEST(Run, TheSettingsFileNamesTheStartFile) {
     EXPECT_EQ(r.out, "\nt.in ran\n") << r.err;
 }
 
+// What a session file runs reads nothing the user types: the body of an
+// event it made that asks for a value (u total ?) is refused, and the
+// user's next line runs as the user's command.
+TEST(Run, ASessionReadsNoneOfTheUsersInput) {
+    qvtest::Scratch dir("vekprogram");
+    dir.write("s.ssn", "[Windows]\nVek=YES,0,0,9,9\n[Events]\n1=break main.c:15 {u total ?}\n");
+    Result r = runvek(dir, "", "", "session /l s.ssn\ngo\nx 12345\nu total ?\n777\nx total\n");
+    EXPECT_NE(r.err.find("u ?: not from a session file (it reads the user's input)"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("12345 = 12345"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("total = 777"), std::string::npos) << r.out;
+}
+
 // A session file is data that users pass around: loading one makes the
 // program, the path, events and monitors, and runs nothing else. Every
 // other entry is reported and skipped, and so is every entry holding a
