@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/output.h"
 #include "toollib/isa/encode.h"
 #include "toollib/memory.h"
 #include "toollib/options.h"
@@ -431,7 +432,8 @@ struct Assembler {
     std::optional<Diagnostic> pending;
     std::vector<Diagnostic> passdiags;
     std::set<std::string> printed;
-    std::FILE* errfp = nullptr;
+    std::FILE* errfp = nullptr;     // errfile's stream while it is open
+    platform::OutputFile errfile;   // +e, put in place at the end
     bool anyerrors = false;
     bool outfailed = false;      // a write to the standard output failed
     // listing

@@ -100,7 +100,7 @@ void flushdiags(Assembler& a, bool print) {
 
 void openerrfile(Assembler& a) {
     if (!a.opt.errfile) return;
-    a.errfp = std::fopen(a.opt.errfile, "w");
+    a.errfp = a.errfile.open(a.opt.errfile) ? a.errfile.fp() : nullptr;
     if (!a.errfp) {
         tl::puterr(std::string("can't create ") + a.opt.errfile + "\n");
         tl::quit(1);
@@ -109,17 +109,18 @@ void openerrfile(Assembler& a) {
 
 bool closeerrfile(Assembler& a, bool anyerr) {
     if (!a.errfp) return true;
-    bool written = !std::ferror(a.errfp);
-    written = std::fclose(a.errfp) == 0 && written;
     a.errfp = nullptr;
-    if (!written) {
+    if (!anyerr && !a.anyerrors) {
+        // one without errors goes, and an older one of its name
+        a.errfile.discard();
+        platform::removeregularfile(a.errfile.target());
+        return true;
+    }
+    if (!a.errfile.commit()) {
         tl::puterr(std::string("can't write ") + a.opt.errfile + "\n");
         return false;
     }
-    if (anyerr || a.anyerrors)
-        tl::puterr(std::string("errors reported in ") + a.opt.errfile + "\n");
-    else
-        platform::removeregularfile(a.opt.errfile);  // never a device or FIFO
+    tl::puterr(std::string("errors reported in ") + a.opt.errfile + "\n");
     return true;
 }
 

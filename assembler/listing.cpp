@@ -289,15 +289,22 @@ void openoutputs(Assembler& a, bool start) {
         a.listing = a.pass > 0 && a.opt.l;
         if (!a.listing) return;
         // a link in the listing's place is replaced, not written through
+        // (an output that cannot be created is an error of the source, as
+        // one that cannot be written is)
         if (!a.lst->lstout.open(a.lstname, platform::OutputFile::Links::Replace)) {
             fileerror(a, a.srcname, "can't create " + a.lstname);
+            a.errors++;
             a.listing = false;
             return;
         }
         a.lst->fp = a.lst->lstout.fp();
         if (a.opt.vername) {
-            if (a.lst->verout.open(a.opt.vername)) a.lst->vfp = a.lst->verout.fp();
-            else fileerror(a, a.srcname, std::string("can't create ") + a.opt.vername);
+            if (a.lst->verout.open(a.opt.vername)) {
+                a.lst->vfp = a.lst->verout.fp();
+            } else {
+                fileerror(a, a.srcname, std::string("can't create ") + a.opt.vername);
+                a.errors++;
+            }
         }
         return;
     }

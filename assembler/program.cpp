@@ -19,9 +19,7 @@
 namespace as {
 
 Assembler::Assembler() = default;
-Assembler::~Assembler() {
-    if (errfp) std::fclose(errfp);
-}
+Assembler::~Assembler() = default;
 
 namespace {
 

@@ -33,8 +33,8 @@ constexpr size_t kMaxText = 0xFFFFFFFFu;
 // device that never ends a line (or never ends) is refused, not swallowed.
 Read readsource(const std::string& name, tl::ByteBuffer& text) {
     text.clear();
-    if (platform::pathkind(name) == platform::PathKind::Directory) return Read::Missing;
-    std::FILE* fp = std::fopen(platform::hostpath(name).c_str(), "rb");
+    // a FIFO (which would wait for a writer) and a device are no source
+    std::FILE* fp = platform::openregular(name);
     if (!fp) return Read::Missing;
     Read result = Read::Ok;
     size_t chunk = 65536;
@@ -62,6 +62,10 @@ Read readsource(const std::string& name, tl::ByteBuffer& text) {
         }
         len += n;
         text.setsize(len);
+        if (platform::interrupted()) {
+            std::fclose(fp);
+            tl::quit(2);
+        }
         if (len > kMaxText) result = Read::TooBig;
         chunk = 65536;
     } while (result == Read::Ok && n > 0);

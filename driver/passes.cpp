@@ -324,7 +324,8 @@ PassOutcome runpass(DriverState& state, const PassCommand& cmd, const std::strin
     }
     if (result.status == 2) stopdriver(state, 2);
     if (result.status != 0) return PassOutcome::Failed;
-    if (checkout && platform::pathkind(out) != platform::PathKind::File) {
+    // (a device at the name, such as the null device, took what was written)
+    if (checkout && platform::pathkind(out) == platform::PathKind::None) {
         tl::puterr(cmd.name() + ": no output file " + out + "\n");
         return PassOutcome::Failed;
     }

@@ -192,8 +192,12 @@ RegSet gencond(Gen& G, InsertPoint* ip, int cond, LabelNo label, GenNode* l, Gen
             if (ip) {
                 flushcode(G, ip);
                 LabelRecord* lr = findlabel(G, label);
-                *ip = appendinsn(*ip, newinsn(G, IK_JUMP, lr, 2));
+                appendinsn(*ip, newinsn(G, IK_JUMP, lr, 2));
                 ++lr->refs;
+                // as after any jump, nothing falls through: code up to the
+                // next label is unreachable (a jump left there would name a
+                // label whose block no walk places)
+                *ip = nullptr;
             } else {
                 emittext(G, " b " + labeltext(label) + ";", 2);
             }
@@ -241,7 +245,7 @@ InsertPoint genjump(Gen& G, InsertPoint ip, int code, LabelNo label, GenNode* le
         generror(G, "expression too complex");
         return ip;
     }
-    flushcode(G, &p);
+    if (p) flushcode(G, &p);
     return p;
 }
 

@@ -45,6 +45,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -54,6 +55,7 @@
 #include "generator/node.h"
 #include "generator/regset.h"
 #include "generator/rows.h"
+#include "platform/output.h"
 #include "toollib/ir/ir.h"
 #include "toollib/linedirectives.h"
 
@@ -107,7 +109,8 @@ struct Writer {
     std::array<char, 128> buf{};
     size_t count = 0;
     int fd = 1;
-    std::FILE* file = nullptr;    // the -o file
+    bool failed = false;          // a write of the text failed: nothing of it is kept
+    std::FILE* file = nullptr;    // the -o file's stream (closed with the Gen)
     std::deque<Section> store;
     std::vector<Section*> sections;    // newest first
     std::array<SectionRow, 9> rows{};
@@ -154,6 +157,11 @@ struct Reader {
     bool inasm = false;           // inside a run of top-level assembly text
     int32_t funcfirst = 0, funclast = 0;  // record 251
     std::string lastname;         // the bytes of the last name block read
+    uint32_t lastnumber = 0;      // and its label number
+    // Labels that address cells name by number alone, and the labels placed
+    // anywhere: a file cut short (in its trailing debug records) leaves
+    // cells that name a label it never places.
+    std::set<uint32_t> addressed, placed;
     std::array<SpaceRow, 15> spaces{};
     uint16_t nextbit = 0x100;     // the attribute bit of the next space record
     bool mapping = false;         // writing the space-flags table: no messages
@@ -302,7 +310,8 @@ struct Gen {
     Options opt;
     HeaderFacts hdr;
     std::string inname;           // the input file as named on the command line
-    std::FILE* errfp = nullptr;   // +e
+    std::FILE* errfp = nullptr;   // +e: errfile's stream
+    platform::OutputFile outfile, errfile;  // -o and +e, put in place at the end
     bool errors = false;
     Reader rd;
     Writer w;
@@ -414,6 +423,8 @@ void generror(Gen& G, std::string_view msg, std::string_view detail = {});
 // being read and, when given, what is wrong with it.
 [[noreturn]] void badinput(Gen& G, std::string_view what = {});
 void closeerrfile(Gen& G, bool announce);
+// Puts the -o file in place, or removes it when a write of it failed.
+void closeoutput(Gen& G);
 std::string labeltext(uint32_t number);      // ">" and octal digits, least significant first
 std::string numtext32(int32_t value, int radix);
 std::string numtext16(int32_t value, int radix);
@@ -566,6 +577,7 @@ RegSet sideeffects(Gen& G, GenNode* n, RegSet s);
 // a volatile object (leaf) or a read through a pointer to one
 bool isvolatile(const GenNode* n);
 // Compare and branch: into the code list at *ip, or (ip none) into the text.
+// A jump that the operands decide to take leaves *ip none (unreachable).
 RegSet gencond(Gen& G, InsertPoint* ip, int cond, LabelNo label, GenNode* l, GenNode* r, RegSet s);
 void flushcode(Gen& G, InsertPoint* ip);
 InsertPoint genjump(Gen& G, InsertPoint ip, int code, LabelNo label, GenNode* left, GenNode* right);

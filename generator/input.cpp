@@ -123,6 +123,7 @@ std::string irname(Gen& G) {
     GenInput in(G);
     ir::NameBlock n = in.name();
     G.rd.lastname = n.name;
+    G.rd.lastnumber = n.number;
     return nametext(G, n);
 }
 

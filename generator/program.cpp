@@ -25,8 +25,8 @@ Gen::Gen() {
 
 Gen::~Gen() {
     if (rd.in) std::fclose(rd.in);
-    if (w.file) std::fclose(w.file);
-    if (errfp) std::fclose(errfp);
+    if (w.file && w.file != outfile.fp()) std::fclose(w.file);
+    if (errfp && errfp != errfile.fp()) std::fclose(errfp);
 }
 
 namespace {
@@ -76,21 +76,23 @@ void openfiles(Gen& G, int argc, char** argv) {
         tl::quit(1);
     }
     G.inname = argv[0];
-    G.rd.in = std::fopen(platform::hostpath(G.inname).c_str(), "rb");
+    // read to its end: a FIFO (which would wait for a writer) or a device
+    // is no intermediate file
+    G.rd.in = platform::openregular(G.inname);
     if (!G.rd.in) {
         tl::puterr("can't open input file " + G.inname + "\n");
         tl::quit(1);
     }
     if (G.opt.output) {
-        G.w.file = std::fopen(platform::hostpath(G.opt.output).c_str(), "w");
-        if (!G.w.file) {
+        if (!G.outfile.open(G.opt.output)) {
             tl::puterr(std::string("can't create output file ") + G.opt.output + "\n");
             tl::quit(1);
         }
+        G.w.file = G.outfile.fp();
         G.w.fd = fileno(G.w.file);
     }
     if (G.opt.errfile) {
-        G.errfp = std::fopen(platform::hostpath(G.opt.errfile).c_str(), "w");
+        G.errfp = G.errfile.open(G.opt.errfile) ? G.errfile.fp() : nullptr;
         if (!G.errfp) {
             tl::puterr(std::string("can't create error file ") + G.opt.errfile + "\n");
             tl::quit(1);
@@ -100,6 +102,7 @@ void openfiles(Gen& G, int argc, char** argv) {
 
 // A header that is not ours ends the run at once: nothing is written.
 [[noreturn]] void stopheader(Gen& G) {
+    closeoutput(G);
     closeerrfile(G, false);
     tl::quit(1);
 }
@@ -214,6 +217,7 @@ void labeldef(Gen& G, int code) {
     leaveparams(G);
     LabelRecord* l = findlabel(G, number);
     if (l->flags & LB_NEW) movelabel(G, l);
+    G.rd.placed.insert(number);
     if (line) G.rd.line = line;
     if (mark) l->flags |= LB_KEPT;
     l->line = G.rd.line;
@@ -235,6 +239,7 @@ void switchend(Gen& G) {
     FuncState& f = G.fn;
     ++f.labelcount;
     LabelRecord* dispatch = findlabel(G, G.rd.swdispatch);
+    G.rd.placed.insert(G.rd.swdispatch);
     if (dispatch->flags & LB_NEW) movelabel(G, dispatch);
     dispatch->line = G.rd.line;
     LabelRecord* after = nullptr;
@@ -471,6 +476,10 @@ void genfile(Gen& G) {
         code = functionbody(G);
     }
 
+    // an address of a label that the file never placed: the file was cut
+    // (the assembler would find the name undefined)
+    for (uint32_t l : G.rd.addressed)
+        if (!G.rd.placed.count(l)) generror(G, "address of an undefined label ", "L" + labeltext(l).substr(1));
     for (int kind : {SK_DATA, SK_CONST, SK_BSS}) {
         if (!(G.w.pendingmask & kind)) continue;
         usesection(G, kind);
@@ -480,6 +489,7 @@ void genfile(Gen& G) {
     putxrefs(G);
     putend(G);
     outbyte(G, -1);
+    closeoutput(G);
     closeerrfile(G, true);
 }
 

@@ -186,6 +186,7 @@ void flushoutput(Gen& G, bool quiet) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             w.count = 0;
+            w.failed = true;  // what was written is cut: it goes
             if (quiet) return;
             genpanic(G, "can't write!");
         }

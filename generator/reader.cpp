@@ -190,6 +190,7 @@ void putfloat(Gen& G, int size, uint64_t bits) {
 
 void putaddress(Gen& G, int code) {
     std::string t = irname(G);
+    if (G.rd.lastname.empty() && G.rd.lastnumber) G.rd.addressed.insert(G.rd.lastnumber);
     int32_t v = static_cast<int32_t>(irlong(G));
     if (!G.rd.vector && namekind(G, t)) putasm(G, " .dcall \":%p\";", {debugname(G, t)});
     if (G.rd.vector) {
@@ -364,6 +365,7 @@ int irtop(Gen& G, int mode) {
                 int align = irbyte(G);
                 irshort(G);
                 std::string name = irname(G);
+                G.rd.placed.insert(G.rd.lastnumber);
                 usesection(G, (G.opt.cm & 2) ? SK_CONST : SK_SCONST);
                 putalign(G, align);
                 putasm(G, "%p:;", {name});
@@ -405,6 +407,7 @@ int irtop(Gen& G, int mode) {
             case ir::R_DLABEL: {
                 irbyte(G);
                 std::string name = irname(G);
+                G.rd.placed.insert(G.rd.lastnumber);
                 usesection(G, SK_DEBUG);
                 putasm(G, "%p:;", {name});
                 break;

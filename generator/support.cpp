@@ -43,13 +43,37 @@ void generror(Gen& G, std::string_view msg, std::string_view detail) {
 
 void closeerrfile(Gen& G, bool announce) {
     if (!G.errfp) return;
-    std::fclose(G.errfp);
+    std::FILE* fp = G.errfp;
     G.errfp = nullptr;
-    if (!announce || !G.opt.errfile) return;
-    if (G.errors)
-        tl::puterr(std::string("errors reported in ") + G.opt.errfile + "\n");
-    else
-        std::remove(G.opt.errfile);
+    if (fp != G.errfile.fp()) {  // a stream of the caller's own
+        std::fclose(fp);
+        return;
+    }
+    if (G.errors || !announce) {
+        if (!G.errfile.commit()) {
+            tl::puterr(std::string("can't write ") + G.opt.errfile + "\n");
+            G.errors = true;
+        } else if (announce) {
+            tl::puterr(std::string("errors reported in ") + G.opt.errfile + "\n");
+        }
+        return;
+    }
+    // one without errors goes, and an older one of its name
+    G.errfile.discard();
+    platform::removeregularfile(G.errfile.target());
+}
+
+void closeoutput(Gen& G) {
+    Writer& w = G.w;
+    if (!G.outfile.isopen()) return;
+    w.fd = -1;
+    w.file = nullptr;
+    if (w.failed) {
+        G.outfile.discard();
+    } else if (!G.outfile.commit()) {
+        w.failed = true;
+        generror(G, "can't write ", G.opt.output);
+    }
 }
 
 void genpanic(Gen& G, std::string_view msg) {
@@ -62,6 +86,7 @@ void genpanic(Gen& G, std::string_view msg) {
     writebytes(G, msg);
     putasm(G, ";");
     flushoutput(G, true);
+    closeoutput(G);
     closeerrfile(G, true);
     tl::quit(1);
 }

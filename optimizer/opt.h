@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/output.h"
+
 namespace opt {
 
 struct Optimizer;
@@ -286,9 +288,9 @@ struct Optimizer {
 
     // input and output
     std::FILE* in = nullptr;
-    std::FILE* out = nullptr;
+    std::FILE* out = nullptr;            // outfile's stream, or the standard output
     std::string inname, outname;
-    bool outcreated = false;             // -o named a regular file this run created
+    platform::OutputFile outfile;        // -o, put in place whole at the end
     bool ineof = false;
     long linecount = 0;
 

@@ -5,12 +5,11 @@
 // input and the output, then read, optimize, pair and write one unit after
 // the other. Any failure ends with status 1 and leaves no output file
 // behind; an interrupt ends with status 2 the same way.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <memory>
 
 #include "optimizer/opt.h"
+#include "platform/files.h"
 #include "platform/interrupt.h"
 #include "toollib/options.h"
 #include "toollib/quit.h"
@@ -36,21 +35,20 @@ std::vector<tl::OptionSpec> optiontable(Options& o) {
 bool isletter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 int letterindex(char c) { return c >= 'a' ? c - 'a' : c - 'A'; }
 
-// Closes the output; true when everything written reached it.
+// Puts the output in place; true when everything written reached it.
 bool closeoutput(Optimizer& o) {
     if (!o.out) return true;
-    bool ok = std::fflush(o.out) == 0 && !std::ferror(o.out);
-    if (o.out != stdout) ok = std::fclose(o.out) == 0 && ok;
+    std::FILE* out = o.out;
     o.out = nullptr;
-    return ok;
+    if (out != stdout) return o.outfile.commit();
+    return std::fflush(out) == 0 && !std::ferror(out);
 }
 
-// A partial output goes: the next pass must never read it.
+// A partial output goes: the next pass must never read it (a file that had
+// its name stays as it was).
 void dropoutput(Optimizer& o) {
-    if (o.out && o.out != stdout) std::fclose(o.out);
     o.out = nullptr;
-    if (o.outcreated) std::remove(o.outname.c_str());
-    o.outcreated = false;
+    o.outfile.discard();
 }
 
 [[noreturn]] void stopinterrupted(Optimizer& o) {
@@ -63,7 +61,6 @@ void dropoutput(Optimizer& o) {
 Optimizer::~Optimizer() {
     unit.clear();
     if (in) std::fclose(in);
-    if (out && out != stdout) std::fclose(out);
 }
 
 bool Optimizer::disabled(std::string_view code) const {
@@ -135,23 +132,17 @@ int run(int argc, char** argv, ChangeHook hook) {
     if (argc <= 0 || !argv[0]) return 0;
 
     o.inname = argv[0];
-    o.in = std::fopen(o.inname.c_str(), "rb");
+    // the input is read to its end: a FIFO (which would wait for a writer)
+    // or a device (/dev/zero never ends) is no input
+    o.in = platform::openregular(o.inname);
     if (!o.in) optfatal(o, "can't open ", o.inname);
-    struct stat inst {};
-    if (::fstat(fileno(o.in), &inst) == 0 && S_ISDIR(inst.st_mode)) {
-        std::fclose(o.in);
-        o.in = nullptr;
-        optfatal(o, "can't open ", o.inname);
-    }
     if (o.opt.d) parsedisable(o, o.opt.d);
     initinsntab();
 
     if (o.opt.o) {
         o.outname = o.opt.o;
-        o.out = std::fopen(o.outname.c_str(), "wb");
-        if (!o.out) optfatal(o, "can't create ", o.outname);
-        struct stat st {};
-        o.outcreated = ::fstat(fileno(o.out), &st) == 0 && S_ISREG(st.st_mode);
+        if (!o.outfile.open(o.outname)) optfatal(o, "can't create ", o.outname);
+        o.out = o.outfile.fp();
     } else {
         o.outname = "standard output";
         o.out = stdout;

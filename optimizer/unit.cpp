@@ -62,6 +62,8 @@ bool readline(Optimizer& o) {
         any = true;
         if (c == '\n') break;
         o.line.push_back(static_cast<char>(c));
+        // a line that does not end soon: an interrupt still ends the read
+        if ((o.line.size() & 0xFFFF) == 0 && platform::interrupted()) break;
     }
     if (!any) return false;
     if (!o.line.empty() && o.line.back() == '\r') o.line.pop_back();

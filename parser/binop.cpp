@@ -213,6 +213,18 @@ ExprNode* compare(Parser& P, ExprNode* e) {
             if (d >= 0) return decided(P, l, d != 0, true);
         }
     }
+    // A char or short constant beside an operand that makes the comparison
+    // unsigned converts as C says: to int (a signed one sign-extended), then
+    // to the unsigned type. Left in its own type, the code generator would
+    // compare its 8- or 16-bit pattern.
+    if (isintconst(r) && !isconstleaf(l) && ty::isinteger(lc) && !ty::isbitfield(lc) && rc < ty::Int &&
+        !ty::isbitfield(rc)) {
+        TypeNode* t = commontype(P, l->type, r->type);
+        if (isunsignedcode(codeof(t))) {
+            r->value = narrowvalue(P, r->value, r->type);
+            r->type = t;
+        }
+    }
     if (!isconstleaf(l) && !isconstleaf(r) && sameexpr(P, l, r, 1)) {
         return intresult(P, op == 76 || op == 78 || op == 79);
     }

@@ -21,6 +21,7 @@
 
 #include "parser/irwrite.h"
 #include "parser/records.h"
+#include "platform/output.h"
 #include "toollib/options.h"
 
 namespace cpppc {
@@ -526,10 +527,11 @@ struct RunHooks {
 struct Parser {
     Options opt;
     std::string srcname;
-    std::FILE* out = nullptr;    // output stream
-    bool outcreated = false;     // the -o file was created by this run
-    std::FILE* err = nullptr;    // error stream (stderr or the +e file)
+    std::FILE* out = nullptr;    // output stream (outfile's, or the standard output)
+    std::FILE* err = nullptr;    // error stream (stderr or errfile's)
     bool errisfile = false;
+    // The -o and +e files, put in place whole at the end of the run.
+    platform::OutputFile outfile, errfile;
     uint32_t errors = 0;
     uint32_t lastline = 0;
     uint32_t lastcol = 0;

@@ -75,18 +75,19 @@ void cantcreate(Parser& P, const char* name, const char* what = "can't create") 
     std::fflush(stderr);
 }
 
-// Closes the output (or flushes the standard output); false when a write
-// failed on the way: that is reported and takes the partial file with it (a
-// device or FIFO stays).
-bool closeoutput(Parser& P) {
+// Puts the output in place (or flushes the standard output); false when a
+// write failed on the way: that is reported, and nothing of the file is
+// left. A run with errors leaves no intermediate file that the next pass
+// could take for a whole one, not even an older one of that name.
+bool closeoutput(Parser& P, bool keep) {
     bool written = true;
     if (P.out && P.out != stdout) {
-        bool ok = !std::ferror(P.out);
-        ok = std::fclose(P.out) == 0 && ok;
         P.out = nullptr;
-        if (!ok) {
+        if (!keep) {
+            P.outfile.discard();
+            platform::removeregularfile(P.outfile.target());
+        } else if (!P.outfile.commit()) {
             cantcreate(P, P.opt.output, "can't write");
-            platform::removeregularfile(P.opt.output);
             written = false;
         }
     }
@@ -101,23 +102,22 @@ bool closeoutput(Parser& P) {
 bool createoutputs(Parser& P, bool nooutput) {
     Options& o = P.opt;
     if (o.errfile) {
-        P.err = std::fopen(o.errfile, "w");
-        if (!P.err) {
+        if (!P.errfile.open(o.errfile)) {
             cantcreate(P, o.errfile);
             return false;
         }
+        P.err = P.errfile.fp();
         P.errisfile = true;
     } else {
         P.err = stderr;
     }
     if (nooutput && !o.e) return true;
     if (o.output && !o.md) {
-        P.out = std::fopen(o.output, o.e ? "w" : "wb");
-        if (!P.out) {
+        if (!P.outfile.open(o.output)) {
             cantcreate(P, o.output);
             return false;
         }
-        P.outcreated = true;
+        P.out = P.outfile.fp();
         return true;
     }
     if (!o.e) {
@@ -193,31 +193,34 @@ void finishunit(Parser& P) {
 
 Parser::Parser() = default;
 
-Parser::~Parser() {
-    if (out && out != stdout) std::fclose(out);
-    if (err && errisfile) std::fclose(err);
-}
+// The output and error files go with the Parser: what was not put in place
+// by then is removed.
+Parser::~Parser() = default;
 
 void stopinterrupted(Parser& P) {
-    if (P.out && P.out != stdout) {
-        std::fclose(P.out);
-        P.out = nullptr;
-        if (P.outcreated && P.opt.output) std::remove(P.opt.output);
-    }
+    // this run's output goes; a file that had its name stays as it was
+    P.out = nullptr;
+    P.outfile.discard();
     tl::quit(2);
 }
 
 int finishrun(Parser& P) {
+    bool written = true;
     if (P.errisfile && P.err) {
-        std::fclose(P.err);
         P.err = nullptr;
         P.errisfile = false;
-        if (P.errors)
+        if (!P.errors) {
+            // one without errors goes, an older one of its name too
+            P.errfile.discard();
+            platform::removeregularfile(P.errfile.target());
+        } else if (P.errfile.commit()) {
             std::fprintf(stderr, "errors reported in %s\n", P.opt.errfile);
-        else
-            platform::removeregularfile(P.opt.errfile);  // never a device or FIFO
+        } else {
+            cantcreate(P, P.opt.errfile, "can't write");
+            written = false;
+        }
     }
-    return P.errors ? 1 : 0;
+    return P.errors || !written ? 1 : 0;
 }
 
 int run(int argc, char** argv) {
@@ -286,12 +289,7 @@ int runfront(int argc, char** argv, RunHooks& hooks) {
     if (hooks.atend) hooks.atend(P);
 
     if (o.md) std::fputc('\n', stdout);
-    bool outfile = P.out && P.out != stdout;
-    bool written = closeoutput(P);
-    // A run with errors leaves no intermediate file that the next pass could
-    // take for a whole one.
-    if (outfile && written && !o.e && P.errors && P.outcreated && o.output)
-        platform::removeregularfile(o.output);
+    bool written = closeoutput(P, o.e || !P.errors);
     int status = finishrun(P);
     return written ? status : 1;
 }

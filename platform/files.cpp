@@ -1,5 +1,6 @@
 // File-system stand-ins over POSIX: see files.h.
 #include "platform/files.h"
+#include "platform/output.h"
 
 #include <algorithm>
 #include <cstring>
@@ -68,11 +69,12 @@ bool TextReader::getline(std::string& line) {
 
 bool TextReader::geterror() const { return fp_ && std::ferror(fp_); }
 
-bool writefile(const std::string& path, const std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
+bool writefile(const std::string& path, const std::string& text, std::string* why) {
+    OutputFile out;
+    bool ok = out.open(path, OutputFile::Links::Replace) &&
+              std::fwrite(text.data(), 1, text.size(), out.fp()) == text.size() && out.commit();
+    if (!ok && why) *why = out.why();
+    return ok;
 }
 
 namespace {

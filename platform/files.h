@@ -53,9 +53,10 @@ std::FILE* openregular(const std::string& path, std::string* why = nullptr);
 // The whole of a regular file, opened as openregular opens it.
 std::optional<std::string> readregular(const std::string& path, std::string* why = nullptr);
 
-// Replaces a file with text; false when it cannot be opened, written or
-// closed in full.
-bool writefile(const std::string& path, const std::string& text);
+// Replaces a file with text, whole or not at all (an OutputFile that
+// replaces a symbolic link at the name); false when it cannot be created or
+// written in full, why (when given) then says why.
+bool writefile(const std::string& path, const std::string& text, std::string* why = nullptr);
 
 // Names in the directory of pattern whose last component matches the
 // wildcard pattern ('*', '?'), files and directories alike, never "." and

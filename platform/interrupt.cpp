@@ -24,11 +24,17 @@ void arm(int signal) {
 }
 }  // namespace
 
-void catchinterrupt() { arm(SIGINT); }
+void catchinterrupt() {
+    arm(SIGINT);
+    keepwriting();
+}
 
 void catchstops() {
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) arm(signal);
+    keepwriting();
 }
+
+void keepwriting() { std::signal(SIGXFSZ, SIG_IGN); }
 
 bool interrupted() { return g_interrupted != 0; }
 void resetinterrupt() { g_interrupted = 0; }

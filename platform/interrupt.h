@@ -11,8 +11,12 @@
 
 namespace platform {
 
-void catchinterrupt();      // install the SIGINT handler
+void catchinterrupt();      // install the SIGINT handler (and keepwriting)
 void catchstops();          // the same for SIGINT, SIGTERM, SIGHUP and SIGPIPE
+// A write past the file-size limit (a full disk as a limit says it) fails
+// as a write, reported and cleaned up, instead of ending the program with
+// SIGXFSZ where it stands (a temporary left behind, a file cut short).
+void keepwriting();
 bool interrupted();         // an interrupt arrived since the last reset
 void resetinterrupt();      // forget it (tests)
 void raiseinterrupt();      // record one as the handler would (tests)

@@ -1,6 +1,7 @@
 // Profile files: lookup and in-place editing of "[section]" / "key=value"
 // lines, with an atomic replacement of the file on every write.
 #include "platform/profile.h"
+#include "platform/output.h"
 
 #include "platform/files.h"
 
@@ -234,36 +235,11 @@ bool Profile::write(std::string_view section, std::string_view key, std::string_
         error_ = "cannot make directory " + directory + ": " + std::strerror(errno);
         return false;
     }
-    std::string temp = path_ + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        error_ = std::strerror(errno);
-        return false;
-    }
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    int saved = errno;
-    bool ok = done == text.size();
-    ::fchmod(fd, 0644);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (ok && ::rename(temp.c_str(), path_.c_str()) != 0) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        error_ = std::strerror(saved);
-    }
+    // whole or not at all, a link at the name replaced, a FIFO refused
+    OutputFile out;
+    bool ok = out.open(path_, OutputFile::Links::Replace) &&
+              std::fwrite(text.data(), 1, text.size(), out.fp()) == text.size() && out.commit();
+    if (!ok) error_ = out.why().empty() ? std::strerror(EIO) : out.why();
     return ok;
 }
 

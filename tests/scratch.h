@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -55,6 +57,29 @@ inline Dir& processdir() {
 }  // namespace scratch
 
 namespace qvtest {
+
+// A full disk as a file-size limit says it, while it lives: writes past
+// bytes fail (their signal ignored, as the programs ignore it).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &was_);
+        oldsignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = was_;
+        small.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &was_);
+        std::signal(SIGXFSZ, oldsignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct rlimit was_ {};
+    void (*oldsignal_)(int) = nullptr;
+};
 
 // A fresh private directory per test, named after the test, made the working
 // directory while it lives and removed with everything in it.

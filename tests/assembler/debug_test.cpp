@@ -182,7 +182,7 @@ TEST_F(Debug, DumperDiagnosticsGoToStandardError) {
     } cases[] = {
         {"garbage.bin", false, "qvobjdump: garbage.bin: bad magic byte\n"},
         {"empty.o", false, "qvobjdump: empty.o: file shorter than its header\n"},
-        {"/dev/zero", false, "qvobjdump: /dev/zero: file shorter than its header\n"},
+        {"/dev/zero", false, "qvobjdump: can't open /dev/zero\n"},  // no regular file: never read
         {"missing.o", false, "qvobjdump: can't open missing.o\n"},
         {"damaged.o", true,
          "qvobjdump: damaged.o: section 1: relocation stream passes the section size (4 > 2)\n"},

@@ -170,12 +170,38 @@ TEST_F(Outputs, FailedWritesAreErrors) {
     }
 }
 
-TEST_F(Outputs, IncludeOfAnEndlessLineIsRefused) {
-    write("t.s", " dc.b 1\n include \"/dev/zero\"\n dc.b 2\n");
+TEST_F(Outputs, SourcesThatAreNoRegularFilesAreRefused) {
+    // a device never ends (a line of /dev/zero has no end), a FIFO would
+    // wait for a writer: neither is read, as source or as include
+    ASSERT_EQ(::mkfifo("pipe.s", 0600), 0);
+    write("t.s", " dc.b 1\n include \"/dev/zero\"\n include \"pipe.s\"\n dc.b 2\n");
     Result r = run({"t.s"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "#error cappc t.s:2\tline too long\n");
-    Result main = run({"/dev/zero"});
-    EXPECT_EQ(main.status, 1);
-    EXPECT_EQ(main.err, "#error cappc /dev/zero:0 line too long\n");
+    EXPECT_EQ(r.err, "#error cappc t.s:2\tcan't open /dev/zero\n#error cappc t.s:3\tcan't open pipe.s\n");
+    for (const char* source : {"/dev/zero", "pipe.s"}) {
+        Result main = run({"-o", "x.o", source});
+        EXPECT_EQ(main.status, 1);
+        EXPECT_EQ(main.err, std::string("#error cappc ") + source + ":0 can't open " + source + "\n");
+    }
+    EXPECT_FALSE(exists("x.o"));
+}
+
+TEST_F(Outputs, ListingThatCannotBeCreatedFailsTheRun) {
+    // in a missing folder, or a directory in its place: an error as every
+    // other file that cannot be created, and no object
+    write("t.s", " dc.b 1\n");
+    fs::create_directory("c.ls");
+    struct Case {
+        std::vector<std::string> args;
+        const char* said;
+    } cases[] = {
+        {{"-l", "-o", "c.o", "t.s"}, "can't create c.ls"},
+        {{"+l", "nodir/t.ls", "-o", "c.o", "t.s"}, "can't create nodir/t.ls"},
+    };
+    for (const Case& c : cases) {
+        Result r = run(c.args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_FALSE(exists("c.o"));
+    }
 }

@@ -1,7 +1,8 @@
 // Small C programs, each with the values that C gives for it: every program
 // stores its results in `int r[]`; our chain builds it without and with the
-// optimizer and without common subexpressions (-g-nc), the simulator runs
-// it, and the words of r must be the table's. The table's values are the
+// optimizer and without common subexpressions (-g-nc), some also with
+// +debug without and with the optimizer, the simulator runs it, and the
+// words of r must be the table's. The table's values are the
 // reference compiler's (powerpc-linux-gnu-gcc -std=gnu89 -fsigned-char, run
 // under qemu-ppc): the last test checks them against it when it is
 // installed.
@@ -18,6 +19,7 @@ struct Program {
     std::string name;
     std::string source;             // defines int r[] and main
     std::vector<int32_t> expect;    // r[0], r[1], ...
+    bool debugtoo = false;          // also built with +debug, without and with -O
 };
 
 // A deep expression of ?:, /, % and >> over array elements and parameters,
@@ -460,6 +462,35 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {2, 2, 1, 3234, 2, 87}},
+    // a negative char or short constant (cast, or the known value of a
+    // local) beside an unsigned operand converts to int, then to unsigned
+    {"NarrowNegativeConstantsAgainstUnsigned",
+     "int r[9];\n"
+     "unsigned gu = 0xFFFFFFFF;\n"
+     "int f(unsigned u) { short k = -1; return u != k; }\n"
+     "int g(unsigned u) { return u != (signed char)-1; }\n"
+     "int h(unsigned u) { short k = -3; return u < k; }\n"
+     "int w(unsigned long u) { if (u == (short)-2) return 1; return 0; }\n"
+     "int v(unsigned u) { signed char k = -128; return u >= k; }\n"
+     "int n(void) { unsigned long i; int c = 0; for (i = 0; i != (short)0xffff; i--) if (++c == 20) break; return c; }\n"
+     "int main(void) {\n"
+     "    r[0] = f(gu); r[1] = g(gu); r[2] = h(gu - 3); r[3] = h(gu - 2); r[4] = w(gu - 1);\n"
+     "    r[5] = v(0xFFFFFF80u); r[6] = v(0xFFFFFF7Fu); r[7] = n();\n"
+     "    r[8] = (gu > (short)-1) + (gu <= (signed char)-1) * 2;\n"
+     "    return 0;\n"
+     "}\n",
+     {0, 0, 1, 0, 1, 1, 0, 1, 2}, true},
+    // loop tests that the conversion to unsigned makes always true: the
+    // loops end only by the return in their bodies
+    {"LoopTestsTrueByConversion",
+     "int r[4];\n"
+     "int g;\n"
+     "int f(int s) { while (s >= 0u) { s--; if (++g == 5) return s; } return -1; }\n"
+     "int f2(int s) { do { if (++g == 9) return s; } while (s >= 0u); return -1; }\n"
+     "int f3(void) { unsigned i; int n = 0; for (i = 256; i >= 0ul; i -= 2) { if (++n == 200) return i; } return -1; }\n"
+     "int f4(short s) { while (s >= 0u) { if (++s == 3) return g; } return -1; }\n"
+     "int main(void) { r[0] = f(3); r[1] = f2(1); r[2] = f3(); r[3] = f4(-3); return 0; }\n",
+     {-2, 1, -142, 9}, true},
     {"CountedLoopsPastTheBranchReach", longloops(1100), {64281824, 0, 0, 2029830008}},
     // expressions whose evaluation orders have to be searched at every level
     {"RightNestedDivisions", divisions(40), {490, 0}},
@@ -475,6 +506,8 @@ struct Variant {
 };
 
 const Variant kVariants[] = {{"plain", {}}, {"optimized", {"-O"}}, {"no_cse", {"-g-nc"}}};
+// for the programs whose faults showed in debug units too
+const Variant kDebugVariants[] = {{"debug", {"+debug"}}, {"debug_optimized", {"+debug", "-O"}}};
 
 struct Case {
     const Program* program;
@@ -483,8 +516,11 @@ struct Case {
 
 std::vector<Case> cases() {
     std::vector<Case> all;
-    for (const Program& p : programs())
+    for (const Program& p : programs()) {
         for (const Variant& v : kVariants) all.push_back({&p, &v});
+        if (p.debugtoo)
+            for (const Variant& v : kDebugVariants) all.push_back({&p, &v});
+    }
     return all;
 }
 

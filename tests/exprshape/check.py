@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 # check.py BIN OP [MODE...]: the expression-shape program of operator OP
-# (gen.py) built by qvbuild in each MODE (plain, optimized, no_cse; all three
-# by default) and run on the simulator, against the same program built by
-# the PowerPC cross compiler and run under the user-mode emulator. Prints
-# each function whose results differ (first few per mode) with its inputs;
+# (gen.py) built by qvbuild in each MODE (plain, optimized, no_cse, debug,
+# debug_optimized; by default the first three, and for the conversion
+# tables conv.* plain, optimized, debug and debug_optimized) and run on the
+# simulator, against the same program built by the PowerPC cross compiler
+# and run under the user-mode emulator. Prints each function whose results
+# differ (first few per mode) with its inputs, and a last line
+#   values N; differing values: MODE D, ...
 # status 0 when every result agrees, 1 when one differs or a build fails,
 # 77 (skipped) when the cross compiler or the emulator is missing.
 import os
@@ -13,7 +16,14 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-MODES = {'plain': [], 'optimized': ['-O'], 'no_cse': ['-g-nc']}
+MODES = {'plain': [], 'optimized': ['-O'], 'no_cse': ['-g-nc'], 'debug': ['+debug'],
+         'debug_optimized': ['+debug', '-O']}
+
+
+def defaultmodes(op):
+    if op.startswith('conv.'):
+        return ['plain', 'optimized', 'debug', 'debug_optimized']
+    return ['plain', 'optimized', 'no_cse']
 # unoptimized: the reference's compile is the test's longest step, and C's
 # values do not depend on it (-fwrapv gives signed overflow one meaning)
 REFERENCE = ['powerpc-linux-gnu-gcc', '-std=gnu89', '-fsigned-char', '-fwrapv', '-O0', '-w']
@@ -75,17 +85,33 @@ def cases(d):
     return int(lines[0]), out
 
 
-def compare(want, got, table, mode):
+def wordlabels(d):
+    """What each word holds, where the program says (labels.txt)."""
+    path = os.path.join(d, 'labels.txt')
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        return f.read().splitlines()
+
+
+def compare(want, got, table, mode, labels=None):
+    """The differing functions, and the number of differing values."""
     bad = []
     if len(got) != len(want):
         bad.append('%s: %d results, the reference has %d' % (mode, len(got), len(want)))
+    ndiff = abs(len(got) - len(want))
     for first, count, rest in table:
         w, g = want[first:first + count], got[first:first + count]
         if w != g:
             diff = [(k, w[k], g[k] if k < len(g) else None) for k in range(len(w)) if k >= len(g) or w[k] != g[k]]
+            ndiff += len([x for x in diff if x[2] is not None])
+            if labels:
+                bad.append('%s: %s\n%s' % (mode, rest.split(' | ')[0], '\n'.join(
+                    '    %s: want %s got %s' % (labels[first + k], a, b) for k, a, b in diff[:6])))
+                continue
             bad.append('%s: %s\n    words %s: %s' % (
                 mode, rest, first, ', '.join('#%d want %s got %s' % x for x in diff[:6])))
-    return bad
+    return bad, ndiff
 
 
 def main():
@@ -94,7 +120,11 @@ def main():
               'MODE: %s)' % ', '.join(MODES), file=sys.stderr)
         return 2
     binary, op = os.path.abspath(sys.argv[1]), sys.argv[2]
-    modes = sys.argv[3:] or list(MODES)
+    modes = sys.argv[3:] or defaultmodes(op)
+    unknown = [m for m in modes if m not in MODES]
+    if unknown:
+        print('check.py: no mode %s' % ', '.join(unknown), file=sys.stderr)
+        return 2
     for tool in ('powerpc-linux-gnu-gcc', 'qemu-ppc'):
         if not shutil.which(tool):
             print('skipped: %s is not installed' % tool)
@@ -108,19 +138,23 @@ def main():
             print(err)
             return 1
         failed = False
+        counts = []
         for mode in modes:
             got, err = ours(binary, d, mode, nwords)
             if got is None:
                 print('%s: %s' % (mode, err))
                 failed = True
+                counts.append('%s failed' % mode)
                 continue
-            bad = compare(want, got, table, mode)
+            bad, ndiff = compare(want, got, table, mode, wordlabels(d))
+            counts.append('%s %d' % (mode, ndiff))
             if bad:
                 failed = True
                 print('%s: %d of %d functions differ' % (mode, len(bad), len(table)))
                 print('\n'.join(bad[:SHOWN]))
         if not failed:
             print('%s: %d functions, %d results agree in %s' % (op, len(table), len(want), ', '.join(modes)))
+        print('values %d; differing values: %s' % (len(want), ', '.join(counts)))
         return 1 if failed else 0
     finally:
         shutil.rmtree(d, ignore_errors=True)

@@ -16,6 +16,9 @@
 #                              operand position (structasg-full: with
 #                              every target and source, not in CI)
 #   gen.py --list   the operator names
+#   gen.py conv.TABLE DIR      a conversion table (below; also writes
+#                              DIR/labels.txt, what each word holds)
+#   gen.py --list-conv         the conversion tables
 import os
 import re
 import sys
@@ -736,15 +739,257 @@ def generateloops():
     return p
 
 
+# ---- conversions: a variable of every integer type against a constant of
+# every form (a plain literal, a literal cast to each integer type, the
+# known value of a local of each integer type), with negative, zero,
+# boundary and wrap-around values, under every comparison (as a value and
+# as an if's test), arithmetic and compound operator, on either side, and
+# as the test of while, do and for loops
+CONSTVALUES = [0, 1, -1, 2, -3, 7, 127, 128, -128, -129, 255, 256, 300, -300, 32767, 32768, -32768, -32769,
+               65535, 65536, 100000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, -0x80000000]
+CONSTFORMS = ['plain'] + ['cast_' + t for t in LOOPINTS] + ['known_' + t for t in LOOPINTS]
+CONVOPS = list(COMPARE) + list(BINARY) + list(COMPOUND)
+CONVCAP = 5     # turns of a loop before its body returns
+
+
+def cliteral(v):
+    """v as a C literal: int where it fits, else unsigned."""
+    if v == -0x80000000:
+        return '(-2147483647 - 1)'
+    if v < 0:
+        return '(%d)' % v
+    return '%du' % v if v > 0x7FFFFFFF else '%d' % v
+
+
+def constform(form, v):
+    """(declaration, operand text, the operand's type) of constant v."""
+    if form == 'plain':
+        return '', cliteral(v), 'i' if -0x80000000 <= v <= 0x7FFFFFFF else 'u'
+    kind, t = form.split('_')
+    if kind == 'cast':
+        return '', '((%s)%s)' % (TYPES[t][0], cliteral(v)), t
+    return '%s k = %s; ' % (cname(t), cliteral(v)), 'k', t
+
+
+def divisorok(op, ct, a, b):
+    """Whether a / b and a % b are defined in type ct (a None: any value)."""
+    if b == 0:
+        return False
+    return not (TYPES[ct][3] and b == -1 and (a is None or a == -0x80000000))
+
+
+class ConvProgram:
+    """Each function takes the variable x and applies one operator to it and
+    each constant value of one form, the constant on one side; or runs one
+    loop whose test compares its variable with one constant. Every value
+    goes to res."""
+
+    def __init__(self, name):
+        self.name = name
+        self.funcs = []
+        self.runners = []
+        self.cases = []
+        self.nwords = 0
+        self.tables = {}
+        self.labels = []
+
+    def table(self, t, vals):
+        key = (t, tuple(vals))
+        if key not in self.tables:
+            self.tables[key] = ('X%d' % len(self.tables), t, vals)
+        return self.tables[key][0]
+
+    def function(self, params, body, inputs, table, labels, desc):
+        """A function called with each of inputs (the values of table);
+        labels: what each word of one call holds."""
+        n = len(self.funcs)
+        text = 'static void c%d(%s) { %s }' % (n, params, body)
+        self.funcs.append(text)
+        self.runners.append('    for (y = 0; y < %d; y++) c%d(%s[y]);' % (len(inputs), n, table))
+        count = len(inputs) * len(labels)
+        self.cases.append((self.nwords, count, desc, text))
+        self.labels.extend('%s with %s' % (l, x) for x in inputs for l in labels)
+        self.nwords += count
+
+    def operator(self, op, vt, form, constleft, values=None):
+        """One function: x (of type vt) op each constant value of form, the
+        constant on the left when constleft."""
+        base = compound_base(op) or op
+        xs = [literal(v) for v in VALUES[vt]]
+        if base in ('shl', 'shr') and constleft:
+            xs = [x for x in xs if 0 <= x <= 31]
+        stmts, used, labels = [], [], []
+        for v in (CONSTVALUES if values is None else values):
+            decl, k, kt = constform(form, v)
+            kv = conv(v, kt)
+            ct = arith(vt, kt)
+            if base in ('shl', 'shr') and not constleft and not 0 <= conv(kv, promote(kt)) <= 31:
+                continue
+            if base in ('div', 'mod'):
+                if not constleft and not divisorok(base, ct, None if vt in ('i', 'l') else 0, conv(kv, ct)):
+                    continue
+                if constleft and ct in ('i', 'l') and conv(kv, ct) == -0x80000000:
+                    continue
+            if op in COMPOUND:
+                e = '{ %s%s v = x; v %s %s; put((unsigned)v); }' % (decl, cname(vt), OPS[op], k)
+                labels.append(e)
+            else:
+                pair = (k, 'x') if constleft else ('x', k)
+                e = '%s %s %s' % (pair[0], OPS[op], pair[1])
+                labels.append('%s%s' % (decl, e))
+                if op in COMPARE:
+                    labels.append('%sif (%s)' % (decl, e))
+                    e = '{ %sput((unsigned)(%s)); if (%s) put(1u); else put(0u); }' % (decl, e, e)
+                else:
+                    e = '{ %sput((unsigned)(%s)); }' % (decl, e)
+            stmts.append(e)
+            used.append(v)
+        if base in ('div', 'mod') and constleft:
+            kts = [constform(form, v)[2] for v in used]
+            xs = [x for x in xs if all(divisorok(base, arith(vt, kt), conv(v, kt), conv(x, arith(vt, kt)))
+                                       for v, kt in zip(used, kts))]
+        if not stmts or not xs:
+            return
+        vals = [v for v in VALUES[vt] if literal(v) in xs]
+        desc = '%s x=%s const=%s%s' % (OPS[op], vt, form, ' on the left' if constleft else '')
+        self.function('%s x' % cname(vt), ' '.join(stmts), vals, self.table(vt, vals), labels, desc)
+
+    def loop(self, kind, vt, form, v, op, step):
+        """One loop of kind while, do or for: its variable i (of type vt)
+        starts at the parameter and steps by step while i op the constant;
+        the body returns after CONVCAP turns. Records the turns, a sum of
+        the values i took and i at the end."""
+        decl, k, kt = constform(form, v)
+        ct = arith(vt, kt)
+        bound = conv(conv(v, kt), ct)
+
+        def ends(start):
+            # none of the turns overflows a signed 32-bit variable
+            i = conv(start, vt)
+            for turn in range(CONVCAP + 1):
+                if (turn or kind != 'do') and not holds(op, conv(i, ct), bound):
+                    return True
+                if turn == CONVCAP - 1:
+                    return True
+                nxt = i + step
+                if TYPES[vt][2] == 32 and TYPES[vt][3] and conv(nxt, vt) != nxt:
+                    return False
+                i = conv(nxt, vt)
+            return True
+        vals = [s for s in VALUES[vt] if ends(literal(s))]
+        if not vals:
+            return
+        inc = {1: 'i++', -1: 'i--'}.get(step) if kind == 'for' and abs(step) == 1 and v % 2 else None
+        inc = inc or ('i %s= %d' % ('+' if step > 0 else '-', abs(step)))
+        body = 's = s * 31u + (unsigned)i; if (++c == %d) { put(c); put(s); put((unsigned)i); return; }' % CONVCAP
+        test = 'i %s %s' % (op, k)
+        if kind == 'for':
+            loop = 'for (i = pb; %s; %s) { %s }' % (test, inc, body)
+        elif kind == 'while':
+            loop = 'i = pb; while (%s) { %s %s; }' % (test, body, inc)
+        else:
+            loop = 'i = pb; do { %s %s; } while (%s);' % (body, inc, test)
+        text = '%s i; unsigned c = 0, s = 0; %s%s put(c); put(s); put((unsigned)i);' % (cname(vt), decl, loop)
+        labels = ['%s: %s' % (loop, w) for w in ('turns', 'sum', 'i at the end')]
+        self.function('%s pb' % cname(vt), text, vals, self.table(vt, vals), labels,
+                      '%s loop i=%s %s const=%s %s step %d' % (kind, vt, op, form, cliteral(v), step))
+
+    def write(self, d):
+        out = ['/* generated by tests/exprshape/gen.py: conversions, %s */' % self.name]
+        out.append('unsigned res[%d];\nunsigned nres;' % max(self.nwords, 1))
+        out.extend('typedef %s T_%s;' % (TYPES[t][0], t) for t in LOOPINTS)
+        out.append('static void put(unsigned v) { if (nres < %d) res[nres] = v; nres++; }' % max(self.nwords, 1))
+        for name, t, vals in self.tables.values():
+            out.append('static %s const %s[%d] = {%s};' % (cname(t), name, len(vals), ', '.join(vals)))
+        out.extend(self.funcs)
+        writeprogram(d, out, 'int y;', self.runners, self.nwords, self.cases)
+        with open(os.path.join(d, 'labels.txt'), 'w') as f:
+            f.write(''.join(l + '\n' for l in self.labels))
+
+
+LOOPOPS = ['<', '<=', '>', '>=', '==', '!=']
+LOOPKINDS_CONV = ['while', 'do', 'for']
+
+
+def convtables():
+    """The names of the conversion tables (after 'conv.'): each operator
+    with the constant on the right, each operator that is no assignment
+    with the constant on the left (OP.left), the loops, and the sample."""
+    return (CONVOPS + [op + '.left' for op in CONVOPS if op not in COMPOUND] +
+            ['loops.' + kind for kind in LOOPKINDS_CONV] + ['sample'])
+
+
+def generateconv(which):
+    """which: a table of convtables(): an operator (every type and form,
+    the constant on one side), 'loops.KIND' (loops of one kind: every type,
+    form and comparison, the constant values and steps going round; one
+    program of all kinds in a debug unit would need more labels than a file
+    may have), or 'sample' (a share of all of them, for CI)."""
+    p = ConvProgram(which)
+    if which == 'sample':
+        return convsample(p)
+    op1, _, side = which.partition('.')
+    j = 0
+    if op1 in CONVOPS:
+        for vt in LOOPINTS:
+            for form in CONSTFORMS:
+                p.operator(op1, vt, form, side == 'left')
+    for kind in LOOPKINDS_CONV:
+        for vt in LOOPINTS:
+            for form in CONSTFORMS:
+                for op in LOOPOPS:
+                    if kind == side:
+                        p.loop(kind, vt, form, rotate(CONSTVALUES, j * 5), op, convstep(op, j))
+                    j += 1
+    return p
+
+
+def convstep(op, j):
+    up = op in ('<', '<=') or (op in ('==', '!=') and j % 2 == 0)
+    return rotate([1, 2], j // 2) * (1 if up else -1)
+
+
+def convsample(p):
+    """Every operator with every type of the variable, the form, the side
+    and four constant values going round; each loop kind with every type of
+    the variable, once against 0 of an unsigned form with >= (true by
+    conversion: the loop ends only by its return) and once with the form,
+    comparison and value going round."""
+    for oi, op in enumerate(CONVOPS):
+        for vi, vt in enumerate(LOOPINTS):
+            n = oi * len(LOOPINTS) + vi
+            left = op not in COMPOUND and n % 2 == 1
+            p.operator(op, vt, rotate(CONSTFORMS, n * 7), left,
+                       [rotate(CONSTVALUES, n * 3 + k * 7) for k in range(4)])
+    unsignedforms = ['cast_u', 'known_ul', 'cast_ul', 'known_u']
+    for ki, kind in enumerate(LOOPKINDS_CONV):
+        for vi, vt in enumerate(LOOPINTS):
+            n = ki * len(LOOPINTS) + vi
+            p.loop(kind, vt, rotate(unsignedforms, n), 0, '>=', rotate([-1, -2, 1], n))
+            op = rotate(LOOPOPS, n)
+            p.loop(kind, vt, rotate(CONSTFORMS, n * 5), rotate(CONSTVALUES, n * 3), op, convstep(op, n))
+    return p
+
+
 def main():
     if len(sys.argv) == 2 and sys.argv[1] == '--list':
         print(' '.join(list(OPS) + ['structasg', 'loops']))
+        return 0
+    if len(sys.argv) == 2 and sys.argv[1] == '--list-conv':
+        print(' '.join(convtables()))
         return 0
     if len(sys.argv) != 3:
         print('usage: gen.py OP DIR | gen.py --list', file=sys.stderr)
         return 2
     if sys.argv[1] == 'loops':
         generateloops().write(sys.argv[2])
+        return 0
+    if sys.argv[1].startswith('conv.'):
+        which = sys.argv[1][5:]
+        if which not in convtables():
+            print('gen.py: no conversion table %s' % which, file=sys.stderr)
+            return 2
+        generateconv(which).write(sys.argv[2])
         return 0
     if sys.argv[1] in ('structasg', 'structasg-full'):
         generateaggregates(sys.argv[1] == 'structasg-full').write(sys.argv[2])

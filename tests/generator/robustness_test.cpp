@@ -1,9 +1,9 @@
 // Damaged input: every truncation of the case files ends with "PANIC! EOF"
 // or cleanly at a record boundary (refused inside a function); mutated files never crash, hang or run
 // away; hostile trees and records end with a panic, not a crash.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <unistd.h>
 #include <random>
 #include <set>
@@ -101,9 +101,8 @@ TEST(Robustness, MutatedFiles) {
     std::vector<std::string> seeds;
     for (const CaseFile& c : casefiles()) seeds.push_back(irbytes(c.text));
     std::mt19937 rng(4242);
-    auto start = std::chrono::steady_clock::now();
-    int runs = 0;
-    while (runs < 5000 && std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+    // a fixed number of runs, so that every machine tries the same inputs
+    for (int run = 0; run < 600; ++run) {
         std::string bytes = seeds[rng() % seeds.size()];
         int changes = 1 + static_cast<int>(rng() % 4);
         for (int i = 0; i < changes; ++i) {
@@ -119,9 +118,7 @@ TEST(Robustness, MutatedFiles) {
         MemRun r = runmem(bytes, {});
         ASSERT_TRUE(r.status == 0 || r.status == 1) << r.err;
         ASSERT_LT(r.textsize, static_cast<long>(64 * bytes.size() + 4096)) << "output out of proportion";
-        ++runs;
     }
-    EXPECT_GT(runs, 500);
 }
 
 TEST(Robustness, HostileInput) {
@@ -178,6 +175,10 @@ TEST(Robustness, HostileInput) {
         {"a frame size of 4 GiB less 1",
          irbytes(std::string(kHeader) + "134 [0 0x84 \"f\"] 0x3800 0\n218 4294967295\n146\n211\n"),
          "PANIC! BAD INPUT in record 218: value 4294967295"},
+        // a file cut in its trailing debug records: a cell addresses a
+        // debug label that the rest, cut off, would have placed
+        {"an address of a label never placed",
+         irbytes(std::string(kHeader) + "213 0 [37]\n200 [37] 0\n200 [35] 0\n"), "address of an undefined label L34"},
         {"a frame's low end at -2 GiB",
          irbytes(std::string(kHeader) + "134 [0 0x84 \"f\"] 0x3800 0\n129 2147483648\n146\n211\n"),
          "PANIC! BAD INPUT in record 129: value -2147483648 outside -16777215 to 16777215"},
@@ -225,6 +226,32 @@ TEST(Robustness, PointersMustBeFar) {
     ASSERT_NE(at, std::string::npos) << r.err;
     EXPECT_EQ(r.err.find(msg, at + 1), std::string::npos) << "reported once";
     EXPECT_NE(r.err.find("#error cgppc t.c:2\t@f() " + msg), std::string::npos) << r.err;
+}
+
+// A text that could not be written whole (a full disk: a file-size limit,
+// its signal ignored) is an error, and nothing of it is left: the file of
+// that name stays as it was. So is one that an error file cannot take.
+TEST(Robustness, OutputThatCannotBeWrittenIsNotLeft) {
+    Scratch s;
+    s.write("t.ir", irbytes(kHeader));
+    s.write("t.s", "old\n");
+    RunResult r;
+    {
+        qvtest::FileSizeLimit full(64);
+        r = runcgppc({"-o", "t.s", "t.ir"});
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("can't write"), std::string::npos) << r.err;
+    EXPECT_EQ(s.read("t.s"), "old\n");
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        EXPECT_NE(e.path().filename().string()[0], '.') << "left " << e.path();
+
+    // an error file on a full device: said so, not "errors reported in"
+    s.write("bad.ir", irbytes("header 0xCB 0x0C 0x00 0x01 0x12 \"cpppc\" \"V4.10.10\" \"24 Aug 2012\"\n"));
+    r = runcgppc({"+e", "/dev/full", "-o", "bad.s", "bad.ir"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("can't write /dev/full"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("errors reported in"), std::string::npos) << r.err;
 }
 
 }  // namespace

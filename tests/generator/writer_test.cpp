@@ -224,7 +224,8 @@ TEST(Support, PanicWritesIntoTheText) {
     tl::resettoolcontext();
     tl::initprogname("cgppc");
     w.G.opt.errfile = "e.txt";
-    w.G.errfp = std::fopen("e.txt", "w");
+    ASSERT_TRUE(w.G.errfile.open("e.txt"));
+    w.G.errfp = w.G.errfile.fp();
     cg::putasm(w.G, " nop;");
     testing::internal::CaptureStderr();
     int status = tl::runmain([&]() -> int { cg::genpanic(w.G, "EOF"); });

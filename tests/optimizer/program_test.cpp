@@ -188,4 +188,18 @@ TEST_F(Program, InterruptLeavesNoOutput) {
     EXPECT_FALSE(exists("out.s"));
 }
 
+// The input is read to its end: a device that never ends (/dev/zero) or a
+// FIFO (which would wait for a writer) is refused at once, and the file of
+// the output's name stays as it was.
+TEST_F(Program, InputsThatNeverEnd) {
+    ASSERT_EQ(::mkfifo("pipe.s", 0600), 0);
+    write("out.s", "old\n");
+    for (const char* input : {"/dev/zero", "pipe.s"}) {
+        opttest::Result r = coppc({"-o", "out.s", input});
+        EXPECT_EQ(r.status, 1) << input;
+        EXPECT_EQ(r.err, std::string("coppc: can't open ") + input + "\n");
+    }
+    EXPECT_EQ(read("out.s"), "old\n");
+}
+
 }  // namespace

@@ -2,11 +2,8 @@
 // output or a file-size limit is an error ("can't write"), status 1, and a
 // partial file is removed; an error file that is a FIFO stays.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <csignal>
 
 #include "harness.h"
 
@@ -49,21 +46,29 @@ TEST(OutputFiles, WritesThatFailAreErrors) {
     }
 }
 
+// Errors that go to an error file that cannot take them are not "reported
+// in" it: the failed write is said.
+TEST(OutputFiles, ErrorFileOnAFullDevice) {
+    Scratch s;
+    s.write("bad.c", "int f(void) { return undefined_name; }\n");
+    RunResult r = runcpppc({"+e/dev/full", "-o", "bad.ir", "bad.c"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("can't write /dev/full\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("errors reported in"), std::string::npos) << r.err;
+    EXPECT_FALSE(s.exists("bad.ir"));
+}
+
 TEST(OutputFiles, PartialFileIsRemoved) {
     Scratch s;
     std::string big;
     for (int i = 0; i < 2000; i++) big += "int a" + std::to_string(i) + ";\n";
     s.write("t.c", big);
     // a file-size limit below the output, its signal ignored: the write fails
-    struct rlimit old;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldsig = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 8192;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    RunResult r = runcpppc({"-e", "-o", "t.i", "t.c"});
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldsig);
+    RunResult r;
+    {
+        qvtest::FileSizeLimit full(8192);
+        r = runcpppc({"-e", "-o", "t.i", "t.c"});
+    }
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("can't write t.i\n"), std::string::npos) << r.err;
     EXPECT_FALSE(s.exists("t.i"));

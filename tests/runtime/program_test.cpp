@@ -423,10 +423,17 @@ TEST_F(Program, VekrunStatuses) {
     ASSERT_EQ(build({{"w.s", kWords}}), 0) << errors;
     std::string prog = path("prog.o");
     // Unknown names are refused before running.
+    // So are a count past 32 bits (it must not wrap to a small one) and an
+    // option whose value took the file, leaving none to run.
     for (std::vector<std::string> args : {std::vector<std::string>{"-p", "nothing", prog},
                                           {"-s", "nothing", prog},
                                           {"-p", "words:0", prog},
-                                          {"-p", "words:x", prog}}) {
+                                          {"-p", "words:x", prog},
+                                          {"-p", "words:4294967297", prog},
+                                          {"-p", ":2", prog},
+                                          {"-p"},
+                                          {"-s", prog},
+                                          {"-n", "5"}}) {
         host.out.clear();
         EXPECT_EQ(vekrun(args), 1) << args[1];
         EXPECT_FALSE(has(host.out, "stop:")) << host.out;
@@ -458,6 +465,35 @@ TEST_F(Program, VekrunStatuses) {
     ASSERT_EQ(build({{"loop.s", "\txdef\t_main\n_main:\tb\t_main\n"}}), 0) << errors;
     EXPECT_EQ(vekrun({"-n", "1000", prog}), 3);
     EXPECT_TRUE(has(host.out, "\nstop: count reached at ")) << host.out;
+}
+
+// A program without a stop symbol ends at a halfword that no instruction
+// decodes: status 0, the stop line says so and no error is shown; a raw
+// image says on the output where it went. One whose very first instruction
+// is such a halfword never ran: status 1, said.
+TEST_F(Program, VekrunEndsOfProgramsWithoutAStopSymbol) {
+    // at 0x1000 (entry there): li r3,5 then a zero word; or the zero word alone
+    write("sum.s19", "S10B1000386000050000000047\nS9031000EC\n");
+    write("none.s19", "S107100000000000E8\nS9031000EC\n");
+    write("sum.bin", std::string("\x38\x60\x00\x05\x00\x00\x00\x00", 8));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* said;
+    } cases[] = {
+        {{path("sum.s19")}, 0, "stop: illegal instruction at 0x00001004\n"},
+        {{"-raw", path("sum.bin")}, 0, "***** absolute *****\n"},
+        {{path("none.s19")}, 1, "stop: illegal instruction at 0x00001000\n"},
+    };
+    for (const Case& c : cases) {
+        host.out.clear();
+        host.boxes.clear();
+        errors.clear();
+        EXPECT_EQ(vekrun(c.args), c.status) << c.args[0] << errors;
+        EXPECT_TRUE(has(host.out, c.said)) << host.out;
+        EXPECT_EQ(host.boxes, "") << c.args[0];
+        EXPECT_EQ(has(errors, "vekrun: the first instruction is illegal: nothing ran\n"), c.status == 1) << errors;
+    }
 }
 
 // ---- switch tables

@@ -114,7 +114,8 @@ TEST_F(Output, RedirectionAppendTruncateAndEnd) {
 TEST_F(Output, RedirectionThatCannotOpen) {
     vek::outstate().cmdfile = true;
     EXPECT_EQ(vek::redirectout("/nonexistent-dir/x.out", 0), 0);
-    EXPECT_EQ(host.cmdtext, "#error: Can't Open /nonexistent-dir/x.out for output redirection\n");
+    EXPECT_EQ(host.cmdtext,
+              "#error: Can't Open /nonexistent-dir/x.out for output redirection: No such file or directory\n");
     EXPECT_EQ(vek::outstate().outfile, nullptr);
 }
 

@@ -65,6 +65,8 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/interrupt.h"
+#include "platform/output.h"
 #include "toollib/ir/ir.h"
 #include "toollib/options.h"
 #include "toollib/quit.h"
@@ -81,7 +83,7 @@ int run(int argc, char** argv) {
     }
     std::string input = argv[0];
     std::string outname = output ? output : input + ".ir";
-    std::optional<std::string> text = platform::readfile(platform::hostpath(input));
+    std::optional<std::string> text = platform::readregular(input);
     if (!text) {
         tl::puterr("irasm: can't open " + input + "\n");
         return 1;
@@ -93,15 +95,15 @@ int run(int argc, char** argv) {
         tl::puterr(input + ":" + std::to_string(e.line) + ": " + e.message + "\n");
         return 1;
     }
-    std::FILE* fp = std::fopen(platform::hostpath(outname).c_str(), "wb");
-    if (!fp) {
+    platform::keepwriting();
+    // whole or not at all; the default name (the input's and ".ir") replaces
+    // a link in its place, a name given with -o is written where it leads
+    platform::OutputFile out;
+    if (!out.open(outname, output ? platform::OutputFile::Links::Follow : platform::OutputFile::Links::Replace)) {
         tl::puterr("irasm: can't create " + outname + "\n");
         return 1;
     }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size();
-    ok = std::fclose(fp) == 0 && ok;
-    if (!ok) {
-        std::remove(outname.c_str());
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out.fp()) != bytes.size() || !out.commit()) {
         tl::puterr("irasm: can't write " + outname + "\n");
         return 1;
     }

@@ -250,7 +250,7 @@ int run(int argc, char** argv) {
         return 1;
     }
     std::string input = argv[0];
-    std::optional<std::string> bytes = platform::readfile(platform::hostpath(input));
+    std::optional<std::string> bytes = platform::readregular(input);
     if (!bytes) {
         tl::puterr("irdump: can't open " + input + "\n");
         return 1;

@@ -19,7 +19,8 @@ namespace {
 // The file's bytes, as many as its length says: a device or a pipe has no
 // length and gives nothing, however much it could deliver.
 std::optional<std::vector<uint8_t>> readimage(const std::string& path) {
-    std::FILE* fp = std::fopen(platform::hostpath(path).c_str(), "rb");
+    // a FIFO would wait for a writer: only a regular file is read
+    std::FILE* fp = platform::openregular(path);
     if (!fp) return std::nullopt;
     struct stat st;
     std::vector<uint8_t> img;

@@ -8,7 +8,6 @@
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <optional>
 
@@ -139,19 +138,13 @@ std::optional<std::string> compile(Build& b, const std::string& path) {
     return text;
 }
 
-bool writefile(const std::string& path, const std::string& text) {
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-    return f.good();
-}
-
 std::string quotedpath(const std::string& path) { return "\"" + platform::hostpath(path) + "\""; }
 
 // Assembles the unit with the given layout; the object's description, or
 // nothing when the assembler failed.
 std::optional<ObjectInfo> assemble(Build& b, const std::vector<Placed>& layout, const std::string& unit,
                                    const std::string& object) {
-    if (!writefile(platform::joinpath(b.tempdir, "layout.s"), layoutheader(layout))) {
+    if (!platform::writefile(platform::joinpath(b.tempdir, "layout.s"), layoutheader(layout))) {
         say("can't write in " + b.tempdir);
         fail();
     }
@@ -266,7 +259,7 @@ int build(Build& b, int argc, char** argv) {
             at = end + 1;
         }
         b.sources.push_back(std::move(source));
-        if (!writefile(copy, "#line 1 " + quotedpath(path) + "\n" + r.text)) {
+        if (!platform::writefile(copy, "#line 1 " + quotedpath(path) + "\n" + r.text)) {
             say("can't write " + copy);
             return 1;
         }
@@ -280,7 +273,7 @@ int build(Build& b, int argc, char** argv) {
     unit += "\tend\n";
     std::string unitpath = platform::joinpath(b.tempdir, "unit.s");
     std::string object = platform::joinpath(b.tempdir, "unit.o");
-    if (!writefile(unitpath, unit)) {
+    if (!platform::writefile(unitpath, unit)) {
         say("can't write " + unitpath);
         return 1;
     }

@@ -43,8 +43,9 @@ bool planstop(vek::Session& s, const char* stopname, const tl::CountdownList& pr
         if (colon != std::string::npos) {
             int32_t n = 0;
             const char* text = item.c_str() + colon + 1;
-            const char* end = tl::parsenum(text, n, 1);
-            if (end == text || *end || n < 1 || n > kMaxWords) {
+            bool fits = true;  // a count past 32 bits must not wrap to a small one
+            const char* end = tl::parsenum(text, n, 1, fits);
+            if (end == text || *end || !fits || n < 1 || n > kMaxWords) {
                 tl::puterr("vekrun: bad word count in -p " + item + "\n");
                 return false;
             }

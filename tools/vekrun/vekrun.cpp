@@ -5,7 +5,6 @@
 #include "tools/vekrun/vekrun.h"
 
 #include <cinttypes>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,9 +26,12 @@ constexpr int32_t kDefaultCount = 10000000;
 // image and run as whatever its bytes decode to: only a file that is an
 // object, S-record or hex file, or one named as a raw image with -raw, runs.
 bool runnable(const std::string& path) {
-    std::ifstream in(platform::hostpath(path), std::ios::binary);
-    char first = 0;
-    if (!in.get(first)) return true;  // the loader names what is wrong
+    std::string why;
+    std::FILE* in = platform::openregular(path, &why);
+    if (!in) return true;  // the loader names what is wrong (a FIFO is refused there too)
+    const int first = std::fgetc(in);
+    std::fclose(in);
+    if (first == EOF) return true;
     if (vek::imagekind(static_cast<uint8_t>(first)) != vek::ImageKind::Raw) return true;
     tl::puterr("vekrun: " + path + " is no object, S-record or hex file (-raw loads it as a raw image)\n");
     return false;
@@ -62,6 +64,20 @@ int run(int argc, char** argv) {
     // billions of times)
     const uint64_t limit = millions ? uint64_t(millions) * 1000000 : uint64_t(count);
     std::vector<std::string> files(argv, argv + argc);
+    // (an option that takes a value and was given none took the file)
+    if (files.empty()) {
+        tl::puterr("vekrun: no file to run\n");
+        return 1;
+    }
+    for (const std::string& item : prints.items)
+        if (item.empty() || item[0] == ':') {
+            tl::puterr("vekrun: -p needs a symbol name\n");
+            return 1;
+        }
+    if (stopname && !*stopname) {
+        tl::puterr("vekrun: -s needs a symbol name\n");
+        return 1;
+    }
     if (!raw)
         for (const std::string& path : files)
             if (!runnable(path)) return 1;
@@ -69,12 +85,17 @@ int run(int argc, char** argv) {
     // errors from there): nothing runs
     auto session = vek::freshsession();
     if (vek::outstate().errors != 0) return 1;
+    // -raw asked for what the raw loader tells (the image is absolute)
+    session->loadreport.plainnotices = true;
     // a file that failed to load, or no entry point ("Cannot Find entry
     // Point" was reported): nothing to run
     if (!session->load(files, nullptr, raw != 0) || !session->entrychosen) return 1;
     StopPlan plan;
     if (!planstop(*session, stopname, prints, plan)) return 1;
     armstop(*session, plan);
+    // a program without a stop symbol ends at a halfword that no
+    // instruction decodes: its stop line says so, it is no error
+    session->illegalends = plan.name.empty();
     vek::RunResult r = session->run(limit, trace != 0);
     bool atstop = disarmstop(*session, plan);
     // The run's own count: the target's instruction counter is a 32-bit
@@ -84,8 +105,12 @@ int run(int argc, char** argv) {
                   atstop ? plan.name.c_str() : vek::stopreasontext(r.reason), session->target.regs.getpc(),
                   r.executed, session->cycles());
     vek::puttext({line, session->regdump(), "\n", resulttext(*session, plan, atstop)});
-    // a program whose first instruction cannot be decoded never ran
-    if (r.reason == vek::StopReason::Illegal && r.executed == 0 && !atstop) return 1;
+    // a program whose first instruction cannot be decoded never ran: that
+    // is no end (an entry point in the wrong place, a file that is no program)
+    if (r.reason == vek::StopReason::Illegal && r.executed == 0 && !atstop) {
+        tl::puterr("vekrun: the first instruction is illegal: nothing ran\n");
+        return 1;
+    }
     // A program with a stop symbol that ends elsewhere did not finish; one
     // without ends at an undecodable instruction (the demo's dc.w 0), and a
     // run that the count (or the memory bound, or an interrupt) cut did not.

@@ -3,12 +3,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QVBoxLayout>
 
+#include "platform/files.h"
 #include "vek/shell/shell.h"
 #include "vek/command/expr/expr.h"
 
@@ -224,11 +224,8 @@ bool VarTreePane::applyupdate(const QModelIndex& index, const std::string& text)
 }
 
 bool VarTreePane::save(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    std::string t = tree.savetext();
-    bool ok = f.write(t.data(), qint64(t.size())) == qint64(t.size());
+    bool ok = platform::writefile(path.toStdString(), tree.savetext());
     QApplication::restoreOverrideCursor();
     return ok;
 }

@@ -3,12 +3,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "platform/files.h"
 #include "vek/shell/shell.h"
 #include "vek/core/support/output.h"
 
@@ -181,10 +181,7 @@ QMenu* MonitorsView::popupfor(QTreeWidgetItem* item) {
 }
 
 bool MonitorsView::save(const QString& path) {
-    QFile f(path);
-    const std::string text = tree_.savetext();
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        f.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+    if (!platform::writefile(path.toStdString(), tree_.savetext())) {
         puterror({"Can't write ", path.toStdString()});
         return false;
     }

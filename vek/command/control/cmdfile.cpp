@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/interrupt.h"
+#include "platform/output.h"
 #include "vek/command/control/control.h"
 #include "vek/command/control/srcpath.h"
 #include "vek/core/support/openfiles.h"
@@ -136,16 +137,16 @@ void Debugger::writecmds(const char* letters, const char* path) {
             return;
         }
     }
-    std::FILE* f = std::fopen(native(path).c_str(), "w");
-    if (!f) {
-        puterror({msgtext(msgid::Create), " ", path, "\n"});
+    // whole or not at all, as sessions are written
+    platform::OutputFile out;
+    if (!out.open(native(path), platform::OutputFile::Links::Replace)) {
+        puterror({msgtext(msgid::Create), " ", path, ": ", out.why(), "\n"});
         return;
     }
     if (!events_ && !monitors && !functions) events_ = monitors = functions = true;
-    if (events_) writeevents(f);
-    if (monitors) writemonits(f);
-    bool ok = !std::ferror(f);
-    if (std::fclose(f) != 0 || !ok) puterror({"Can't write ", path, "\n"});
+    if (events_) writeevents(out.fp());
+    if (monitors) writemonits(out.fp());
+    if (!out.commit()) puterror({"Can't write ", path, "\n"});
 }
 
 const char* Debugger::readsrcline(const char* name, uint32_t n) {

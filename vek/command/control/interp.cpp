@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/output.h"
 #include "platform/window.h"
 #include "vek/command/control/control.h"
 #include "vek/command/expr/expr.h"
@@ -616,10 +617,13 @@ Cursor Debugger::docmd(Cursor line, int user) {
     if (journal && !replaying) {
         // each line reaches the file at once; one that cannot (a full
         // disk) ends the record, said once
+        const long at = std::ftell(journal);
         const bool written = std::fputs(line, journal) >= 0 && std::fputc('\n', journal) != EOF;
         if (std::fflush(journal) != 0 || !written) {
+            // the journal keeps its whole lines: one cut short would run
+            // as another command when the file is replayed
             releasefile(journal);
-            std::fclose(journal);
+            platform::closecut(journal, at);
             journal = nullptr;
             puterror({"Can't write ", recordpath, ": the record ended\n"});
             recordpath.clear();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/output.h"
 #include "platform/window.h"
 #include "vek/command/control/control.h"
 #include "vek/command/expr/expr.h"
@@ -76,9 +77,10 @@ Cursor cmdrecord(Debugger& d, Cursor text, int) {
         puterror({msgtext(msgid::Create), " ", name, ": the file is ", usetext(h->use), "\n"});
         return end;
     }
-    d.journal = std::fopen(name.c_str(), "w+");
+    std::string why;
+    d.journal = platform::openstream(name, false, &why);
     if (!d.journal) {
-        puterror({msgtext(msgid::Create), " ", name, "\n"});
+        puterror({msgtext(msgid::Create), " ", name, ": ", why, "\n"});
         return end;
     }
     holdfile(d.journal, d.journal, FileUse::Journal);
@@ -165,12 +167,13 @@ Cursor sessioncmd(Debugger& d, Cursor text, bool session) {
         std::fclose(f);
         if (d.sessionio) d.sessionio(name, session ? 1 : 0, true);
     } else {
-        std::FILE* f = name.empty() ? nullptr : std::fopen(name.c_str(), "w+");
-        if (!f) {
+        // saving writes the file whole or not at all, and says itself when
+        // it cannot (nothing is opened here first: that would empty the
+        // file a link names, or wait on a FIFO)
+        if (name.empty()) {
             puterror({"Can't Write ", what, " File: ", name, "\n"});
             return end;
         }
-        std::fclose(f);
         if (d.sessionio) d.sessionio(name, session ? 1 : 0, false);
     }
     return end;

@@ -162,7 +162,6 @@ std::vector<std::string> sessionmonitors(const Debugger& d) {
 
 bool savesession(Debugger& d, const std::string& path, int kind, const SessionWindows& w) {
     WaitCursor wait;
-    std::remove(path.c_str());
     std::vector<SessionEntry> entries;
     if (kind) {
         if (!d.s.prog.path.empty()) entries.push_back({"Load", "File", d.s.prog.path});
@@ -175,8 +174,12 @@ bool savesession(Debugger& d, const std::string& path, int kind, const SessionWi
         numbered(entries, "Events", sessionevents(d));
         numbered(entries, "Monitors", sessionmonitors(d));
     }
-    if (!platform::writefile(path, compose(entries))) {
-        puterror({msgtext(msgid::Create), ": ", path, "\n"});
+    // whole or not at all: a failed write leaves the old file as it was, a
+    // link at the name is replaced (never what it names), and what is not a
+    // regular file is never removed
+    std::string why;
+    if (!platform::writefile(path, compose(entries), &why)) {
+        puterror({"Can't Write ", kind ? "Session" : "Layout", " File: ", path, ": ", why, "\n"});
         return false;
     }
     if (kind) firesessioncbs(path.c_str(), 0);

@@ -13,6 +13,9 @@ struct LoadReport {
     virtual ~LoadReport() = default;
     virtual void print(std::string_view text) = 0;      // console output
     virtual void error(std::string_view text) = 0;      // error box / "#error: " line
+    // What the debugger shows in its error box though nothing failed (a
+    // raw image is absolute): an error unless the report says otherwise.
+    virtual void notice(std::string_view text) { error(text); }
     virtual void errstream(std::string_view text) = 0;  // the standard error stream
     virtual bool stopped() { return false; }            // Cancel in a progress dialog
 

@@ -162,7 +162,7 @@ int loadtextimage(LoadEnv& env, const std::vector<uint8_t>& bytes) {
 }
 
 int loadrawimage(LoadEnv& env, const std::vector<uint8_t>& bytes) {
-    env.report.error(msgstr(msg::Absolute));
+    env.report.notice(msgstr(msg::Absolute));
     env.target.loadbytes(0, bytes.data(), bytes.size());
     env.report.print("A: 0x0(" + std::to_string(int32_t(bytes.size())) + ")\n");
     env.syms.defsym(".text", 0);

@@ -71,7 +71,7 @@ void Session::bind() {
     // A report of the target comes after the trace lines before it.
     target.report.errmsg = [this](int number, std::string_view tail) {
         flushtrace();
-        if (number == MsgIllegalInstruction && atprogramend()) return;
+        if (number == MsgIllegalInstruction && (illegalends || atprogramend())) return;
         puterror({msgtext(number), tail});
     };
     target.report.puttext = [this](std::string_view text) {

@@ -45,6 +45,10 @@ struct Session {
     LoadEnv loadenv{prog, targetport, symbolport, loadreport};
     volatile int stop = 0;            // set to end a run or a load early
     bool entrychosen = false;         // the last load chose an entry point
+    // An instruction that no row decodes is where the program ends (a
+    // program without a stop symbol, run by vekrun): the run's stop, not an
+    // error to report.
+    bool illegalends = false;
 
     // Starts the symbol table and the point state fresh, binds everything
     // and defines the start-up symbols (initsim).

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/output.h"
 #include "platform/window.h"
 
 namespace vek {
@@ -62,12 +63,20 @@ void sink(const char* text, size_t length, bool tofile) {
     if (!host.cmdopen() && state->autocmd) host.opencmd();
     if (host.cmdopen()) host.cmdappend(std::string_view(text, length));
     if (tofile && state->outfile) {
+        const long at = std::ftell(state->outfile);
         const bool written = std::fwrite(text, 1, length, state->outfile) == length;
         if (std::fflush(state->outfile) != 0 || !written) {
-            // closed first: the report itself goes to the output
+            // closed first: the report itself goes to the output; the file
+            // keeps the whole lines written before
             const std::string name = state->outname;
-            endredirect();
+            std::FILE* file = state->outfile;
+            releasefile(file);
+            state->outfile = nullptr;
+            state->outname.clear();
+            platform::closecut(file, state->outlines);
             puterror({"Can't write ", name, ": output redirection ended\n"});
+        } else if (const void* nl = ::memrchr(text, '\n', length); nl && at >= 0) {
+            state->outlines = at + static_cast<long>(static_cast<const char*>(nl) - text) + 1;
         }
     }
 }
@@ -112,13 +121,15 @@ int redirectout(const char* name, int append) {
         puterror({name, ": ", msgtext(22), ": the file is ", usetext(h->use), "\n"});
         return 0;
     }
-    std::FILE* file = std::fopen(platform::hostpath(name).c_str(), append ? "a+" : "w+");
+    std::string why;
+    std::FILE* file = platform::openstream(name, append != 0, &why);
     if (file == nullptr) {
-        puterror({"Can't Open ", name, " for output redirection\n"});
+        puterror({"Can't Open ", name, " for output redirection: ", why, "\n"});
         return 0;
     }
     state->outfile = file;
     state->outname = name;
+    state->outlines = std::ftell(file);
     holdfile(file, file, FileUse::Output);
     return 1;
 }

@@ -36,6 +36,7 @@ struct OutputState {
     CaptureBuffer ext;     // extensions and the windows that show command output
     std::FILE* outfile = nullptr;  // the "output" command's redirection file
     std::string outname;           // and its name
+    long outlines = 0;             // where its last whole line ends
     bool cmdfile = false;  // a command file's lines are running: "#error: " lines
     bool autocmd = false;  // AUTOCMD=Y: output opens the Command window
     uint32_t errors = 0;   // errors reported through puterror
