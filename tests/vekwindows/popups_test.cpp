@@ -259,8 +259,10 @@ TEST_F(Popups, ASessionLoadsBackWhatItSaved) {
     views->project->command(vek::projcmd::BreakEntry, node(1, "main"));
     // a format chosen in the Monitors window
     ASSERT_NE(views->monitors, nullptr);
-    ASSERT_GE(views->monitors->view()->topLevelItemCount(), 1);
+    ASSERT_EQ(views->monitors->view()->topLevelItemCount(), 7);
     views->monitors->command(346, views->monitors->view()->topLevelItem(0));   // total+1 in decimal
+    ASSERT_TRUE(views->monitors->view()->topLevelItem(4)->text(0).startsWith("[_abs].b"));
+    views->monitors->command(352, views->monitors->view()->topLevelItem(4));   // in binary
     // the path and the windows, placed freely
     sendcmd(frame, "path \"" + src.path().string() + "|nowhere\"");
     for (int32_t id : {193, 310, 330, 300}) frame.dispatch(id);

@@ -44,10 +44,16 @@ struct Silence {
     }
 };
 
+// A monitor's format as its record keeps it: the string and character
+// formats in capitals, as the Monitors window chooses them.
+char monitorformat(char letter) {
+    return letter == 's' || letter == 'c' ? char(std::toupper(uint8_t(letter))) : letter;
+}
+
 }  // namespace
 
 void Debugger::addmonit(const std::string& text, char letter) {
-    if (letter == 's' || letter == 'c') letter = char(std::toupper(uint8_t(letter)));
+    letter = monitorformat(letter);
     // either way the Monitors window shows it (opened when closed)
     auto show = [this] {
         if (windowcmd) windowcmd("monitors", "");
@@ -145,6 +151,11 @@ bool Debugger::monitor(const MonitorAt& m, char letter, bool silent, bool kept) 
         if (!at) return fail(error);
         addmemmonit(m.name, *at, m.size == 'b' ? 927 : m.size == 'w' ? 928 : 929);
     }
+    // a format given for it (one chosen in the Monitors window, saved in a
+    // session) stays with it
+    if (letter && letter != ' ')
+        for (MonitorRecord& r : monitors)
+            if (r.text == m.text) r.format = monitorformat(letter);
     if (windowcmd) windowcmd("monitors", "");
     return true;
 }
