@@ -231,7 +231,8 @@ TEST_F(Sessions, BadFilesChangeNothing) {
     EXPECT_NE(boxes.back().text.find("File: " + chosen + " Not a Session file"), std::string::npos)
         << boxes.back().text;
     menu(frame, 132, "none/x.ssn");
-    EXPECT_NE(boxes.back().text.find("cannot create file"), std::string::npos) << boxes.back().text;
+    EXPECT_NE(boxes.back().text.find("Can't Write Session File: " + chosen), std::string::npos)
+        << boxes.back().text;
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ struct SessionWindows {
 std::vector<std::string> sessionevents(const Debugger& d);
 std::vector<std::string> sessionmonitors(const Debugger& d);
 
-// kind 1: session, 0: layout. savesession reports "cannot create file" and
-// the path when the file cannot be written; loadsession reports a file
+// kind 1: session, 0: layout. savesession reports "Can't Write Session
+// File: " (or Layout), the path and why when the file cannot be written; loadsession reports a file
 // without a main window entry ("Not a Session file") and changes nothing.
 bool savesession(Debugger& d, const std::string& path, int kind, const SessionWindows& w);
 bool loadsession(Debugger& d, const std::string& path, int kind, const SessionWindows& w);
