@@ -231,6 +231,9 @@ TEST_F(Popups, ASessionLoadsBackWhatItSaved) {
     for (int id : {913, 914, 915}) choose(id, [&] { rightclick(pane, total); });
     sendcmd(frame, "dwatch /T:W total");
     sendcmd(frame, "dbreak /s 8");
+    // each access kind also the other way, switched off or on
+    for (const char* line : {"dbreak /T:A /i total", "dwatch /T:R total", "dbreak /T:W /i total"})
+        sendcmd(frame, line);
     // the label popup: a watchpoint and a memory monitor
     const QPoint done = wordcell(pane, 10, "done");
     for (int id : {973, 968}) choose(id, [&] { rightclick(pane, done); });
@@ -291,7 +294,12 @@ TEST_F(Popups, ASessionLoadsBackWhatItSaved) {
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
     const std::string before = seen();
-    EXPECT_NE(before.find("(off)"), std::string::npos) << before;
+    // every access kind of a data breakpoint, switched on and off
+    for (const char* kind : {"access", "read", "write"})
+        for (const char* state : {"(on)", "(off)"})
+            EXPECT_NE(before.find(std::string("total (") + kind + ")   {} (user) (count = 1, left = 1) " + state),
+                      std::string::npos)
+                << kind << " " << state << "\n" << before;
     vek::usesessionfiles(*d, vek::shell::sessionwindows(frame));
     const std::string first = src.file("first.ssn"), second = src.file("second.ssn");
     sendcmd(frame, "session " + first);
