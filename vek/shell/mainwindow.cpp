@@ -708,7 +708,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         savelayout();
         if (cmdhost_) config.rect(Window::Cmd) = childrect(cmdhost_);
         std::string endfile = settings_.read("OPTIONS", "ENDFILE", "");
-        if (!endfile.empty() && commands_) commands_->runcmdfile(endfile);
+        if (!endfile.empty() && commands_) commands_->runendfile(endfile);
     }
     // closed while a command line runs (a loop lets the windows work): the
     // line ends, so that the program can end with its window (after the

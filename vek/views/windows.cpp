@@ -54,6 +54,14 @@ public:
     }
 };
 
+// What the Monitors window's items were made from: a change rebuilds them.
+std::string monitorsignature(const std::vector<MonitorRecord>& monitors) {
+    std::string signature;
+    for (const MonitorRecord& m : monitors)
+        signature += std::to_string(m.number) + '\1' + m.text + '\1' + m.format + '\2';
+    return signature;
+}
+
 // One evaluation of a monitor through the expression evaluator; memory
 // monitors read their bytes.
 MonValue evalmonitor(const MonItem& m) {
@@ -125,6 +133,9 @@ void RefreshingCommands::doblock(const std::string& line) {
 }
 void RefreshingCommands::runcmdfile(const std::string& path) {
     around([&] { inner_->runcmdfile(path); });
+}
+void RefreshingCommands::runendfile(const std::string& path) {
+    around([&] { inner_->runendfile(path); });
 }
 void RefreshingCommands::loadprogram(const std::string& path) {
     around([&] { inner_->loadprogram(path); });
@@ -953,6 +964,14 @@ void ViewSet::togglemonitors() {
     }
     monitors = new MonitorsView(montree);
     monitors->rmmonit = [this](int number) { d_.rmmonit(number); };
+    monitors->changed = [this](const MonItem& m) {
+        for (MonitorRecord& r : d_.monitors)
+            if (r.number == m.number) {
+                r.format = m.format;
+                r.text = m.expr;
+            }
+        monsignature_ = monitorsignature(d_.monitors);   // the window shows it already
+    };
     monitors->outside = [this](int id, const MonItem& m) {
         if (id == 350) {
             updatevar(m.expr, monitors->clickpoint);
@@ -979,9 +998,7 @@ void ViewSet::togglemonitors() {
 }
 
 void ViewSet::syncmonitors() {
-    std::string signature;
-    for (const MonitorRecord& m : d_.monitors)
-        signature += std::to_string(m.number) + '\1' + m.text + '\1' + m.format + '\2';
+    const std::string signature = monitorsignature(d_.monitors);
     if (signature != monsignature_) {
         monsignature_ = signature;
         montree.remove(-1);

@@ -32,6 +32,7 @@ public:
     void docmd(const std::string& line) override;
     void doblock(const std::string& line) override;
     void runcmdfile(const std::string& path) override;
+    void runendfile(const std::string& path) override;
     void loadprogram(const std::string& path) override;
     void reloadprogram(const std::string& path) override;
     void animate() override;
@@ -39,6 +40,7 @@ public:
     void sessionfile(const std::string& path, int kind, bool load) override;
     // what the debugger knows, asked through
     bool hasdebug() override { return inner_->hasdebug(); }
+    std::string programpath() override { return inner_->programpath(); }
     std::vector<std::string> segmentlines() override { return inner_->segmentlines(); }
     std::string sourcepath() override { return inner_->sourcepath(); }
     shell::CommandHost* inner() const { return inner_; }
