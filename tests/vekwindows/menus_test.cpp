@@ -261,12 +261,23 @@ public:
                 c->accept();
             }
         });
+        // what the windows show between two steps, each time they are
+        // painted (the pump may pass many steps between two of its turns)
+        const std::function<void()> refresh0 = d->viewrefresh;
+        if (refresh0)
+            d->viewrefresh = [&, refresh0] {
+                refresh0();
+                ran = true;
+                linesmet.insert(views->sources.mainpane()->currentline());
+                animating |= frame().statustext(0).startsWith(" Animate (");
+            };
         user.start();
         if (r.drive)
             r.drive(*this);
         else
             choose();
         user.stop();
+        d->viewrefresh = refresh0;
         QApplication::processEvents();
         settle();
         std::string missing = r.effect == Effect::Inert ? std::string() : r.observe(*this);
