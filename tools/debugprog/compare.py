@@ -55,8 +55,9 @@ RULES = {
     "continuation": "gdb's step stops on the later lines of a statement written over several lines, vek's "
                     "at its start: such a stop of gdb is one on the statement's first line, and one right after a "
                     "stop on that statement in its frame is not compared",
-    "static copy": "gcc gives a local const array with a constant initializer static storage and its "
-                   "declaration no code: vek's stop on such a declaration is not compared",
+    "no code": "gcc gives no code to a statement it folds away (an if whose test it folds to a constant, the "
+               "declaration of a local const array with a constant initializer, which it gives static storage): "
+               "vek's stop on a statement without a line in gcc's line table is not compared",
     "statement": "a step ends at the next statement, gdb's at the next line: of the stops of vek "
                  "one after the other on one line of one frame, only the first is compared; more of them "
                  "than the line holds statements are a difference (repeated line stop)",
@@ -79,6 +80,10 @@ SHAPES = [
 ]
 
 
+# The start of a declaration as the generators write it.
+DECLARATION = r"^\s*(static |unsigned |signed |char |short |int |long |struct \w+ )"
+
+
 def statements(text):
     """How many stops of a step one after the other a line allows: one per
     statement it holds (each ';' outside parentheses ends one, and so does
@@ -88,7 +93,7 @@ def statements(text):
     on the line, any number."""
     text = re.sub(r"/\*.*?\*/|//.*$", "", text)
     n, depth = 0, 0
-    declaration = re.match(r"^\s*(static |unsigned |signed |char |short |int |long |struct \w+ )", text)
+    declaration = re.match(DECLARATION, text)
     for ch in text:
         if ch == "(":
             depth += 1
@@ -250,6 +255,32 @@ def gdbstops(exe, work, start, stops):
             va["leaves"] = [[p, x if x == y else None] for (p, x), (_, y) in zip(va["leaves"], vb["leaves"])]
         sa["globals"] = [[p, x if x == y else None] for (p, x), (_, y) in zip(sa["globals"], sb["globals"])]
     return a
+
+
+def foldedlines(exe, file, text):
+    """The lines of file that hold a statement (a ';' or the test of an if,
+    while, for or switch, and no declaration without initializer) but no
+    line of exe's line table: statements gcc folded away."""
+    r = run(["readelf", "--debug-dump=decodedline", exe])
+    if r.returncode != 0:
+        raise RuntimeError("readelf failed:\n" + r.stdout[-3000:])
+    code = set()
+    for line in r.stdout.split("\n"):
+        f = line.split()
+        if len(f) >= 3 and f[0] == file and f[1].isdigit():
+            code.add(int(f[1]))
+    out = set()
+    for number, line in enumerate(text, 1):
+        line = re.sub(r"/\*.*?\*/|//.*$", "", line).strip()
+        if number in code or not re.search(r";|\b(if|while|for|switch)\s*\(", line) or line.startswith("#") or \
+                (re.match(UNINITIALIZED, line) and not re.match(r"(return|goto)\b", line)):
+            continue
+        out.add(number)
+    return out
+
+
+# A declaration without initializer: words, then names with their bounds.
+UNINITIALIZED = r"^(\w+\s+)+\**\s*\w+(\s*\[[^]]*\])*(\s*,\s*\**\s*\w+(\s*\[[^]]*\])*)*\s*;$"
 
 
 # ---- vek
@@ -667,16 +698,15 @@ def compareprogram(report, args, name, source, work, flags=(), start="main", sto
     if r.returncode != 0:
         raise RuntimeError("cc failed:\n" + r.stdout)
     g = gdbstops(os.path.join(host, "host"), host, start, stops)
+    nocode = foldedlines(os.path.join(host, "host"), files[0], text)
     cut = len(g) >= stops
     # A local that the source does not declare static but gcc gave static
     # storage (a const array with a constant initializer): a local, which
-    # its declaration initializes, and a declaration gcc gives no code.
-    copied = set()
+    # its declaration initializes.
     for s in g:
         for var in s["locals"] + [v for f in s["outer"] for v in f["locals"]]:
             if var["static"] and not var["arg"] and not re.search(r"\bstatic\b", text[var["line"] - 1]):
                 var["static"] = False
-                copied.add(var["line"])
     # a stop on a later line of a statement is a stop on the statement
     begun = continued(text)
     for s in g:
@@ -762,9 +792,9 @@ def compareprogram(report, args, name, source, work, flags=(), start="main", sto
                            "defined at line %s, gdb's first stop line %s (vek stop %d)" %
                            (name, f, s["line"], defined[f], first[f], j), args.verbose)
         numbercalls(v, lambda s: s["entry"])
-        report.count(build, "rule static copy", sum(1 for s in v if s["line"] in copied and not s["entry"]))
+        report.count(build, "rule no code", sum(1 for s in v if s["line"] in nocode and not s["entry"]))
         v = [s for s in v if not s["entry"] and not s.get("same line") and not s.get("midline") and
-             s["line"] not in copied]
+             s["line"] not in nocode]
         numbercalls(g, lambda s: s["begins"])
         v = inorder(g, v)
         gk, vk = [key(s) for s in g], [key(s) for s in v]
@@ -878,11 +908,11 @@ def summary(report, tolerate, programs=None):
         out.append("%s (%s): programs %d, gdb stops %d (by the rules: %d back on the calling line, %d on a "
                    "later line of the statement before), "
                    "vek stops %d (by the rules: %d at a function's start, %d on the line before, %d back on the "
-                   "calling line, %d on a declaration gcc gives no code), compared stops %d, values %d, "
+                   "calling line, %d on a statement gcc gives no code), compared stops %d, values %d, "
                    "differences %d" %
                    (build, "qvbuild " + " ".join(BUILDS[build]), c.get("programs", 0), c.get("gdb stops", 0),
                     c.get("rule return", 0), c.get("rule continuation", 0), c.get("vek stops", 0), c.get("rule entry", 0), c.get("rule statement", 0),
-                    c.get("rule return vek", 0), c.get("rule static copy", 0),
+                    c.get("rule return vek", 0), c.get("rule no code", 0),
                     c.get("compared stops", 0), c.get("values", 0), total))
         if c.get("cut"):
             out.append("  programs cut at their bound of gdb stops (compared up to the last stop both made): %d" %
