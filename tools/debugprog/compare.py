@@ -25,6 +25,7 @@ Status 0 when no difference was found (or only known ones), 1 otherwise,
 python3's parts or (for --csmith) csmith and its headers are missing.
 """
 import argparse
+import collections
 import difflib
 import json
 import os
@@ -293,7 +294,8 @@ class Vek:
         self.seconds = seconds  # for one batch of commands: a step that never ends ends vek
         # one watchdog for the whole session (a timer for each batch costs
         # more than the batch)
-        self.deadline, self.closed = None, False
+        self.deadline, self.closed, self.killed = None, False, False
+        self.last = collections.deque(maxlen=30)  # what vek printed last, for a session that ends early
         threading.Thread(target=self.watch, daemon=True).start()
 
     def watch(self):
@@ -301,8 +303,26 @@ class Vek:
             time.sleep(1)
             deadline = self.deadline
             if deadline is not None and time.monotonic() > deadline:
+                self.killed = True
                 self.p.kill()
                 return
+
+    def ended(self, command):
+        """The error of a session that ended before it answered command:
+        why, and the lines vek printed last (those it printed after the
+        last answer read, then)."""
+        try:
+            status = self.p.wait(timeout=60)
+            self.last.extend(self.p.stdout.read().split("\n"))
+        except subprocess.TimeoutExpired:
+            status = None
+        except (OSError, ValueError):
+            pass
+        why = ("killed by the watchdog after %d s without an answer" % self.seconds if self.killed else
+               "still running" if status is None else
+               "killed by signal %d" % -status if status < 0 else "exit status %d" % status)
+        last = "\n".join(line for line in self.last if line)
+        return RuntimeError("vek's session ended at %s (%s); what it printed last:\n%s" % (command, why, last[-2000:]))
 
     def ask(self, commands):
         """The output of the commands, each command's apart."""
@@ -310,18 +330,22 @@ class Vek:
         text = "".join('%s\nmess "@@%d.%d\\n"\n' % (c, self.n, i) for i, c in enumerate(commands))
         self.deadline = time.monotonic() + self.seconds
         try:
-            self.p.stdin.write(text)
-            self.p.stdin.flush()
+            try:
+                self.p.stdin.write(text)
+                self.p.stdin.flush()
+            except OSError:
+                raise self.ended(commands[0]) from None
             outs, cur = [], []
             while len(outs) < len(commands):
                 line = self.p.stdout.readline()
                 if not line:
-                    raise RuntimeError("vek ended at %s: %s" % (commands[len(outs)], "\n".join(cur)[-2000:]))
+                    raise self.ended(commands[len(outs)])
                 if line.startswith("@@%d." % self.n):
                     outs.append(cur)
                     cur = []
                 else:
                     cur.append(line.rstrip("\n"))
+                    self.last.append(cur[-1])
             return outs
         finally:
             self.deadline = None
