@@ -881,7 +881,7 @@ def csmithprogram(number, folder):
     compilers: (path, flags)."""
     include = os.environ.get("CSMITH_INCLUDE", "/usr/include/csmith")
     os.makedirs(folder, exist_ok=True)
-    r = run(["csmith", "-s", str(number)] + CSMITH_OPTIONS)
+    r = run(["csmith", "-s", str(number)] + CSMITH_OPTIONS, cwd=folder)  # it writes platform.info where it runs
     if r.returncode != 0:
         raise RuntimeError("csmith -s %d failed:\n%s" % (number, r.stdout[-2000:]))
     r = subprocess.run([sys.executable, os.path.join(CSMITH, "prepare.py")], input=r.stdout, stdout=subprocess.PIPE,
