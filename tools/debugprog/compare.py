@@ -631,7 +631,10 @@ def inorder(g, v):
             out += vc
         return out
 
-    d = min((len(s["stack"]) for s in g + v), default=1) - 1
+    # the depth of the function the traces begin in (main's frame lies below
+    # func_1's in a csmith program; vek's trace, which runs on past gdb's
+    # bound, may reach back into it)
+    d = min((len(s["stack"]) for s in g), default=1) - 1
     v = match(g, v, d)
     for stops in (g, v):
         numbers = {}

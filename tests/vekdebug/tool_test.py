@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""Parts of the every-line comparison (tools/debugprog) on fixed inputs:
+- a vek session that ends early (a crash, the watchdog's kill) is reported
+  with why and what vek printed last, whether it ended between two batches
+  of commands (the next batch finds no reader) or while it answered one (a
+  shell script stands in for vek);
+- calls that one line makes are put in gdb's order also where the traces
+  begin in a function called by main (a csmith program's func_1) and vek's
+  runs on back into main."""
+import os
+import shutil
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "debugprog"))
+import compare  # noqa: E402
+
+# (script, wait for its end before the second batch, what the error must hold)
+CASES = [
+    ("read a; read b; echo answer; echo @@1.0; echo dying words; exit 3", True,
+     ["at print x", "exit status 3", "answer", "dying words"]),
+    ("read a; read b; echo answer; echo @@1.0; read c; echo half an answer; kill -9 $$", False,
+     ["at print x", "killed by signal 9", "answer", "half an answer"]),
+]
+
+failed = 0
+work = tempfile.mkdtemp(prefix="sessionend.")
+try:
+    for script, wait, expected in CASES:
+        vek = compare.Vek("sh", script, work)
+        try:
+            first = vek.ask(["step"])
+            if wait:
+                vek.p.wait()
+            vek.ask(["print x"])
+            error = "no error (first batch %r)" % first
+        except Exception as e:  # noqa: BLE001 - any other error is the fault shown
+            error = "%s: %s" % (type(e).__name__, e)
+        finally:
+            vek.close()
+        missing = [x for x in expected if x not in error]
+        if not error.startswith("RuntimeError") or missing:
+            print("FAIL %r: %s (missing %s)" % (script, error, missing))
+            failed += 1
+finally:
+    shutil.rmtree(work, ignore_errors=True)
+
+
+def stop(line, *functions, begins=False):
+    """A stop on line in the first of functions, called by the others;
+    gdb's arguments are leaves, vek's values."""
+    return {"line": line, "begins": begins, "entry": begins,
+            "stack": [{"function": f, "args": []} for f in functions]}
+
+
+# func_1 (called by main) calls b, then a on line 10; ours a, then b, and
+# its trace goes on back into main
+g = [stop(10, "func_1", "main"), stop(20, "b", "func_1", "main", begins=True), stop(21, "b", "func_1", "main"),
+     stop(30, "a", "func_1", "main", begins=True), stop(31, "a", "func_1", "main"), stop(11, "func_1", "main")]
+v = [stop(10, "func_1", "main"), stop(29, "a", "func_1", "main", begins=True), stop(30, "a", "func_1", "main"),
+     stop(31, "a", "func_1", "main"), stop(19, "b", "func_1", "main", begins=True), stop(20, "b", "func_1", "main"),
+     stop(21, "b", "func_1", "main"), stop(11, "func_1", "main"), stop(5, "main")]
+compare.numbercalls(g, lambda s: s["begins"])
+compare.numbercalls(v, lambda s: s["entry"])
+lines = [s["line"] for s in compare.inorder(g, [s for s in v if not s["entry"]])]
+if lines != [10, 20, 21, 30, 31, 11, 5]:
+    print("FAIL calls of one line in gdb's order: %s" % lines)
+    failed += 1
+print("%d of %d cases failed" % (failed, len(CASES) + 1))
+sys.exit(1 if failed else 0)
