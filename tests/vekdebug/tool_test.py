@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
 """Parts of the every-line comparison (tools/debugprog) on fixed inputs:
+- a batch of commands larger than the pipes to vek and back is answered
+  (it was written whole before the answers were read: both pipes filled);
 - a vek session that ends early (a crash, the watchdog's kill) is reported
   with why and what vek printed last, whether it ended between two batches
   of commands (the next batch finds no reader) or while it answered one (a
@@ -8,6 +10,7 @@
   begin in a function called by main (a csmith program's func_1) and vek's
   runs on back into main."""
 import os
+import shlex
 import shutil
 import sys
 import tempfile
@@ -42,6 +45,20 @@ try:
         if not error.startswith("RuntimeError") or missing:
             print("FAIL %r: %s (missing %s)" % (script, error, missing))
             failed += 1
+    # a batch of commands larger than the pipes, whose answers are larger
+    # still: the stand-in answers each line with four copies of it
+    vek = compare.Vek("sh", "exec sed -u " + shlex.quote(r's/^mess "\(@@[0-9.]*\)\\n"$/\1/;t;p;p;p'), work, seconds=120)
+    try:
+        commands = ["print /x a_rather_long_expression_%d + another_operand" % i for i in range(3000)]
+        answers = vek.ask(commands)
+        if answers != [[c] * 4 for c in commands]:
+            print("FAIL a large batch: the answers differ")
+            failed += 1
+    except RuntimeError as e:
+        print("FAIL a large batch: %s" % str(e)[:200])
+        failed += 1
+    finally:
+        vek.close()
 finally:
     shutil.rmtree(work, ignore_errors=True)
 
@@ -66,5 +83,5 @@ lines = [s["line"] for s in compare.inorder(g, [s for s in v if not s["entry"]])
 if lines != [10, 20, 21, 30, 31, 11, 5]:
     print("FAIL calls of one line in gdb's order: %s" % lines)
     failed += 1
-print("%d of %d cases failed" % (failed, len(CASES) + 1))
+print("%d of %d cases failed" % (failed, len(CASES) + 2))
 sys.exit(1 if failed else 0)

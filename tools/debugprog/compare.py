@@ -329,12 +329,11 @@ class Vek:
         self.n += 1
         text = "".join('%s\nmess "@@%d.%d\\n"\n' % (c, self.n, i) for i, c in enumerate(commands))
         self.deadline = time.monotonic() + self.seconds
+        # written while the answers are read: a batch larger than the pipe
+        # would otherwise fill it while vek fills the other one
+        writer = threading.Thread(target=self.write, args=(text,), daemon=True)
+        writer.start()
         try:
-            try:
-                self.p.stdin.write(text)
-                self.p.stdin.flush()
-            except OSError:
-                raise self.ended(commands[0]) from None
             outs, cur = [], []
             while len(outs) < len(commands):
                 line = self.p.stdout.readline()
@@ -346,9 +345,17 @@ class Vek:
                 else:
                     cur.append(line.rstrip("\n"))
                     self.last.append(cur[-1])
+            writer.join()
             return outs
         finally:
             self.deadline = None
+
+    def write(self, text):
+        try:
+            self.p.stdin.write(text)
+            self.p.stdin.flush()
+        except (OSError, ValueError):
+            pass  # vek has ended: the reader finds the end of its output
 
     def close(self):
         self.closed = True
