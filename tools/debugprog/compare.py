@@ -321,7 +321,7 @@ class Vek:
         why = ("killed by the watchdog after %d s without an answer" % self.seconds if self.killed else
                "still running" if status is None else
                "killed by signal %d" % -status if status < 0 else "exit status %d" % status)
-        last = "\n".join(line for line in self.last if line)
+        last = "\n".join(line for line in self.last if line and not re.match(r"@@\d+\.\d+$", line))
         return RuntimeError("vek's session ended at %s (%s); what it printed last:\n%s" % (command, why, last[-2000:]))
 
     def ask(self, commands):
