@@ -7,8 +7,8 @@
   of commands (the next batch finds no reader) or while it answered one (a
   shell script stands in for vek);
 - calls that one line makes are put in gdb's order also where the traces
-  begin in a function called by main (a csmith program's func_1) and vek's
-  runs on back into main."""
+  begin in a function called by main (a csmith program's func_1) and run
+  on back into main."""
 import os
 import shlex
 import shutil
@@ -70,10 +70,11 @@ def stop(line, *functions, begins=False):
             "stack": [{"function": f, "args": []} for f in functions]}
 
 
-# func_1 (called by main) calls b, then a on line 10; ours a, then b, and
-# its trace goes on back into main
+# func_1 (called by main) calls b, then a on line 10; ours a, then b; both
+# traces go on back into main
 g = [stop(10, "func_1", "main"), stop(20, "b", "func_1", "main", begins=True), stop(21, "b", "func_1", "main"),
-     stop(30, "a", "func_1", "main", begins=True), stop(31, "a", "func_1", "main"), stop(11, "func_1", "main")]
+     stop(30, "a", "func_1", "main", begins=True), stop(31, "a", "func_1", "main"), stop(11, "func_1", "main"),
+     stop(5, "main")]
 v = [stop(10, "func_1", "main"), stop(29, "a", "func_1", "main", begins=True), stop(30, "a", "func_1", "main"),
      stop(31, "a", "func_1", "main"), stop(19, "b", "func_1", "main", begins=True), stop(20, "b", "func_1", "main"),
      stop(21, "b", "func_1", "main"), stop(11, "func_1", "main"), stop(5, "main")]

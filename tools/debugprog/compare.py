@@ -639,9 +639,8 @@ def inorder(g, v):
         return out
 
     # the depth of the function the traces begin in (main's frame lies below
-    # func_1's in a csmith program; vek's trace, which runs on past gdb's
-    # bound, may reach back into it)
-    d = min((len(s["stack"]) for s in g), default=1) - 1
+    # func_1's in a csmith program, and both traces may run on back into it)
+    d = len(g[0]["stack"]) - 1 if g else 0
     v = match(g, v, d)
     for stops in (g, v):
         numbers = {}
