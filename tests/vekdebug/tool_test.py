@@ -8,7 +8,9 @@
   shell script stands in for vek);
 - calls that one line makes are put in gdb's order also where the traces
   begin in a function called by main (a csmith program's func_1) and run
-  on back into main."""
+  on back into main;
+- a global is compared as vek shows it named with its file where vek, but
+  not gdb, has a local of its name in scope."""
 import os
 import shlex
 import shutil
@@ -84,5 +86,18 @@ lines = [s["line"] for s in compare.inorder(g, [s for s in v if not s["entry"]])
 if lines != [10, 20, 21, 30, 31, 11, 5]:
     print("FAIL calls of one line in gdb's order: %s" % lines)
     failed += 1
-print("%d of %d cases failed" % (failed, len(CASES) + 2))
+
+# gdb shows no local gv at the stop (gcc's scope of the block that declares
+# it ends before its last line's code), so its gv is the global; vek, asked
+# for both, shows the local as gv and the global as f.c:gv
+g = {"file": "f.c", "line": 7, "stack": [{"function": "f", "args": []}], "locals": [], "outer": [],
+     "globals": [["gv", "9"]]}
+v = {"stack": [{"function": "f", "args": []}], "outer": [{}],
+     "values": {"gv": ["value", "-5"], "f.c:gv": ["value", "9"]}}
+report = compare.Report()
+compare.comparestop(report, "plain", "hidden", g, v, False)
+if report.diffs:
+    print("FAIL a global hidden only in vek's scope: %s" % report.examples)
+    failed += 1
+print("%d of %d cases failed" % (failed, len(CASES) + 3))
 sys.exit(1 if failed else 0)

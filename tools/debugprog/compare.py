@@ -665,12 +665,17 @@ def framechecks(variables, line, outer):
     return checks
 
 
-def globalpath(stop, path):
+def globalpath(stop, path, asked=()):
     """What vek is asked for a leaf of a global: the global named with its
-    file where a variable of the innermost frame hides it."""
+    file where a variable of the innermost frame hides it, or where vek was
+    asked for it so at that stop (gcc's scope of a block may end before
+    the code of its last line, a return, where our compiler's and C's
+    still holds its local)."""
     m = re.match(r"(\**)(\w+)(.*)$", path)
-    if m and any(var["name"] == m.group(2) for var in stop["locals"]):
-        return "%s%s:%s%s" % (m.group(1), stop["file"], m.group(2), m.group(3))
+    if m:
+        named = "%s%s:%s%s" % (m.group(1), stop["file"], m.group(2), m.group(3))
+        if named in asked or any(var["name"] == m.group(2) for var in stop["locals"]):
+            return named
     return path
 
 
@@ -697,7 +702,7 @@ def comparestop(report, build, name, g, v, verbose):
     # the values of the innermost frame, the globals, and, where the chains
     # of functions agree, the arguments and locals of each outer frame
     checks = [(0, kind, p, x) for kind, p, x in framechecks(g["locals"], g["line"], "")]
-    checks += [(0, "global value", globalpath(g, p), x) for p, x in g["globals"]]
+    checks += [(0, "global value", globalpath(g, p, v["values"]), x) for p, x in g["globals"]]
     if gf == vf and len(v["outer"]) == len(vf):
         for depth, f in enumerate(g["outer"], 1):
             checks += [(depth, kind, p, x) for kind, p, x in framechecks(f["locals"], f["line"], "outer frame ")]
