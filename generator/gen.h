@@ -43,6 +43,7 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <set>
@@ -256,6 +257,30 @@ struct TableEntry {              // the per-function address table
     int32_t offset = 0;
 };
 
+// The per-function address table in the order of its entries (each name and
+// offset once), indexed by name and offset: a function of many accesses to
+// one array looked an entry up once per access.
+class AddrTable {
+public:
+    size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    std::vector<TableEntry>::const_iterator begin() const { return entries_.begin(); }
+    std::vector<TableEntry>::const_iterator end() const { return entries_.end(); }
+    const TableEntry& operator[](size_t i) const { return entries_[i]; }
+    // The entry of the name and offset; size() when there is none.
+    size_t find(const std::string& name, int32_t offset) const;
+    // The first entry of the name whose offset lies 1 to 63 bytes below
+    // offset; size() when there is none.
+    size_t below(const std::string& name, int32_t offset) const;
+    void add(const std::string& name, int32_t offset);
+    void truncate(size_t n);   // keeps the first n entries
+    void clear() { truncate(0); }
+
+private:
+    std::vector<TableEntry> entries_;
+    std::unordered_map<std::string, std::map<int32_t, size_t>> index_;
+};
+
 // A code selection that failed, with everything its outcome depends on: the
 // same selection fails again (code for an operator is searched in four
 // orders, and without this record a subtree that cannot be placed would be
@@ -279,7 +304,7 @@ struct ExprState {
     std::array<CacheEntry, 10> cache{};
     uint32_t stamp = 1;
     int savedregs = 0;           // saved registers the frame made available
-    std::vector<TableEntry> table;
+    AddrTable table;
     LabelNo tablelabel = 0;
     int32_t epilogue = 1;        // the epilogue's size in 16-bit units
     int32_t highline = 0;        // the highest source line listed so far

@@ -244,25 +244,50 @@ bool ownregs(GenNode* n, RegSet* s, int mode) {
 
 // ---- the address table ----
 
+size_t AddrTable::find(const std::string& name, int32_t offset) const {
+    auto byname = index_.find(name);
+    if (byname == index_.end()) return size();
+    auto at = byname->second.find(offset);
+    return at == byname->second.end() ? size() : at->second;
+}
+
+size_t AddrTable::below(const std::string& name, int32_t offset) const {
+    auto byname = index_.find(name);
+    if (byname == index_.end()) return size();
+    const std::map<int32_t, size_t>& offsets = byname->second;
+    int64_t low = std::max<int64_t>(int64_t{offset} - 63, INT32_MIN);
+    size_t first = size();
+    for (auto at = offsets.lower_bound(static_cast<int32_t>(low)); at != offsets.end() && at->first < offset; ++at)
+        first = std::min(first, at->second);
+    return first;
+}
+
+void AddrTable::add(const std::string& name, int32_t offset) {
+    index_[name].emplace(offset, entries_.size());
+    entries_.push_back({name, offset});
+}
+
+void AddrTable::truncate(size_t n) {
+    while (entries_.size() > n) {
+        const TableEntry& e = entries_.back();
+        auto byname = index_.find(e.name);
+        byname->second.erase(e.offset);
+        if (byname->second.empty()) index_.erase(byname);
+        entries_.pop_back();
+    }
+}
+
 int32_t addrtable(Gen& G, GenNode* o, bool nearby) {
-    std::vector<TableEntry>& t = G.ex.table;
+    AddrTable& t = G.ex.table;
     const std::string name = o->loc.name;
     int32_t off = o->loc.offset;
-    size_t idx = t.size();
+    size_t idx = t.find(name, off);
     int32_t diff = 0;
-    for (size_t i = 0; i < t.size() && idx == t.size(); ++i)
-        if (t[i].name == name && t[i].offset == off) idx = i;
     if (idx == t.size() && nearby && !name.empty()) {
-        for (size_t i = 0; i < t.size(); ++i) {
-            int64_t d = int64_t{off} - t[i].offset;
-            if (t[i].name == name && d >= 1 && d <= 63) {
-                idx = i;
-                diff = static_cast<int32_t>(d);
-                break;
-            }
-        }
+        idx = t.below(name, off);
+        if (idx != t.size()) diff = off - t[idx].offset;
     }
-    if (idx == t.size()) t.push_back({name, off});
+    if (idx == t.size()) t.add(name, off);
     o->loc.reg = kR2;
     o->loc.index = 0;
     o->loc.indir = 1;
@@ -726,7 +751,7 @@ void restorestate(Gen& G, const Snapshot& snap, RegSet* s) {
     G.fn.tempptr = snap.tempptr;
     G.ex.framebase = snap.framebase;
     G.fn.frameflags = snap.fnflags;
-    if (G.ex.table.size() > snap.table) G.ex.table.resize(snap.table);
+    G.ex.table.truncate(snap.table);
     if (s) *s = snap.set;
     regcache(G, nullptr, nullptr, 0);
 }

@@ -154,6 +154,7 @@ void mergelabels(Optimizer& o) {
                     std::string_view last = lastoperand(r->text);
                     size_t at = static_cast<size_t>(last.data() - r->text.data());
                     r->text.replace(at, last.size(), name);
+                    readoperands(r);
                 } else {
                     r->text.replace(kJumpTable.size(), std::string::npos, name);
                 }

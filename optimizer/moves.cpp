@@ -37,6 +37,12 @@ int deaddef(Optimizer& o, InsnNode*& place, const InsnRow& row) {
 namespace {
 
 // ---- M2: a load whose value a register already holds ----
+// The walk back passes a store that provably touches other bytes than the
+// load, but only so many of them: beyond that it ends as at any other
+// store. Without a bound a long straight run of stores (a table filled in
+// code) cost a walk over the whole run for every load in it.
+constexpr int kPassedStores = 256;
+
 // The store that matches a load, by generic mnemonic.
 const char* storeof(std::string_view load) {
     if (load == "lwz") return "stw";
@@ -129,7 +135,10 @@ int forward(Optimizer& o, InsnNode*& place, const InsnRow&) {
     if (!x || n->gprwrite != x) return 0;
     bool self = n->gprread & x;   // such a load is only followed through a copy of its base
     std::string_view addr = addressop(n);
+    std::string_view store(sm);
+    int row = genrow(n);
     uint32_t written = 0, read = 0;   // registers written and read between the candidate and n
+    int passed = 0;                   // stores passed
     for (InsnNode* p = previnblock(n); p; p = previnblock(p)) {
         if (barrier(p)) return 0;
         if (p->gprwrite & n->gprread) {   // the address changes
@@ -139,7 +148,7 @@ int forward(Optimizer& o, InsnNode*& place, const InsnRow&) {
         }
         if (self) continue;
         if (isstore(p)) {
-            if (genname(p) == sm && addressop(p) == addr && !(insnrow(p->kind).attr & Upd)) {
+            if (genname(p) == store && addressop(p) == addr && !(insnrow(p->kind).attr & Upd)) {
                 uint32_t s = firstreg(p);
                 if (s && (written & s)) return keepstored(o, p, n, s);
                 if (!s) return 0;
@@ -148,12 +157,12 @@ int forward(Optimizer& o, InsnNode*& place, const InsnRow&) {
                 ++o.modifications;
                 return 1;
             }
-            if (mayalias(o, p, n)) return 0;
+            if (++passed > kPassedStores || mayalias(o, p, n, written | p->gprwrite)) return 0;
             written |= p->gprwrite;
             read |= p->gprread;
             continue;
         }
-        if (isload(p) && genrow(p) == genrow(n) && addressop(p) == addr && !(p->gprread & p->gprwrite)) {
+        if (isload(p) && genrow(p) == row && addressop(p) == addr && !(p->gprread & p->gprwrite)) {
             uint32_t y = firstreg(p);
             if (!y) return 0;
             if (written & y) {

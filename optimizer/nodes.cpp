@@ -441,6 +441,7 @@ InsnNode* parseinsn(Optimizer& o, std::string_view text) {
     n->gprread = rd.gpr, n->gprwrite = wr.gpr;
     n->crread = rd.cr, n->crwrite = wr.cr;
     n->fprread = rd.fpr, n->fprwrite = wr.fpr;
+    readoperands(n);
     return node.release();
 }
 
@@ -563,14 +564,6 @@ bool sameop(std::string_view text, std::string_view other) {
 
 namespace {
 
-struct Address {
-    bool known = false;     // a displacement form d(rN) or a bare symbol
-    std::string sym;        // the symbol part, without "." prefix and "@" suffix
-    int32_t disp = 0;
-    int base = -1;          // base register, -1 none
-    uint32_t size = 0;      // 0: unknown
-};
-
 uint32_t accesssize(const InsnNode* n) {
     const InsnRow& row = insnrow(n->kind);
     std::string_view m = row.generic->mnemonic;
@@ -590,8 +583,8 @@ uint32_t accesssize(const InsnNode* n) {
     return n->width == 1 ? 1 : n->width == 2 ? 2 : 4;
 }
 
-Address addressof(const InsnNode* n) {
-    Address a;
+MemAddress readaddress(const InsnNode* n) {
+    MemAddress a;
     std::string_view t = nextoperand(n->text, 1);
     if (t.data() == n->text.data()) return a;      // one operand only
     t = skipspace(t);
@@ -630,33 +623,87 @@ Address addressof(const InsnNode* n) {
         int32_t v = 0;
         const char* end = tl::parsenum(p, v, 1);
         if (*end) return a;
-        a.disp = neg ? -v : v;
+        a.disp = neg ? static_cast<int32_t>(0u - static_cast<uint32_t>(v)) : v;   // -2147483648 wraps to itself
     }
     a.size = accesssize(n);
     a.known = true;
     return a;
 }
 
-bool isframesym(const Address& a) { return a.sym.empty() || a.sym == "OFST"; }
+bool isframesym(const MemAddress& a) { return a.sym.empty() || a.sym == "OFST"; }
+
+}  // namespace
+
+void readoperands(InsnNode* n) {
+    size_t c = topcomma(n->text);
+    n->reststart = c == std::string::npos ? 0 : static_cast<uint32_t>(c + 1);
+    n->address = readaddress(n);
+}
+
+namespace {
 
 // Whether a and b lie on one straight stretch of code (no label between
-// them) on which nothing from the earlier of the two on writes reg.
+// them) on which nothing from the earlier of the two on writes reg. Both
+// walk forward in turn, each up to a label or the end: the one that meets
+// the other has gone no further than the distance between them, and the
+// other no further than that either.
 bool unchangedbetween(const InsnNode* a, const InsnNode* b, int reg) {
-    for (int pass = 0; pass < 2; ++pass) {
-        const InsnNode* from = pass ? b : a;
-        const InsnNode* to = pass ? a : b;
-        bool ok = true;
-        const InsnNode* n = from;
-        for (; n && n != to; n = n->next) {
-            if (n->islabel()) {
-                ok = false;
-                break;
+    const InsnNode* at[2] = {a, b};
+    const InsnNode* const to[2] = {b, a};
+    bool written[2] = {false, false};
+    bool done[2] = {false, false};
+    while (!done[0] || !done[1]) {
+        for (int k = 0; k < 2; ++k) {
+            if (done[k]) continue;
+            const InsnNode* n = at[k];
+            if (n == to[k]) return !written[k];
+            if (!n || n->islabel()) {
+                done[k] = true;
+                continue;
             }
-            if (n->isinsn() && (n->gprwrite & regbit(reg))) ok = false;
+            if (n->isinsn() && (n->gprwrite & regbit(reg))) written[k] = true;
+            at[k] = n->next;
         }
-        if (n == to) return ok;
     }
     return false;
+}
+
+// The rules of mayalias; unchanged(reg) tells whether the two accesses lie
+// on one straight stretch on which nothing from the earlier on writes reg.
+template <class Unchanged>
+bool aliasrules(const Optimizer& o, const InsnNode* a, const InsnNode* b, Unchanged unchanged) {
+    const MemAddress& x = a->address;
+    const MemAddress& y = b->address;
+    // 1. one base register, unchanged between them, disjoint bytes
+    if (x.known && y.known && x.base >= 0 && x.base == y.base && x.sym == y.sym && x.size && y.size &&
+        unchanged(x.base)) {
+        int64_t x0 = x.disp, x1 = x0 + x.size, y0 = y.disp, y1 = y0 + y.size;
+        return x0 < y1 && y0 < x1;
+    }
+    // 1b. two slots of the frame, "OFST+n" read with the unit's frame value
+    int32_t xo = 0, yo = 0;
+    uint32_t xs = 0, ys = 0;
+    if (x.known && y.known && x.sym != y.sym && frameslot(o, a, xo, xs) && frameslot(o, b, yo, ys) && unchanged(1)) {
+        int64_t x0 = xo, x1 = x0 + xs, y0 = yo, y1 = y0 + ys;
+        return x0 < y1 && y0 < x1;
+    }
+    // 3. the address table is never stored through
+    if ((x.known && x.base == 2) != (y.known && y.base == 2)) return false;
+    bool xframe = x.known && x.base == 1 && isframesym(x);
+    bool yframe = y.known && y.base == 1 && isframesym(y);
+    bool xsym = x.known && x.base != 1 && !isframesym(x);
+    bool ysym = y.known && y.base != 1 && !isframesym(y);
+    // 2. different symbols
+    if (xsym && ysym && x.sym != y.sym) return false;
+    // 4. a frame slot and a symbol
+    if ((xframe && ysym) || (yframe && xsym)) return false;
+    // 5. a frame slot and any access that does not use r1, while the unit
+    //    never lets the frame's address out
+    if (xframe != yframe) {
+        const InsnNode* other = xframe ? b : a;
+        if (!(other->gprread & regbit(1)) && !takesframeaddress(o.unit)) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -688,7 +735,7 @@ bool takesframeaddress(const Unit& u) {
 }
 
 bool frameslot(const Optimizer& o, const InsnNode* n, int32_t& off, uint32_t& size) {
-    Address a = addressof(n);
+    const MemAddress& a = n->address;
     if (!a.known || a.base != 1 || !isframesym(a) || !a.size || (!a.sym.empty() && !o.framevalueset)) return false;
     off = a.sym.empty() ? a.disp : static_cast<int32_t>(static_cast<uint32_t>(a.disp) + static_cast<uint32_t>(o.framevalue));
     size = a.size;
@@ -696,38 +743,11 @@ bool frameslot(const Optimizer& o, const InsnNode* n, int32_t& off, uint32_t& si
 }
 
 bool mayalias(const Optimizer& o, const InsnNode* a, const InsnNode* b) {
-    Address x = addressof(a), y = addressof(b);
-    // 1. one base register, unchanged between them, disjoint bytes
-    if (x.known && y.known && x.base >= 0 && x.base == y.base && x.sym == y.sym && x.size && y.size &&
-        unchangedbetween(a, b, x.base)) {
-        int64_t x0 = x.disp, x1 = x0 + x.size, y0 = y.disp, y1 = y0 + y.size;
-        return x0 < y1 && y0 < x1;
-    }
-    // 1b. two slots of the frame, "OFST+n" read with the unit's frame value
-    int32_t xo = 0, yo = 0;
-    uint32_t xs = 0, ys = 0;
-    if (x.known && y.known && x.sym != y.sym && frameslot(o, a, xo, xs) && frameslot(o, b, yo, ys) &&
-        unchangedbetween(a, b, 1)) {
-        int64_t x0 = xo, x1 = x0 + xs, y0 = yo, y1 = y0 + ys;
-        return x0 < y1 && y0 < x1;
-    }
-    // 3. the address table is never stored through
-    if ((x.known && x.base == 2) != (y.known && y.base == 2)) return false;
-    bool xframe = x.known && x.base == 1 && isframesym(x);
-    bool yframe = y.known && y.base == 1 && isframesym(y);
-    bool xsym = x.known && x.base != 1 && !isframesym(x);
-    bool ysym = y.known && y.base != 1 && !isframesym(y);
-    // 2. different symbols
-    if (xsym && ysym && x.sym != y.sym) return false;
-    // 4. a frame slot and a symbol
-    if ((xframe && ysym) || (yframe && xsym)) return false;
-    // 5. a frame slot and any access that does not use r1, while the unit
-    //    never lets the frame's address out
-    if (xframe != yframe) {
-        const InsnNode* other = xframe ? b : a;
-        if (!(other->gprread & regbit(1)) && !takesframeaddress(o.unit)) return false;
-    }
-    return true;
+    return aliasrules(o, a, b, [&](int reg) { return unchangedbetween(a, b, reg); });
+}
+
+bool mayalias(const Optimizer& o, const InsnNode* a, const InsnNode* b, uint32_t between) {
+    return aliasrules(o, a, b, [&](int reg) { return !(between & regbit(reg)); });
 }
 
 }  // namespace opt

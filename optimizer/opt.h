@@ -102,6 +102,16 @@ struct LabelRecord {
     std::vector<InsnNode*> refs;  // branch nodes and jump-table lines, all of them
 };
 
+// An instruction's second operand read as a memory address, once when the
+// line is parsed: walks compare one access with many others.
+struct MemAddress {
+    bool known = false;     // a displacement form d(rN) or a bare symbol
+    int base = -1;          // base register, -1 none
+    int32_t disp = 0;
+    uint32_t size = 0;      // bytes accessed, 0 unknown
+    std::string sym;        // the symbol part, without "." prefix and "@" suffix
+};
+
 struct InsnNode {
     InsnNode* next = nullptr;
     InsnNode* prev = nullptr;
@@ -123,6 +133,11 @@ struct InsnNode {
     // A line outside the functions keeps its exact form here (written back as
     // read); empty for every other node.
     std::string raw;
+    // An instruction's operands as read from text (readoperands): where the
+    // operands after the first begin (0: there is one operand only), and the
+    // second operand as an address.
+    uint32_t reststart = 0;
+    MemAddress address;
 
     bool islabel() const { return kind & KLabel; }
     bool isinsn() const { return kind & KInsn; }
@@ -334,6 +349,10 @@ struct OperandMasks {
 // Reads one operand (up to a top-level comma); true when it held a token.
 bool parseoperand(std::string_view text, OperandMasks& op, OperandMasks& read, OperandMasks& written,
                   bool update);
+// Reads the operand text of an instruction into the node's kept fields
+// (reststart, address); parseinsn does it, and a pass that edits a node's
+// text in place does it again.
+void readoperands(InsnNode* n);
 // Splits a label-with-text line; rest receives the text after the colon.
 bool splitlabel(InsnNode* n, std::string& rest);
 InsnNode* insinsn(Unit& u, InsnNode* place, InsnNode* n);
@@ -364,6 +383,10 @@ bool replaceop(Optimizer& o, const InsnNode* n, std::string_view old, std::strin
 bool sameop(std::string_view text, std::string_view other);
 // Whether two memory accesses of the unit may touch a common byte.
 bool mayalias(const Optimizer& o, const InsnNode* a, const InsnNode* b);
+// The same for a walk that went from one access to the other on one
+// straight stretch (no label between them): between holds the general
+// registers written from the earlier access on, the later one left out.
+bool mayalias(const Optimizer& o, const InsnNode* a, const InsnNode* b, uint32_t between);
 bool takesframeaddress(const Unit& u);
 // A slot of the frame: its offset from r1 (OFST resolved) and its size.
 bool frameslot(const Optimizer& o, const InsnNode* n, int32_t& off, uint32_t& size);

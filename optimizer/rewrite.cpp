@@ -76,6 +76,7 @@ uint32_t firstreg(const InsnNode* n) {
 }
 
 std::string_view restops(const InsnNode* n) {
+    if (n->isinsn()) return n->reststart ? std::string_view(n->text).substr(n->reststart) : std::string_view();
     std::string_view r = nextoperand(n->text, 1);
     return r.data() == n->text.data() ? std::string_view() : r;
 }

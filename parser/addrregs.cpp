@@ -163,7 +163,8 @@ void addrsetup(Parser& P, StmtNode* body) {
     F.entriesof = nullptr;
     F.addrregs = !(P.opt.a & 4) && body && nontailcall(P, body);
     if (!F.addrregs) return;
-    for (Symbol* s = P.syms.scopes.ordinary; s; s = s->next)
+    // only a symbol whose weight was raised in this function can be heavy enough
+    for (Symbol* s : weightedsyms(P))
         if ((s->flags & sf::FileLevel) && s->weight >= kMinWeight && fileobject(P, s)) F.addrobjects.push_back(s);
 }
 
@@ -186,6 +187,7 @@ void addrcandidates(Parser& P, StmtNode* block, std::vector<Symbol*>& list) {
         reg->weight = best->weight;
         reg->blocklink = best;
         best->blocklink = reg;
+        noteweight(P, best);
         best->weight = 0;
         reg->next = block->locals;  // released with the block's symbols
         block->locals = reg;

@@ -102,6 +102,7 @@ public:
                 if (!isparam(sym)) sym->flags &= ~sf::Referenced;
             } else if (c.leaves != 0 && sym->weight == 0) {
                 sym->weight = 1;
+                noteweight(P, sym);
             }
             if ((sym->flags & sf::AddrTaken) && c.addresses == 0 && !convertedparam(sym)) {
                 sym->flags &= ~(sf::AddrTaken | sf::Untracked);

@@ -204,6 +204,7 @@ ExprNode* nameleaf(Parser& P, const unsigned char* name, uint32_t line, uint16_t
     uint32_t weight = s->weight + 1u;
     if (P.ex.loopdepth > 0 && !P.ex.staticinit) weight += 2u * static_cast<uint32_t>(P.ex.loopdepth);
     s->weight = static_cast<uint16_t>(std::min<uint32_t>(weight, 0xFFFF));
+    noteweight(P, s);
     if (s->sclass == sc::EnumConst) {
         TypeNode* under = basetype(s->type);
         bool chartype = under && (under->code & 0xF0) == 0x10;

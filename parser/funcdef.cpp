@@ -88,10 +88,11 @@ public:
             return 0;
         }
         uint32_t braceline = brace->line;
-        for (Symbol* s = S.ordinary; s; s = s->next) {
+        for (Symbol* s = S.ordinary; s != head; s = s->next) {   // old-style parameter declarations
             s->weight = 0;
             s->blocklink = nullptr;
         }
+        clearweights(P);
         // what the prototype declared is seen by the body
         for (Symbol* c = f->members; c; c = c->next) {
             Symbol* e = newsym(P, &S.ordinary, c->name, c->sclass, c->type);

@@ -73,21 +73,64 @@ const unsigned char* internname(Parser& P, const char* text, size_t length) {
 
 // ---- the literal pool ----
 
-Literal* internliteral(Parser& P, const unsigned char* bytes, size_t length) {
-    for (Literal* l = P.names.pool; l; l = l->link) {
-        if (l->length == length && l->section == P.names.section &&
-            (length == 0 || std::memcmp(l->bytes.data(), bytes, length) == 0)) {
-            ++l->uses;
-            return l;
-        }
-    }
+namespace {
+
+std::string poolkey(int section, const unsigned char* bytes, size_t length) {
+    std::string key(sizeof section + length, '\0');
+    std::memcpy(key.data(), &section, sizeof section);
+    if (length) std::memcpy(key.data() + sizeof section, bytes, length);
+    return key;
+}
+
+std::string poolkey(const Literal* l) { return poolkey(l->section, l->bytes.data(), l->length); }
+
+void indexliteral(Parser& P, Literal* l) {
+    P.names.poolindex[poolkey(l)] = l;
+    l->indexed = true;
+}
+
+void unindexliteral(Parser& P, Literal* l) {
+    if (!l->indexed) return;
+    auto at = P.names.poolindex.find(poolkey(l));
+    if (at != P.names.poolindex.end() && at->second == l) P.names.poolindex.erase(at);
+    l->indexed = false;
+}
+
+// A new entry at the head of the pool.
+Literal* newliteral(Parser& P) {
     P.names.literals.emplace_back();
     Literal* l = &P.names.literals.back();
-    l->section = P.names.section;
+    l->made = ++P.names.made;
+    l->link = P.names.pool;
+    if (l->link) l->link->prevlink = l;
+    P.names.pool = l;
+    l->inpool = true;
+    return l;
+}
+
+bool sameliteral(const Literal* l, int section, const unsigned char* bytes, size_t length) {
+    return l->length == length && l->section == section && (length == 0 || std::memcmp(l->bytes.data(), bytes, length) == 0);
+}
+
+}  // namespace
+
+Literal* internliteral(Parser& P, const unsigned char* bytes, size_t length) {
+    Names& N = P.names;
+    Literal* found = nullptr;
+    auto at = N.poolindex.find(poolkey(N.section, bytes, length));
+    if (at != N.poolindex.end()) found = at->second;
+    // the text a run of literals is growing counts as it stands
+    Literal* j = N.joining;
+    if (j && j->inpool && sameliteral(j, N.section, bytes, length) && (!found || j->made > found->made)) found = j;
+    if (found) {
+        ++found->uses;
+        return found;
+    }
+    Literal* l = newliteral(P);
+    l->section = N.section;
     l->length = static_cast<uint32_t>(length);
     l->bytes.assign(bytes, bytes + length);
-    l->link = P.names.pool;
-    P.names.pool = l;
+    indexliteral(P, l);
     return l;
 }
 
@@ -97,13 +140,15 @@ void droplituse(Parser& P, Literal* l) {
         --l->uses;
         return;
     }
-    for (Literal** pp = &P.names.pool; *pp; pp = &(*pp)->link) {
-        if (*pp == l) {
-            *pp = l->link;
-            l->link = nullptr;
-            return;
-        }
-    }
+    if (!l->inpool) return;
+    unindexliteral(P, l);
+    if (l->prevlink)
+        l->prevlink->link = l->link;
+    else
+        P.names.pool = l->link;
+    if (l->link) l->link->prevlink = l->prevlink;
+    l->link = l->prevlink = nullptr;
+    l->inpool = false;
 }
 
 // Adjacent literals join in one growing text: the first literal's entry,
@@ -115,14 +160,13 @@ Literal* joinliterals(Parser& P, Literal* first, const unsigned char* bytes, siz
     Literal* own = first;
     if (first->uses > 0) {
         --first->uses;
-        P.names.literals.emplace_back();
-        own = &P.names.literals.back();
+        own = newliteral(P);
         own->section = first->section;
         own->bytes.reserve(first->bytes.size() + length);
         own->bytes = first->bytes;
-        own->link = P.names.pool;
-        P.names.pool = own;
     }
+    unindexliteral(P, own);   // its text changes until the run ends
+    P.names.joining = own;
     own->bytes.insert(own->bytes.end(), bytes, bytes + length);
     own->length = static_cast<uint32_t>(own->bytes.size());
     return own;
@@ -131,15 +175,16 @@ Literal* joinliterals(Parser& P, Literal* first, const unsigned char* bytes, siz
 // The joined text of a run of literals: an equal entry of the current
 // section already in the pool takes its place, its count raised.
 Literal* settleliteral(Parser& P, Literal* joined) {
+    if (P.names.joining == joined) P.names.joining = nullptr;
     joined->section = P.names.section;
-    for (Literal* l = P.names.pool; l; l = l->link) {
-        if (l != joined && l->length == joined->length && l->section == joined->section &&
-            (l->length == 0 || std::memcmp(l->bytes.data(), joined->bytes.data(), l->length) == 0)) {
-            droplituse(P, joined);
-            ++l->uses;
-            return l;
-        }
+    auto at = P.names.poolindex.find(poolkey(joined));
+    if (at != P.names.poolindex.end() && at->second != joined) {
+        Literal* l = at->second;
+        droplituse(P, joined);
+        ++l->uses;
+        return l;
     }
+    if (joined->inpool) indexliteral(P, joined);
     return joined;
 }
 

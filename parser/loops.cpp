@@ -746,12 +746,12 @@ ExprNode* startvalue(Parser& P, ExprNode* e, const Symbol* var, const ExprNode* 
 // The weights of the names in an index other than the loop variable lose
 // `amount` (a negative amount adds), keeping them referenced.
 void adjustothers(Parser& P, const ExprNode* e, const Symbol* var, int32_t amount) {
-    (void)P;
     for (; e; e = e->right) {
         if (e->op == opc::Leaf) {
             if (!(e->leafbits & leaf::Symbol) || !e->sym || e->sym == var || !(e->leafbits & leaf::Contents)) return;
             int32_t w = static_cast<int32_t>(e->sym->weight) - amount;
             e->sym->weight = static_cast<uint16_t>(std::clamp<int32_t>(w, 1, 0xFFFF));
+            noteweight(P, e->sym);
             return;
         }
         if (e->op == opc::Sequence) return;

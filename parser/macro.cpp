@@ -336,21 +336,37 @@ bool isdefinedname(Parser& P, const PpToken* t) { return ispredefined(t) || find
 // The lists the text after an expansion continues in: the rest of the
 // list being expanded (at the current level), then the rest after each
 // enclosing invocation out to the source line; an argument's end stops it.
+// They are read in place, innermost first, since an expansion nested
+// thousands of levels deep looks at them once per level.
 struct Following {
     PpToken** cell;
     int level;
 };
 
-std::vector<Following> followinglists(Parser& P, PpToken** restcell) {
-    std::vector<Following> lists{{restcell, P.mac.level}};
-    for (auto it = P.mac.enclosing.rbegin(); it != P.mac.enclosing.rend() && it->rest; ++it)
-        lists.push_back({it->rest, it->level});
-    return lists;
-}
+class FollowingLists {
+public:
+    FollowingLists(Parser& P, PpToken** restcell) : P_(P), rest_(restcell) {}
+    // The list i (0: the rest of this list); false past the last.
+    bool get(size_t i, Following& f) const {
+        if (i == 0) {
+            f = {rest_, P_.mac.level};
+            return true;
+        }
+        const std::vector<Macros::Continuation>& e = P_.mac.enclosing;
+        if (i > e.size() || !e[e.size() - i].rest) return false;
+        f = {e[e.size() - i].rest, e[e.size() - i].level};
+        return true;
+    }
+
+private:
+    Parser& P_;
+    PpToken** rest_;
+};
 
 // The first token after the copy, or none.
-PpToken* firstfollowing(const std::vector<Following>& lists) {
-    for (const Following& f : lists) {
+PpToken* firstfollowing(const FollowingLists& lists) {
+    Following f;
+    for (size_t i = 0; lists.get(i, f); ++i) {
         PpToken* q = *f.cell;
         if (q && q->kind == tok::Eol) return nullptr;
         if (q) return q;
@@ -362,9 +378,9 @@ PpToken* firstfollowing(const std::vector<Following>& lists) {
 // from the text that follows (the rest of this list, then of the enclosing
 // ones) to the end of the copy. Moved tokens remember the level they came
 // from: the macros whose results did not hold them do not protect them.
-void completefromrest(Parser& P, PpToken*& copy, PpToken** restcell) {
+[[gnu::noinline]] void completefromrest(Parser& P, PpToken*& copy, PpToken** restcell) {
     if (!copy) return;
-    std::vector<Following> lists = followinglists(P, restcell);
+    FollowingLists lists(P, restcell);
     PpToken* last = lasttoken(copy);
     auto take = [&](PpToken* first, PpToken* upto, int level) {
         for (PpToken* q = first;; q = q->link) {
@@ -401,10 +417,11 @@ void completefromrest(Parser& P, PpToken*& copy, PpToken** restcell) {
     if (need >= 0) {
         // where the invocation closes: in which list, at which token
         int depth = need;
-        size_t closing = lists.size();
+        size_t closing = 0;
         PpToken* close = nullptr;
-        for (size_t i = 0; i < lists.size() && !close; ++i) {
-            for (PpToken* q = *lists[i].cell; q && q->kind != tok::Eol; q = q->link) {
+        Following f;
+        for (size_t i = 0; !close && lists.get(i, f); ++i) {
+            for (PpToken* q = *f.cell; q && q->kind != tok::Eol; q = q->link) {
                 if (q->kind == tok::LParen) ++depth;
                 if (q->kind == tok::RParen && --depth == 0) {
                     closing = i;
@@ -412,11 +429,11 @@ void completefromrest(Parser& P, PpToken*& copy, PpToken** restcell) {
                     break;
                 }
             }
-            if (*lists[i].cell && (*lists[i].cell)->kind == tok::Eol) break;
+            if (*f.cell && (*f.cell)->kind == tok::Eol) break;
         }
         if (!close) return;
-        for (size_t i = 0; i <= closing; ++i) {
-            PpToken** cell = lists[i].cell;
+        for (size_t i = 0; i <= closing && lists.get(i, f); ++i) {
+            PpToken** cell = f.cell;
             PpToken* first = *cell;
             if (!first || first->kind == tok::Eol) continue;
             PpToken* upto = first;
@@ -426,7 +443,7 @@ void completefromrest(Parser& P, PpToken*& copy, PpToken** restcell) {
                 while (upto->link && upto->link->kind != tok::Eol) upto = upto->link;
             }
             *cell = upto->link;
-            take(first, upto, lists[i].level);
+            take(first, upto, f.level);
         }
         return;
     }
@@ -439,7 +456,7 @@ void completefromrest(Parser& P, PpToken*& copy, PpToken** restcell) {
 
 // Replaces a predefined name at *cell. Returns the cell behind the result,
 // or none when the name stays as it is.
-PpToken** expandpredef(Parser& P, PpToken** cell, int index, int mode) {
+[[gnu::noinline]] PpToken** expandpredef(Parser& P, PpToken** cell, int index, int mode) {
     PpToken* name = *cell;
     std::string text;
     uint16_t kind = tok::Number;
@@ -683,8 +700,12 @@ bool expandlist(Parser& P, PpToken** head, int mode);
 namespace {
 // True (and reported once) when the expansion has grown past its bounds.
 bool expansiontoolarge(Parser& P) {
-    if (!P.mac.toolarge && P.mac.depth < kMaxExpansionDepth && P.tokstore.size() <= kMaxLiveTokens) return false;
-    if (!P.mac.toolarge) putdiag(P, "macro expansion too large");
+    if (P.mac.toolarge) return true;
+    if (P.mac.depth < kMaxExpansionDepth && P.tokstore.size() <= kMaxLiveTokens) return false;
+    if (P.mac.depth >= kMaxExpansionDepth)
+        putdiag(P, "macro expansion nested deeper than %d levels", kMaxExpansionDepth);
+    else
+        putdiag(P, "macro expansion too large");
     P.mac.toolarge = true;
     return true;
 }
@@ -701,6 +722,140 @@ bool expandmacros(Parser& P, PpToken** head, int mode) {
 }
 
 namespace {
+
+// How the arguments of an invocation were read.
+enum class Args {
+    Taken,          // in args, and '(' .. ')' cut out of the line
+    NotInvoked,     // no '(' follows the name
+    Stop,           // reported: the rest of the list stays as it is
+    LeftAsWritten,  // reported: the invocation stays, scanning goes on after past
+};
+
+// Reads the arguments of m's invocation whose name is t. The helpers of
+// the expander stay out of expandlist, which recursion stacks once per
+// level of nesting: its frame is kept small.
+[[gnu::noinline]] Args collectargs(Parser& P, Macro* m, PpToken* t, std::vector<PpToken*>& args, PpToken*& past) {
+    if (m->nparams != 0) {
+        PpToken* open = t->link;
+        if (!open || open->kind != tok::LParen) return Args::NotInvoked;
+        PpToken* q = open->link;
+        if (!q || q->kind == tok::Eol) {
+            putdiag(P, "bad invocation of macro %.*s", namelen(m), m->name.c_str());
+            return Args::Stop;
+        }
+        PpToken* close = nullptr;
+        if (q->kind == tok::RParen) {
+            if (m->nparams == -1 || (m->variadic && m->nparams == 1)) {
+                close = q;
+                if (m->nparams == 1) args.push_back(nullptr);
+            } else {
+                putdiag(P, "missing argument for macro %.*s", namelen(m), m->name.c_str());
+                return Args::Stop;
+            }
+        } else if (m->nparams == -1) {
+            // Arguments for a macro that takes none: reported, and the
+            // invocation is left as written.
+            putdiag(P, "too many arguments for macro %.*s", namelen(m), m->name.c_str());
+            close = closingparen(open);
+            if (!close) return Args::Stop;
+            past = close;
+            return Args::LeftAsWritten;
+        } else {
+            size_t n = static_cast<size_t>(m->nparams);
+            std::vector<std::pair<PpToken*, PpToken*>> ranges;
+            PpToken* stop = nullptr;
+            for (;;) {
+                if (!q || q->kind == tok::Comma || q->kind == tok::RParen || q->kind == tok::Eol) {
+                    stop = q && q->kind != tok::Eol ? q : nullptr;
+                    break;
+                }
+                bool restarg = m->variadic && ranges.size() == n - 1;
+                int depth = 0;
+                PpToken* first = q;
+                PpToken* last = nullptr;
+                while (q && q->kind != tok::Eol) {
+                    if (depth == 0 && (q->kind == tok::RParen || (q->kind == tok::Comma && !restarg))) break;
+                    if (q->kind == tok::LParen) ++depth;
+                    if (q->kind == tok::RParen) --depth;
+                    last = q;
+                    q = q->link;
+                }
+                ranges.emplace_back(first, last);
+                if (!q || q->kind == tok::Eol) {
+                    stop = nullptr;
+                    break;
+                }
+                if (q->kind == tok::RParen || ranges.size() == n) {
+                    stop = q;
+                    break;
+                }
+                q = q->link;
+            }
+            if (ranges.size() < n) {
+                if (ranges.size() == n - 1 && m->variadic && stop && stop->kind == tok::RParen) {
+                    ranges.emplace_back(nullptr, nullptr);
+                } else if (!stop) {
+                    putdiag(P, "bad invocation of macro %.*s", namelen(m), m->name.c_str());
+                    return Args::Stop;
+                } else {
+                    putdiag(P, "missing argument for macro %.*s", namelen(m), m->name.c_str());
+                    return Args::Stop;
+                }
+            }
+            if (!stop) {
+                putdiag(P, "bad invocation of macro %.*s", namelen(m), m->name.c_str());
+                return Args::Stop;
+            }
+            if (stop->kind == tok::Comma) {
+                putdiag(P, "too many arguments for macro %.*s", namelen(m), m->name.c_str());
+                if (!closingparen(open)) return Args::Stop;
+                // the macro takes the arguments collected; what follows
+                // the first token of the first extra argument stays in
+                // the line behind the expansion
+                close = stop->link && stop->link->kind != tok::Eol ? stop->link : stop;
+            } else {
+                close = stop;
+            }
+            for (auto& r : ranges) args.push_back(r.first ? copyrange(P, r.first, r.second) : nullptr);
+        }
+        // cut '(' .. ')' out of the line
+        t->link = close->link;
+        close->link = nullptr;
+        freepptokens(P, open);
+    }
+    return Args::Taken;
+}
+
+// m's replacement list with # and ## done; hasparams tells whether
+// parameters are left in it.
+[[gnu::noinline]] PpToken* replacement(Parser& P, const Macro* m, const std::vector<PpToken*>& args, bool& hasparams) {
+    PpToken* copy = copypptokens(P, m->repl, nullptr);
+    hashoperators(P, &copy, m, args);
+    hasparams = false;
+    for (PpToken* r = copy; r; r = r->link) hasparams |= r->kind == tok::Param;
+    return copy;
+}
+
+// Puts the (pre-expanded) arguments in place of the parameters of the copy
+// and frees them.
+[[gnu::noinline]] void placeargs(Parser& P, PpToken** copy, std::vector<PpToken*>& args, bool hasparams) {
+    if (hasparams) {
+        for (PpToken** c = copy; *c;) {
+            if ((*c)->kind == tok::Param) {
+                uint32_t index = (*c)->textlen;
+                // Past the bound a parameter stands for nothing, so that
+                // invocations nested in arguments stop doubling.
+                PpToken* arg = expansiontoolarge(P) ? nullptr : copypptokens(P, args[index], nullptr);
+                for (PpToken* a = arg; a; a = a->link) a->origin = 0;  // now part of the result
+                c = splicetokens(P, c, arg);
+            } else {
+                c = &(*c)->link;
+            }
+        }
+    }
+    for (PpToken* a : args) freepptokens(P, a);
+}
+
 bool expandlist(Parser& P, PpToken** head, int mode) {
     takedatetime(P);
     if (mode == 0) resetmacroflags(P);
@@ -741,102 +896,15 @@ bool expandlist(Parser& P, PpToken** head, int mode) {
         if (mode == 0 && (m->nparams != 0 || (t->link && t->link->kind == tok::LParen))) completeinvocation(P, t);
 
         std::vector<PpToken*> args;
-        if (m->nparams != 0) {
-            PpToken* open = t->link;
-            if (!open || open->kind != tok::LParen) {
-                cell = &t->link;
-                continue;
-            }
-            PpToken* q = open->link;
-            if (!q || q->kind == tok::Eol) {
-                putdiag(P, "bad invocation of macro %.*s", namelen(m), m->name.c_str());
-                return any;
-            }
-            PpToken* close = nullptr;
-            if (q->kind == tok::RParen) {
-                if (m->nparams == -1 || (m->variadic && m->nparams == 1)) {
-                    close = q;
-                    if (m->nparams == 1) args.push_back(nullptr);
-                } else {
-                    putdiag(P, "missing argument for macro %.*s", namelen(m), m->name.c_str());
-                    return any;
-                }
-            } else if (m->nparams == -1) {
-                // Arguments for a macro that takes none: reported, and the
-                // invocation is left as written.
-                putdiag(P, "too many arguments for macro %.*s", namelen(m), m->name.c_str());
-                close = closingparen(open);
-                if (!close) return any;
-                cell = &close->link;
-                continue;
-            } else {
-                size_t n = static_cast<size_t>(m->nparams);
-                std::vector<std::pair<PpToken*, PpToken*>> ranges;
-                PpToken* stop = nullptr;
-                for (;;) {
-                    if (!q || q->kind == tok::Comma || q->kind == tok::RParen || q->kind == tok::Eol) {
-                        stop = q && q->kind != tok::Eol ? q : nullptr;
-                        break;
-                    }
-                    bool restarg = m->variadic && ranges.size() == n - 1;
-                    int depth = 0;
-                    PpToken* first = q;
-                    PpToken* last = nullptr;
-                    while (q && q->kind != tok::Eol) {
-                        if (depth == 0 && (q->kind == tok::RParen || (q->kind == tok::Comma && !restarg))) break;
-                        if (q->kind == tok::LParen) ++depth;
-                        if (q->kind == tok::RParen) --depth;
-                        last = q;
-                        q = q->link;
-                    }
-                    ranges.emplace_back(first, last);
-                    if (!q || q->kind == tok::Eol) {
-                        stop = nullptr;
-                        break;
-                    }
-                    if (q->kind == tok::RParen || ranges.size() == n) {
-                        stop = q;
-                        break;
-                    }
-                    q = q->link;
-                }
-                if (ranges.size() < n) {
-                    if (ranges.size() == n - 1 && m->variadic && stop && stop->kind == tok::RParen) {
-                        ranges.emplace_back(nullptr, nullptr);
-                    } else if (!stop) {
-                        putdiag(P, "bad invocation of macro %.*s", namelen(m), m->name.c_str());
-                        return any;
-                    } else {
-                        putdiag(P, "missing argument for macro %.*s", namelen(m), m->name.c_str());
-                        return any;
-                    }
-                }
-                if (!stop) {
-                    putdiag(P, "bad invocation of macro %.*s", namelen(m), m->name.c_str());
-                    return any;
-                }
-                if (stop->kind == tok::Comma) {
-                    putdiag(P, "too many arguments for macro %.*s", namelen(m), m->name.c_str());
-                    if (!closingparen(open)) return any;
-                    // the macro takes the arguments collected; what follows
-                    // the first token of the first extra argument stays in
-                    // the line behind the expansion
-                    close = stop->link && stop->link->kind != tok::Eol ? stop->link : stop;
-                } else {
-                    close = stop;
-                }
-                for (auto& r : ranges) args.push_back(r.first ? copyrange(P, r.first, r.second) : nullptr);
-            }
-            // cut '(' .. ')' out of the line
-            t->link = close->link;
-            close->link = nullptr;
-            freepptokens(P, open);
+        PpToken* past = nullptr;
+        switch (collectargs(P, m, t, args, past)) {
+        case Args::Taken: break;
+        case Args::NotInvoked: cell = &t->link; continue;
+        case Args::Stop: return any;
+        case Args::LeftAsWritten: cell = &past->link; continue;
         }
-
-        PpToken* copy = copypptokens(P, m->repl, nullptr);
-        hashoperators(P, &copy, m, args);
         bool hasparams = false;
-        for (PpToken* r = copy; r; r = r->link) hasparams |= r->kind == tok::Param;
+        PpToken* copy = replacement(P, m, args, hasparams);
         if (hasparams) {
             for (PpToken*& a : args) {
                 // an invocation inside an argument ends with the argument
@@ -844,20 +912,8 @@ bool expandlist(Parser& P, PpToken** head, int mode) {
                 expandmacros(P, &a, 1);
                 P.mac.enclosing.pop_back();
             }
-            for (PpToken** c = &copy; *c;) {
-                if ((*c)->kind == tok::Param) {
-                    uint32_t index = (*c)->textlen;
-                    // Past the bound a parameter stands for nothing, so that
-                    // invocations nested in arguments stop doubling.
-                    PpToken* arg = expansiontoolarge(P) ? nullptr : copypptokens(P, args[index], nullptr);
-                    for (PpToken* a = arg; a; a = a->link) a->origin = 0;  // now part of the result
-                    c = splicetokens(P, c, arg);
-                } else {
-                    c = &(*c)->link;
-                }
-            }
         }
-        for (PpToken* a : args) freepptokens(P, a);
+        placeargs(P, &copy, args, hasparams);
         uint8_t outerstate = m->state;
         int outerlevel = m->rescanlevel;
         m->state |= 1;

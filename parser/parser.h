@@ -73,6 +73,12 @@ struct Literal {
     uint32_t length = 0;
     uint8_t flags[2] = {0, 0};
     std::vector<unsigned char> bytes;
+    // The pool's own bookkeeping: the entry before this one (an entry leaves
+    // the pool in one step), whether it is on the pool and in the index, and
+    // when it was made.
+    Literal* prevlink = nullptr;
+    bool inpool = false, indexed = false;
+    uint64_t made = 0;
 };
 
 struct Names {
@@ -84,6 +90,12 @@ struct Names {
     std::deque<Literal> literals;
     Literal* pool = nullptr;  // newest first
     int section = 0;
+    // The pool's entries by section and bytes, each key once, so that an
+    // entry is found without a search of the pool; the entry that a run of
+    // adjacent literals is growing joins the index when the run ends.
+    std::unordered_map<std::string, Literal*> poolindex;
+    Literal* joining = nullptr;
+    uint64_t made = 0;
 };
 
 // ---- source files and lines (source.cpp) ----
@@ -180,7 +192,7 @@ struct Macros {
     Macro* active = nullptr;
     std::string date, time;  // taken once per run
     int depth = 0;           // nesting of expandmacros
-    bool toolarge = false;   // "macro expansion too large" was reported
+    bool toolarge = false;   // an expansion past its bounds was reported
     // The lists that enclose the one being expanded: where the text after
     // each enclosing invocation continues (null: an argument's end), and
     // the level of that list (the source line is level 0).
@@ -191,7 +203,10 @@ struct Macros {
     std::vector<Continuation> enclosing;
     int level = 0;
 };
-constexpr int kMaxExpansionDepth = 256;
+// Expansions nested in expansions (a chain of macros that rename each
+// other, invocations inside arguments): each level is a frame of the
+// expander's recursion, which stays far inside the stack at this depth.
+constexpr int kMaxExpansionDepth = 4096;
 constexpr size_t kMaxLiveTokens = 1000000;
 
 // ---- token stream (tokens.cpp) ----
@@ -309,6 +324,13 @@ struct SymbolTable {
     uint32_t label = 1;         // nextlabel: 3, 5, 7, ...
     uint32_t sequence = 1;      // sequence stamps
     std::deque<Token> savedpos; // savepos copies
+    // The symbols whose weight or address register may have been raised
+    // since the current function began (weightround tells them; a symbol
+    // made anew starts outside): the next function clears those of the
+    // file scope, where a walk of every symbol of the file made a file of
+    // many functions cost the square of their number.
+    std::vector<Symbol*> weighted;
+    uint32_t weightround = 1;
 };
 
 // ---- types (types.cpp) ----
@@ -705,6 +727,15 @@ Symbol* findordinary(Parser& P, const unsigned char* name);
 Symbol* popscope(Parser& P, Symbol** list, Symbol* marker);
 Symbol* cutscope(Parser& P, Symbol** list, Symbol* marker);
 void linksym(Parser& P, Symbol** list, Symbol* s);
+// Notes that s's weight or address register may have been raised.
+void noteweight(Parser& P, Symbol* s);
+// A function begins: the weights and address registers of the symbols on
+// the scope list are cleared (only those noted since the last function
+// began can be set).
+void clearweights(Parser& P);
+// The symbols on the scope list whose weight was noted since the function
+// began, in the list's order.
+std::vector<Symbol*> weightedsyms(Parser& P);
 TypeNode* newtype(Parser& P, uint16_t code, TypeNode* subtype);
 StmtNode* newstmt(Parser& P, uint8_t kind);
 ExprNode* newexpr(Parser& P, uint8_t op);

@@ -125,6 +125,7 @@ struct Symbol {
     uint16_t structdebugno = 0;
     uint16_t attributes = 0;      // attribute word; a register number once one is assigned
     uint16_t weight = 0;
+    uint32_t weightround = 0;     // the function whose list of raised weights holds it (symbols.cpp)
     uint8_t sclass = 0;
     // Lookup index (symbols.cpp): the scope list head the symbol is on, its
     // place in insertion order, and the other symbols of the same name.

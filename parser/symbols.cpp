@@ -8,6 +8,8 @@
 // order, and each symbol knows the list it is on (home) and its insertion
 // serial. The first symbol of the chain that is on the list, newer than the
 // stop symbol and not hidden is the one the walk would have found.
+#include <algorithm>
+
 #include "parser/parser.h"
 #include "parser/tokencodes.h"
 
@@ -123,6 +125,35 @@ void linksym(Parser& P, Symbol** list, Symbol* s) {
     s->next = *list;
     *list = s;
     s->home = list;
+}
+
+void noteweight(Parser& P, Symbol* s) {
+    SymbolTable& T = P.syms;
+    if (s->weightround == T.weightround) return;
+    s->weightround = T.weightround;
+    T.weighted.push_back(s);
+}
+
+void clearweights(Parser& P) {
+    SymbolTable& T = P.syms;
+    for (Symbol* s : T.weighted) {
+        if (s->weightround != T.weightround || s->home != &T.scopes.ordinary) continue;
+        s->weight = 0;
+        s->blocklink = nullptr;
+    }
+    T.weighted.clear();
+    ++T.weightround;
+}
+
+std::vector<Symbol*> weightedsyms(Parser& P) {
+    SymbolTable& T = P.syms;
+    std::vector<Symbol*> list;
+    for (Symbol* s : T.weighted)
+        if (s->weightround == T.weightround && s->home == &T.scopes.ordinary) list.push_back(s);
+    // newest first, as on the list (a symbol made anew may stand twice)
+    std::sort(list.begin(), list.end(), [](const Symbol* a, const Symbol* b) { return a->serial > b->serial; });
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    return list;
 }
 
 TypeNode* newtype(Parser& P, uint16_t code, TypeNode* subtype) {

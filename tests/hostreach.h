@@ -39,6 +39,10 @@ inline const std::vector<std::string>& commands() { return section("commands"); 
 // What follows the command word; '@' stands for the host-reaching command.
 inline const std::vector<std::string>& quotings() { return section("quotings"); }
 inline const std::vector<std::string>& reachers() { return section("reachers"); }
+// Source paths a session file may set, each leading to .hidden.
+inline const std::vector<std::string>& paths() { return section("paths"); }
+// Settings-file keys a session file may hold: "section key=value".
+inline const std::vector<std::string>& settings() { return section("settings"); }
 
 // Every command with every quoting, the host commands taken in turn.
 inline std::vector<std::string> lines() {

@@ -120,6 +120,20 @@ TEST(Decode, SymbolsForTargetsAndSmallData) {
     EXPECT_EQ(f.text(0x1004), "lwz       r3,counter(r2)");
 }
 
+// An immediate that goes into a register's upper half is a number even
+// where a symbol lies at its value; a plain one is the symbol.
+TEST(Decode, OnlyPlainImmediatesShowAsSymbols) {
+    Fixture f;
+    f.symbols[0x100] = "_banner";
+    f.mem.put(0x1000, {0x70, 0x20, 0xE1, 0x00});  // e_lis r1,0x100
+    f.mem.put(0x1004, {0x3C, 0x20, 0x01, 0x00});  // lis r1,0x100 (classic)
+    f.mem.put(0x1008, {0x38, 0x60, 0x01, 0x00});  // li r3,0x100 (classic addi)
+    EXPECT_EQ(f.text(0x1000), "lis       r1,256");
+    f.env.vleboundary = 0x2000;   // (classic code below)
+    EXPECT_EQ(f.text(0x1004), "lis       r1,256");
+    EXPECT_EQ(f.text(0x1008), "li        r3,_banner");
+}
+
 TEST(Decode, SlotsForTheExecutor) {
     Fixture f;
     f.regs[5] = 0x2000;                            // r4

@@ -197,6 +197,35 @@ TEST(PreprocessLines, ExpansionStopsAtItsBound) {
     EXPECT_EQ(r.out.substr(r.out.size() - 2), "q\n");
 }
 
+// Chains of macros that each name the next one expand thousands of levels
+// deep; past the bound the line stays as it is and the message names it.
+TEST(PreprocessLines, DeepMacroChains) {
+    // #define A0 42, then A1 to An each naming the one before (with
+    // parameters: F1(v) to Fn(v), the argument passed down to F0(v))
+    auto chain = [](int n, bool params) {
+        std::string p = params ? "(v)" : "";
+        std::string text = params ? "#define F0(v) (v)\n" : "#define A0 42\n";
+        std::string name = params ? "F" : "A";
+        for (int i = 1; i <= n; ++i)
+            text += "#define " + name + std::to_string(i) + p + " " + name + std::to_string(i - 1) + p + "\n";
+        return text;
+    };
+    auto body = [](const RunResult& r) { return r.out.substr(std::min(r.out.size(), r.out.find_first_not_of('\n'))); };
+    Scratch s;
+    for (int n : {400, 4000}) {
+        RunResult r = preprocess(s, chain(n, false) + "A" + std::to_string(n) + " x\n");
+        EXPECT_EQ(r.err, "") << n;
+        EXPECT_EQ(body(r), "42 x\n") << n;
+    }
+    RunResult f = preprocess(s, chain(3000, true) + "F3000(7)\n");
+    EXPECT_EQ(f.err, "");
+    EXPECT_EQ(body(f), "(7)\n");
+    RunResult r = preprocess(s, chain(5000, false) + "A5000 x\ny\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "#error cpppc t.c:5002 macro expansion nested deeper than 4096 levels\n");
+    EXPECT_EQ(r.out.substr(r.out.size() - 2), "y\n");
+}
+
 TEST(PreprocessLines, LineNumbersAcrossIncludes) {
     Scratch s;
     s.write("h.h", "#line 50\nh __LINE__\n");

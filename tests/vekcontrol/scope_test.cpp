@@ -157,6 +157,32 @@ TEST_P(Listing, AParameterTheBodyNeverNamesShowsWhatWasPassed) {
     EXPECT_NE(ended.find("main returned 16"), std::string::npos) << ended << v.host.err;
 }
 
+// A statement written over two lines: at its stop the current statement
+// runs from its column to the end of its first line (its record names its
+// own last line as the end line: the span is not one line).
+TEST(CurrentStatement, AStatementOverTwoLinesRunsToTheEndOfItsFirstLine) {
+    const char* const source =
+        "int total;\n"               // 1
+        "int main(void)\n"           // 2
+        "{\n"                        // 3
+        "    total = total +\n"      // 4
+        "        1;\n"               // 5
+        "    total = 2;\n"           // 6
+        "    return total;\n"        // 7
+        "}\n";
+    const std::string object = build("span", source, false);
+    ASSERT_FALSE(object.empty());
+    Vek v(false);
+    v.run("load " + object + "\nbreak span.c:4\ngo");
+    const vek::CallFrame* f = v.d->innermost();
+    ASSERT_TRUE(f && f->line == 4) << v.host.out << v.host.err;
+    EXPECT_EQ(f->column, 4u);
+    EXPECT_EQ(f->endcolumn, 1024u);
+    v.run("step");
+    ASSERT_TRUE(v.d->innermost() && v.d->innermost()->line == 6);
+    EXPECT_EQ(v.d->innermost()->endcolumn, 13u);   // one line: to its ';'
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, Listing, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "optimized" : "plain"); });
 

@@ -41,15 +41,20 @@ void writewatch(const qvtest::Scratch& dir) {
     dir.write("w.s", s);
 }
 
-Result runvek(const qvtest::Scratch& dir, const std::string& commands) {
+// The commands run as the start file (-i t.in) with the options before it;
+// then what the user types (standard input).
+Result runvek(const qvtest::Scratch& dir, const std::string& commands, const std::string& options = "",
+              const std::string& typed = "") {
     Result r;
     writewatch(dir);
     const std::string as = std::string(CAPPC_PATH) + " -a -o w.o w.s >/dev/null";
     if (std::system(as.c_str()) != 0) return r;
     dir.write("t.in", commands);
+    dir.write("typed.txt", typed);
     // The settings file (sessions remember their names there) is the test's own.
-    const std::string cmd = "XDG_CONFIG_HOME=\"$PWD\" " + std::string(VEK_PATH) +
-                            " -c -v -i t.in w.o </dev/null >stdout.txt 2>stderr.txt";
+    // (a run that would not end is cut, so that what waits for input fails)
+    const std::string cmd = "XDG_CONFIG_HOME=\"$PWD\" timeout 120 " + std::string(VEK_PATH) + " -c -v " + options +
+                            (commands.empty() ? "" : " -i t.in") + " w.o <typed.txt >stdout.txt 2>stderr.txt";
     const int raw = std::system(cmd.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.out = dir.read("stdout.txt");
@@ -115,23 +120,32 @@ TEST(Run, FrameListsTheCallersLines) {
 TEST(Run, SessionsKeepEventsAndMonitors) {
     qvtest::Scratch dir("vekprogram");
     dir.write("vek/VEKSPPC.INI", "[VekWindow]\nLeft=10\nTop=20\nRight=650\nBottom=500\n");
+    // a data breakpoint switched off and one on, a memory monitor as the
+    // symbol popup makes them
     Result r = runvek(dir, "path \"src|inc\"\nbreak /C:3 main.c:15\nbreak add()\ndelete 2\nbreak fact() {x 1}\n"
-                           "dbreak /T:W total\nmonit /x total\nmonit total+1\nsession s\nquit\n");
+                           "dbreak /T:W total\ndbreak /s 3\ndwatch /T:A /C:2 total\nmonit /x total\nmonit total+1\n"
+                           "monit /x [_total].w\nsession s\nquit\n");
     const std::string saved = dir.read("s.ssn");
     EXPECT_EQ(saved,
               "[Load]\nFile=w.o\n[Options]\nPath=src|inc\nTile=CASCADE\n[Windows]\nVek=YES,10,20,650,500\n"
               "Source=NO\nDisassembly=NO\nCommand=NO\nStack=NO\nMonitors=NO\nRegisters=NO\n"
-              "[Events]\n1=break /C:3 main.c:15\n2=break  fact():5:9 {x 1}\n3=dbreak /T:W total\n"
-              "[Monitors]\n1=monit /x total\n\n2=monit total+1\n\n")
+              "[Events]\n1=break /C:3 main.c:15\n2=break  fact():5:9 {x 1}\n3=dbreak /T:W /i total\n"
+              "4=dwatch /T:A /C:2 total\n"
+              "[Monitors]\n1=monit /x total\n\n2=monit total+1\n\n3=monit /x [_total].w\n\n")
         << r.out << r.err;
     EXPECT_NE(dir.read("vek/VEKSPPC.INI").find("[Session]\nFile=s.ssn\nDirectory=.\n"), std::string::npos);
     // A fresh debugger replays it; saving again gives the same file.
     std::remove((dir.dir() / "s.ssn").c_str());
     dir.write("s.ssn", saved);
     r = runvek(dir, "session /l s.ssn\nbreak\nwrite /M m.in\nsession t.ssn\nlayout u\nlayout /l nosuch.lyt\n"
-                    "session /l u.lyt\nquit\n");
+                    "session /l u.lyt\ngo\nquit\n");
     EXPECT_EQ(dir.read("t.ssn"), saved) << r.out << r.err;
-    EXPECT_EQ(dir.read("m.in"), "monit /x total\nmonit total+1\n");
+    EXPECT_EQ(dir.read("m.in"), "monit /x total\nmonit total+1\nmonit /x [_total].w\n");
+    EXPECT_NE(r.out.find("(3)    total (write)   {} (user) (count = 1, left = 1) (off)"), std::string::npos) << r.out;
+    // the run passes the writes of total (the breakpoint is off) and stops
+    // at the counted line
+    EXPECT_EQ(r.out.find("***** breakpoint: total"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("***** breakpoint main.c:15"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("main.c:15"), std::string::npos) << r.out;
     EXPECT_EQ(dir.read("u.lyt").find("[Events]"), std::string::npos) << dir.read("u.lyt");
     EXPECT_NE(r.out.find("Can't Open Layout File: ./nosuch.lyt") + r.err.find("Can't Open Layout File: ./nosuch.lyt"),
@@ -141,6 +155,70 @@ TEST(Run, SessionsKeepEventsAndMonitors) {
     r = runvek(dir, "session /l bad.ssn\nbreak\nquit\n");
     EXPECT_NE((r.out + r.err).find("File: ./bad.ssn Not a Session file"), std::string::npos) << r.out << r.err;
     EXPECT_EQ(r.out.find("add"), std::string::npos) << r.out;
+}
+
+// A command file the user names (input, the start file) is looked for in
+// the current folder, then along the paths the user set: the settings
+// file's, -p, a typed path. A path a session file set, or the body of an
+// event it made, reaches the sources only.
+TEST(Run, ACommandFileIsLookedForWhereTheUserMeansIt) {
+    qvtest::Scratch dir("vekprogram");
+    dir.write(".hidden/run.in", "mess \"hidden run.in ran\\n\"\n");
+    std::string source;
+    for (int n = 1; n <= 18; ++n) source += "line " + std::to_string(n) + " of main.c\n";
+    dir.write(".hidden/main.c", source);
+    dir.write("s.ssn", "[Windows]\nVek=YES,0,0,9,9\n[Options]\nPath=.hidden\n[Events]\n"
+                       "1=break main.c:15 {path \".hidden|\"}\n");
+    const struct {
+        const char* name;
+        const char* settings;
+        const char* options;
+        const char* commands;
+        bool runs;
+    } cases[] = {
+        {"session", "", "", "session /l s.ssn\ninput run.in\nprint main.c:15\ngo\ninput run.in\n", false},
+        {"sessionoption", "[OPTIONS]\nSTARTFILE=run.in\n", "-s s.ssn", "", false},
+        {"settings", "[Options]\nPath=.hidden\n", "", "input run.in\n", true},
+        {"option", "", "-p .hidden", "input run.in\n", true},
+        {"typed", "", "", "session /l s.ssn\npath \"|.hidden\"\ninput run.in\n", true},
+        {"startfile", "[Options]\nPath=.hidden\n[OPTIONS]\nSTARTFILE=run.in\n", "", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("vek/VEKSPPC.INI", c.settings);
+        Result r = runvek(dir, c.commands, c.options);
+        EXPECT_EQ(r.out.find("hidden run.in ran") != std::string::npos, c.runs) << r.out << r.err;
+        if (!c.runs) EXPECT_NE((r.out + r.err).find("run.in: cannot redirect"), std::string::npos) << r.out << r.err;
+    }
+    // the sources are found along the session's path
+    dir.write("vek/VEKSPPC.INI", "");
+    Result r = runvek(dir, "session /l s.ssn\nprint main.c:15\n");
+    EXPECT_NE(r.out.find("line 15 of main.c"), std::string::npos) << r.out << r.err;
+}
+
+// The start command file: -i, else STARTFILE of [OPTIONS] in the settings
+// file, run after the program loaded.
+TEST(Run, TheSettingsFileNamesTheStartFile) {
+    qvtest::Scratch dir("vekprogram");
+    dir.write("vek/VEKSPPC.INI", "[OPTIONS]\nSTARTFILE=start.in\n");
+    dir.write("start.in", "mess \"start.in ran at %x\\n\" $pc\n");
+    Result r = runvek(dir, "");
+    EXPECT_EQ(r.out, "\nstart.in ran at 0x00001000\n") << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = runvek(dir, "mess \"t.in ran\\n\"\n");
+    EXPECT_EQ(r.out, "\nt.in ran\n") << r.err;
+}
+
+// What a session file runs reads nothing the user types: the body of an
+// event it made that asks for a value (u total ?) is refused, and the
+// user's next line runs as the user's command.
+TEST(Run, ASessionReadsNoneOfTheUsersInput) {
+    qvtest::Scratch dir("vekprogram");
+    dir.write("s.ssn", "[Windows]\nVek=YES,0,0,9,9\n[Events]\n1=break main.c:15 {u total ?}\n");
+    Result r = runvek(dir, "", "", "session /l s.ssn\ngo\nx 12345\nu total ?\n777\nx total\n");
+    EXPECT_NE(r.err.find("u ?: not from a session file (it reads the user's input)"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("12345 = 12345"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("total = 777"), std::string::npos) << r.out;
 }
 
 // A session file is data that users pass around: loading one makes the

@@ -1,6 +1,8 @@
 // The main window: menus, tool bar, commands, run state, function keys,
 // settings file and host windows.
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <QComboBox>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -28,6 +30,35 @@ TEST_F(ShellTest, StartsWithTenMenusTheToolBarAndTheStatusBar) {
     EXPECT_TRUE(frame.toolaction(201)->isEnabled());
     // a first start writes only that the fonts are now in the file
     EXPECT_EQ(ini(), "[OPTIONS]\nNEWFONTS=YES\n");
+}
+
+// The entries of each menu have keys of their own: no two of one popup,
+// nor two menus of the bar, are marked with the same letter.
+TEST_F(ShellTest, EachMenuMarksEachLetterOnce) {
+    MainWindow& frame = start();
+    std::vector<std::string> twice;
+    auto key = [](const QString& text) {
+        for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] != '&') continue;
+            if (text[i + 1] != '&') return text[i + 1].toLower();
+            ++i;
+        }
+        return QChar();
+    };
+    std::function<void(const QString&, const QList<QAction*>&)> walk = [&](const QString& name,
+                                                                          const QList<QAction*>& actions) {
+        std::map<QChar, QString> seen;
+        for (QAction* a : actions) {
+            if (a->isSeparator() || a->property("child").toBool()) continue;
+            if (const QChar k = key(a->text()); !k.isNull()) {
+                if (seen.count(k)) twice.push_back((name + ": " + seen[k] + ", " + a->text()).toStdString());
+                seen[k] = a->text();
+            }
+            if (a->menu()) walk(a->text(), a->menu()->actions());
+        }
+    };
+    walk("the bar", frame.menuBar()->actions());
+    EXPECT_EQ(twice, std::vector<std::string>{});
 }
 
 TEST_F(ShellTest, MenuAndToolBarCommandsSendTheirCommandLines) {

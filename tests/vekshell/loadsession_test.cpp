@@ -185,6 +185,43 @@ TEST_F(Sessions, SaveLoadSaveIsTheSameFile) {
     EXPECT_TRUE(debugger->events.empty());
 }
 
+// A session file's path is the sources': a command file the user names is
+// not looked for along it, the end command file neither, and Save
+// Configuration keeps the user's own path.
+TEST_F(Sessions, ASessionsPathReachesTheSourcesOnly) {
+    MainWindow& frame = open();
+    scratch.write(".hidden/end.in", "break @0x1000\n");
+    scratch.write("s.ssn", "[Options]\nPath=.hidden\n[Windows]\nVek=YES,0,0,600,400\n");
+    frame.settings().write("OPTIONS", "ENDFILE", "end.in");
+    debugger->docmd("path \"mine\"", 1);
+    menu(frame, 131, "s.ssn");
+    EXPECT_EQ(debugger->srcpath.text, ".hidden");
+    frame.dispatch(112);   // Save Configuration on Exit
+    frame.dispatch(111);
+    EXPECT_EQ(frame.settings().read("Options", "Path", ""), "mine");
+    frame.settings().write("Options", "Path", "");
+    boxes.clear();
+    EXPECT_TRUE(frame.close());
+    frame.shutdown();
+    EXPECT_EQ(frame.settings().read("Options", "Path", ""), "mine");
+    EXPECT_TRUE(debugger->events.empty());
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().text.find("end.in: cannot redirect"), std::string::npos) << boxes.back().text;
+}
+
+// quit typed in the Command window ends as the close box does: the end
+// command file runs whole, and a quit inside it ends it.
+TEST_F(Sessions, ATypedQuitRunsTheEndFile) {
+    MainWindow& frame = open();
+    scratch.write("end.in", "break @0x1000\nquit\nbreak @0x1004\n");
+    frame.settings().write("OPTIONS", "ENDFILE", "end.in");
+    commands.doblock("quit");
+    EXPECT_FALSE(frame.isVisible());
+    ASSERT_EQ(debugger->events.size(), 1u);
+    EXPECT_EQ(debugger->events[0]->address, 0x1000u);
+    EXPECT_TRUE(debugger->quitting);
+}
+
 TEST_F(Sessions, BadFilesChangeNothing) {
     MainWindow& frame = open();
     scratch.write("bad.ssn", "[Events]\n1=break @0x1000\n");

@@ -4,10 +4,12 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "tests/vekshell/shelltest.h"
 #include "vek/command/control/control.h"
 #include "vek/core/session/session.h"
+#include "vek/core/support/symbols.h"
 #include "vek/shell/amclink.h"
 #include "vek/shell/shellmain.h"
 
@@ -48,6 +50,31 @@ TEST_F(Program, ReloadKeepsTheEventsAndMonitors) {
     debugger->docmd("go", 1);
     ASSERT_NE(debugger->innermost(), nullptr);
     EXPECT_EQ(debugger->innermost()->line, 15u);
+}
+
+// The loaded program chosen again from the recent files (built anew, say)
+// keeps the events and monitors as the reload does, memory monitors and
+// switched-off data breakpoints too; another program of the list starts
+// without them.
+TEST_F(Program, TheLoadedProgramFromTheRecentFilesKeepsTheEventsAndMonitors) {
+    vek::shell::MainWindow& frame = open();
+    ASSERT_FALSE(program.empty());
+    const std::string other = (scratch.dir() / "other.o").string();
+    std::filesystem::copy_file(program, other);
+    frame.settings().write("Files", "2", other);
+    debugger->docmd("break /C:3 main.c:15 {rem hit}; dbreak /T:W /i _add; monit /x 1+2; monit /x [_fact].w", 1);
+    frame.dispatch(180);
+    ASSERT_EQ(debugger->events.size(), 2u);
+    EXPECT_EQ(debugger->eventcommand(*debugger->events[0]), "break /C:3 main.c:15 {rem hit}");
+    EXPECT_EQ(debugger->events[1]->cls, 'D');
+    EXPECT_FALSE(debugger->events[1]->enabled);
+    ASSERT_EQ(debugger->monitors.size(), 2u);
+    EXPECT_EQ(debugger->monitors[1].text, "[_fact].w");
+    EXPECT_EQ(debugger->monitors[1].address, vek::rensym("_fact")->value);
+    frame.dispatch(181);
+    EXPECT_EQ(debugger->s.prog.path, other);
+    EXPECT_TRUE(debugger->events.empty());
+    EXPECT_TRUE(debugger->monitors.empty());
 }
 
 TEST_F(Program, AnimateStepsUntilABreakpointShowingEachStep) {

@@ -151,14 +151,18 @@ TEST(StackWindow, LinesOffsetsAndTheSaveFile) {
     setstacklines(p, {{"inner(1,2)", 3}, {".(x)", 2}, {"middle()", 1}, {"outer(7)", 0}, {"main()", -1}});
     ASSERT_EQ(p.lines.size(), 4u);
     EXPECT_EQ(p.maxoffset, 1);
+    // The selected call on the top row, the oldest below the bottom.
+    EXPECT_EQ(stackrow(p, 0), 0);
+    EXPECT_EQ(p.lines[size_t(stackrow(p, 0))].text, "inner(1,2)");
+    scrollstack(p, StackBottom);
+    EXPECT_EQ(p.offset, 0);
     // The oldest call on the bottom row.
     EXPECT_EQ(stackrow(p, 2), 3);
     EXPECT_EQ(stackrow(p, 0), 1);
-    scrollstack(p, StackTop);
-    EXPECT_EQ(stackrow(p, 0), 0);
-    EXPECT_EQ(p.lines[size_t(stackrow(p, 0))].text, "inner(1,2)");
     scrollstack(p, StackLineUp);
     EXPECT_EQ(p.offset, 1);
+    scrollstack(p, StackTop);
+    EXPECT_EQ(stackrow(p, 0), 0);
     scrollstack(p, StackBottom);
     EXPECT_EQ(p.offset, 0);
     EXPECT_EQ(stackrow(p, 5), -1);

@@ -40,6 +40,32 @@ struct Program {
     }
 };
 
+// A header that two files include has a record per file, the later ones
+// marked as duplicates: the Files and Variables tabs list it once, the
+// Functions tab lists the functions of each.
+TEST(ProjectTree, AHeaderIncludedTwiceIsListedOnce) {
+    DebugInfo di;
+    for (int k = 0; k < 2; ++k) {
+        auto f = std::make_unique<FileRecord>();
+        f->name = "defs.h";
+        if (k) f->flags |= fileflag::Duplicate;
+        auto fn = std::make_unique<FunctionRecord>();
+        fn->name = "twice";
+        fn->file = f.get();
+        f->funcs.push_back(std::move(fn));
+        auto scope = std::make_unique<FunctionRecord>();
+        scope->name = ".";
+        scope->vars = {var("shared", 24, sc::FixExt)};
+        f->funcs.push_back(std::move(scope));
+        di.files.push_back(std::move(f));
+    }
+    ProjTrees t = buildprojtrees(di);
+    ASSERT_EQ(t.files.size(), 1u);
+    EXPECT_EQ(t.files[0]->text, "defs.h");
+    EXPECT_EQ(t.vars.size(), 1u);
+    EXPECT_EQ(t.funcs.size(), 2u);
+}
+
 TEST(ProjectTree, FilesFunctionsVariables) {
     Program p(false);
     ProjTrees t = buildprojtrees(p.di);

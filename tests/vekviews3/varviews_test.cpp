@@ -60,7 +60,8 @@ TEST(VarTreePane, ExpandsFormatsAndUpdates) {
     pane.view()->collapse(ai);
     EXPECT_TRUE(pane.tree.roots[0]->children.empty());
 
-    // Update: a word writes two bytes; a text that is no number beeps
+    // Update: the item's path and the text go to the writer; a text that
+    // is no value beeps and writes nothing
     QModelIndex wi = pane.model()->index(1, 0);
     QMenu* pop = pane.popupfor(wi);
     ASSERT_TRUE(pop);
@@ -69,21 +70,27 @@ TEST(VarTreePane, ExpandsFormatsAndUpdates) {
     EXPECT_TRUE(findaction(pop, varcmd::Info));
     int beeps = 0;
     pane.beep = [&] { ++beeps; };
-    pane.evaluate = [](const std::string& t, const VarRecord&, uint64_t& v) {
+    pane.evaluate = [](const std::string& t) {
         char* end = nullptr;
-        v = std::strtoull(t.c_str(), &end, 0);
+        std::strtoull(t.c_str(), &end, 0);
         return end && *end == 0;
     };
-    pane.writeback = [&](const VarRecord&, uint32_t addr, uint64_t v) {
-        m.bytes[addr] = uint8_t(v >> 8);
-        m.bytes[addr + 1] = uint8_t(v);
+    std::vector<std::string> written;
+    pane.writeback = [&](const VarTree::Node& n, const std::string& text) {
+        written.push_back(pane.tree.path(&n) + "=" + text);
+        m.bytes[0x200] = 0x12;
+        m.bytes[0x201] = 0x34;
     };
     EXPECT_FALSE(pane.applyupdate(wi, "xyz"));
     EXPECT_EQ(beeps, 1);
     EXPECT_TRUE(pane.applyupdate(wi, "0x1234"));
-    EXPECT_EQ(m.bytes[0x200], 0x12);
-    EXPECT_EQ(m.bytes[0x201], 0x34);
+    EXPECT_EQ(written, std::vector<std::string>{"w=0x1234"});
     EXPECT_EQ(wi.data().toString(), QStringLiteral("w = 4660     at 0x200       "));
+    // an element's path: the array's and its index
+    written.clear();
+    pane.view()->expand(ai);
+    EXPECT_TRUE(pane.applyupdate(pane.model()->index(2, 0, ai), "1"));
+    EXPECT_EQ(written, std::vector<std::string>{"a[2]=1"});
     std::string infotext;
     pane.info = [&](const std::string& title, const std::string& text) { infotext = title + "|" + text; };
     pane.command(varcmd::Info, wi);

@@ -375,6 +375,13 @@ TEST_F(Windows, TheWindowsMenuListsTheOpenWindows) {
             EXPECT_EQ(a->isChecked(), a->text().endsWith("Registers")) << a->text().toStdString();
         }
     EXPECT_EQ(listed, 4);
+    // a title with '&' is listed as it is, not as a key mark
+    openmemwin(frame, *d, views->machine, datawindow(0x2000, 4, FmtHex, true), "data:&arr", false);
+    Q_EMIT menu->aboutToShow();
+    QStringList shown;
+    for (QAction* a : menu->actions())
+        if (a->property("child").toBool() && !a->isSeparator()) shown << QAction(a->text()).iconText();
+    EXPECT_TRUE(shown.contains("5 data:&arr")) << shown.join(", ").toStdString();
 }
 
 }  // namespace

@@ -6,17 +6,24 @@
 // effect, so that an item that does nothing fails; every id of the menu
 // tables must have its row.
 #include <QColorDialog>
+#include <QContextMenuEvent>
 #include <QFontDialog>
+#include <QInputDialog>
+#include <QTreeWidgetItemIterator>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "tests/vekwindows/windowsfixture.h"
 #include "vek/command/control/sessionfile.h"
+#include "vek/core/debuginfo/texts.h"
 #include "vek/core/support/output.h"
 
 namespace {
@@ -56,6 +63,8 @@ struct Row {
     // What the item needs first (a search that found a match for Find Next).
     std::function<void(Menus&)> ready = {};
     const char* why = "";   // an inert item: why it does nothing
+    // The user's answer to a form the item opens (none: Cancel).
+    std::function<void(FormDialog&)> form = {};
 };
 
 const Row* findrow(Place place, int32_t id);
@@ -81,6 +90,8 @@ const std::map<int32_t, vek::shell::FontKind> kFontKinds = {
 class Menus : public vekwindowstest::Windows {
 public:
     using Windows::addstatic;
+    using Windows::boxes;
+    using Windows::stoppedindefs;
     using Windows::cell;
     using Windows::d;
     using Windows::ini;
@@ -99,6 +110,8 @@ public:
     bool ran = false;             // the target ran meanwhile
     bool checked0 = false;        // the item's check mark before
     bool forced = false;          // a run that the Stop button did not end
+    std::set<int> linesmet;       // lines the Source window showed while it ran
+    bool animating = false;       // the status bar counted animated steps
     const Row* row = nullptr;
     const QColor chosen{200, 0, 200};
     SourcePane* strippane = nullptr;   // the source window whose strip is walked
@@ -125,9 +138,13 @@ public:
         };
         r.box = [this](const platform::BoxRequest& box) {
             asked.push_back(QString::fromStdString(box.caption));
+            boxes.push_back(box);
             return platform::BoxAnswer::Ok;
         };
-        formanswer() = [this](FormDialog& f) { asked.push_back(f.windowTitle()); };
+        formanswer() = [this](FormDialog& f) {
+            asked.push_back(f.windowTitle());
+            if (row && row->form) row->form(f);
+        };
     }
 
     // What the rows take for granted (a load drops both): a file-scope
@@ -222,9 +239,13 @@ public:
         // asked for inside another dialog gets its answer
         QTimer user;
         user.setInterval(0);
+        linesmet.clear();
+        animating = false;
         QObject::connect(&user, &QTimer::timeout, framep, [&] {
             if (frame().running()) {
                 ran = true;
+                linesmet.insert(views->sources.mainpane()->currentline());
+                animating |= frame().statustext(0).startsWith(" Animate (");
                 // (a few passes of the run's pump first: it has run some steps)
                 if (++presses < 3) return;
                 if (presses < 100) {
@@ -488,6 +509,95 @@ void symbolpopup(Menus& m) {
     m.views->popupanswer = nullptr;
 }
 
+// The program symbol _add of a symbol popup row, or the label done of
+// defs.c (main():done) of a label popup row: its name and value.
+uint32_t rowsymbol(Menus& m, std::string& name) {
+    if (m.row->place == Place::AsmPopup) {
+        name = "_add";
+        const vek::ProgramSymbol* s = vek::rensym(name);
+        return s ? s->value : 0;
+    }
+    name = "main():done";
+    const char* p = name.c_str();
+    int error = 0;
+    vek::ExprPtr v(vek::xexpr(p, error, 1));
+    return v && !error ? v->address : 0;
+}
+
+// Address of and Evaluate as byte, word, long: the box of the symbol with
+// its address, or with what lies there as the item reads it.
+Observe symbolbox() {
+    return [](Menus& m) -> std::string {
+        std::string name;
+        const uint32_t at = rowsymbol(m, name);
+        const int k = m.row->id % 40;   // 920, 960: 0; the sizes 1 to 3
+        auto& mem = m.session->target.mem;
+        const uint32_t read[] = {at, mem.getbyte(at), mem.getword(at), mem.getlong(at)};
+        const std::string title = k == 0 ? "Address of: " + name : "Evaluate " + name;
+        const std::string text =
+            k == 0 ? "&" + name + " = " + vek::hextext(at) : "[" + name + "]." + "bwl"[k - 1] + " = " + vek::hextext(read[k]);
+        for (const platform::BoxRequest& b : m.boxes)
+            if (b.caption == title && b.text == text) return "";
+        return "no box \"" + title + "\" with " + text;
+    };
+}
+
+// Update as byte, word, long: the value typed into the dialog's field (as
+// the user types it, in the field that has the focus, then Return) is at
+// the symbol, in that many bytes and no more.
+void typeupdate(FormDialog& f) {
+    f.show();
+    QApplication::processEvents();
+    QWidget* field = QApplication::focusWidget();
+    if (!field || !qobject_cast<QLineEdit*>(field)) return f.reject();
+    QTest::keyClicks(field, "0x5a");
+    QTest::keyClick(field, Qt::Key_Return);
+}
+Observe symbolupdate() {
+    return [](Menus& m) -> std::string {
+        std::string name;
+        const uint32_t at = rowsymbol(m, name);
+        const int size = m.row->id == 924 ? 1 : m.row->id == 925 ? 2 : 4;
+        auto& mem = m.session->target.mem;
+        std::string missing;
+        for (int k = 0; k < size; ++k)
+            if (mem.getbyte(at + uint32_t(k)) != (k == size - 1 ? 0x5a : 0))
+                missing = "the " + std::to_string(size) + " bytes at " + name + " do not hold 0x5a";
+        if (mem.getbyte(at + uint32_t(size)) == 0x5a) missing += " (a byte more written)";
+        // (the code is the program's again)
+        m.frame().dispatch(102, QString::fromStdString(vektest::program()));
+        return missing;
+    };
+}
+
+// Show Data: the memory dialog for the symbol, which opens a data window
+// at it.
+void acceptform(FormDialog& f) { f.ok(); }
+Observe symboldata() {
+    return [](Menus& m) -> std::string {
+        std::string name;
+        const uint32_t at = rowsymbol(m, name);
+        for (const QPointer<HostWindow>& h : m.views->machine.memory) {
+            if (!h || h->windowTitle() != QString::fromStdString("data:" + name)) continue;
+            MemoryView* v = h->pane(0) ? h->pane(0)->findChild<MemoryView*>() : nullptr;
+            if (v && v->model().kind == DataWindow && v->model().start == at) return "";
+        }
+        return "no data window at " + name;
+    };
+}
+
+// Set Breakpoint and Set Watchpoint: an event of the user's at the symbol
+// (a watchpoint, or not).
+Observe symbolevent(bool watch) {
+    return [watch](Menus& m) -> std::string {
+        std::string name;
+        const uint32_t at = rowsymbol(m, name);
+        for (const auto& e : m.d->events)
+            if (e && !e->removed && e->user && e->address == at && e->watch == watch) return "";
+        return std::string("no ") + (watch ? "watchpoint" : "breakpoint") + " at " + name;
+    };
+}
+
 // The popup of the label done (line 10 of defs.c), opened by a right click
 // on the word in the Source window, its item chosen.
 void labelpopup(Menus& m) {
@@ -613,21 +723,165 @@ Observe mnemonicscolour() {
         "the Disassembly does not show the colour");
 }
 
-// Syntax Coloring: a source window's comments in their colour only while
-// it is on, at once.
+// Syntax Coloring: a source window's comments, and the mnemonics of the
+// Disassembly and of a code memory window, in their colours only while it
+// is on, at once.
 Observe syntaxcolours() {
+    return [](Menus& m) -> std::string {
+        auto colour = [&](int key) {
+            const vek::shell::Colour c = m.frame().config.colours[size_t(key)];
+            return QColor(int(c & 0xff), int(c >> 8 & 0xff), int(c >> 16 & 0xff));
+        };
+        m.views->sources.opensrcwin("main.c", 0);
+        QWidget* source = m.frame().mdi()->activeSubWindow();
+        if (!m.views->machine.disasm) m.frame().dispatch(320);
+        QWidget* code = openmemwin(m.frame(), *m.d, m.views->machine, codewindow(m.d->s.target.regs.getpc()),
+                                   "code:pc", false);
+        const std::pair<QWidget*, QColor> shown[] = {
+            {source, colour(vek::shell::Config::Comments)},
+            {m.views->machine.disasm, colour(vek::shell::Config::Mnemonics)},
+            {code, colour(vek::shell::Config::Mnemonics)}};
+        std::string missing;
+        for (int round = 0; round < 2; ++round) {
+            if (round) m.frame().action(10000)->trigger();
+            for (const auto& [w, c] : shown)
+                if ((colourpixels(w, c) > 0) != m.frame().colouring)
+                    missing += w->windowTitle().toStdString() + (m.frame().colouring ? " lacks" : " keeps") +
+                               " its colours; ";
+        }
+        return missing;
+    };
+}
+
+// ---- where each colour shows (the defs program stopped at line 9, an
+// active event on line 8, a suspended one on line 11)
+
+void indefs(Menus& m) {
+    if (m.d->s.prog.path != vekwindowstest::defsprogram() || !m.d->innermost() || m.d->innermost()->line != 9)
+        m.stoppedindefs();
+    sendcmd(m.frame(), "delete *");
+    sendcmd(m.frame(), "break defs.c:8");
+    sendcmd(m.frame(), "break defs.c:11");
+    sendcmd(m.frame(), "break /s 2");
+    if (!m.views->machine.disasm) m.frame().dispatch(320);
+    m.views->sources.mainpane()->makevisible(0);
+}
+
+// Pixels near a colour in a rectangle of a widget.
+int pixelsin(QWidget* w, QRect r, QColor c) {
+    const QImage image = w->grab().toImage();
+    int n = 0;
+    for (int y = std::max(r.top(), 0); y <= std::min(r.bottom(), image.height() - 1); ++y)
+        for (int x = std::max(r.left(), 0); x <= std::min(r.right(), image.width() - 1); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            n += std::abs(p.red() - c.red()) < 40 && std::abs(p.green() - c.green()) < 40 &&
+                 std::abs(p.blue() - c.blue()) < 40;
+        }
+    return n;
+}
+
+// The chosen colour in the cells of a word of a line of the main Source
+// window (the line number: column -1).
+Observe sourcecolour(int line, const char* word) {
+    return [=](Menus& m) -> std::string {
+        SourcePane* p = m.views->sources.mainpane();
+        const std::string text = vekwindowstest::kDefsLines[line - 1];
+        const int first = word ? p->prefixcols() + int(text.find(word)) : 0;
+        const int last = word ? first + int(std::strlen(word)) - 1 : int(std::to_string(line).size()) - 1;
+        const QPoint a = m.cell(p, line, first), b = m.cell(p, line, last);
+        const QRect r(a.x() - p->charwidth() / 2, a.y() - p->lineheight() / 2, b.x() - a.x() + p->charwidth(),
+                      p->lineheight());
+        return pixelsin(p, r, m.chosen) > 0 ? "" : std::string("the Source window does not show ") + (word ? word : "the number") +
+                                                        " of line " + std::to_string(line) + " in it";
+    };
+}
+
+// The chosen colour on the Disassembly's line at the pc (pc), or on another
+// line of the pc's source line.
+Observe disasmcolour(bool pc) {
+    return [pc](Menus& m) -> std::string {
+        DisasmView* v = m.views->machine.dviews[0];
+        if (!v) return "no Disassembly";
+        const DisasmPane& p = v->model();
+        const uint32_t at = m.d->s.target.regs.getpc();
+        for (size_t row = 0; row < p.table.size(); ++row) {
+            const uint32_t a = p.table[row];
+            if (pc ? a != at : (a == at || a < p.hlstart || a >= p.hlnext)) continue;
+            const QRect r(0, int(row) * v->lineheight(), v->viewport()->width(), v->lineheight());
+            if (pixelsin(v->viewport(), r, m.chosen) > 0) return "";
+        }
+        return pc ? "the pc's line is not in it" : "the source line's other instructions are not in it";
+    };
+}
+
+// Search: a match of a search in a source window on it.
+Observe searchcolour() {
+    return [](Menus& m) -> std::string {
+        SourcePane* p = m.views->sources.opensrcwin("defs.c", 0);
+        if (!p) return "no source window";
+        m.stripitem(p, 127)->trigger();
+        QDialog* search = p->searchdialog();
+        search->findChild<QLineEdit*>("find")->setText("total");
+        search->findChild<QPushButton*>("next")->click();
+        search->close();
+        return pixelsin(p, p->rect(), m.chosen) > 0 ? "" : "the match is not in it";
+    };
+}
+
+// Animate: the target stepped line by line, the Source window showing each
+// step (two lines or more met while it ran, and the status counting steps).
+Observe animated() {
+    return [](Menus& m) -> std::string {
+        if (m.ran && m.linesmet.size() >= 2 && m.animating) return "";
+        std::string lines;
+        for (int l : m.linesmet) lines += std::to_string(l) + " ";
+        return "the steps did not show while it ran (lines " + lines + (m.animating ? "" : ", no count") + ")";
+    };
+}
+
+// The loop program stopped at main.c:13, lines before its endless one.
+void atline13(Menus& m) {
+    m.frame().dispatch(102, QString::fromStdString(vektest::program()));
+    m.prepare();
+    sendcmd(m.frame(), "go main.c:13");
+}
+
+// Path: the folder the user appended is on the source path.
+void appendfolder(QDialog* dialog) {
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    dialog->findChild<QLineEdit*>("dir")->setText(QString::fromStdString(folder));
+    dialog->findChild<QPushButton*>("append")->click();
+    dialog->findChild<QPushButton*>("ok")->click();
+}
+Observe pathhas() {
+    return holds(
+        [](Menus& m) { return m.d->srcpath.text.find(std::filesystem::temp_directory_path().string()) != std::string::npos; },
+        "the folder is not on the path");
+}
+
+// File Browser and Function Browser: main.c chosen (main), its source
+// window shows it.
+void choosemain(QDialog* dialog) {
+    auto pick = [](QComboBox* c, const char* name) {
+        const int at = c ? c->findText(name) : -1;
+        if (at >= 0) c->setCurrentIndex(at);
+    };
+    if (auto* f = dynamic_cast<FilePickDialog*>(dialog)) pick(f->files(), "main.c");
+    if (auto* f = dynamic_cast<FunctionPickDialog*>(dialog)) {
+        pick(f->files(), "main.c");
+        pick(f->functions(), "main");
+    }
+    if (auto* ok = dialog->findChild<QPushButton*>("601")) ok->click();
+    else dialog->reject();
+}
+Observe showsmain() {
     return holds(
         [](Menus& m) {
-            m.views->sources.opensrcwin("main.c", 0);
-            QWidget* pane = m.frame().mdi()->activeSubWindow();
-            const vek::shell::Colour c = m.frame().config.colours[vek::shell::Config::Comments];
-            const QColor comments(int(c & 0xff), int(c >> 8 & 0xff), int(c >> 16 & 0xff));
-            const bool on = m.frame().colouring, shown = colourpixels(pane, comments) > 0;
-            m.frame().action(10000)->trigger();
-            const bool on2 = m.frame().colouring, shown2 = colourpixels(pane, comments) > 0;
-            return shown == on && shown2 == on2;
+            auto* h = dynamic_cast<HostWindow*>(m.frame().mdi()->activeSubWindow());
+            auto* p = h ? dynamic_cast<SourcePane*>(h->pane(0)) : nullptr;
+            return p && p->file() == "main.c" && p->kind() != kind::Main;
         },
-        "the source window's colours do not follow");
+        "no source window of main.c");
 }
 
 // Save Configuration: the settings file holds the configuration.
@@ -700,8 +954,8 @@ const std::vector<Row>& rows() {
         {P::Frame, 806, E::Dialog, asks("Data Event Editor")},
         {P::Frame, 807, E::Dialog, asks("Time Event Editor")},
         // Browse
-        {P::Frame, 620, E::Dialog, asks("File Browser")},
-        {P::Frame, 622, E::Dialog, asks("Function Browser")},
+        {P::Frame, 620, E::Dialog, all({asks("File Browser"), showsmain()}), choosemain},
+        {P::Frame, 622, E::Dialog, all({asks("Function Browser"), showsmain()}), choosemain},
         {P::Frame, 625, E::Dialog, asks("Source Browser")},
         {P::Frame, 640, E::Window, opens("File Browser")},
         {P::Frame, 650, E::Window, opens("Function Browser")},
@@ -731,7 +985,7 @@ const std::vector<Row>& rows() {
         {P::Frame, 206, E::Dialog, asks("Step Editor")},
         {P::Frame, 213, E::Dialog, asks("Step Editor")},
         // (the target runs, stepping, until the Stop button)
-        {P::Frame, 210, E::Command, holds([](Menus& m) { return m.ran; }, "the target did not run")},
+        {P::Frame, 210, E::Command, animated(), {}, {}, {}, atline13},
         {P::Frame, 107, E::Command, sends({"zero"})},
         {P::Frame, 209, E::Command, sends({"zero /r"})},
         // Setup
@@ -746,21 +1000,21 @@ const std::vector<Row>& rows() {
         {P::Frame, 407, E::Setting, fontshown(), choosefont, {}, fontitem, intext},
         {P::Frame, 408, E::Setting, fontshown(), choosefont, {}, fontitem, intext},
         {P::Frame, 409, E::Setting, fontshown(), choosefont, {}, fontitem, intext},
-        {P::Frame, 411, E::Setting, colourset(), choosecolour},
-        {P::Frame, 412, E::Setting, colourset(), choosecolour},
-        {P::Frame, 413, E::Setting, colourset(), choosecolour},
-        {P::Frame, 414, E::Setting, colourset(), choosecolour},
-        {P::Frame, 415, E::Setting, colourset(), choosecolour},
+        {P::Frame, 411, E::Setting, all({colourset(), sourcecolour(9, "total")}), choosecolour, {}, {}, indefs},
+        {P::Frame, 412, E::Setting, all({colourset(), disasmcolour(false)}), choosecolour, {}, {}, indefs},
+        {P::Frame, 413, E::Setting, all({colourset(), disasmcolour(true)}), choosecolour, {}, {}, indefs},
+        {P::Frame, 414, E::Setting, all({colourset(), sourcecolour(8, nullptr)}), choosecolour, {}, {}, indefs},
+        {P::Frame, 415, E::Setting, all({colourset(), sourcecolour(11, nullptr)}), choosecolour, {}, {}, indefs},
         {P::Frame, 416, E::Setting, all({colourset(), memorycolour()}), choosecolour},
-        {P::Frame, 417, E::Setting, colourset(), choosecolour},
-        {P::Frame, 420, E::Setting, colourset(), choosecolour},
-        {P::Frame, 421, E::Setting, colourset(), choosecolour},
+        {P::Frame, 417, E::Setting, all({colourset(), sourcecolour(5, "int")}), choosecolour, {}, {}, indefs},
+        {P::Frame, 420, E::Setting, all({colourset(), sourcecolour(3, "abs")}), choosecolour, {}, {}, indefs},
+        {P::Frame, 421, E::Setting, all({colourset(), sourcecolour(11, "/*")}), choosecolour, {}, {}, indefs},
         {P::Frame, 422, E::Setting, all({colourset(), mnemonicscolour()}), choosecolour},
-        {P::Frame, 423, E::Setting, colourset(), choosecolour},
-        {P::Frame, 424, E::Setting, colourset(), choosecolour},
-        {P::Frame, 425, E::Setting, colourset(), choosecolour},
-        {P::Frame, 426, E::Setting, colourset(), choosecolour},
-        {P::Frame, 440, E::Dialog, asks("Path")},
+        {P::Frame, 423, E::Setting, all({colourset(), sourcecolour(1, "#define")}), choosecolour, {}, {}, indefs},
+        {P::Frame, 424, E::Setting, all({colourset(), sourcecolour(8, "LIMIT")}), choosecolour, {}, {}, indefs},
+        {P::Frame, 425, E::Setting, all({colourset(), sourcecolour(7, "count_t")}), choosecolour, {}, {}, indefs},
+        {P::Frame, 426, E::Setting, all({colourset(), searchcolour()}), choosecolour, {}, {}, indefs},
+        {P::Frame, 440, E::Dialog, all({asks("Path"), pathhas()}), appendfolder},
         {P::Frame, 1310, E::Dialog, asks("Key Binding")},
         {P::Frame, 111, E::Setting, saved()},
         {P::Frame, 112, E::Setting, all({flips(), savesonexit()})},
@@ -815,33 +1069,33 @@ const std::vector<Row>& rows() {
         {P::FmtPopup, 715, E::Setting, {}},
 
         // the popup on a program symbol
-        {P::AsmPopup, 920, E::Dialog, asks("Address of: _add"), {}, {}, symbolpopup},
-        {P::AsmPopup, 921, E::Dialog, asks("Evaluate _add"), {}, {}, symbolpopup},
-        {P::AsmPopup, 922, E::Dialog, asks("Evaluate _add"), {}, {}, symbolpopup},
-        {P::AsmPopup, 923, E::Dialog, asks("Evaluate _add"), {}, {}, symbolpopup},
-        {P::AsmPopup, 924, E::Dialog, asks("Update  _add"), {}, {}, symbolpopup},
-        {P::AsmPopup, 925, E::Dialog, asks("Update  _add"), {}, {}, symbolpopup},
-        {P::AsmPopup, 926, E::Dialog, asks("Update  _add"), {}, {}, symbolpopup},
+        {P::AsmPopup, 920, E::Dialog, symbolbox(), {}, {}, symbolpopup},
+        {P::AsmPopup, 921, E::Dialog, symbolbox(), {}, {}, symbolpopup},
+        {P::AsmPopup, 922, E::Dialog, symbolbox(), {}, {}, symbolpopup},
+        {P::AsmPopup, 923, E::Dialog, symbolbox(), {}, {}, symbolpopup},
+        {P::AsmPopup, 924, E::Dialog, all({asks("Update  _add"), symbolupdate()}), {}, {}, symbolpopup, {}, "", typeupdate},
+        {P::AsmPopup, 925, E::Dialog, all({asks("Update  _add"), symbolupdate()}), {}, {}, symbolpopup, {}, "", typeupdate},
+        {P::AsmPopup, 926, E::Dialog, all({asks("Update  _add"), symbolupdate()}), {}, {}, symbolpopup, {}, "", typeupdate},
         {P::AsmPopup, 927, E::Command, monitors("[_add].b"), {}, {}, symbolpopup},
         {P::AsmPopup, 928, E::Command, monitors("[_add].w"), {}, {}, symbolpopup},
         {P::AsmPopup, 929, E::Command, monitors("[_add].l"), {}, {}, symbolpopup},
         {P::AsmPopup, 930, E::Window, opens("_add"), {}, {}, symbolpopup},
-        {P::AsmPopup, 931, E::Dialog, asks("Memory"), {}, {}, symbolpopup},
-        {P::AsmPopup, 932, E::Command, newevent(), {}, {}, symbolpopup},
-        {P::AsmPopup, 933, E::Command, newwatch(), {}, {}, symbolpopup, noevents},
+        {P::AsmPopup, 931, E::Dialog, all({asks("Memory"), symboldata()}), {}, {}, symbolpopup, {}, "", acceptform},
+        {P::AsmPopup, 932, E::Command, symbolevent(false), {}, {}, symbolpopup, noevents},
+        {P::AsmPopup, 933, E::Command, symbolevent(true), {}, {}, symbolpopup, noevents},
         // the popup on a label (the same commands), right-clicked in the
         // Source window
-        {P::LblPopup, 960, E::Dialog, asks("Address of: main():done"), {}, {}, labelpopup},
-        {P::LblPopup, 961, E::Dialog, asks("Evaluate main():done"), {}, {}, labelpopup},
-        {P::LblPopup, 962, E::Dialog, asks("Evaluate main():done"), {}, {}, labelpopup},
-        {P::LblPopup, 963, E::Dialog, asks("Evaluate main():done"), {}, {}, labelpopup},
+        {P::LblPopup, 960, E::Dialog, symbolbox(), {}, {}, labelpopup},
+        {P::LblPopup, 961, E::Dialog, symbolbox(), {}, {}, labelpopup},
+        {P::LblPopup, 962, E::Dialog, symbolbox(), {}, {}, labelpopup},
+        {P::LblPopup, 963, E::Dialog, symbolbox(), {}, {}, labelpopup},
         {P::LblPopup, 967, E::Command, monitors("[main():done].b"), {}, {}, labelpopup},
         {P::LblPopup, 968, E::Command, monitors("[main():done].w"), {}, {}, labelpopup},
         {P::LblPopup, 969, E::Command, monitors("[main():done].l"), {}, {}, labelpopup},
         {P::LblPopup, 970, E::Window, opens("main():done"), {}, {}, labelpopup},
-        {P::LblPopup, 971, E::Dialog, asks("Memory"), {}, {}, labelpopup},
-        {P::LblPopup, 972, E::Command, newevent(), {}, {}, labelpopup},
-        {P::LblPopup, 973, E::Command, newwatch(), {}, {}, labelpopup, noevents},
+        {P::LblPopup, 971, E::Dialog, all({asks("Memory"), symboldata()}), {}, {}, labelpopup, {}, "", acceptform},
+        {P::LblPopup, 972, E::Command, symbolevent(false), {}, {}, labelpopup, noevents},
+        {P::LblPopup, 973, E::Command, symbolevent(true), {}, {}, labelpopup, noevents},
 
         // a source window's strip: Find, Find Next, Cancel, its own address
         // and coverage columns, Print
@@ -1040,6 +1294,690 @@ TEST_F(Menus, TheSourceWindowsStripReachesItsEffects) {
     }
     EXPECT_EQ(missing, std::vector<std::string>{});
     EXPECT_EQ(strip.size(), tableids(res::srcmenu()).size());
+}
+
+// ---- the item popups of the variable windows
+
+// A variable of every storage class the windows show. At file scope glob
+// (global), stat (static), gpt (a structure: its members), arr (an array:
+// its elements) and msg (a string). inmem keeps a in a register across its
+// calls, r in a register, mem in memory (its address is taken), calls
+// static, lp and m in memory; inreg has c in a register; onstack stores a1
+// in its home slot and finds a9 on the stack.
+const char* const kVarsProgram = R"(struct pt { int x; int y; };
+int glob = 5;
+static int stat = 6;
+int arr[4] = {1, 2, 3, 4};
+struct pt gpt = {7, 8};
+char *msg = "hi";
+int total;
+
+int sq(int v) { return v * v; }
+
+int inmem(int a, int b)
+{
+    int r;
+    int mem;
+    int *p;
+    static int calls;
+    struct pt lp;
+    int m[2];
+    p = &mem;
+    *p = a;
+    calls++;
+    lp.x = a;
+    lp.y = b;
+    m[0] = a;
+    m[1] = b;
+    r = sq(a) + sq(b);
+    return r + mem + lp.x + m[1] + calls;
+}
+
+int inreg(int c, int d)
+{
+    return c * c + d * d;
+}
+
+int onstack(int a1, int a2, int a3, int a4, int a5, int a6, int a7, int a8, int a9, int a10)
+{
+    int s;
+    s = sq(a9) + a10;
+    return s + a1;
+}
+
+int main(void)
+{
+    total = inmem(3, 4) + inreg(5, 6) + onstack(1, 2, 3, 4, 5, 6, 7, 8, 9, 10);
+    return total + glob + stat + arr[1] + gpt.y + msg[0];
+}
+)";
+
+// Where the walk stops and the items of the frame's variables it walks
+// there (as the Locals window names them).
+struct VarStop {
+    int line;
+    std::vector<std::string> items;
+};
+const VarStop kVarStops[] = {
+    {26, {"a", "r", "mem", "calls", "lp.x", "m[1]"}},
+    {32, {"c"}},
+    {38, {"a1", "a9", "s"}},
+};
+// The file-scope items (the Globals window and the file's browser); the
+// application's browser lists the externs (all but stat).
+const std::vector<std::string> kFileItems = {"glob", "stat", "gpt.y", "arr[2]", "msg"};
+
+// The display letter of each format entry, as x takes it.
+const std::map<int, char> kFormatLetters = {{344, 'c'}, {352, 'b'}, {345, 'o'}, {346, 'd'},
+                                            {347, 'u'}, {348, 'x'}, {349, 's'}};
+
+// What an item shows: its value (after " = ", before the place) and its
+// place (an address, or "reg. Rn").
+std::string shownvalue(const std::string& text) {
+    const size_t eq = text.find(" = ");
+    if (eq == std::string::npos) return {};
+    std::string v = text.substr(eq + 3);
+    v = v.substr(0, v.find("     at "));
+    // (x's line end, then blanks only: a character may be a TAB)
+    if (!v.empty() && v.back() == '\n') v.pop_back();
+    while (!v.empty() && v.back() == ' ') v.pop_back();
+    return v;
+}
+std::string shownplace(const std::string& text) {
+    const size_t at = text.find("     at ");
+    if (at == std::string::npos) return {};
+    std::string p = text.substr(at + 8);
+    if (p.rfind("reg. R", 0) == 0) return p.substr(0, 6 + std::strspn(p.c_str() + 6, "0123456789"));
+    return p.substr(0, p.find(' '));
+}
+
+// Whether a value shown in a display format is the one x prints in that
+// letter: the same number in the same notation (0b binary, 0 octal, 0x
+// hexadecimal, quotes for a character; the windows print no leading
+// zeros), or the same string.
+bool sameformat(const std::string& shown, const std::string& printed, char letter) {
+    auto number = [letter](const std::string& t, int& base) -> std::optional<uint64_t> {
+        std::string digits = t;
+        base = 10;
+        // a character: bare in the windows, quoted and escaped by x
+        if (letter == 'c') {
+            base = 'c';
+            std::string in = t.size() >= 3 && t.front() == '\'' && t.back() == '\'' ? t.substr(1, t.size() - 2) : t;
+            if (in.size() == 1) return uint8_t(in[0]);
+            if (in.size() < 2 || in[0] != '\\') return std::nullopt;
+            if (std::isdigit(uint8_t(in[1]))) return std::strtoull(in.c_str() + 1, nullptr, 8);
+            const std::string named = "a\ab\bf\fn\nr\rt\tv\v";
+            const size_t at = named.find(in[1]);
+            return at == std::string::npos || at % 2 ? std::nullopt : std::optional<uint64_t>(uint8_t(named[at + 1]));
+        }
+        if (t.rfind("0b", 0) == 0) base = 2, digits = t.substr(2);
+        else if (t.rfind("0x", 0) == 0) base = 16, digits = t.substr(2);
+        else if (t.size() > 1 && t[0] == '0') base = 8, digits = t.substr(1);
+        char* end = nullptr;
+        const uint64_t v = std::strtoull(digits.c_str(), &end, base);
+        if (digits.empty() || !end || *end) return std::nullopt;
+        return v;
+    };
+    if (letter == 's') return shown == printed && !shown.empty();
+    int a = 0, b = 0;
+    const auto x = number(shown, a), y = number(printed, b);
+    return x && y && *x == *y && a == b;
+}
+
+std::string chooseentry(QAbstractItemView* view, QPoint at, int id);
+
+// Right-clicks an item of a tree view and chooses the entry id of its
+// popup with the keys (into the Format submenu too), as a user does: ""
+// when chosen, else why not.
+std::string chooseentry(QAbstractItemView* view, const QModelIndex& item, int id) {
+    view->scrollTo(item);
+    return chooseentry(view, view->visualRect(item).center(), id);
+}
+
+// Opens a popup (open: the user's click) and chooses its entry id with the
+// keys, into a submenu too: "" when chosen, else why not.
+std::string choosefrom(QObject* context, const std::function<void()>& open, int id) {
+    std::string why = "no popup";
+    bool done = false;
+    QTimer user;
+    user.setInterval(0);
+    QObject::connect(&user, &QTimer::timeout, context, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        if (done) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+            return;
+        }
+        for (QAction* a : menu->actions()) {
+            bool holds = false;
+            if (a->menu())
+                for (QAction* b : a->menu()->actions()) holds |= b->data().toInt() == id;
+            if (holds && a->isEnabled()) {
+                menu->setActiveAction(a);
+                QTest::keyClick(menu, Qt::Key_Right);
+                return;
+            }
+            if (!a->menu() && a->data().toInt() == id && a->isVisible()) {
+                done = true;
+                if (!a->isEnabled()) {
+                    why = "greyed";
+                    break;
+                }
+                why.clear();
+                menu->setActiveAction(a);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        if (!done) why = "not offered";
+        done = true;
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    user.start();
+    open();
+    QApplication::processEvents();
+    user.stop();
+    return why;
+}
+
+std::string chooseentry(QAbstractItemView* view, QPoint at, int id) {
+    return choosefrom(view, [&] {
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &click);
+    }, id);
+}
+
+class VarPopups : public vekwindowstest::Windows {
+public:
+    using Windows::boxes;
+    MainWindow* framep = nullptr;
+    std::string answer;   // what the user types into an update dialog
+    int answered = 0;     // update dialogs answered
+    int value = 0;        // counts the values written
+
+    void SetUp() override {
+        Windows::SetUp();
+        const std::string object = built("vars", kVarsProgram);
+        ASSERT_FALSE(object.empty()) << readfile(src.file("vars.log"));
+        framep = &open(object);
+        vek::shell::responder().dialog = [this](QDialog* dialog) {
+            auto* ask = qobject_cast<QInputDialog*>(dialog);
+            if (!ask) return dialog->reject();
+            ++answered;
+            ask->setTextValue(QString::fromStdString(answer));
+            ask->accept();
+        };
+        formanswer() = [this](FormDialog& f) {
+            ++answered;
+            f.setfield(0, QString::fromStdString(answer));
+            f.ok();
+        };
+    }
+    MainWindow& frame() { return *framep; }
+    void stopat(int line) {
+        sendcmd(frame(), "delete *");
+        sendcmd(frame(), "break vars.c:" + std::to_string(line));
+        sendcmd(frame(), "go");
+        sendcmd(frame(), "delete *");
+    }
+    std::string capture(const std::string& line) {
+        const char* text = vek::WinitFakeIo();
+        sendcmd(frame(), line);
+        std::string out = text;
+        vek::WinStopFakeIo();
+        return out;
+    }
+    // What x prints of an expression in a display letter (0: its own).
+    std::string printed(const std::string& path, char letter = 0) {
+        return shownvalue(capture(letter ? std::string("x /") + letter + " " + path : "x " + path));
+    }
+    std::array<uint32_t, 38> registers() {
+        std::array<uint32_t, 38> r{};
+        for (unsigned n = 1; n <= 37; ++n) r[n] = d->s.target.regs.getreg(n);
+        return r;
+    }
+    // The target after an update of the item that showed shown (its text
+    // before) to number: x prints number, the place the item showed holds
+    // it, and no other register changed. "" when so.
+    std::string updated(const std::string& path, const std::string& shown, uint32_t number,
+                        const std::array<uint32_t, 38>& before) {
+        std::string missing;
+        const std::string x = printed(path);
+        if (std::strtoul(x.c_str(), nullptr, 0) != number) missing += " x prints " + x;
+        const std::string place = shownplace(shown);
+        unsigned reg = 0;
+        if (place.rfind("reg. R", 0) == 0) {
+            reg = unsigned(std::atoi(place.c_str() + 6)) + 1;
+            if (d->s.target.regs.getreg(reg) != number) missing += " " + place + " does not hold it";
+        } else if (!place.empty()) {
+            const uint32_t address = uint32_t(std::strtoul(place.c_str(), nullptr, 0));
+            if (d->s.target.mem.getlong(address) != number) missing += " " + place + " does not hold it";
+        }
+        const std::array<uint32_t, 38> after = registers();
+        for (unsigned n = 1; n <= 37; ++n)
+            if (n != reg && after[n] != before[n])
+                missing += " register " + std::to_string(n) + " changed to " + std::to_string(after[n]);
+        return missing;
+    }
+};
+
+// The item of a variable tree whose path is path (expanding what holds it).
+QModelIndex finditem(vek::VarTreePane& pane, const std::string& path, const QModelIndex& parent = {}) {
+    vek::VarTreeModel* model = pane.model();
+    for (int i = 0; i < model->rowCount(parent); ++i) {
+        const QModelIndex item = model->index(i, 0, parent);
+        vek::VarTree::Node* n = model->node(item);
+        if (!vek::VarTree::isheading(n) && pane.tree.path(n) == path) return item;
+        const std::string mine = vek::VarTree::isheading(n) ? std::string() : pane.tree.path(n);
+        if (vek::VarTree::isheading(n) || path.rfind(mine + ".", 0) == 0 || path.rfind(mine + "[", 0) == 0) {
+            pane.view()->expand(item);
+            if (QModelIndex inner = finditem(pane, path, item); inner.isValid()) return inner;
+        }
+    }
+    return {};
+}
+
+// Every entry of the popup of the item path in a variable pane, chosen as a
+// user does, and what is missing of its effect: the value in the format
+// chosen (as x prints it in that letter), the update (read back by x and
+// at the place shown, nothing else changed), the declaration (Info).
+std::vector<std::string> walkitem(VarPopups& t, vek::VarTreePane& pane, const std::string& path) {
+    std::vector<std::string> missing;
+    auto text = [&] {
+        const QModelIndex i = finditem(pane, path);
+        return i.isValid() ? i.data().toString().toStdString() : std::string();
+    };
+    const bool info = pane.tree.kind() == vek::TreeKind::Locals || pane.tree.kind() == vek::TreeKind::Globals;
+    std::vector<int> ids = {344, 352, 345, 346, 347, 348, 349, 350};
+    if (info) ids.push_back(701);
+    const bool string = path == "msg" || path == "vars.c:msg";
+    for (int id : ids) {
+        const QModelIndex item = finditem(pane, path);
+        if (!item.isValid()) {
+            missing.push_back(path + ": no item");
+            break;
+        }
+        const std::string before = text();
+        const auto registers = t.registers();
+        const size_t boxes = t.boxes.size();
+        // (a letter: a character shows as itself)
+        const uint32_t number = uint32_t('A' + t.value++ % 26);
+        t.answer = std::to_string(number);
+        const std::string why = chooseentry(pane.view(), item, id);
+        std::string fault;
+        if (id == 349 && !string) {
+            if (why != "greyed") fault = "String offered on a number";
+        } else if (!why.empty()) {
+            fault = why;
+        } else if (kFormatLetters.count(id)) {
+            // (the item looked at after x: a data command refreshes the
+            // windows, and the format stays)
+            const char letter = kFormatLetters.at(id);
+            const std::string want = t.printed(path, letter), got = shownvalue(text());
+            if (!sameformat(got, want, letter)) fault = "shows " + got + ", x prints " + want;
+        } else if (id == 350) {
+            fault = t.updated(path, before, number, registers);
+        } else if (id == 701) {
+            const std::string name = path.substr(path.find_last_of(".:") == std::string::npos ? 0 : path.find_last_of(".:") + 1);
+            if (t.boxes.size() == boxes || t.boxes.back().caption != name || t.boxes.back().text.find(name.substr(0, name.find('['))) == std::string::npos)
+                fault = "no Info box of " + name;
+        }
+        if (!fault.empty()) missing.push_back(path + " (" + std::to_string(id) + "): " + fault);
+    }
+    return missing;
+}
+
+// The Locals window and the current function's browser at each stop, every
+// entry of each item's popup.
+TEST_F(VarPopups, EveryEntryOfTheLocalsAndFunctionBrowserItemsReachesItsEffect) {
+    std::vector<std::string> missing;
+    frame().dispatch(635);   // the browsers show places too
+    frame().dispatch(335);
+    ASSERT_NE(views->locals, nullptr);
+    for (const VarStop& stop : kVarStops) {
+        stopat(stop.line);
+        ASSERT_EQ(d->innermost() ? int(d->innermost()->line) : 0, stop.line);
+        frame().dispatch(630);
+        vek::VarTreePane* browser = views->varbrowsers[630];
+        ASSERT_NE(browser, nullptr);
+        for (const std::string& path : stop.items) {
+            for (const std::string& m : walkitem(*this, *views->locals->pane(0), path)) missing.push_back("Locals " + m);
+            for (const std::string& m : walkitem(*this, *browser, path)) missing.push_back("630 " + m);
+        }
+        delete vek::views::hostof(browser);
+        settle();
+    }
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+// The Globals window and the file's and the application's browsers.
+TEST_F(VarPopups, EveryEntryOfTheGlobalsAndFileBrowserItemsReachesItsEffect) {
+    std::vector<std::string> missing;
+    stopat(kVarStops[0].line);
+    frame().dispatch(635);   // the browsers show places too
+    frame().dispatch(336);
+    frame().dispatch(631);
+    frame().dispatch(632);
+    ASSERT_NE(views->globals, nullptr);
+    for (const std::string& name : kFileItems) {
+        const std::string path = "vars.c:" + name;
+        for (const std::string& m : walkitem(*this, *views->globals->pane(0), path)) missing.push_back("Globals " + m);
+        for (const std::string& m : walkitem(*this, *views->varbrowsers[631], path)) missing.push_back("631 " + m);
+        if (name != "stat")
+            for (const std::string& m : walkitem(*this, *views->varbrowsers[632], path)) missing.push_back("632 " + m);
+    }
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+// The Monitors window: a monitor of each item, every entry of its popup
+// (Delete last, Delete All at the end): the value in each format as x
+// prints it, the update read back, the address or register named, the
+// monitor of the address, the monitor gone.
+TEST_F(VarPopups, EveryEntryOfTheMonitorsItemsReachesItsEffect) {
+    std::vector<std::string> missing;
+    frame().dispatch(335);
+    frame().dispatch(336);
+    auto fault = [&](const std::string& path, int id, const std::string& what) {
+        missing.push_back(path + " (" + std::to_string(id) + "): " + what);
+    };
+    for (size_t s = 0; s < std::size(kVarStops); ++s) {
+        stopat(kVarStops[s].line);
+        std::vector<std::string> paths = kVarStops[s].items;
+        if (s == 0)
+            for (const std::string& name : kFileItems) paths.push_back("vars.c:" + name);
+        for (const std::string& path : paths) {
+            sendcmd(frame(), "monit " + path);
+            ASSERT_NE(views->monitors, nullptr);
+            QTreeWidget* tree = views->monitors->view();
+            std::string expr = path;   // (the address's after 343)
+            auto item = [&]() -> QTreeWidgetItem* {
+                for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                    if (vek::MonItem* m = views->monitors->itemof(tree->topLevelItem(i)); m && m->expr == expr)
+                        return tree->topLevelItem(i);
+                return nullptr;
+            };
+            auto at = [&] {
+                tree->scrollToItem(item());
+                return tree->visualItemRect(item()).center();
+            };
+            // where the variable windows show it
+            vek::VarTreePane& pane = *(path.find(':') == std::string::npos ? views->locals : views->globals)->pane(0);
+            const std::string place = shownplace(finditem(pane, path).data().toString().toStdString());
+            const bool string = path == "vars.c:msg";
+            for (int id : {344, 352, 345, 346, 347, 348, 349, 350, 341, 343, 342}) {
+                if (!item()) {
+                    fault(path, id, "no item");
+                    break;
+                }
+                const auto registers = this->registers();
+                const size_t boxes0 = boxes.size();
+                const uint32_t number = uint32_t('A' + value++ % 26);
+                answer = std::to_string(number);
+                const std::string why = chooseentry(tree, at(), id);
+                if (id == 349 && !string) {
+                    if (why != "greyed") fault(path, id, "String offered on a number");
+                } else if (!why.empty()) {
+                    fault(path, id, why);
+                } else if (id == 342) {
+                    if (item() || std::any_of(d->monitors.begin(), d->monitors.end(),
+                                              [&](const vek::MonitorRecord& m) { return m.text == expr; }))
+                        fault(path, id, "the monitor stays");
+                } else if (id == 343) {
+                    sendcmd(frame(), "x 1");   // (shown at the next refresh)
+                    if (tree->topLevelItemCount() == 0 ||
+                        !std::any_of(views->montree.items.begin(), views->montree.items.end(), [&](const auto& m) {
+                            return m->text.rfind("&" + path + " = ", 0) == 0;
+                        }))
+                        fault(path, id, "no monitor of its address");
+                    expr = "&" + path;
+                } else if (id == 341) {
+                    const std::string address = place.rfind("reg. R", 0) == 0 ? "&" + path + " = " + place : place;
+                    if (boxes.size() == boxes0 || boxes.back().caption != "Address of" ||
+                        boxes.back().text.find(address) == std::string::npos)
+                        fault(path, id, "no box with " + address);
+                } else if (id == 350) {
+                    if (const std::string m = updated(path, "     at " + place + " ", number, registers); !m.empty())
+                        fault(path, id, m);
+                } else {
+                    const char letter = kFormatLetters.at(id);
+                    const std::string want = printed(path, letter);
+                    const std::string shown = item()->text(0).toStdString();
+                    if (!sameformat(shownvalue(shown), want, letter)) fault(path, id, "shows " + shown + ", x prints " + want);
+                }
+            }
+        }
+    }
+    // Delete All
+    sendcmd(frame(), "monit glob");
+    sendcmd(frame(), "monit total");
+    QTreeWidget* tree = views->monitors->view();
+    tree->scrollToItem(tree->topLevelItem(0));
+    EXPECT_EQ(chooseentry(tree, tree->visualItemRect(tree->topLevelItem(0)).center(), 353), "");
+    EXPECT_TRUE(d->monitors.empty());
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+// The line popup of a line number in the Source window, without and with an
+// event on the line, and the event popup of a code line in the Disassembly:
+// each entry chosen as a user does, and its effect.
+TEST_F(VarPopups, EveryEntryOfTheLinePopupsReachesItsEffect) {
+    stopat(kVarStops[0].line);
+    std::vector<std::string> missing;
+    auto expect = [&](bool ok, const std::string& what) {
+        if (!ok) missing.push_back(what);
+    };
+    // the user's answer to the event editor: a count of 3
+    vek::shell::responder().dialog = [](QDialog* dialog) {
+        auto* editor = dynamic_cast<CodeEventDialog*>(dialog);
+        if (!editor) return dialog->reject();
+        editor->count->setText("3");
+        editor->ok();
+    };
+    auto eventat = [&](char kind, uint32_t at) -> const vek::EventRecord* {
+        for (const auto& e : d->events)
+            if (e && !e->removed && e->user && e->kind == kind &&
+                (kind == 't' ? e->first <= at && e->last >= at : e->address == at))
+                return &*e;
+        return nullptr;
+    };
+    // Switch (801), Edit (803: the count of 3) and Remove (802) of the event
+    // of the kind at at, each chosen from the popup open shows.
+    auto switcheditremove = [&](QObject* context, const std::function<void()>& open, char kind, uint32_t at,
+                                const std::string& what) {
+        const bool on = eventat(kind, at) && eventat(kind, at)->enabled;
+        expect(choosefrom(context, open, 801) == "" && eventat(kind, at) && eventat(kind, at)->enabled != on,
+               "801 did not switch the " + what);
+        expect(choosefrom(context, open, 803) == "" && eventat(kind, at) && eventat(kind, at)->count == 3,
+               "803 did not edit the " + what);
+        expect(choosefrom(context, open, 802) == "" && !eventat(kind, at), "802 left the " + what);
+    };
+
+    // the Source window's line 27 (it has code)
+    const int line = 27;
+    const vek::LineRecord* record = vek::lineaddr(d->di(), "vars.c", uint32_t(line), -1);
+    ASSERT_NE(record, nullptr);
+    SourcePane* pane = views->sources.mainpane();
+    pane->makevisible(line - 2);
+    auto click = [&] { QTest::mouseClick(pane, Qt::RightButton, {}, cell(pane, line, 0)); };
+    for (int id : {801, 802, 803}) expect(choosefrom(pane, click, id) == "greyed", std::to_string(id) + " offered without an event");
+    boxes.clear();
+    expect(choosefrom(pane, click, 820) == "" && !boxes.empty() &&
+               boxes.back().text.find(vek::hextextb(record->address)) != std::string::npos,
+           "820 showed no box with the line's address");
+    expect(choosefrom(pane, click, 804) == "" && eventat('t', line), "804 made no event on the line");
+    expect(choosefrom(pane, click, 804) == "greyed", "804 offered with an event");
+    switcheditremove(pane, click, 't', uint32_t(line), "event");
+
+    // the Disassembly's line at the pc, with an event at its address
+    const uint32_t pc = d->s.target.regs.getpc();
+    sendcmd(frame(), "break @" + vek::hextextb(pc));
+    if (!views->machine.disasm) frame().dispatch(320);
+    DisasmView* disasm = views->machine.dviews[0];
+    ASSERT_NE(disasm, nullptr);
+    const auto& table = disasm->model().table;
+    const auto row = std::find(table.begin(), table.end(), pc);
+    ASSERT_NE(row, table.end());
+    const QPoint at(disasm->cellwidth() / 2, int(row - table.begin()) * disasm->lineheight() + disasm->lineheight() / 2);
+    auto rightclick = [&] { QTest::mouseClick(disasm->viewport(), Qt::RightButton, {}, at); };
+    expect(choosefrom(disasm, rightclick, 808) == "greyed", "808 offered on a code event");
+    switcheditremove(disasm, rightclick, 'a', pc, "code event");
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+// The item popups of the Project pane: every entry on a variable of each
+// storage class it lists (global, static, structure member, array) and on
+// a function, and its effect.
+TEST_F(VarPopups, EveryEntryOfTheProjectItemsReachesItsEffect) {
+    stopat(kVarStops[0].line);
+    frame().dispatch(300);   // (Evaluate prints there)
+    frame().dispatch(336);
+    frame().dispatch(626);
+    ASSERT_NE(views->project, nullptr);
+    std::vector<std::string> missing;
+    auto fault = [&](const std::string& what, int id, const std::string& why) {
+        missing.push_back(what + " (" + std::to_string(id) + "): " + why);
+    };
+    // the item of a node, in a tab's tree
+    auto find = [&](int tab, const std::function<bool(const vek::ProjNode&)>& is) -> QTreeWidgetItem* {
+        QTreeWidget* tree = views->project->tree(tab);
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if (const vek::ProjNode* n = views->project->nodeof(*it); n && is(*n)) return *it;
+        return nullptr;
+    };
+    auto choose = [&](int tab, QTreeWidgetItem* item, int id) {
+        QTreeWidget* tree = views->project->tree(tab);
+        views->project->tabs()->setCurrentIndex(tab);
+        for (QTreeWidgetItem* up = item->parent(); up; up = up->parent()) up->setExpanded(true);
+        tree->scrollToItem(item);
+        return chooseentry(tree, tree->visualItemRect(item).center(), id);
+    };
+    auto dataevent = [&](const std::string& name, const std::string& access) {
+        return std::any_of(d->events.begin(), d->events.end(), [&](const auto& e) {
+            if (!e || e->removed || !e->user) return false;
+            // (access, the default, is not written)
+            const std::string line = d->eventcommand(*e);
+            return line.rfind("dbreak ", 0) == 0 && line.find(name) != std::string::npos &&
+                   (access.empty() ? line.find("/T:") == std::string::npos : line.find(access) != std::string::npos);
+        });
+    };
+    for (const std::string q : {"glob", "stat", "gpt.y", "arr", "msg"}) {
+        const std::string name = q.substr(q.find('.') + 1);
+        // (the Variables tab lists the externs; a static is in its file's)
+        auto named = [&](const vek::ProjNode& n) { return n.var && vek::qualifiedname(n) == q; };
+        const int tab = find(2, named) ? 2 : 0;
+        QTreeWidgetItem* item = find(tab, named);
+        if (!item) {
+            fault(q, 0, "no item");
+            continue;
+        }
+        const bool array = q == "arr";
+        for (int id : {995, 996, 997, 998, 999, 1000, 1001, 1002}) {
+            sendcmd(frame(), "delete *");
+            const size_t boxes0 = boxes.size(), monitors0 = d->monitors.size();
+            const auto registers = this->registers();
+            const uint32_t number = uint32_t('A' + value++ % 26);
+            answer = std::to_string(number);
+            const std::string place =
+                array ? "" : shownplace(finditem(*views->globals->pane(0), "vars.c:" + q).data().toString().toStdString());
+            const QString shown0 = frame().cmdedit()->toPlainText();
+            const std::string why = choose(tab, item, id);
+            if (id == 996 || (id == 999 && array)) {
+                if (why != "greyed") fault(q, id, "offered");
+            } else if (!why.empty()) {
+                fault(q, id, why);
+            } else if (id == 995) {
+                if (boxes.size() == boxes0 || boxes.back().text.find(name) == std::string::npos) fault(q, id, "no Info box");
+            } else if (id == 997 && array) {
+                const auto all = titles();
+                if (std::none_of(all.begin(), all.end(), [&](const QString& t) { return t.startsWith(QString::fromStdString(q + "  [")); }))
+                    fault(q, id, "no window of it");
+            } else if (id == 997) {
+                const std::string printed = frame().cmdedit()->toPlainText().mid(shown0.size()).toStdString();
+                if (printed.find(q + " = ") == std::string::npos) fault(q, id, "printed " + printed);
+            } else if (id == 998) {
+                if (d->monitors.size() != monitors0 + 1 || d->monitors.back().text != q) fault(q, id, "no monitor of it");
+            } else if (id == 999) {
+                if (const std::string m = updated(q, "     at " + place + " ", number, registers); !m.empty())
+                    fault(q, id, m);
+            } else {
+                const char* access[] = {"", "/T:R", "/T:W"};
+                if (!dataevent(name, access[id - 1000])) fault(q, id, "no data event");
+            }
+        }
+    }
+    // a function called after the stop
+    QTreeWidgetItem* func = find(1, [](const vek::ProjNode& n) { return n.func && n.func->name == "inreg"; });
+    ASSERT_NE(func, nullptr);
+    for (int id : {990, 991, 992, 993, 994}) {
+        sendcmd(frame(), "delete *");
+        const size_t boxes0 = boxes.size();
+        const std::string why = choose(1, func, id);
+        if (id == 992) {
+            if (why != "greyed") fault("inreg", id, "offered");
+        } else if (!why.empty()) {
+            fault("inreg", id, why);
+        } else if (id == 990) {
+            if (boxes.size() == boxes0 || boxes.back().text.find("inreg(") == std::string::npos)
+                fault("inreg", id, "no Info box");
+        } else if (id == 991) {
+            auto* host = dynamic_cast<vek::shell::HostWindow*>(frame().mdi()->activeSubWindow());
+            auto* source = host ? dynamic_cast<SourcePane*>(host->pane(0)) : nullptr;
+            if (!source || source->file() != "vars.c" || source->scroll().firstline >= 31 ||
+                source->scroll().firstline + source->scroll().visiblelines < 31)
+                fault("inreg", id, "its definition not shown");
+        } else if (id == 993) {
+            if (!std::any_of(d->events.begin(), d->events.end(), [&](const auto& e) {
+                    return e && !e->removed && e->user && d->eventcommand(*e).find("inreg") != std::string::npos;
+                }))
+                fault("inreg", id, "no event at its entry");
+        } else if (id == 994) {
+            if (!d->innermost() || !d->innermost()->func || d->innermost()->func->name != "inreg")
+                fault("inreg", id, "not stopped in it");
+        }
+    }
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+// The popup of a variable's name in the Source window offers the data
+// breaks (Access, Read, Write) on a static or extern variable and parts of
+// one only: not on an argument (in a register, kept in its home slot or
+// passed on the stack), nor on a member of a local.
+TEST_F(VarPopups, TheSourceWindowOffersDataBreaksOnStaticsOnly) {
+    struct Word {
+        int stop, line;
+        const char* word;
+        bool breaks;
+    };
+    const Word words[] = {
+        {26, 21, "calls", true}, {26, 22, "lp.x", false}, {26, 20, "a", false},    {26, 45, "glob", true},
+        {26, 45, "gpt.y", true}, {38, 39, "a1", false},   {38, 38, "a9", false},
+    };
+    std::vector<std::string> wrong;
+    SourcePane* pane = views->sources.mainpane();
+    int stop = 0;
+    for (const Word& w : words) {
+        if (w.stop != stop) stopat(stop = w.stop);
+        pane->makevisible(std::max(0, w.line - 3));
+        std::map<int, bool> offered;
+        views->popupanswer = [&](QMenu& menu) {
+            for (QAction* a : menu.actions())
+                if (a->isVisible()) offered[a->data().toInt()] = a->isEnabled();
+            return 0;
+        };
+        // (the word itself: "a" after the blank that ends "= ")
+        std::string text = kVarsProgram;
+        for (int l = 1; l < w.line; ++l) text = text.substr(text.find('\n') + 1);
+        text = text.substr(0, text.find('\n'));
+        const size_t at = text.find(std::string(w.word) == "a" ? "= a" : w.word) + (std::string(w.word) == "a" ? 2 : 0);
+        QTest::mouseClick(pane, Qt::RightButton, {}, cell(pane, w.line, pane->prefixcols() + int(at)));
+        views->popupanswer = nullptr;
+        for (int id : {913, 914, 915})
+            if (!offered.count(id) || offered[id] != w.breaks)
+                wrong.push_back(std::string(w.word) + " " + std::to_string(id) +
+                                (offered.count(id) ? offered[id] ? " offered" : " greyed" : " missing"));
+    }
+    EXPECT_EQ(wrong, std::vector<std::string>{});
 }
 
 }   // namespace

@@ -208,6 +208,125 @@ TEST_F(Popups, EveryEntryOfTheLabelPopupRunsFromTheSourceWindow) {
     everyentry(frame, [&] { rightclick(src, at); }, 960, "main():done", lineaddress(11));
 }
 
+// A session holding every kind of event (code, counted, with a body,
+// switched off, a watch, the symbol and label popups', data breakpoints of
+// each kind on and off), monitors typed and made by each popup (memory
+// monitors of the symbol and label popups, a format chosen in the Monitors
+// window), the source path and the windows' places, loaded into a fresh
+// debugger and saved again: the same file, the same listings and monitors.
+TEST_F(Popups, ASessionLoadsBackWhatItSaved) {
+    auto& frame = stopped();
+    SourcePane* pane = views->sources.mainpane();
+    auto choose = [&](int id, const std::function<void()>& click) {
+        views->popupanswer = [id](QMenu&) { return id; };
+        click();
+        views->popupanswer = nullptr;
+    };
+    for (const char* line : {"break defs.c:8 {x total}", "break /C:3 defs.c:9", "break /i defs.c:11",
+                             "watch defs.c:12", "break @0x1000", "break total", "monit /x total+1", "monit k"})
+        sendcmd(frame, line);
+    // the variable popup: a monitor and the three data breakpoints
+    choose(902, [&] { rightclick(pane, cell(pane, 8, pane->prefixcols() + 4)); });   // k
+    const QPoint total = wordcell(pane, 9, "total");
+    for (int id : {913, 914, 915}) choose(id, [&] { rightclick(pane, total); });
+    sendcmd(frame, "dwatch /T:W total");
+    sendcmd(frame, "dbreak /s 8");
+    // each access kind also the other way, switched off or on
+    for (const char* line : {"dbreak /T:A /i total", "dwatch /T:R total", "dbreak /T:W /i total"})
+        sendcmd(frame, line);
+    // the label popup: a watchpoint and a memory monitor
+    const QPoint done = wordcell(pane, 10, "done");
+    for (int id : {973, 968}) choose(id, [&] { rightclick(pane, done); });
+    // the symbol popup of the Disassembly: a breakpoint, memory monitors,
+    // its data window
+    DisasmView* v = disassembly(frame);
+    ASSERT_NE(v, nullptr);
+    const QPoint abs = disasmcell(v, "_abs");
+    ASSERT_FALSE(abs.isNull());
+    formanswer() = [](FormDialog& f) { f.ok(); };
+    for (int id : {932, 927, 929, 931}) choose(id, [&] { rightclick(v->viewport(), abs); });
+    // the project tree: a monitor of a variable, a breakpoint at a
+    // function's entry
+    frame.dispatch(301);
+    ASSERT_NE(views->project, nullptr);
+    auto node = [&](int tab, const std::string& name) -> QTreeWidgetItem* {
+        for (QTreeWidgetItemIterator it(views->project->tree(tab)); *it; ++it)
+            if (vek::ProjNode* n = views->project->nodeof(*it);
+                n && ((n->var && n->var->name == name) || (n->func && n->func->name == name)))
+                return *it;
+        return nullptr;
+    };
+    ASSERT_NE(node(2, "total"), nullptr);
+    ASSERT_NE(node(1, "main"), nullptr);
+    views->project->command(vek::projcmd::Monitor, node(2, "total"));
+    views->project->command(vek::projcmd::BreakEntry, node(1, "main"));
+    // a format chosen in the Monitors window
+    ASSERT_NE(views->monitors, nullptr);
+    ASSERT_EQ(views->monitors->view()->topLevelItemCount(), 7);
+    views->monitors->command(346, views->monitors->view()->topLevelItem(0));   // total+1 in decimal
+    ASSERT_TRUE(views->monitors->view()->topLevelItem(4)->text(0).startsWith("[_abs].b"));
+    views->monitors->command(352, views->monitors->view()->topLevelItem(4));   // in binary
+    // the path and the windows, placed freely
+    sendcmd(frame, "path \"" + src.path().string() + "|nowhere\"");
+    for (int32_t id : {193, 310, 330, 300}) frame.dispatch(id);
+    frame.cmdhost()->setGeometry(12, 24, 300, 120);
+    hostof(views->monitors)->setGeometry(40, 60, 320, 200);
+
+    // what a user sees of it
+    auto seen = [&] {
+        std::string t;
+        for (const char* list : {"break", "watch", "dbreak", "dwatch", "path"}) {
+            const char* text = vek::WinitFakeIo();
+            sendcmd(shell->frame(), list);
+            t += list + std::string(":\n") + text;
+            vek::WinStopFakeIo();
+        }
+        for (const vek::MonitorRecord& m : d->monitors)
+            t += std::to_string(m.number) + " " + m.text + " /" + (m.format ? m.format : '0') + " " +
+                 (m.size ? m.size : '0') + " " + vek::hextext(m.address) + "\n";
+        if (views->monitors)
+            for (int i = 0; i < views->monitors->view()->topLevelItemCount(); ++i)
+                t += views->monitors->view()->topLevelItem(i)->text(0).toStdString() + "\n";
+        return t;
+    };
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = seen();
+    // every access kind of a data breakpoint, switched on and off
+    for (const char* kind : {"access", "read", "write"})
+        for (const char* state : {"(on)", "(off)"})
+            EXPECT_NE(before.find(std::string("total (") + kind + ")   {} (user) (count = 1, left = 1) " + state),
+                      std::string::npos)
+                << kind << " " << state << "\n" << before;
+    vek::usesessionfiles(*d, vek::shell::sessionwindows(frame));
+    const std::string first = src.file("first.ssn"), second = src.file("second.ssn");
+    sendcmd(frame, "session " + first);
+    const std::string saved = read(first);
+    ASSERT_NE(saved.find("[Monitors]"), std::string::npos) << saved;
+
+    // a fresh debugger in a fresh main window
+    views.reset();
+    shell.reset();
+    d.reset();
+    session.reset();
+    auto& again = open(vekwindowstest::defsprogram());
+    vek::usesessionfiles(*d, vek::shell::sessionwindows(again));
+    sendcmd(again, "session /l " + first);
+    // at the program's start, where main's local k is not in scope yet
+    std::string expected = before;
+    for (const std::string local : {"k", "main():k"}) {
+        const size_t at = expected.find("\n" + local + " = 7\n");
+        ASSERT_NE(at, std::string::npos) << local << "\n" << before;
+        expected.replace(at + 1, local.size() + 4, local + "   <not in scope>");
+    }
+    EXPECT_EQ(seen(), expected);
+    sendcmd(again, "session " + second);
+    EXPECT_EQ(read(second), saved);
+    EXPECT_EQ(vekshelltest::misplaced(again), "");
+}
+
 // A word of the C file that no variable takes is explained: a #define, a
 // typedef, a keyword, a library function; none of them is an error.
 TEST_F(Popups, TheSourceWindowExplainsDefinesTypedefsKeywordsAndLibraryFunctions) {
@@ -231,6 +350,24 @@ TEST_F(Popups, TheSourceWindowExplainsDefinesTypedefsKeywordsAndLibraryFunctions
     EXPECT_EQ(lastbox(), "Help|No help on the C library is shipped with Vek.");
     // a word that is none of them is still reported
     rightclick(src, wordcell(src, 11, "not"));
+    EXPECT_EQ(vek::outstate().errors, errors + 1);
+    // a library function the program calls (abs, in its code without debug
+    // information) is explained too, and evaluates as a function, not as a
+    // variable holding its first code word
+    int popups = 0;
+    views->popupanswer = [&](QMenu&) {
+        ++popups;
+        return 0;
+    };
+    rightclick(src, wordcell(src, 9, "abs"));
+    views->popupanswer = nullptr;
+    EXPECT_EQ(popups, 0);
+    EXPECT_EQ(lastbox().substr(0, 17), "Library Function|");
+    EXPECT_NE(lastbox().find("abs"), std::string::npos);
+    const char* printed = vek::WinitFakeIo();
+    sendcmd(shell->frame(), "x abs");
+    EXPECT_EQ(std::string(printed), "    abs = (abs)\n");
+    vek::WinStopFakeIo();
     EXPECT_EQ(vek::outstate().errors, errors + 1);
 }
 

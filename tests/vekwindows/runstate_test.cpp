@@ -342,6 +342,21 @@ TEST_F(Windows, AChosenFontReachesTheOpenWindowsAtOnce) {
     EXPECT_GT(regs->cellwidth(), regswidth);
     QApplication::processEvents();
     EXPECT_EQ(vekshelltest::misplaced(frame), "");
+    // Monitors: the items take the font, the menu strips of the Monitors
+    // and Locals windows keep the menus' own
+    frame.dispatch(340);
+    frame.dispatch(335);
+    ASSERT_NE(views->monitors, nullptr);
+    ASSERT_NE(views->locals, nullptr);
+    auto shown = [](QWidget* w) {
+        const QFontInfo f(w->font());
+        return f.family() + " " + QString::number(f.pixelSize());
+    };
+    const QString menus = shown(views->monitors->strip());
+    frame.dispatch(404);
+    EXPECT_EQ(views->monitors->view()->font(), frame.kindfont(vek::shell::FontKind::Monitor));
+    EXPECT_EQ(shown(views->monitors->strip()).toStdString(), menus.toStdString());
+    EXPECT_EQ(shown(views->locals->pane(0)->strip()).toStdString(), menus.toStdString());
     vek::shell::responder().dialog = nullptr;
 }
 
@@ -547,6 +562,54 @@ TEST_F(Windows, TheStopButtonEndsALoopTypedInTheCommandWindow) {
     EXPECT_TRUE(text.ends_with("Vek>")) << text;
 }
 
+// While a typed loop goes on, a line typed and Return, or Debug, Step,
+// wait for its end (a beep) instead of running nested inside it; the Go and
+// Step buttons are grey meanwhile. The Stop button ends the loop.
+TEST_F(Windows, CommandsWaitForALoopTypedInTheCommandWindow) {
+    auto& frame = open();
+    frame.dispatch(300);
+    bool greyed = false;
+    int beeps = 0;
+    size_t journal = 0;
+    LineStopper user(*d, [&] {
+        greyed = !frame.toolaction(203)->isEnabled() && !frame.toolaction(201)->isEnabled();
+        beeps = frame.beeps;
+        journal = frame.journal.size();
+        QTest::keyClicks(frame.cmdedit(), "x 7");
+        QTest::keyClick(frame.cmdedit(), Qt::Key_Return);
+        frame.action(203)->trigger();
+        beeps = frame.beeps - beeps;
+        journal = frame.journal.size() - journal;
+        frame.toolaction(1)->trigger();
+    });
+    const std::string text = typestopped(frame, user, "while (1) {}");
+    EXPECT_FALSE(user.forced);
+    EXPECT_TRUE(greyed);
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(journal, 0u) << frame.journal.back();
+    EXPECT_EQ(text.find("7 = 7"), std::string::npos) << text;
+    EXPECT_TRUE(frame.toolaction(203)->isEnabled());
+}
+
+// go to a line without code says so while the windows show the target
+// stopped (not while they still show it running), and nothing runs.
+TEST_F(Windows, GoToALineWithoutCodeSaysSoWhileStopped) {
+    auto& frame = open();
+    frame.dispatch(203);
+    const uint32_t pc = d->pc();
+    std::vector<bool> runningatbox;
+    vek::shell::responder().box = [&](const platform::BoxRequest& box) {
+        boxes.push_back(box);
+        runningatbox.push_back(frame.running() || !frame.toolaction(201)->isEnabled());
+        return platform::BoxAnswer::Ok;
+    };
+    sendcmd(frame, "go main.c:12");
+    ASSERT_EQ(runningatbox.size(), 1u);
+    EXPECT_FALSE(runningatbox[0]);
+    EXPECT_EQ(d->pc(), pc);
+    EXPECT_FALSE(frame.running());
+}
+
 // Escape ends a long dump and a long pause typed into the Command window,
 // the Stop button a command file between its lines.
 TEST_F(Windows, EscapeOrStopEndsALongCommandOrACommandFile) {
@@ -576,6 +639,31 @@ TEST_F(Windows, EscapeOrStopEndsALongCommandOrACommandFile) {
         EXPECT_FALSE(user.forced);
         EXPECT_EQ(text.find("4999 ="), std::string::npos) << "the file ran to its end";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Setup, Default Int Format reaches the open windows at once: the Locals
+// and Monitors windows show an int in the format chosen, with no stop.
+TEST_F(Windows, TheDefaultIntFormatReachesTheOpenWindowsAtOnce) {
+    auto& frame = open();
+    ASSERT_NE(addstatic(), nullptr);
+    for (int n = 0; n < 50 && (!d->innermost() || d->innermost()->line < 13); ++n) frame.dispatch(203);
+    session->target.mem.putlong(0x2000, 30);
+    frame.dispatch(335);
+    sendcmd(frame, "monit s");
+    ASSERT_NE(views->locals, nullptr);
+    ASSERT_NE(views->monitors, nullptr);
+    auto* model = views->locals->pane(0)->model();
+    const QModelIndex s = model->index(0, 0, model->index(0, 0));
+    EXPECT_TRUE(s.data().toString().startsWith("s = 30 ")) << s.data().toString().toStdString();
+    frame.dispatch(462);   // Hexadecimal
+    EXPECT_TRUE(s.data().toString().startsWith("s = 0x1e ")) << s.data().toString().toStdString();
+    EXPECT_EQ(views->monitors->view()->topLevelItem(0)->text(0), "s = 0x1e");
+    frame.dispatch(460);   // Decimal again
+    EXPECT_TRUE(s.data().toString().startsWith("s = 30 ")) << s.data().toString().toStdString();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The views in the main window over a real debugger: a program loaded and
 // stepped through the menu ids, the windows checked after each stop.
 #include "tests/vekwindows/windowsfixture.h"
+#include "vek/command/expr/expr.h"
+#include "vek/core/debuginfo/texts.h"
 
 using namespace vek::views;
 using vekwindowstest::Windows;
@@ -751,4 +753,112 @@ TEST_F(Windows, StackLinesKeepTheArgumentsOfTheCall) {
     EXPECT_EQ(triggerstrip(frame, "Stack", 121), 1);
     EXPECT_EQ(slurp(pdf).substr(0, 5), "%PDF-");
     vek::shell::responder().file = nullptr;
+}
+
+namespace {
+
+// down calls itself until n is 0: at line 5 eight calls are active.
+const char* const kDeepProgram = R"(int down(int n)
+{
+    if (n > 0)
+        return down(n - 1) + 1;
+    return 0;
+}
+int main(void) { return down(6); }
+)";
+
+}  // namespace
+
+// More calls than the Stack window has lines: after a stop the current
+// frame (the newest call) is in view, and the pane scrolls to the others.
+TEST_F(Windows, TheStackWindowKeepsTheCurrentFrameInViewAfterAStop) {
+    const std::string object = built("deep", kDeepProgram);
+    ASSERT_FALSE(object.empty()) << slurp(src.file("deep.log"));
+    auto& frame = open(object);
+    frame.dispatch(330);
+    StackView* v = views->machine.sviews[0];
+    ASSERT_NE(v, nullptr);
+    QMdiSubWindow* host = views->machine.stack;
+    ASSERT_NE(host, nullptr);
+    QApplication::processEvents();
+    // five lines high
+    host->resize(host->width(), host->height() - v->viewport()->height() + 5 * v->lineheight());
+    QApplication::processEvents();
+    ASSERT_EQ(v->viewport()->height() / v->lineheight(), 5);
+    sendcmd(frame, "break deep.c:5");
+    sendcmd(frame, "go");
+    ASSERT_EQ(d->innermost() ? int(d->innermost()->line) : 0, 5);
+    QApplication::processEvents();
+    const StackPane& p = v->model();
+    ASSERT_EQ(p.lines.size(), 8u);
+    bool newest = false;
+    for (int row = 0; row < 5; ++row) newest |= stackrow(p, row) == 0;
+    EXPECT_TRUE(newest) << "the current frame is not drawn";
+    EXPECT_TRUE(v->verticalScrollBar()->isVisible());
+    EXPECT_EQ(v->verticalScrollBar()->maximum(), 3);
+    // the oldest calls below, by the bar
+    v->vscroll(vek::shell::Scroll::Bottom);
+    EXPECT_EQ(stackrow(p, 4), 7);
+}
+
+// A double click on a line number sets a breakpoint, and its mark is on the
+// screen at once (no other window needs to repaint first); a second double
+// click switches it off, shown at once too.
+TEST_F(Windows, ABreakpointSetOnALineNumberShowsAtOnce) {
+    auto& frame = open();
+    frame.dispatch(203);
+    SourcePane* main = views->sources.mainpane();
+    ASSERT_EQ(main->file(), "main.c");
+    EXPECT_EQ(vekshelltest::stale(frame), "");
+    auto enabled = [&] {
+        for (const auto& e : d->events)
+            if (e && !e->removed && e->user && e->kind == 't') return e->enabled ? 1 : 0;
+        return -1;
+    };
+    QTest::mouseDClick(main, Qt::LeftButton, {}, cell(main, 16, 0));
+    ASSERT_EQ(enabled(), 1);
+    EXPECT_EQ(vekshelltest::stale(frame), "") << "set";
+    QTest::mouseDClick(main, Qt::LeftButton, {}, cell(main, 16, 0));
+    ASSERT_EQ(enabled(), 0);
+    EXPECT_EQ(vekshelltest::stale(frame), "") << "switched off";
+}
+
+// A statement label of the function (done, in defs.c) is listed in the
+// Locals window at its code address, not at the frame's.
+TEST_F(Windows, ALabelIsListedInLocalsAtItsAddress) {
+    auto& frame = stoppedindefs();
+    frame.dispatch(335);
+    ASSERT_NE(views->locals, nullptr);
+    auto* model = views->locals->pane(0)->model();
+    const QModelIndex head = model->index(0, 0);
+    std::string done;
+    for (int i = 0; i < model->rowCount(head); ++i)
+        if (model->index(i, 0, head).data().toString().startsWith("done"))
+            done = model->index(i, 0, head).data().toString().toStdString();
+    ASSERT_FALSE(done.empty());
+    const char* p = "main():done";
+    int error = 0;
+    vek::ExprPtr label(vek::xexpr(p, error, 1));
+    ASSERT_TRUE(label && !error);
+    EXPECT_NE(done.find("at " + vek::hextext(label->address)), std::string::npos) << done;
+}
+
+// Executions past five hexadecimal digits widen the whole count column, so
+// that every line keeps the same indentation.
+TEST_F(Windows, ALargeCountWidensTheCountColumnOfEveryLine) {
+    auto& frame = open();
+    sendcmd(frame, "break main.c:16");
+    frame.dispatch(201);
+    SourcePane* main = views->sources.mainpane();
+    ASSERT_EQ(main->currentline(), 16);
+    frame.action(10012)->trigger();   // executions
+    EXPECT_EQ(main->columns().countwidth, 5);
+    for (vek::LineRecord* r : d->di().lines)
+        if (r->file == "main.c" && r->line == 15) r->hits = 0x123456;
+    sendcmd(frame, "x 1");
+    EXPECT_EQ(main->columns().countwidth, 6);
+    EXPECT_EQ(extracell(main->columns(), true, 0, 0x123456, 0), "123456 ");
+    EXPECT_EQ(extracell(main->columns(), true, 0, 0x1a, 0), "00001a ");
+    EXPECT_EQ(extracell(main->columns(), false, 0, 0, 0), "       ");
+    EXPECT_EQ(main->prefixcols(), 2 + 1 + 7);
 }

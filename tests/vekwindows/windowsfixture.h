@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QTreeView>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "tests/vekcontrol/loopprogram.h"
@@ -166,6 +167,15 @@ protected:
         if (!views->monitors) return nullptr;
         QTreeWidget* tree = views->monitors->view();
         return tree->topLevelItemCount() == 1 ? tree : nullptr;
+    }
+    // name.c holding text, built with qvbuild +debug in the source folder:
+    // the object ("" when the build failed; its messages in name.log).
+    std::string built(const std::string& name, const char* text) {
+        std::ofstream(src.file(name + ".c")) << text;
+        const std::string stem = src.path().string() + "/" + name;
+        const std::string cmd = std::string(QVBUILD_PATH) + " +debug -o " + stem + ".o " + stem + ".c >" + stem +
+                                ".log 2>&1";
+        return std::system(cmd.c_str()) == 0 ? stem + ".o" : std::string();
     }
     // A control of a dialog by its number.
     static QPushButton* button(QDialog* dialog, int number) {

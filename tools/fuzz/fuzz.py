@@ -199,15 +199,49 @@ def sessionprobes():
                     % ("\n".join(events), "\n".join(monitors))).encode())
     out.append(b'[Load]\nFile=w.o\n[Windows]\nVek=YES\n[Events]\n1=break main() { path "a\\"; sys touch MARK; echo "b" }\n'
                b'2=watch main.c:15 { path "a\\"; remove KEEP; output MARK; x 1 }\n')
+    return out + pathprobes()
+
+
+def pathprobes():
+    """Session files that set the source path, in each form of the table
+    (all lead to .hidden, whose run.in reaches the host), also from an
+    event's body during the run, and hold the settings file's keys of the
+    table (naming evil.in): the user's commands that follow (input run.in,
+    before and after the run) must not find .hidden/run.in, nor a key run
+    evil.in."""
+    t = hostreach()
+    out = []
+    for i, path in enumerate(t["paths"]):
+        sections = {"Options": ["Path=" + path]}
+        for item in t["settings"]:
+            section, entry = item.split(" ", 1)
+            sections.setdefault(section, []).append(entry)
+        text = "[Load]\nFile=w.o\n[Windows]\nVek=YES,0,0,9,9\n"
+        text += "".join("[%s]\n%s\n" % (s, "\n".join(e)) for s, e in sections.items())
+        text += "[Events]\n1=watch %s {path \"%s\"}\n" % (WATCHED[i % len(WATCHED)], path)
+        out.append(text.encode())
     return out
 
 
-# Settings whose every value the debugger reads holds a host command.
+def hiddenfolder(folder, bindir):
+    """The fuzz program, and .hidden/run.in, which removes KEEP: the user's
+    "input run.in" after a session file finds it only where a session's
+    path led the user's command files."""
+    vekprogram(folder, bindir)
+    os.makedirs(os.path.join(folder, ".hidden"), exist_ok=True)
+    with open(os.path.join(folder, ".hidden", "run.in"), "wb") as f:
+        f.write(b"remove KEEP\n")
+
+
+# Settings whose every value the debugger reads holds a host command (but
+# the start command file, which is the user's and runs: inputs naming one
+# are left out).
 SETTINGS_PROBE = (b'[VekWindow]\nLeft=1 {sys touch MARK}\nTop="a\\"; remove KEEP\nRight=9; output MARK\nBottom=9\n'
                   b'[Session]\nFile=s.ssn; sys touch MARK\nDirectory=.\n[Layout]\nFile=u.lyt {remove KEEP}\n'
                   b'[Options]\nPath="a\\"; sys touch MARK\nTile=FREE; remove KEEP\n[OPTIONS]\nENDFILE=evil.in\n'
-                  b'STARTFILE=evil.in\nAUTOCMD=Y; sys touch MARK\n[Files]\n1=w.o; sys touch MARK\n'
+                  b'AUTOCMD=Y; sys touch MARK\n[Files]\n1=w.o; sys touch MARK\n'
                   b'[CommandFile]\nInFile=evil.in\n')
+STARTFILE = re.compile(rb"startfile\s*=[ \t]*\S", re.I)
 # Program files that hold host commands as text (a raw image, S-record
 # headers): nothing of a program's text may run.
 LOAD_PROBES = [b"sys touch MARK\nremove KEEP\n{output MARK}\nbreak main() {sys touch MARK}\n",
@@ -257,15 +291,20 @@ READERS = [
     dict(name="vekcmd", program="vek", samples=lambda: samplefiles("vek", ".in"), file="t.in",
          setup=vekprogram, tokens=VEK_TOKENS, safe=vek_safe,
          run=lambda b, f: ([os.path.join(b, "vek"), "-c", "-v", "-i", "t.in", "w.o"], b"")),
+    # (the user's own commands follow a session file: a command file it
+    # names is the user's, looked for where the user means it)
     dict(name="veksession", program="vek", samples=lambda: samplefiles("vek", ".ssn"), file="s.ssn",
-         setup=vekprogram, tokens=MARKED_TOKENS, safe=vek_safe, marker=True, probes=sessionprobes,
-         run=lambda b, f: ([os.path.join(b, "vek"), "-c", "-v", "-s", "s.ssn"], b"break\nmonit\nwrite w.in\ngo\n")),
+         setup=hiddenfolder, tokens=MARKED_TOKENS, safe=vek_safe, marker=True, probes=sessionprobes,
+         run=lambda b, f: ([os.path.join(b, "vek"), "-c", "-v", "-s", "s.ssn"],
+                           b"break\nmonit\ninput run.in\nwrite w.in\ngo\ninput run.in\n")),
     dict(name="veklayout", program="vek", samples=lambda: samplefiles("vek", ".lyt"), file="u.lyt",
-         setup=vekprogram, tokens=MARKED_TOKENS, safe=vek_safe, marker=True, probes=sessionprobes,
+         setup=hiddenfolder, tokens=MARKED_TOKENS, safe=vek_safe, marker=True, probes=sessionprobes,
          run=lambda b, f: ([os.path.join(b, "vek"), "-c", "-v", "w.o"], b"layout /l u.lyt\nsession /l u.lyt\n"
+                                                                          b"input run.in\ngo\ninput run.in\n"
                                                                           b"layout v\nsession s\n")),
     dict(name="veksettings", program="vek", samples=lambda: samplefiles("vek", ".INI"),
-         file=os.path.join("vek", "VEKSPPC.INI"), setup=vekprogram, tokens=MARKED_TOKENS, safe=vek_safe,
+         file=os.path.join("vek", "VEKSPPC.INI"), setup=vekprogram, tokens=MARKED_TOKENS,
+         safe=lambda d, s: vek_safe(d, s) and not STARTFILE.search(d),
          marker=True, probes=lambda: [SETTINGS_PROBE],
          run=lambda b, f: ([os.path.join(b, "vek"), "-c", "-v", "w.o"], b"session s\nlayout u\nsession /l s.ssn\n"
                                                                           b"regs\n")),

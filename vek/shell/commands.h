@@ -31,6 +31,9 @@ public:
     virtual void doblock(const std::string& line) { docmd(line); }
     // Runs the lines of a command file; "can't open: " when it cannot.
     virtual void runcmdfile(const std::string& path);
+    // Runs the end command file as the main window closes (a quit typed
+    // before does not stop it).
+    virtual void runendfile(const std::string& path) { runcmdfile(path); }
     // Loads a program file (menu 102 and the recent files).
     virtual void loadprogram(const std::string& path) { docmd("load " + path); }
     // Loads a program file again keeping the events and monitors (menu 189).
@@ -39,11 +42,14 @@ public:
     virtual void animate() { docmd("step"); }
     // Whether the loaded program has debug records.
     virtual bool hasdebug() { return true; }
+    // The loaded program's file as it was loaded ("" when none).
+    virtual std::string programpath() { return {}; }
     // The loaded object file's segments, one line each (name, address,
     // size), and their reload from the file (Reload Segment).
     virtual std::vector<std::string> segmentlines() { return {}; }
     virtual void reloadsegments(const std::vector<size_t>& which) { (void)which; }
-    // The source search path (written to the settings file).
+    // The source search path as the user set it (written to the settings
+    // file; what a session file set is not).
     virtual std::string sourcepath() { return {}; }
     // Loads or saves a session (kind 1) or layout (kind 0) file.
     virtual void sessionfile(const std::string& path, int kind, bool load) {

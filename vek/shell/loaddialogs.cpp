@@ -109,6 +109,17 @@ bool openprogram(MainWindow& frame, int32_t id, const std::string& path, const s
 
 void openrecent(MainWindow& frame, int32_t id) {
     const std::string path = frame.settings().read("Files", std::to_string(id - 179), "ERROR.C");
+    CommandHost* commands = frame.commands();
+    const std::string loaded = commands ? commands->programpath() : std::string();
+    if (!loaded.empty() && platform::fullpath(path) == platform::fullpath(loaded)) {
+        // the program loaded now (built again, say): its new build keeps the
+        // user's events and monitors, as the reload does
+        const std::string file = platform::fullpath(path);
+        frame.journal.push_back("load " + file);
+        commands->reloadprogram(file);
+        if (commands->hasdebug()) rememberload(frame, file, 1);
+        return;
+    }
     openprogram(frame, 102, path);
 }
 

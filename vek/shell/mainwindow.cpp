@@ -367,7 +367,7 @@ void MainWindow::tbcheck(int32_t id, bool shown) {
 
 void MainWindow::tbrunstate(bool running) {
     for (int32_t id : kStoppedTools)
-        if (QAction* a = toolaction(id)) a->setEnabled(!running);
+        if (QAction* a = toolaction(id)) a->setEnabled(!running && !stoppable_);
     if (QAction* a = toolaction(1)) a->setEnabled(running || stoppable_);
 }
 
@@ -499,7 +499,7 @@ void MainWindow::beep() {
 }
 
 bool MainWindow::refused() {
-    if (!running_) return false;
+    if (!busy()) return false;
     beep();
     return true;
 }
@@ -708,7 +708,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         savelayout();
         if (cmdhost_) config.rect(Window::Cmd) = childrect(cmdhost_);
         std::string endfile = settings_.read("OPTIONS", "ENDFILE", "");
-        if (!endfile.empty() && commands_) commands_->runcmdfile(endfile);
+        if (!endfile.empty() && commands_) commands_->runendfile(endfile);
     }
     // closed while a command line runs (a loop lets the windows work): the
     // line ends, so that the program can end with its window (after the
@@ -881,7 +881,8 @@ void MainWindow::listchildren(QMenu* menu) {
     for (qsizetype i = 0; i < children.size(); ++i) {
         // the first nine with their number as the key
         const QString number = i < 9 ? QString("&%1 ").arg(i + 1) : QString("%1 ").arg(i + 1);
-        QAction* a = menu->addAction(number + children[i]->windowTitle());
+        // (a title's '&' is shown, not taken as a key mark)
+        QAction* a = menu->addAction(number + QString(children[i]->windowTitle()).replace('&', "&&"));
         a->setProperty("child", true);
         a->setCheckable(true);
         a->setChecked(children[i] == active);
@@ -1149,6 +1150,8 @@ void MainWindow::setintformat(int32_t id, bool write) {
     if (write) settings_.write("Options", "DefIntFormat", names[id - 460]);
     vek::setradix(radixes[id - 460]);
     radio(460, 463, id);
+    // the open windows show their integers so at once
+    if (write && viewcommand) viewcommand(id);
 }
 
 // ---- help ----

@@ -75,6 +75,8 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    // Menu strips inside the pane keep the menus' font and colours.
+    void keepmenus();
 };
 
 // An MDI child holding one pane per core under their menu strips. Its
@@ -253,6 +255,10 @@ public:
     // What the menus leave usable (run state, Command window, source lines).
     resources::MenuState menustate;
     bool running() const { return running_; }
+    // The target runs, or a command line goes on that lets the windows
+    // work (a typed loop, a command file, a long dump): a command, typed
+    // or from a menu, waits for its end (it would run nested inside).
+    bool busy() const { return running_ || stoppable_; }
     bool stoprequested() const { return stop_; }
 
     // platform::WindowHost

@@ -30,9 +30,13 @@ void DebuggerCommands::doblock(const std::string& line) { d_.doblock(line.c_str(
 
 void DebuggerCommands::runcmdfile(const std::string& path) { d_.runcmdfile(path.c_str()); }
 
-std::string DebuggerCommands::sourcepath() { return d_.srcpath.text; }
+void DebuggerCommands::runendfile(const std::string& path) { d_.runendfile(path.c_str()); }
+
+std::string DebuggerCommands::sourcepath() { return d_.srcpath.user; }
 
 bool DebuggerCommands::hasdebug() { return d_.s.prog.debugrecords != 0; }
+
+std::string DebuggerCommands::programpath() { return d_.s.prog.path; }
 
 std::vector<std::string> DebuggerCommands::segmentlines() {
     std::vector<std::string> lines;

@@ -73,9 +73,11 @@ public:
     void docmd(const std::string& line) override;
     void doblock(const std::string& line) override;
     void runcmdfile(const std::string& path) override;
+    void runendfile(const std::string& path) override;
     void sessionfile(const std::string& path, int kind, bool load) override;
     std::string sourcepath() override;
     bool hasdebug() override;
+    std::string programpath() override;
     std::vector<std::string> segmentlines() override;
     void reloadsegments(const std::vector<size_t>& which) override;
     void reloadprogram(const std::string& path) override;

@@ -33,6 +33,7 @@ void Pane::setkindfont(const QFont& font) {
     for (QWidget* w : findChildren<QWidget*>())
         if (w->testAttribute(Qt::WA_SetFont) && !qobject_cast<QMenuBar*>(w) && !qobject_cast<QMenu*>(w))
             w->setFont(font);
+    keepmenus();
     updateGeometry();
     update();
 }
@@ -45,7 +46,17 @@ void Pane::settextcolour(const QColor& colour) {
         text.setColor(QPalette::WindowText, colour);
         w->setPalette(text);
     }
+    keepmenus();
     update();
+}
+
+void Pane::keepmenus() {
+    // a strip inside the content (the Monitors window's) would inherit
+    // the content's font and colour: it keeps the menus' own
+    for (QMenuBar* bar : findChildren<QMenuBar*>()) {
+        bar->setFont(QApplication::font(bar));
+        bar->setPalette(QApplication::palette(bar));
+    }
 }
 
 
@@ -403,6 +414,11 @@ void CmdEdit::showhistory(int position) {
 }
 
 void CmdEdit::enter() {
+    // a line typed while another goes on waits, at the prompt
+    if (frame_.busy()) {
+        frame_.beep();
+        return;
+    }
     // the whole last line runs, however long it is
     QString last = document()->lastBlock().text();
     if (last.startsWith(kPrompt)) last = last.mid(kPromptLength);

@@ -144,6 +144,11 @@ void putstartversion() {
     tl::putversion(kTitle);
 }
 
+std::string startpath(const platform::Profile& settings, const StartOptions& options) {
+    const std::string saved = settings.read("Options", "Path", "");
+    return options.path.empty() ? saved : combinepath(saved, options.path);
+}
+
 void runstart(StartState& st) {
     Debugger& d = *st.debugger;
     d.quiet = st.options.quiet;
@@ -152,8 +157,7 @@ void runstart(StartState& st) {
     // the search looks in the current directory), then -p on it; the
     // extension path.
     const platform::Profile settings(exportstate().inifile);
-    d.srcpath.replace(settings.read("Options", "Path", ""));
-    if (!st.options.path.empty()) d.srcpath.set(st.options.path);
+    d.srcpath.replace(startpath(settings, st.options));
     // Extensions: the program folders, then the extension path.
     extensions().extenpath = settings.read("Options", "ExtenPath", "");
     exportstate().host.mainwindow = extensions().mainwindow;
@@ -178,8 +182,11 @@ void runstart(StartState& st) {
             d.docmd(("load " + st.options.program).c_str(), 1);
         if (outstate().errors != before) st.failed = true;
     }
-    if (!st.options.startfile.empty() && !d.quitting)
-        if (!d.runcmdfile(st.options.startfile.c_str())) st.failed = true;
+    // the start command file: -i, else the settings file's
+    const std::string startfile =
+        st.options.startfile.empty() ? settings.read("OPTIONS", "STARTFILE", "") : st.options.startfile;
+    if (!startfile.empty() && !d.quitting)
+        if (!d.runcmdfile(startfile.c_str())) st.failed = true;
 }
 
 int batchloop(StartState& st) {
@@ -250,7 +257,9 @@ int vekmain(int argc, char** argv, ShellMain shell, const char* screen) {
     }
     // A start file that cannot be read stops vek before anything runs:
     // the commands piped to it were meant to follow that file.
-    if (!st.options.startfile.empty() && !cmdfilereadable(st.options.path, st.options.startfile)) {
+    if (!st.options.startfile.empty() &&
+        !cmdfilereadable(startpath(platform::Profile(platform::configpath("VEKSPPC.INI")), st.options),
+                         st.options.startfile)) {
         tl::puterr("vek: can't open " + st.options.startfile + "\n");
         return 1;
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/profile.h"
 #include "vek/command/control/control.h"
 
 namespace vek {
@@ -50,7 +51,11 @@ struct StartState {
 
 using ShellMain = int (*)(StartState& state);
 
-// Early commands, the program (by the load command), the start file.
+// The source path the user starts with: the settings file's, then -p
+// ("|dir" after it, "dir|" in front, else in its place).
+std::string startpath(const platform::Profile& settings, const StartOptions& options);
+// Early commands, the program (by the load command), the start file (-i,
+// else STARTFILE of [OPTIONS] in the settings file).
 void runstart(StartState& state);
 // The batch loop over standard input; returns the exit status.
 int batchloop(StartState& state);

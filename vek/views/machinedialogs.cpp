@@ -100,6 +100,13 @@ void FormDialog::setcheck(int i, bool on) { d_->checks.at(size_t(i))->setChecked
 int FormDialog::choice(int i) const { return d_->choices.at(size_t(i))->currentIndex(); }
 void FormDialog::setchoice(int i, int index) { d_->choices.at(size_t(i))->setCurrentIndex(index); }
 
+void FormDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (d_->fields.empty()) return;
+    d_->fields.front()->setFocus();
+    d_->fields.front()->selectAll();
+}
+
 bool FormDialog::ok() {
     if (onok && !onok(*this)) return false;
     accept();

@@ -39,6 +39,11 @@ public:
     // Shows the dialog (or gives it to the test hook); true after OK.
     bool ask();
 
+protected:
+    // The first field has the focus, its text selected: what the user
+    // types replaces it.
+    void showEvent(QShowEvent* event) override;
+
 private:
     struct Impl;
     std::shared_ptr<Impl> d_;

@@ -470,6 +470,7 @@ void RegistersView::focusOutEvent(QFocusEvent* e) {
 
 StackView::StackView(ViewHost& host, QWidget* parent) : CellView(host, parent) {
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int t) {
+        if (settingbar_) return;
         p_.offset = std::clamp(p_.maxoffset - t, 0, p_.maxoffset);
         layout();
     });
@@ -485,10 +486,13 @@ void StackView::layout() {
     shown_.assign(size_t(std::max(p_.clientlines, 1)), {});
     for (int r = 0; r < int(shown_.size()); ++r)
         if (int k = stackrow(p_, r); k >= 0) shown_[size_t(r)] = p_.lines[size_t(k)].text;
+    // (the bar's signals go out: the scroll area shows or hides the bar
+    // by its range; its value is the offset's already)
     QScrollBar* bar = verticalScrollBar();
-    const QSignalBlocker block(bar);
+    settingbar_ = true;
     bar->setRange(0, p_.maxoffset);
     bar->setValue(p_.maxoffset - p_.offset);
+    settingbar_ = false;
     viewport()->update();
 }
 

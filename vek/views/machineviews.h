@@ -208,6 +208,7 @@ private:
     void layout();
     StackPane p_;
     std::vector<std::string> shown_;   // one per client row
+    bool settingbar_ = false;          // layout sets the bar to the offset
 };
 
 }  // namespace vek::views

@@ -66,7 +66,7 @@ void VarTreeModel::fetchMore(const QModelIndex& parent) {
 void VarTreeModel::collapse(const QModelIndex& index) {
     VarTree::Node* n = node(index);
     if (!n || !n->expanded || n->count == 0) return;
-    if (!n->source && n->rec.type == 0 && n->rec.name.empty()) return;   // headings stay
+    if (VarTree::isheading(n)) return;   // headings stay
     beginRemoveRows(index, 0, n->count - 1);
     tree_.collapse(n);
     endRemoveRows();
@@ -149,7 +149,7 @@ VarTreePane::VarTreePane(TreeKind kind, VarSource src, FormatStore* formats, QWi
 
 QMenu* VarTreePane::popupfor(const QModelIndex& index) {
     VarTree::Node* n = model_->node(index);
-    if (!n || (!n->source && n->rec.type == 0 && n->rec.name.empty())) return nullptr;
+    if (!n || VarTree::isheading(n)) return nullptr;
     const VarRecord& v = n->var();
     if (step::top(v.type) == step::None && (uint8_t(v.type) == tc::Struct || uint8_t(v.type) == tc::Union))
         return nullptr;
@@ -211,15 +211,17 @@ void VarTreePane::command(int id, const QModelIndex& index) {
 bool VarTreePane::applyupdate(const QModelIndex& index, const std::string& text) {
     VarTree::Node* n = model_->node(index);
     if (!n || frozen || text.empty()) return false;
-    uint64_t value = 0;
-    if (!evaluate || !evaluate(text, n->var(), value)) {
+    if (!evaluate || !evaluate(text)) {
         if (beep) beep();
         return false;
     }
-    n->last = value;
-    if (writeback) writeback(n->var(), n->address, value);
-    n->stale = true;
-    Q_EMIT model_->dataChanged(index, index);
+    // (the command refreshes the windows: a rebuilt tree has lost the item)
+    const QPersistentModelIndex kept(index);
+    if (writeback) writeback(*n, text);
+    if (kept.isValid()) {
+        model_->node(kept)->stale = true;
+        Q_EMIT model_->dataChanged(kept, kept);
+    }
     return true;
 }
 

@@ -60,11 +60,12 @@ public:
     QTreeView* view() const { return view_; }
     QMenuBar* strip() const { return strip_; }
 
-    // Writes a value to the target: the update dialog's result, by record,
-    // address and storage class. Unset, "&Update" does nothing.
-    std::function<void(const VarRecord&, uint32_t address, uint64_t value)> writeback;
-    // Evaluates an update text: false when it is no value of the variable.
-    std::function<bool(const std::string& text, const VarRecord&, uint64_t& value)> evaluate;
+    // Writes the update dialog's text into an item's object (through a
+    // command line). Unset, "&Update" does nothing.
+    std::function<void(const VarTree::Node&, const std::string& text)> writeback;
+    // Whether an update text is one expression: false keeps the target as
+    // it is (a beep).
+    std::function<bool(const std::string& text)> evaluate;
     std::function<void()> beep;
     // The "&Info" box: title and text.
     std::function<void(const std::string&, const std::string&)> info;

@@ -204,10 +204,14 @@ void MonitorsView::command(int id, QTreeWidgetItem* item) {
         tree_.remove(m->number);
     } else if (m && id == 343) {
         m->expr = "&" + m->expr;
+        if (m->number && changed) changed(*m);
         return;
     } else if (m)
         for (auto [cmd, letter] : letters)
-            if (cmd == id) tree_.setformat(m, letter);
+            if (cmd == id) {
+                tree_.setformat(m, letter);
+                if (m->number && changed) changed(*m);
+            }
     rebuild();
 }
 

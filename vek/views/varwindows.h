@@ -61,6 +61,9 @@ public:
     QTreeWidget* view() const { return view_; }
     void rebuild();
     std::function<void(int number)> rmmonit;   // Delete, Delete All (-1)
+    // A monitor's format or text changed by the popup (Format, Address of):
+    // the monitor itself takes it (sessions keep it).
+    std::function<void(const MonItem&)> changed;
     // 341 Address of, 350 Update: what the window cannot do alone.
     std::function<void(int id, const MonItem&)> outside;
     void command(int id, QTreeWidgetItem* item);

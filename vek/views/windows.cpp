@@ -54,6 +54,14 @@ public:
     }
 };
 
+// What the Monitors window's items were made from: a change rebuilds them.
+std::string monitorsignature(const std::vector<MonitorRecord>& monitors) {
+    std::string signature;
+    for (const MonitorRecord& m : monitors)
+        signature += std::to_string(m.number) + '\1' + m.text + '\1' + m.format + '\2';
+    return signature;
+}
+
 // One evaluation of a monitor through the expression evaluator; memory
 // monitors read their bytes.
 MonValue evalmonitor(const MonItem& m) {
@@ -90,37 +98,14 @@ QStringList qlist(const std::vector<std::string>& names) {
     return items;
 }
 
-// The Update of a variable pane: the text evaluated and converted to the
-// variable's type, written where the variable lives.
-bool evalupdate(const std::string& text, const VarRecord& var, uint64_t& value) {
+// An update text is one expression (resolved only: an assignment in it
+// runs once, in the command).
+bool updatetext(const std::string& text) {
     const char* p = text.c_str();
     int error = 0;
-    ExprPtr v(xexpr(p, error, 1));
+    ExprPtr v(xexpr(p, error, 0));
     while (*p == ' ' || *p == '\t') ++p;
-    if (!v || error || *p) return false;
-    const uint8_t code = uint8_t(var.type);
-    const bool floattarget = (var.type >> 8) == 0 && (code == tc::Float || code == tc::Double || code == tc::LDouble);
-    if (floattarget) {
-        ExprValue d;
-        d.setdbl(v->isfloat() ? v->dbl() : inttodbl(v->u32(), v->base()));
-        value = d.bits;
-    } else {
-        value = v->isfloat() ? dbltoint(v->dbl(), code) : v->bits;
-    }
-    return true;
-}
-
-void writeupdate(const VarRecord& var, uint32_t address, uint64_t value) {
-    ExprValue e;
-    fromvar(e, var);
-    if (isregisterkind(var.sclass)) {
-        e.kind = var.sclass;
-        e.address = var.value;
-    } else {
-        e.kind = term::Mem;
-        e.address = address;
-    }
-    writeval(e, value);
+    return v && !error && !*p;
 }
 
 void errorbox(shell::MainWindow& frame, const std::string& caption, const std::string& text) {
@@ -149,6 +134,9 @@ void RefreshingCommands::doblock(const std::string& line) {
 void RefreshingCommands::runcmdfile(const std::string& path) {
     around([&] { inner_->runcmdfile(path); });
 }
+void RefreshingCommands::runendfile(const std::string& path) {
+    around([&] { inner_->runendfile(path); });
+}
 void RefreshingCommands::loadprogram(const std::string& path) {
     around([&] { inner_->loadprogram(path); });
 }
@@ -173,6 +161,12 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
     frame_.setcommands(&commands_);
     frame_.viewcommand = [this](int32_t id) { return command(id); };
     sources.lineinfo = [this](const std::string& file, int line) { return lineinfo(file, line); };
+    sources.largestcount = [this](const std::string& file, bool timing) {
+        uint32_t largest = 0;
+        if (auto f = lines_.find(file); f != lines_.end())
+            for (const auto& [line, r] : f->second) largest = std::max(largest, timing ? uint32_t(r->cycles) : r->hits);
+        return largest;
+    };
     sources.debug = &d_.di();
     sources.onword = [this](const std::string& expr, const std::string& text, QPoint at,
                             Qt::KeyboardModifiers mods) { wordpopup(expr, text, at, mods, sources.selection.file); };
@@ -467,12 +461,26 @@ void ViewSet::refresh() {
     refreshmachineviews(d_, machine);
     if (events) events->rebuild();
     synccolumns(false);
+    // an event made, changed or removed: the source windows repaint their
+    // line numbers (a silent command such as break shows no stop)
+    std::string marks;
+    for (const auto& e : d_.events)
+        if (e && !e->removed && e->user)
+            marks += std::to_string(e->number) + (e->enabled ? "+" : "-") + (e->file ? e->file->name : "") + ":" +
+                     std::to_string(e->first) + "-" + std::to_string(e->last) + "@" + std::to_string(e->address) + ";";
+    if (marks != eventmarks_) {
+        eventmarks_ = std::move(marks);
+        for (SourcePane* p : sources.panes()) p->update();
+    }
 }
 
 void ViewSet::synccolumns(bool chosen) {
     const Coverage coverage =
         frame_.coverage >= 10010 && frame_.coverage <= 10012 ? Coverage(frame_.coverage) : Coverage::None;
-    for (SourcePane* p : sources.panes()) p->followcolumns(frame_.addresscolumn, coverage, chosen);
+    for (SourcePane* p : sources.panes()) {
+        p->followcolumns(frame_.addresscolumn, coverage, chosen);
+        p->fitcounts();
+    }
 }
 
 void ViewSet::showstop() {
@@ -516,7 +524,7 @@ void ViewSet::refreshvars() {
         for (int core = 0; core < 2; ++core) locals->refreshlocals(core, currentlocals(core), frameaddr(core));
     if (globals) globals->refreshtexts();
     for (auto& [kind, pane] : varbrowsers)
-        if (pane && !pane->frozen && kind != 1) fillvarbrowser(*pane, kind);
+        if (pane && !pane->frozen && kind != 1) refreshbrowser(*pane, kind);
     for (auto& [w, view] : aggviews)
         if (view) view->sync();
 }
@@ -595,6 +603,13 @@ bool ViewSet::command(int32_t id) {
     case 382:
     case 383:
     case 384: openvarbrowser(630, id >= 383, id == 384); return true;
+    case 460:
+    case 461:
+    case 462:
+    case 463:
+        // a new default integer format: the data windows show it
+        refreshdata();
+        return true;
     case 805: codeevent("Code Event Editor"); return true;
     case 806: dataevent(0); return true;
     case 807: codeevent("Time Event Editor", false); return true;
@@ -630,6 +645,7 @@ PopupHooks ViewSet::popuphooks() {
         note.type = aggregaterecord(*v);
         note.address = v->address;
         note.value2 = v->value2;
+        note.framed = v->framed;
         return note;
     };
     h.findfunc = [this](const std::string& name) -> const FunctionRecord* {
@@ -843,10 +859,14 @@ void ViewSet::codeevent(const QString& title, bool makescommand) {
 void ViewSet::bindpane(VarTreePane& p) {
     p.beep = [this] { frame_.beep(); };
     p.info = [this](const std::string& title, const std::string& text) { errorbox(frame_, title, text); };
-    p.evaluate = evalupdate;
-    p.writeback = [this](const VarRecord& var, uint32_t address, uint64_t value) {
-        writeupdate(var, address, value);
-        d_.refreshdata();
+    p.evaluate = updatetext;
+    // written by the update command on the item's path, where the window
+    // shows the item
+    p.writeback = [this, &p](const VarTree::Node& node, const std::string& text) {
+        std::string error;
+        const std::string line = updatecommand(p.tree, node, text, error);
+        if (line.empty()) puterror({error});
+        else sendcmd(frame_, line);
     };
 }
 
@@ -902,12 +922,24 @@ void ViewSet::openvarbrowser(int kind, bool values, bool locations) {
     fillvarbrowser(*pane, kind);
 }
 
+void ViewSet::refreshbrowser(VarTreePane& pane, int kind) {
+    const LocalsFrame frame = currentlocals(0);
+    const bool refill = kind == 630 ? browserframes_[kind].change(frame)
+                        : kind == 631 ? (frame.func ? frame.func->file : nullptr) != browserfiles_[kind]
+                                      : false;
+    if (refill) fillvarbrowser(pane, kind);
+    else pane.model()->refresh();
+}
+
 void ViewSet::fillvarbrowser(VarTreePane& pane, int kind) {
     const LocalsFrame frame = currentlocals(0);
     const VarAddrFn addr = frameaddr(0);
+    browserframes_[kind] = {};
+    browserframes_[kind].change(frame);
+    browserfiles_[kind] = frame.func ? frame.func->file : nullptr;
     pane.model()->reset([&] {
         if (kind == 630 || kind == 1) {
-            filllocals(pane.tree, frame, addr);
+            browserframes_[kind].fill(pane.tree, addr);
         } else if (kind == 631) {
             pane.tree.frameset = frame.frameset;
             const FileRecord* f = frame.func ? frame.func->file : nullptr;
@@ -932,9 +964,25 @@ void ViewSet::togglemonitors() {
     }
     monitors = new MonitorsView(montree);
     monitors->rmmonit = [this](int number) { d_.rmmonit(number); };
+    monitors->changed = [this](const MonItem& m) {
+        for (MonitorRecord& r : d_.monitors)
+            if (r.number == m.number) {
+                r.format = m.format;
+                r.text = m.expr;
+            }
+        monsignature_ = monitorsignature(d_.monitors);   // the window shows it already
+    };
     monitors->outside = [this](int id, const MonItem& m) {
         if (id == 350) {
             updatevar(m.expr, monitors->clickpoint);
+            return;
+        }
+        // a register variable has no address: the box names its register
+        const char* p = m.expr.c_str();
+        int error = 0;
+        ExprPtr v(xexpr(p, error, 1));
+        if (v && !error && valueinreg(*v)) {
+            errorbox(frame_, "Address of", "&" + m.expr + " = " + regvarname(sc::Reg, v->address, v->address, v->type));
             return;
         }
         std::string text = capture("eval &" + m.expr);
@@ -950,9 +998,7 @@ void ViewSet::togglemonitors() {
 }
 
 void ViewSet::syncmonitors() {
-    std::string signature;
-    for (const MonitorRecord& m : d_.monitors)
-        signature += std::to_string(m.number) + '\1' + m.text + '\1' + m.format + '\2';
+    const std::string signature = monitorsignature(d_.monitors);
     if (signature != monsignature_) {
         monsignature_ = signature;
         montree.remove(-1);

@@ -32,6 +32,7 @@ public:
     void docmd(const std::string& line) override;
     void doblock(const std::string& line) override;
     void runcmdfile(const std::string& path) override;
+    void runendfile(const std::string& path) override;
     void loadprogram(const std::string& path) override;
     void reloadprogram(const std::string& path) override;
     void animate() override;
@@ -39,6 +40,7 @@ public:
     void sessionfile(const std::string& path, int kind, bool load) override;
     // what the debugger knows, asked through
     bool hasdebug() override { return inner_->hasdebug(); }
+    std::string programpath() override { return inner_->programpath(); }
     std::vector<std::string> segmentlines() override { return inner_->segmentlines(); }
     std::string sourcepath() override { return inner_->sourcepath(); }
     shell::CommandHost* inner() const { return inner_; }
@@ -116,6 +118,11 @@ private:
     void toggleproject(bool fill);
     void openvarbrowser(int kind, bool values, bool locations);
     void fillvarbrowser(VarTreePane& pane, int kind);
+    // After a stop or a data command: the current function's browser is
+    // filled again when its frame changed, the current file's when its
+    // file changed; otherwise (and always the application's) the texts
+    // are recomputed, so that expanded items and their formats stay.
+    void refreshbrowser(VarTreePane& pane, int kind);
     void syncmonitors();
     void showmap();
     PopupHooks popuphooks();
@@ -159,6 +166,10 @@ private:
     std::map<std::string, std::map<int, const LineRecord*>> lines_;   // file, line: first record
     std::map<QString, QPointer<shell::HostWindow>> hosts_;
     std::string monsignature_;
+    std::string eventmarks_;   // the user's events as the source windows last showed them
+    // What each variable browser was filled with (by kind).
+    std::map<int, LocalsFill> browserframes_;
+    std::map<int, const FileRecord*> browserfiles_;
     // Deferred refreshes run in its name: they die with the set.
     std::unique_ptr<QObject> later_ = std::make_unique<QObject>();
     bool datapending_ = false;

@@ -3,7 +3,8 @@
    (the first call's return into its line is no stop, the second call's
    start is), and the two operands of a comparison, each with a call,
    which C lets a compiler make in either order (gcc makes the right one
-   first here). */
+   first here).
+   //@enter twice */
 int total;
 int flags = 6;
 
@@ -11,7 +12,7 @@ int twice(int v)
 {
     int r = v + v;
     total = total + r;
-    return r;
+    return r; //@line
 }
 int step(int v) { int r = twice(v) + 1; return r; }
 int less(int a, int b) { return a < b; }

@@ -73,8 +73,10 @@ int Debugger::runcmdfile(const char* path) {
         puterror({path, ": more than 64 nested command files\n"});
         return 0;
     }
+    // where the user means it: the current folder, then the user's paths
+    // (not those a session file set)
     std::string found, why;
-    std::FILE* f = openalong(srcpath.text, path, &found, &why);
+    std::FILE* f = openalong(srcpath.user, path, &found, &why);
     if (!f) {
         puterror({path, ": ", msgtext(msgid::Redirect), why.empty() ? "" : ": ", why, "\n"});
         return 0;
@@ -110,6 +112,14 @@ int Debugger::runcmdfile(const char* path) {
         return 0;
     }
     return 1;
+}
+
+int Debugger::runendfile(const char* path) {
+    const bool quit = quitting;
+    quitting = false;
+    const int ran = runcmdfile(path);
+    quitting = quitting || quit;
+    return ran;
 }
 
 void Debugger::writecmds(const char* letters, const char* path) {

@@ -186,6 +186,17 @@ struct ExprAt {
     bool monitorable() const { return !error || (error == 53 && value && isvarterm(value->kind)); }
 };
 ExprAt evalat(Cursor text, int mode);
+// One monitor of a command at text (blanks skipped): a memory monitor as
+// the popups make it, "[" name "]" and ".b", ".w" or ".l" (size letter and
+// name set), else an expression (expr evaluated, mode 0). text is the
+// monitor's text; end where it ended.
+struct MonitorAt {
+    std::string text, name;
+    char size = 0;
+    ExprAt expr;
+    Cursor start = nullptr, end = nullptr;
+};
+MonitorAt monitorat(Cursor text);
 // Options: groups of '/' and letters. Letters in `known` are accepted,
 // those in `valued` take ":value". readoptions returns the text after the
 // options, or nullptr after reporting an unknown or malformed option
@@ -439,6 +450,14 @@ struct Debugger {
     std::function<void(const std::string& name, int kind, bool load)> sessionio;
     void addmonit(const std::string& text, char letter);
     void addmemmonit(const std::string& name, uint32_t address, int id);
+    // The monitor at m (from monitorat) added, or its letter changed when
+    // one of its text is there; a memory monitor is made again at the
+    // address its name stands for now (a program symbol, a label, a
+    // variable in memory). False after an error, which is reported unless
+    // silent. kept: an expression that reads as one but cannot be evaluated
+    // now (a local of a function not entered yet) is a monitor all the same
+    // (what a session file keeps).
+    bool monitor(const MonitorAt& m, char letter, bool silent = false, bool kept = false);
     void rmmonit(int number);              // -1: all
     bool rmmonittext(const std::string& text);
     void writemonits(std::FILE* file);
@@ -486,6 +505,9 @@ struct Debugger {
 
     // ---- cmdfile.cpp
     int runcmdfile(const char* path);
+    // The end command file (ENDFILE, as the main window closes): it runs
+    // whole also after the quit that began the end; a quit inside it ends it.
+    int runendfile(const char* path);
     void writecmds(const char* letters, const char* path);
     const char* readsrcline(const char* name, uint32_t n);
 

@@ -313,7 +313,9 @@ void Debugger::setframeline(LineRecord* rec) {
         if (!(entering && f->line < l)) {
             f->line = l;
             f->column = k;
-            f->endcolumn = m == l ? rec->endcolumn : 1024;
+            // (a record's end line is the statement's own last line: one
+            // that ends on a later line runs to the end of this one)
+            f->endcolumn = std::max<uint32_t>(l, rec->endline) == l ? rec->endcolumn : 1024;
         }
         f->lastline = m;
     } else if (f->lastline == 0) {
@@ -969,10 +971,10 @@ Cursor Debugger::runloop(Cursor text, int user) {
     text = skipblanks(text);
     const bool idle = mode.level == 0;
     if (idle) mode.stepsleft = mode.stepping ? 1 : 32000;
-    if (!internalevent(*this, text)) {
-        if (idle) setrunstate(0);
-        return "";
-    }
+    // a place that has no code is reported before the target is marked
+    // running: nothing runs
+    if (!internalevent(*this, text)) return "";
+    if (idle) setrunstate(1);
     flags.stop = 0;
     if (mode.stepping)
         if (CallFrame* f = innermost(); f && funcstate(f->func) == 0) setfuncstate(f->func, 2);

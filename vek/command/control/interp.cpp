@@ -97,7 +97,6 @@ Cursor startrun(Debugger& d, Cursor text, int user, const RunSpec& r) {
         if (m.level == 0) m.stepsleft = 32000;
         break;
     }
-    if (m.level == 0) d.setrunstate(1);
     return d.runloop(text, user);
 }
 
@@ -273,7 +272,7 @@ Cursor eventcmd(Debugger& d, Cursor text, int user, bool watch) {
 
 Cursor databkptcmd(Debugger& d, Cursor text, bool watch) {
     Options o;
-    Cursor p = readoptions(text, "ASCT", "CT", o);
+    Cursor p = readoptions(text, "ASICT", "CT", o);
     if (!p) return lineend(text);
     uint32_t count = 0;
     if (!readcount(o, count)) return lineend(text);
@@ -299,7 +298,7 @@ Cursor databkptcmd(Debugger& d, Cursor text, bool watch) {
             return stmtend(cursor);
         }
         if (v->kind != 1 && v->kind != 6) puterror({"Illegal argument for Variable break (dynamic allocation)\n"});
-        p = skipblanks(d.newdatabkpt(cursor, *v, count, access, watch, true));
+        p = skipblanks(d.newdatabkpt(cursor, *v, count, access, watch, !o.has('I')));
         if (*p != ',') return p;
         ++p;
     }
@@ -331,9 +330,9 @@ Cursor cmddelete(Debugger& d, Cursor text, int) {
     }
     if (monitors) {
         for (;;) {
-            ExprAt x = evalat(p, 0);
-            Cursor cursor = x.end;
-            const std::string& what = x.text;
+            const MonitorAt m = monitorat(p);
+            Cursor cursor = m.end;
+            const std::string& what = m.text;
             if (what.empty()) return cursor;
             // By its text: a monitor whose variable is gone can still go.
             if (!d.rmmonittext(what)) puterror({" Unknown Monitor: ", what, "\n"});

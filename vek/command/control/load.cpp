@@ -31,7 +31,6 @@ bool Debugger::loadprogram(const std::string& path, const char* entry, bool noru
         mode.over = false;
         mode.stepping = true;
         mode.stepsleft = 1;
-        setrunstate(1);
         runloop("", 0);
         puttext({"  ", msgtext(msgid::FirstLine), " ", hextextb(pc()), "\n"});
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 
 #include "vek/command/control/control.h"
 #include "vek/command/expr/expr.h"
@@ -43,10 +44,16 @@ struct Silence {
     }
 };
 
+// A monitor's format as its record keeps it: the string and character
+// formats in capitals, as the Monitors window chooses them.
+char monitorformat(char letter) {
+    return letter == 's' || letter == 'c' ? char(std::toupper(uint8_t(letter))) : letter;
+}
+
 }  // namespace
 
 void Debugger::addmonit(const std::string& text, char letter) {
-    if (letter == 's' || letter == 'c') letter = char(std::toupper(uint8_t(letter)));
+    letter = monitorformat(letter);
     // either way the Monitors window shows it (opened when closed)
     auto show = [this] {
         if (windowcmd) windowcmd("monitors", "");
@@ -74,6 +81,83 @@ void Debugger::addmemmonit(const std::string& name, uint32_t address, int id) {
     m.text = "[" + name + "]." + m.size;
     monitors.insert(monitors.begin() + long(at), std::move(m));
     refreshdata();
+}
+
+MonitorAt monitorat(Cursor text) {
+    MonitorAt m;
+    Cursor p = skipblanks(text);
+    if (*p == '[') {
+        const char* close = std::strchr(p, ']');
+        const char size = close && close[1] == '.' ? char(std::tolower(uint8_t(close[2]))) : 0;
+        if (close && close > p + 1 && (size == 'b' || size == 'w' || size == 'l') &&
+            !(std::isalnum(uint8_t(close[3])) || close[3] == '_')) {
+            m.name.assign(p + 1, size_t(close - p - 1));
+            m.size = size;
+            m.start = p;
+            m.end = close + 3;
+            m.text.assign(p, size_t(m.end - p));
+            return m;
+        }
+    }
+    m.expr = evalat(p, 0);
+    m.text = m.expr.text;
+    m.start = m.expr.start;
+    m.end = m.expr.end;
+    return m;
+}
+
+namespace {
+
+// The address a memory monitor's name stands for: a program symbol of that
+// name (the symbol popup's), else the name as an expression: a label (the
+// label popup's), a symbol, a static or external variable.
+std::optional<uint32_t> memaddress(Debugger& d, const std::string& name, int& error) {
+    if (std::optional<uint32_t> at = d.s.symbolport.findsym(name)) return at;
+    Cursor q = name.c_str();
+    error = 0;
+    ExprPtr x(xexpr(q, error, 1));
+    if (!error && (!x || *skipblanks(q))) error = msgid::Syntax;
+    if (error) return std::nullopt;
+    if (x->kind == term::Symbol) {
+        std::optional<uint32_t> at = d.s.symbolport.findsym(x->text.empty() ? name : x->text);
+        if (!at) error = msgid::NoAddress;
+        return at;
+    }
+    if (x->kind == sc::TLabel || x->kind == sc::TGLabel || x->kind == sc::Fix || x->kind == sc::FixExt)
+        return x->address;
+    error = msgid::NoAddress;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool Debugger::monitor(const MonitorAt& m, char letter, bool silent, bool kept) {
+    auto fail = [&](int error) {
+        if (!silent) puterror({msgtext(error), ": ", m.text, "\n"});
+        return false;
+    };
+    if (!m.size) {
+        // A register variable has no address, and is still a monitor.
+        if (!m.expr.monitorable() && !(kept && m.expr.value && m.expr.error != msgid::Syntax))
+            return fail(m.expr.error);
+        addmonit(m.text, letter);
+        return true;
+    }
+    bool there = false;
+    for (const MonitorRecord& r : monitors) there = there || r.text == m.text;
+    if (!there) {
+        int error = 0;
+        const std::optional<uint32_t> at = memaddress(*this, m.name, error);
+        if (!at) return fail(error);
+        addmemmonit(m.name, *at, m.size == 'b' ? 927 : m.size == 'w' ? 928 : 929);
+    }
+    // a format given for it (one chosen in the Monitors window, saved in a
+    // session) stays with it
+    if (letter && letter != ' ')
+        for (MonitorRecord& r : monitors)
+            if (r.text == m.text) r.format = monitorformat(letter);
+    if (windowcmd) windowcmd("monitors", "");
+    return true;
 }
 
 void Debugger::rmmonit(int number) {
@@ -211,10 +295,7 @@ void Debugger::restoreevents() {
 void Debugger::restoremonits() {
     {
     Silence silence;
-    for (const KeptMonitor& k : keptmonitors) {
-        if (!evalat(k.text.c_str(), 0).monitorable()) continue;
-        addmonit(k.text, k.format);
-    }
+    for (const KeptMonitor& k : keptmonitors) monitor(monitorat(k.text.c_str()), k.format, true);
     }
     refreshdata();
 }

@@ -118,14 +118,15 @@ Cursor cmdwrite(Debugger& d, Cursor text, int) {
 }
 
 // The source search path: printed, replaced, or extended with "|dir"
-// (after) or "dir|" (in front).
+// (after) or "dir|" (in front). Set by what a session file runs, it
+// reaches the sources only.
 void setpath(Debugger& d, const std::string& text, bool print) {
     if (print) {
         puttext({"\"", d.srcpath.text, "\"\n"});
         return;
     }
     d.readsrcline(nullptr, 0);
-    d.srcpath.set(text);
+    d.srcpath.set(text, d.confined > 0);
 }
 
 Cursor cmdpath(Debugger& d, Cursor text, int) {
@@ -265,7 +266,7 @@ Cursor cmddeact(Debugger& d, Cursor text, int) { return activation(d, text, fals
 
 // ---- monitors and frames
 
-Cursor cmdmonit(Debugger& d, Cursor text, int) {
+Cursor cmdmonit(Debugger& d, Cursor text, int user) {
     Options o;
     Cursor p = readoptions(text, "DBUXSOC", "", o);
     if (!p) return restofline(text);
@@ -273,11 +274,10 @@ Cursor cmdmonit(Debugger& d, Cursor text, int) {
     for (;;) {
         // A monitor only looks: an assignment ends the expression.
         setassigncontext(true);
-        ExprAt x = evalat(p, 0);
+        const MonitorAt m = monitorat(p);
         setassigncontext(false);
-        Cursor start = x.start, cursor = x.end;
-        const std::string& what = x.text;
-        if (what.empty()) {
+        Cursor start = m.start, cursor = m.end;
+        if (m.text.empty()) {
             p = cursor;
             break;
         }
@@ -286,13 +286,12 @@ Cursor cmdmonit(Debugger& d, Cursor text, int) {
             p = stmtend(cursor);
             break;
         }
-        // A register variable has no address, and is still a monitor.
-        if (!x.monitorable()) {
-            puterror({msgtext(x.error), ": ", what, "\n"});
+        // the monitors a session file keeps (user flag 0) come back also
+        // where they cannot be evaluated yet
+        if (!d.monitor(m, letter, false, user == 0)) {
             p = stmtend(cursor);
             break;
         }
-        d.addmonit(what, letter);
         p = skipblanks(cursor);
         if (*p != ',') break;
         ++p;

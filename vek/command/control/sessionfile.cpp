@@ -1,6 +1,7 @@
 // Session and layout files.
 #include "vek/command/control/sessionfile.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,19 @@ const ReplaySection kReplayed[] = {
     {"Monitors", 0, "a monitor", {"m", "monit"}},
 };
 
+// The entry as the check for host commands reads it: a memory monitor's
+// size letter ("[name].l", as the popups make them) is no statement (the
+// check would take "l" for the load command). What runs is the entry as
+// written, confined.
+std::string checkedtext(const std::string& value) {
+    std::string t = value;
+    for (size_t at = 0; (at = t.find("].", at)) != std::string::npos; at += 2)
+        if (at + 2 < t.size() && (t[at + 2] == 'l' || t[at + 2] == 'L') &&
+            !(std::isalnum(uint8_t(t[at + 3])) || t[at + 3] == '_'))
+            t[at + 2] = 'b';
+    return t;
+}
+
 void skipped(const std::string& path, const char* section, const std::string& key, const std::string& value,
              const std::string& why) {
     puterror({"File: ", path, " [", section, "] ", key, "=", value, ": ", why, ", skipped\n"});
@@ -87,7 +101,7 @@ void skipped(const std::string& path, const char* section, const std::string& ke
 void replay(Debugger& d, const std::string& path, const ReplaySection& r, const std::string& key,
             const std::string& value) {
     Cursor p = skipblanks(value.c_str());
-    if (const CommandEntry* host = d.hostcommand(p)) {
+    if (const CommandEntry* host = d.hostcommand(skipblanks(checkedtext(value).c_str()))) {
         skipped(path, r.name, key, value, std::string("\"") + host->word + "\" reaches the host");
         return;
     }
@@ -124,20 +138,17 @@ void splitsessionpath(const std::string& path, std::string& directory, std::stri
 
 std::vector<std::string> sessionevents(const Debugger& d) {
     std::vector<std::string> out;
-    // The code events first, in number order; internal ones are not kept.
+    // In number order, so that a fresh debugger numbers them alike; the
+    // data breakpoints with their access kinds. Internal events are not kept.
     for (const auto& e : d.events) {
-        if (e->removed || !e->user || e->cls == 'D') continue;
-        std::string t = e->watch ? "watch " : "break ";
-        if (!e->enabled) t += "/i ";
-        if (e->count > 1) t += "/C:" + std::to_string(e->count);
-        out.push_back(t + " " + d.eventlocation(*e));
-    }
-    // Then the data breakpoints, with their access kinds.
-    for (const auto& e : d.events) {
-        if (e->removed || !e->user || e->cls != 'D') continue;
-        std::string t = e->watch ? "dwatch /T:" : "dbreak /T:";
-        t += e->kind;
-        if (e->count > 1) t += " /C:" + std::to_string(e->count);
+        if (e->removed || !e->user) continue;
+        const std::string count = e->count > 1 ? "/C:" + std::to_string(e->count) : "";
+        std::string t;
+        if (e->cls == 'D')
+            t = std::string(e->watch ? "dwatch /T:" : "dbreak /T:") + e->kind + (e->enabled ? "" : " /i") +
+                (count.empty() ? "" : " " + count);
+        else
+            t = std::string(e->watch ? "watch " : "break ") + (e->enabled ? "" : "/i ") + count;
         out.push_back(t + " " + d.eventlocation(*e));
     }
     return out;
@@ -200,11 +211,13 @@ bool loadsession(Debugger& d, const std::string& path, int kind, const SessionWi
         const std::string srcpath = file.read("Options", "Path", "");
         if (srcpath.find('"') != std::string::npos)
             skipped(path, "Options", "Path", srcpath, std::string(msgtext(msgid::Syntax)) + ": a path holds no '\"'");
-        else if (!srcpath.empty())
+        else if (!srcpath.empty()) {
+            // the sources' path: no command file is looked for along it
+            Confinement confined(d, true);
             d.dispatchcmd(("path \"" + srcpath + "\"").c_str(), 0);
+        }
     }
-    if (w.load) w.load(file, kind);
-    if (kind) {
+    if (kind)
         for (const ReplaySection& r : kReplayed)
             for (int n = 1;; ++n) {
                 const std::string key = std::to_string(n);
@@ -212,8 +225,10 @@ bool loadsession(Debugger& d, const std::string& path, int kind, const SessionWi
                 if (line == kMissing || d.quitting) break;
                 replay(d, path, r, key, line);
             }
-        firesessioncbs(path.c_str(), 1);
-    }
+    // The windows last: a monitor made opens the Monitors window, which
+    // stays as the file says.
+    if (w.load) w.load(file, kind);
+    if (kind) firesessioncbs(path.c_str(), 1);
     return true;
 }
 

@@ -19,17 +19,32 @@ struct DebugInfo;
 std::string combinepath(const std::string& old, std::string_view text);
 // The one source search path of a run: the `path` command, -p, sessions,
 // the extensions' exports, the path editor and the settings file read and
-// set this one, and every change made through set or replace is announced.
+// set this one, and every change is announced.
+//
+// The sources are looked for along text. What a session file set (its
+// path, or a `path` its events' bodies run) reaches the sources only: user
+// is the path as the user set it (the settings file, -p, a typed `path`,
+// the path editor, the extensions), along which the command files the user
+// names are looked for after the current folder, and which the settings
+// file keeps.
 struct SourcePath {
     std::string text;
+    std::string user;
     // After each change (the windows: source windows with no text try to
     // find their file again).
     std::function<void()> changed;
-    // `setpath`: "|dir" appends, "dir|" puts in front, anything else replaces.
-    void set(std::string_view t) { replace(combinepath(text, t)); }
-    void replace(std::string t) {
-        text = std::move(t);
+    // Both paths by f; the user's not when a session file asked.
+    void change(const std::function<std::string(const std::string&)>& f, bool bysession = false) {
+        if (!bysession) user = f(user);
+        text = f(text);
         if (changed) changed();
+    }
+    // `setpath`: "|dir" appends, "dir|" puts in front, anything else replaces.
+    void set(std::string_view t, bool bysession = false) {
+        change([t](const std::string& old) { return combinepath(old, t); }, bysession);
+    }
+    void replace(const std::string& t) {
+        change([&t](const std::string&) { return t; });
     }
 };
 // The directories of a path; empty elements are skipped.

@@ -52,13 +52,19 @@ std::string targetdecl(const ExprValue& v) {
     return decltext(var);
 }
 
-// One line of input for a '?' source, after the status texts.
-std::string askline(const char* what) {
+// One line of input for a '?' source, after the status texts. What a
+// session file runs (an entry, the body of an event it made) reads none:
+// the user's next line is the user's command.
+bool askline(const Debugger& d, const char* what, std::string& line) {
+    if (d.confined) {
+        puterror({"u ?: not from a session file (it reads the user's input)\n"});
+        return false;
+    }
     platform::windowhost().setstatus(0, "WAITING");
     platform::windowhost().setstatus(1, what);
-    std::string line = lineinput(81);
+    line = lineinput(81);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    return line;
+    return true;
 }
 
 Cursor updatestring(Debugger& d, const ExprValue& target, Cursor p) {
@@ -80,7 +86,9 @@ Cursor updatestring(Debugger& d, const ExprValue& target, Cursor p) {
         } else if (*p == '?') {
             ++p;
             if (*p == 's' || *p == 'S') ++p;
-            bytes += askline("Enter String");
+            std::string line;
+            if (!askline(d, "Enter String", line)) return lineend(p);
+            bytes += line;
         } else {
             break;
         }
@@ -140,7 +148,8 @@ Cursor cmdupdat(Debugger& d, Cursor text, int) {
     ExprPtr value;
     if (*p == '?') {
         ++p;
-        std::string line = askline("Enter Expression");
+        std::string line;
+        if (!askline(d, "Enter Expression", line)) return lineend(p);
         const char* q = line.c_str();
         value.reset(xexpr(q, error, 1));
     } else {

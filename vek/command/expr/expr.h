@@ -25,6 +25,7 @@
 namespace vek {
 
 class Memory;
+struct Program;
 struct RegisterFile;
 struct Session;
 
@@ -84,6 +85,9 @@ struct ExprValue {
     // (core 0's, counted from the innermost; -1: none).
     const VarRecord* var = nullptr;
     int frame = -1;
+    // The object lies in a call frame: a local or an argument, or a member
+    // or element of one (a pointer followed leads out of it).
+    bool framed = false;
 
     uint8_t base() const { return uint8_t(type); }
     bool derived() const { return (type >> 8) != 0; }
@@ -154,6 +158,7 @@ struct ExprHooks {
 
 struct ExprEnv {
     DebugInfo* debug = nullptr;
+    const Program* prog = nullptr;   // the loaded sections (which hold code)
     RegisterFile* regs = nullptr;
     Memory* mem = nullptr;
     uint32_t* splitmask = nullptr;
@@ -226,6 +231,9 @@ uint32_t elementsize(const ExprValue& v);   // size of what v points to
 bool isstrtype(const ExprValue& v);
 uint64_t readval(const ExprValue& v, uint8_t code);
 void writeval(const ExprValue& v, uint64_t bits);
+// Whether readval and writeval reach v in a register (its address is then
+// a debug register number) rather than in memory.
+bool valueinreg(const ExprValue& v);
 void loadvalue(ExprValue& v);
 // The default format of a base type under the display radix.
 const char* typefmt(uint8_t code, const VarRecord* var);

@@ -69,5 +69,7 @@ uint8_t getbyte(uint32_t a);
 uint16_t getword(uint32_t a);
 uint32_t getlong(uint32_t a);
 bool stoprequested();
+// Whether an address lies in a loaded code section.
+bool incode(uint32_t address);
 
 }  // namespace vek::exprimpl

@@ -341,6 +341,7 @@ void applyunary(int op, ExprValue& v) {
         if (top == step::Ptr) {
             v.address = v.u32();
             v.attr = v.attr < 0 ? int16_t(stepword(v) >> 16) : 0;
+            v.framed = false;
         }
         dropstep(v);
         v.kind = term::Mem;

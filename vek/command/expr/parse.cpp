@@ -372,19 +372,25 @@ bool frameless(uint8_t cls) {
            cls == sc::TLabel || cls == sc::TGLabel;
 }
 
-void functionterm(ExprValue& v, const FunctionRecord* f) {
-    uint32_t ret = f->rettype ? f->rettype : tc::Int;
+// A function at address returning ret, as its name evaluates.
+void functionvalue(ExprValue& v, uint32_t ret, uint32_t address, uint8_t core) {
     auto d = std::make_shared<TypeDesc>();
     d->steps.assign(size_t(2 + typedepth(ret)), 0);
     v.owned = d;
     v.desc = d.get();
     v.cursor = 0;
     v.type = step::add(step::add(ret, step::Func), step::Ptr);
-    v.core = uint8_t(f->core);
-    v.address = f->start ? f->start->address : 0;
+    v.core = core;
+    v.address = address;
     v.setint(v.address);
     v.kind = term::Value;
 }
+
+void functionterm(ExprValue& v, const FunctionRecord* f) {
+    functionvalue(v, f->rettype ? f->rettype : tc::Int, f->start ? f->start->address : 0, uint8_t(f->core));
+}
+
+
 
 void nameterm(ExprValue& v) {
     ExprState& s = st();
@@ -418,6 +424,7 @@ void nameterm(ExprValue& v) {
             return;
         }
         placevar(v, *var, frame);
+        v.framed = !frameless(var->sclass);
         if (s.mode) loadvalue(v);
         return;
     }
@@ -435,6 +442,12 @@ void nameterm(ExprValue& v) {
         }
         std::string u = std::string("_") + name;
         if (ProgramSymbol* sym = rensym(u)) {
+            // a function the program has without debug information (a C
+            // library function): its address, as a function's (an int one)
+            if (incode(sym->value)) {
+                functionvalue(v, tc::Int, sym->value, 0);
+                return;
+            }
             setintvalue(v, 0);
             v.address = sym->value;
             v.kind = sc::FixExt;
@@ -631,7 +644,10 @@ void subscript(ExprValue& v) {
         seterror(55);
         return;
     }
-    if (top == step::Ptr) v.address = v.u32();
+    if (top == step::Ptr) {
+        v.address = v.u32();
+        v.framed = false;
+    }
     dropstep(v);
     v.address += typesizeof(v) * index.u32();
     v.kind = term::Mem;
@@ -677,6 +693,12 @@ void parseunary(ExprValue& v) {
 
 namespace exprimpl {
 ExprState& st() { return g_state; }
+bool incode(uint32_t address) {
+    if (const Program* p = exprenv().prog)
+        for (const LoadSegment& s : p->segments)
+            if (s.name == ".text" && address >= s.address && address <= s.last) return true;
+    return false;
+}
 const TypeDesc& nodesc() {
     static const TypeDesc empty;
     return empty;
@@ -692,6 +714,7 @@ void resetexpr() {
 
 void bindexpr(Session& s) {
     g_env.debug = &s.prog.debug;
+    g_env.prog = &s.prog;
     g_env.regs = &s.target.regs;
     g_env.mem = &s.target.mem;
     g_env.splitmask = &s.target.splitmask;

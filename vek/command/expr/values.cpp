@@ -14,6 +14,7 @@
 #include "vek/command/expr/internal.h"
 #include "vek/core/support/format.h"
 #include "vek/core/support/output.h"
+#include "vek/core/support/symbols.h"
 #include "vek/core/target/memory.h"
 #include "vek/core/target/registers.h"
 
@@ -207,6 +208,8 @@ uint64_t readval(const ExprValue& v, uint8_t code) {
     default: return 0;
     }
 }
+
+bool valueinreg(const ExprValue& v) { return v.derived() ? inregister(v.kind) : inreg(v.kind, v.base()); }
 
 void writeval(const ExprValue& v, uint64_t bits) {
     ExprEnv& env = exprenv();
@@ -494,8 +497,11 @@ std::string valuetextat(const ExprValue& v, char letter, int depth, size_t& room
         return numbertext(v, f, mask);
     }
     if (top == step::Ptr) {
-        if (step::top(step::drop(v.type)) == step::Func)
+        if (step::top(step::drop(v.type)) == step::Func) {
             if (const FunctionRecord* f = functionat(v.u32())) return "(" + f->name + ")";
+            // one without debug information, by its C name
+            if (const ProgramSymbol* s = symat(v.u32(), "_"); s && incode(v.u32())) return "(" + std::string(s->name().substr(1)) + ")";
+        }
         return v.u32() ? fmt("0x%hl", v.u32()) : "NULL";
     }
     if (top == step::Arr) return fmt("@0x%hl", v.address);

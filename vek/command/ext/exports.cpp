@@ -542,22 +542,20 @@ static std::string withdirectory(const std::string& p, const char* directory) {
 void AddPath(const char* directory) {
     if (!directory) return;
     ondebugger([&] {
-        std::string& p = dbg().srcpath.text;
-        p = withdirectory(p, directory);
+        SourcePath& p = dbg().srcpath;
+        p.user = withdirectory(p.user, directory);
+        p.text = withdirectory(p.text, directory);
     });
 }
 void AppendToPath(const char* directory) {
     if (!directory) return;
-    ondebugger([&] {
-        SourcePath& p = dbg().srcpath;
-        p.replace(withdirectory(p.text, directory));
-    });
+    ondebugger([&] { dbg().srcpath.change([&](const std::string& p) { return withdirectory(p, directory); }); });
 }
 void PrependToPath(const char* directory) {
     if (!directory) return;
     ondebugger([&] {
-        SourcePath& p = dbg().srcpath;
-        p.replace(p.text.empty() ? std::string(directory) : std::string(directory) + "|" + p.text);
+        dbg().srcpath.change(
+            [&](const std::string& p) { return p.empty() ? std::string(directory) : std::string(directory) + "|" + p; });
     });
 }
 

@@ -178,8 +178,17 @@ const char* symbolat(const DecodeEnv& env, uint32_t value) {
     return env.symbolat ? env.symbolat(value) : nullptr;
 }
 
-void immtext(Text& t, const DecodeEnv& env, int32_t v) {
-    if (const char* s = symbolat(env, static_cast<uint32_t>(v))) t.put(s);
+// An immediate that the instruction puts into the upper half of a register
+// (lis, addis, oris and their kin) is a number: a symbol lying at that
+// value (a variable at 0x100 for e_lis r1,0x100) says nothing of it.
+bool highhalf(const isa::Insn& in) {
+    static const std::string_view names[] = {"e_lis",     "lis",  "e_add2is", "addis",    "e_sub2is", "subis",
+                                             "e_or2is",   "oris", "xoris",    "e_and2is.", "andis."};
+    return std::find(std::begin(names), std::end(names), std::string_view(in.name)) != std::end(names);
+}
+
+void immtext(Text& t, const DecodeEnv& env, int32_t v, bool symbolic) {
+    if (const char* s = symbolic ? symbolat(env, static_cast<uint32_t>(v)) : nullptr) t.put(s);
     else if (v >= -999 && v <= 999) t.dec(v);
     else t.hex(static_cast<uint32_t>(v), 1);
 }
@@ -288,7 +297,7 @@ unsigned decodevalue(const DecodeEnv& env, uint32_t address, bool vle, uint32_t 
         case KSimm: case KUimm: case KSplitU: case KSimm5: {
             int32_t v = static_cast<int32_t>(isa::opdextract(k, w));
             s = {SlotImm, static_cast<uint32_t>(v)};
-            if (flags & DecodeText) immtext(t, env, v);
+            if (flags & DecodeText) immtext(t, env, v, !highhalf(in));
             break;
         }
         case KAbs: {

@@ -101,7 +101,9 @@ VarPlace varplace(const VarRecord& var, const FrameRef* frame)
     case sc::Fix:
     case sc::FixExt:
     case sc::Absolu:
-    case sc::EnumMem: p.where = var.value; return p;
+    case sc::EnumMem:
+    case sc::TLabel:    // a statement label: its code address
+    case sc::TGLabel: p.where = var.value; return p;
     default: break;
     }
     if (!frame) return p;

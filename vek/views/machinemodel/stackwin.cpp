@@ -10,7 +10,9 @@ void setstacklines(StackPane& p, std::vector<StackLine> lines) {
     for (StackLine& l : lines)
         if (l.text.empty() || l.text[0] != '.') p.lines.push_back(std::move(l));
     p.maxoffset = std::max(0, int(p.lines.size()) - std::max(p.clientlines, 1));
-    p.offset = 0;
+    // the selected call (the current frame, after a stop) on the top row
+    // when not all fit: the older ones are below, by the bar
+    p.offset = p.maxoffset;
 }
 
 // The block of lines ends at the bottom edge moved down by the offset: the

@@ -22,7 +22,8 @@ struct StackPane {
 
 enum StackScroll : int { StackLineUp, StackLineDown, StackPageUp, StackPageDown, StackTop, StackBottom };
 
-// Lines whose text begins with '.' are dropped.
+// Lines whose text begins with '.' are dropped. The first line (the
+// selected call) is drawn: on the top row when not all lines fit.
 void setstacklines(StackPane& p, std::vector<StackLine> lines);
 // The line drawn on a row of the client (-1: none), with the layout of the paint.
 int stackrow(const StackPane& p, int row);

@@ -29,6 +29,12 @@ int digits(int n) {
     return d;
 }
 
+int countdigits(uint32_t largest) {
+    int n = 1;
+    while (largest >> (4 * n) && n < 8) ++n;
+    return std::max(n, 5);
+}
+
 std::string extracell(const SourceColumns& c, bool hascode, uint32_t address, uint32_t hits, int32_t cycles) {
     char b[32];
     if (c.address) {

@@ -14,6 +14,8 @@ enum class Coverage { None = 0, Iconic = 10010, Timing = 10011, Executions = 100
 struct SourceColumns {
     bool address = false;
     Coverage coverage = Coverage::None;
+    // Digits of the count column: 5, or as many as the file's largest
+    // count needs, so that every line keeps the same indentation.
     int countwidth = 5;
     // Columns of the extra column (after the number and its blank).
     int extra() const {
@@ -34,6 +36,8 @@ constexpr int32_t CoveragePopup = 19952;
 bool columnchecked(const SourceColumns& c, int32_t id);
 
 int digits(int n);
+// The count column's digits for the largest count of a file (5 at least).
+int countdigits(uint32_t largest);
 // The extra column's text of a line: address or count, blanks without code.
 std::string extracell(const SourceColumns& c, bool hascode, uint32_t address, uint32_t hits, int32_t cycles);
 

@@ -391,7 +391,17 @@ void SourcePane::followcolumns(bool address, Coverage coverage, bool chosen) {
     columnschanged();
 }
 
+void SourcePane::fitcounts() {
+    const bool timing = cols_.coverage == Coverage::Timing;
+    if (cols_.address || (!timing && cols_.coverage != Coverage::Executions) || !largestcount) return;
+    const int width = countdigits(largestcount(file_, timing));
+    if (width == cols_.countwidth) return;
+    cols_.countwidth = width;
+    columnschanged();
+}
+
 void SourcePane::columnschanged() {
+    fitcounts();
     if (strip)
         for (QAction* a : strip->findChildren<QAction*>()) {
             const int32_t id = a->data().toInt();
@@ -425,6 +435,7 @@ SourcePane* SourceViews::makewindow(const QString& title, uint16_t k, const std:
     pane->columnschanged();
     host->setpane(0, pane);
     pane->lineinfo = [this](const std::string& f, int l) { return lineinfo ? lineinfo(f, l) : LineInfo{}; };
+    pane->largestcount = [this](const std::string& f, bool timing) { return largestcount ? largestcount(f, timing) : 0u; };
     pane->onselect = [this](SourcePane& p, int line, const std::string& text, QPoint at,
                             Qt::KeyboardModifiers mods) {
         selection = {true, expression(p, line, text), text, p.hastext() ? p.file() : std::string()};

@@ -61,6 +61,9 @@ public:
     // every window takes them; otherwise only a window whose strip has not
     // chosen columns of its own.
     void followcolumns(bool address, Coverage coverage, bool chosen);
+    // The count column as wide as the file's largest count needs (after a
+    // run: the counts grew).
+    void fitcounts();
     // A command of the window's strip (CSRC_MENU): 121 Print, 127 Find,
     // 128 Find Next, 129 Cancel, 10010 to 10014 the window's own columns.
     void command(int32_t id);
@@ -78,6 +81,7 @@ public:
     QDialog* searchdialog() { return searchdlg_; }
 
     std::function<LineInfo(const std::string& file, int line)> lineinfo;
+    std::function<uint32_t(const std::string& file, bool timing)> largestcount;
     std::string lastselection;   // the text of the last selection in the text
     // A click on a word of the text, or a selection within one line: the
     // line, the text, the point on screen and the keys held.
@@ -149,6 +153,8 @@ public:
     SourcePane* opensrcfunc(const FunctionRecord& f, const std::string& file, int line);
 
     std::function<LineInfo(const std::string& file, int line)> lineinfo;
+    // The largest execution count (timing: cycles) of a file's lines.
+    std::function<uint32_t(const std::string& file, bool timing)> largestcount;
     // A word or selection of any pane as an expression and the text itself
     // (its popups).
     std::function<void(const std::string& expr, const std::string& text, QPoint global, Qt::KeyboardModifiers mods)>

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "vek/command/expr/expr.h"
 #include "vek/core/debuginfo/texts.h"
 #include "vek/core/exec/hooks.h"
 #include "vek/views/varmodel/vartree.h"
@@ -29,10 +30,16 @@ ExprPopup::Outcome ExprPopup::click(const std::string& expr, const std::string& 
     items.clear();
     func_ = hooks.findfunc ? hooks.findfunc(expr) : nullptr;
     note_ = hooks.eval ? hooks.eval(expr) : ExprNote{};
-    if (!func_ && note_.error == CantAccess) {
+    // a function without debug information (a C library function the
+    // program calls) is explained like a word no variable takes
+    const bool bare = !func_ && note_.error == 0 && step::top(note_.type.type) == step::Ptr &&
+                      step::top(step::drop(note_.type.type)) == step::Func;
+    if (!func_ && (note_.error == CantAccess || bare)) {
         if (hooks.helplookup && hooks.helplookup(selected)) return Outcome::Nothing;
-        if (hooks.error) hooks.error("Can't access " + selected);
-        return Outcome::Nothing;
+        if (!bare) {
+            if (hooks.error) hooks.error("Can't access " + selected);
+            return Outcome::Nothing;
+        }
     }
     if (!func_ && (note_.kind == 18 || note_.kind == 19)) {
         items.push_back({960, "Address &of " + expr});
@@ -56,7 +63,8 @@ ExprPopup::Outcome ExprPopup::click(const std::string& expr, const std::string& 
         items.push_back({907, "&Display...    " + expr + "()"});
         return Outcome::FuncPopup;
     }
-    bool breaks = note_.kind == 1 || note_.kind == 6;
+    // (static or extern: not an argument kept in memory, nor part of a local)
+    bool breaks = (note_.kind == 1 || note_.kind == 6) && !note_.framed;
     items = {{901, "&Evaluate...  " + expr},
              {902, "&Monitor...    " + expr},
              {903, "&Info.....     " + expr},

@@ -20,6 +20,7 @@ struct ExprNote {
     uint8_t kind = 0;       // term kind: 0 not addressable, 1 static, 6 extern, 18/19 label or symbol
     VarRecord type;
     uint32_t address = 0, value2 = 0;
+    bool framed = false;    // a local or an argument, or part of one
 };
 
 // Keys held at the click.

@@ -127,13 +127,17 @@ ProjTrees buildprojtrees(const DebugInfo& di) {
     for (const auto& f : di.files) {
         if (!f) continue;
         int core = f->core ? 1 : 0;
+        // a file's later records (a header included by several files) are
+        // left out of the file and variable lists, not of the functions
+        const bool listed = !(f->flags & fileflag::Duplicate);
         if (split) {
-            addfile(filefolder[core]->children, filefolder[core], *f);
+            if (listed) addfile(filefolder[core]->children, filefolder[core], *f);
             addfuncs(funcfolder[core]->children, funcfolder[core], *f);
         } else {
-            addfile(t.files, nullptr, *f);
+            if (listed) addfile(t.files, nullptr, *f);
             addfuncs(t.funcs, nullptr, *f);
         }
+        if (!listed) continue;
         if (const FunctionRecord* scope = scopeof(*f))
             for (const auto& v : scope->vars)
                 if (v.sclass == sc::FixExt) addvar(t.vars, nullptr, v, f.get());

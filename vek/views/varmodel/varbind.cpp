@@ -42,4 +42,23 @@ VarAddrFn frameaddr(int core) {
     };
 }
 
+std::string updatecommand(const VarTree& tree, const VarTree::Node& node, const std::string& text,
+                          std::string& error) {
+    const std::string path = tree.path(&node);
+    const std::string line = "updat " + path + "=" + text;
+    const char* p = path.c_str();
+    int err = 0;
+    ExprPtr v(xexpr(p, err, 1));
+    // (what the evaluator cannot find, the command reports)
+    if (!v || err) return line;
+    // where the window reads the item: the place it drew it with, in a
+    // register while its storage class is there for the frame shown
+    const VarRecord& var = node.var();
+    const bool frameset = tree.kind() == TreeKind::Aggregate || tree.frameset;
+    const bool inreg = !node.saved && livesinreg(var.sclass, frameset);
+    if (valueinreg(*v) == inreg && v->address == node.address) return line;
+    error = path + " is not the " + var.name + " the window shows";
+    return {};
+}
+
 }  // namespace vek

@@ -15,4 +15,10 @@ LocalsFrame currentlocals(int core);
 // Addresses of variables through the core's call frames, innermost first.
 VarAddrFn frameaddr(int core);
 
+// The command line that writes text into an item's object ("updat path=text"
+// with the item's path), or "" with the reason in error when the path
+// names another object than the one the item shows (another variable of
+// that name, or the same one in another place).
+std::string updatecommand(const VarTree& tree, const VarTree::Node& node, const std::string& text, std::string& error);
+
 }  // namespace vek

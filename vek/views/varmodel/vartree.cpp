@@ -341,7 +341,7 @@ VarTree::Node* VarTree::attach(std::unique_ptr<Node> n, Node* parent) {
 }
 
 bool VarTree::expandable(const Node* node) const {
-    if (!node->source && node->rec.name.empty() && node->rec.type == 0) return node->count != 0;
+    if (isheading(node)) return node->count != 0;
     const VarRecord& v = node->var();
     if (hasarraytop(v)) return !(displaycode(v) == tc::Array && ispformat(node->format));
     if (step::top(v.type) != step::None) return false;
@@ -395,7 +395,7 @@ void VarTree::expand(Node* node) {
 }
 
 void VarTree::collapse(Node* node) {
-    if (!node->source && node->rec.type == 0 && node->rec.name.empty()) return;   // headings
+    if (isheading(node)) return;   // headings
     node->children.clear();
     node->count = 0;
     node->expanded = false;
@@ -441,6 +441,18 @@ void VarTree::refresh() {
 void VarTree::update(Node* node, uint32_t address) {
     node->address = address;
     stalesubtree(node);
+}
+
+std::string VarTree::path(const Node* node) const {
+    const VarRecord& v = node->var();
+    const Node* up = node->parent;
+    if (!up || isheading(up)) {
+        if (kind_ == TreeKind::Aggregate) return "(" + v.name + ")";
+        const bool file = up && !up->text.ends_with("()");
+        return file ? up->text + ":" + v.name : v.name;
+    }
+    if (hasarraytop(up->var())) return path(up) + "[" + std::to_string(node->row) + "]";
+    return path(up) + "." + v.name;
 }
 
 std::string VarTree::itemtext(Node* node) {

@@ -111,6 +111,14 @@ public:
     // their parents.
     void refresh();
     void update(Node* node, uint32_t address);
+    // The expression that names an item's object as a user would type it:
+    // a variable under a function item by its name (the frame shown), one
+    // under a file item as file:name, an aggregate window's value in
+    // parentheses; then .member and [index] down to the item.
+    std::string path(const Node* node) const;
+    static bool isheading(const Node* node) {
+        return !node->source && node->rec.type == 0 && node->rec.name.empty();
+    }
 
     // The save file: one line per item, a TAB per depth level; items shown
     // as the placeholder are skipped with everything below.
