@@ -25,6 +25,7 @@ Status 0 when no difference was found (or only known ones), 1 otherwise,
 python3's parts or (for --csmith) csmith and its headers are missing.
 """
 import argparse
+import collections
 import difflib
 import json
 import os
@@ -55,8 +56,9 @@ RULES = {
     "continuation": "gdb's step stops on the later lines of a statement written over several lines, vek's "
                     "at its start: such a stop of gdb is one on the statement's first line, and one right after a "
                     "stop on that statement in its frame is not compared",
-    "static copy": "gcc gives a local const array with a constant initializer static storage and its "
-                   "declaration no code: vek's stop on such a declaration is not compared",
+    "no code": "gcc gives no code to a statement it folds away (an if whose test it folds to a constant, the "
+               "declaration of a local const array with a constant initializer, which it gives static storage): "
+               "vek's stop on a statement without a line in gcc's line table is not compared",
     "statement": "a step ends at the next statement, gdb's at the next line: of the stops of vek "
                  "one after the other on one line of one frame, only the first is compared; more of them "
                  "than the line holds statements are a difference (repeated line stop)",
@@ -79,6 +81,10 @@ SHAPES = [
 ]
 
 
+# The start of a declaration as the generators write it.
+DECLARATION = r"^\s*(static |unsigned |signed |char |short |int |long |struct \w+ )"
+
+
 def statements(text):
     """How many stops of a step one after the other a line allows: one per
     statement it holds (each ';' outside parentheses ends one, and so does
@@ -88,7 +94,7 @@ def statements(text):
     on the line, any number."""
     text = re.sub(r"/\*.*?\*/|//.*$", "", text)
     n, depth = 0, 0
-    declaration = re.match(r"^\s*(static |unsigned |signed |char |short |int |long |struct \w+ )", text)
+    declaration = re.match(DECLARATION, text)
     for ch in text:
         if ch == "(":
             depth += 1
@@ -252,6 +258,32 @@ def gdbstops(exe, work, start, stops):
     return a
 
 
+def foldedlines(exe, file, text):
+    """The lines of file that hold a statement (a ';' or the test of an if,
+    while, for or switch, and no declaration without initializer) but no
+    line of exe's line table: statements gcc folded away."""
+    r = run(["readelf", "--debug-dump=decodedline", exe])
+    if r.returncode != 0:
+        raise RuntimeError("readelf failed:\n" + r.stdout[-3000:])
+    code = set()
+    for line in r.stdout.split("\n"):
+        f = line.split()
+        if len(f) >= 3 and f[0] == file and f[1].isdigit():
+            code.add(int(f[1]))
+    out = set()
+    for number, line in enumerate(text, 1):
+        line = re.sub(r"/\*.*?\*/|//.*$", "", line).strip()
+        if number in code or not re.search(r";|\b(if|while|for|switch)\s*\(", line) or line.startswith("#") or \
+                (re.match(UNINITIALIZED, line) and not re.match(r"(return|goto)\b", line)):
+            continue
+        out.add(number)
+    return out
+
+
+# A declaration without initializer: words, then names with their bounds.
+UNINITIALIZED = r"^(\w+\s+)+\**\s*\w+(\s*\[[^]]*\])*(\s*,\s*\**\s*\w+(\s*\[[^]]*\])*)*\s*;$"
+
+
 # ---- vek
 
 class Vek:
@@ -262,7 +294,8 @@ class Vek:
         self.seconds = seconds  # for one batch of commands: a step that never ends ends vek
         # one watchdog for the whole session (a timer for each batch costs
         # more than the batch)
-        self.deadline, self.closed = None, False
+        self.deadline, self.closed, self.killed = None, False, False
+        self.last = collections.deque(maxlen=30)  # what vek printed last, for a session that ends early
         threading.Thread(target=self.watch, daemon=True).start()
 
     def watch(self):
@@ -270,30 +303,59 @@ class Vek:
             time.sleep(1)
             deadline = self.deadline
             if deadline is not None and time.monotonic() > deadline:
+                self.killed = True
                 self.p.kill()
                 return
+
+    def ended(self, command):
+        """The error of a session that ended before it answered command:
+        why, and the lines vek printed last (those it printed after the
+        last answer read, then)."""
+        try:
+            status = self.p.wait(timeout=60)
+            self.last.extend(self.p.stdout.read().split("\n"))
+        except subprocess.TimeoutExpired:
+            status = None
+        except (OSError, ValueError):
+            pass
+        why = ("killed by the watchdog after %d s without an answer" % self.seconds if self.killed else
+               "still running" if status is None else
+               "killed by signal %d" % -status if status < 0 else "exit status %d" % status)
+        last = "\n".join(line for line in self.last if line and not re.match(r"@@\d+\.\d+$", line))
+        return RuntimeError("vek's session ended at %s (%s); what it printed last:\n%s" % (command, why, last[-2000:]))
 
     def ask(self, commands):
         """The output of the commands, each command's apart."""
         self.n += 1
         text = "".join('%s\nmess "@@%d.%d\\n"\n' % (c, self.n, i) for i, c in enumerate(commands))
         self.deadline = time.monotonic() + self.seconds
+        # written while the answers are read: a batch larger than the pipe
+        # would otherwise fill it while vek fills the other one
+        writer = threading.Thread(target=self.write, args=(text,), daemon=True)
+        writer.start()
         try:
-            self.p.stdin.write(text)
-            self.p.stdin.flush()
             outs, cur = [], []
             while len(outs) < len(commands):
                 line = self.p.stdout.readline()
                 if not line:
-                    raise RuntimeError("vek ended at %s: %s" % (commands[len(outs)], "\n".join(cur)[-2000:]))
+                    raise self.ended(commands[len(outs)])
                 if line.startswith("@@%d." % self.n):
                     outs.append(cur)
                     cur = []
                 else:
                     cur.append(line.rstrip("\n"))
+                    self.last.append(cur[-1])
+            writer.join()
             return outs
         finally:
             self.deadline = None
+
+    def write(self, text):
+        try:
+            self.p.stdin.write(text)
+            self.p.stdin.flush()
+        except (OSError, ValueError):
+            pass  # vek has ended: the reader finds the end of its output
 
     def close(self):
         self.closed = True
@@ -576,7 +638,9 @@ def inorder(g, v):
             out += vc
         return out
 
-    d = min((len(s["stack"]) for s in g + v), default=1) - 1
+    # the depth of the function the traces begin in (main's frame lies below
+    # func_1's in a csmith program, and both traces may run on back into it)
+    d = len(g[0]["stack"]) - 1 if g else 0
     v = match(g, v, d)
     for stops in (g, v):
         numbers = {}
@@ -601,12 +665,17 @@ def framechecks(variables, line, outer):
     return checks
 
 
-def globalpath(stop, path):
+def globalpath(stop, path, asked=()):
     """What vek is asked for a leaf of a global: the global named with its
-    file where a variable of the innermost frame hides it."""
+    file where a variable of the innermost frame hides it, or where vek was
+    asked for it so at that stop (gcc's scope of a block may end before
+    the code of its last line, a return, where our compiler's and C's
+    still holds its local)."""
     m = re.match(r"(\**)(\w+)(.*)$", path)
-    if m and any(var["name"] == m.group(2) for var in stop["locals"]):
-        return "%s%s:%s%s" % (m.group(1), stop["file"], m.group(2), m.group(3))
+    if m:
+        named = "%s%s:%s%s" % (m.group(1), stop["file"], m.group(2), m.group(3))
+        if named in asked or any(var["name"] == m.group(2) for var in stop["locals"]):
+            return named
     return path
 
 
@@ -633,7 +702,7 @@ def comparestop(report, build, name, g, v, verbose):
     # the values of the innermost frame, the globals, and, where the chains
     # of functions agree, the arguments and locals of each outer frame
     checks = [(0, kind, p, x) for kind, p, x in framechecks(g["locals"], g["line"], "")]
-    checks += [(0, "global value", globalpath(g, p), x) for p, x in g["globals"]]
+    checks += [(0, "global value", globalpath(g, p, v["values"]), x) for p, x in g["globals"]]
     if gf == vf and len(v["outer"]) == len(vf):
         for depth, f in enumerate(g["outer"], 1):
             checks += [(depth, kind, p, x) for kind, p, x in framechecks(f["locals"], f["line"], "outer frame ")]
@@ -667,16 +736,15 @@ def compareprogram(report, args, name, source, work, flags=(), start="main", sto
     if r.returncode != 0:
         raise RuntimeError("cc failed:\n" + r.stdout)
     g = gdbstops(os.path.join(host, "host"), host, start, stops)
+    nocode = foldedlines(os.path.join(host, "host"), files[0], text)
     cut = len(g) >= stops
     # A local that the source does not declare static but gcc gave static
     # storage (a const array with a constant initializer): a local, which
-    # its declaration initializes, and a declaration gcc gives no code.
-    copied = set()
+    # its declaration initializes.
     for s in g:
         for var in s["locals"] + [v for f in s["outer"] for v in f["locals"]]:
             if var["static"] and not var["arg"] and not re.search(r"\bstatic\b", text[var["line"] - 1]):
                 var["static"] = False
-                copied.add(var["line"])
     # a stop on a later line of a statement is a stop on the statement
     begun = continued(text)
     for s in g:
@@ -762,9 +830,9 @@ def compareprogram(report, args, name, source, work, flags=(), start="main", sto
                            "defined at line %s, gdb's first stop line %s (vek stop %d)" %
                            (name, f, s["line"], defined[f], first[f], j), args.verbose)
         numbercalls(v, lambda s: s["entry"])
-        report.count(build, "rule static copy", sum(1 for s in v if s["line"] in copied and not s["entry"]))
+        report.count(build, "rule no code", sum(1 for s in v if s["line"] in nocode and not s["entry"]))
         v = [s for s in v if not s["entry"] and not s.get("same line") and not s.get("midline") and
-             s["line"] not in copied]
+             s["line"] not in nocode]
         numbercalls(g, lambda s: s["begins"])
         v = inorder(g, v)
         gk, vk = [key(s) for s in g], [key(s) for s in v]
@@ -827,7 +895,7 @@ def csmithprogram(number, folder):
     compilers: (path, flags)."""
     include = os.environ.get("CSMITH_INCLUDE", "/usr/include/csmith")
     os.makedirs(folder, exist_ok=True)
-    r = run(["csmith", "-s", str(number)] + CSMITH_OPTIONS)
+    r = run(["csmith", "-s", str(number)] + CSMITH_OPTIONS, cwd=folder)  # it writes platform.info where it runs
     if r.returncode != 0:
         raise RuntimeError("csmith -s %d failed:\n%s" % (number, r.stdout[-2000:]))
     r = subprocess.run([sys.executable, os.path.join(CSMITH, "prepare.py")], input=r.stdout, stdout=subprocess.PIPE,
@@ -878,11 +946,11 @@ def summary(report, tolerate, programs=None):
         out.append("%s (%s): programs %d, gdb stops %d (by the rules: %d back on the calling line, %d on a "
                    "later line of the statement before), "
                    "vek stops %d (by the rules: %d at a function's start, %d on the line before, %d back on the "
-                   "calling line, %d on a declaration gcc gives no code), compared stops %d, values %d, "
+                   "calling line, %d on a statement gcc gives no code), compared stops %d, values %d, "
                    "differences %d" %
                    (build, "qvbuild " + " ".join(BUILDS[build]), c.get("programs", 0), c.get("gdb stops", 0),
                     c.get("rule return", 0), c.get("rule continuation", 0), c.get("vek stops", 0), c.get("rule entry", 0), c.get("rule statement", 0),
-                    c.get("rule return vek", 0), c.get("rule static copy", 0),
+                    c.get("rule return vek", 0), c.get("rule no code", 0),
                     c.get("compared stops", 0), c.get("values", 0), total))
         if c.get("cut"):
             out.append("  programs cut at their bound of gdb stops (compared up to the last stop both made): %d" %

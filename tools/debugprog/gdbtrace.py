@@ -6,8 +6,9 @@
 # arguments), the leaves of every argument, local and global of the
 # innermost frame and of every argument and local of each outer frame at
 # its calling line (structures and arrays member by member, pointers to
-# data as null / not null and one level of what they point to, pointers to
-# functions as the function). A step into a function stops where gdb's
+# data as null / not null and one level of what they point to, unless it
+# lies where the frame that held it has ended; pointers to functions as
+# the function). A step into a function stops where gdb's
 # step does: after its prologue, also in a function written on one line.
 # While a call runs that returns a structure through a variable of its
 # caller (gcc's return slot), that variable shows its value at the call,
@@ -52,6 +53,75 @@ def scalar(v):
     return str(v)
 
 
+# A pointer may keep the address of a local whose block or call has ended,
+# and what lies there once a later call has laid its frame over it (its
+# return address, its locals) is no value of the program's: gcc's build and
+# ours lay their frames out differently. So the stack frame that holds a
+# pointer's target when the pointer is first seen with that value (each
+# call's frame told apart by its number) is kept, and where another call's
+# frame, or none, holds it at a later stop, what it points to reads as
+# never written. stack: the frames of the stop being read (innermost
+# first: lowest address, the call's number), the end of main's frame, the
+# numbers of the calls at each depth, the frame whose variables are being
+# read, and (frame or "global", path) -> (pointer value, its frame then).
+# the bytes below the stack pointer that a function calling none may use
+# for its locals (x86-64)
+RED_ZONE = 128
+stack = {"frames": None, "frame": None, "high": None, "calls": {}, "scope": None, "seen": {}}
+
+
+def frames():
+    if stack["frames"] is None:
+        out, f = [], stack["frame"]
+        depth = depthof(f)
+        while f and f.name():
+            out.append((int(f.read_register("sp")), stack["calls"].get(depth, 0)))
+            if f.name() == "main":
+                break
+            f, depth = f.older(), depth - 1
+        stack["frames"] = out
+    return stack["frames"]
+
+
+def holder(address):
+    """The frame (depth, call number) that holds a stack address, None
+    below the innermost one; False for an address outside the stack."""
+    if stack["frame"] is None or stack["high"] is None:
+        return False
+    fs = frames()
+    if not fs or not fs[0][0] - (1 << 20) <= address < stack["high"]:
+        return False
+    for k, (sp, number) in enumerate(fs):
+        top = fs[k + 1][0] if k + 1 < len(fs) else stack["high"]
+        if sp - (RED_ZONE if k == 0 else 0) <= address < top:
+            return (len(fs) - k, number)
+    return None
+
+
+def gone(path, address):
+    """Whether the pointer at path points into the stack where another
+    frame than the one that held its target when it took that value (or
+    none) lies now."""
+    now = holder(address)
+    if now is False:
+        return False
+    key = (stack["scope"], path)
+    value, then = stack["seen"].get(key, (None, None))
+    if value != address:
+        stack["seen"][key] = (address, now)
+        then = now
+    return now is None or now != then
+
+
+def scoped(scope, f, *args):
+    """f(*args) with the variables read those of scope."""
+    saved, stack["scope"] = stack["scope"], scope
+    try:
+        return f(*args)
+    finally:
+        stack["scope"] = saved
+
+
 def leaves(path, v, out, deref=True):
     t = v.type.strip_typedefs()
     if t.code == gdb.TYPE_CODE_STRUCT or t.code == gdb.TYPE_CODE_UNION:
@@ -71,6 +141,7 @@ def leaves(path, v, out, deref=True):
             d = v.dereference()
             d.fetch_lazy()
             sub = []
+            dangling = gone(path, int(v))
             if target.code in (gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION):
                 for f in target.fields():
                     if f.name:
@@ -78,7 +149,7 @@ def leaves(path, v, out, deref=True):
             else:
                 leaves("*" + path, d, sub, False)
             # what a pointer points to counts by value, not by address
-            out.extend(l for l in sub if l[1] != "null" and not l[1].startswith("ptr:"))
+            out.extend((p, None) if dangling else (p, x) for p, x in sub if x != "null" and not x.startswith("ptr:"))
         except gdb.error:
             pass  # points nowhere readable (never written)
     else:
@@ -106,6 +177,8 @@ def frameargs(frame):
 def innermost(frame):
     """(name, declared line, leaves) of the arguments and locals in scope."""
     seen, out = set(), []
+    depth = depthof(frame)
+    scope = (depth, stack["calls"].get(depth, 0))
     block = frame.block()
     while block and not block.is_global and not block.is_static:
         for sym in block:
@@ -114,7 +187,7 @@ def innermost(frame):
             seen.add(sym.name)
             sub = []
             try:
-                leaves(sym.name, sym.value(frame), sub)
+                scoped(scope, leaves, sym.name, sym.value(frame), sub)
             except gdb.error:
                 continue
             out.append({"name": sym.name, "line": sym.line, "arg": sym.is_argument,
@@ -155,7 +228,8 @@ def returnslot(frame):
                 v = sym.value(caller)
                 if v.address is not None and int(v.address) <= slot < int(v.address) + v.type.sizeof:
                     sub = []
-                    leaves(sym.name, v, sub)
+                    depth = depthof(caller)
+                    scoped((depth, stack["calls"].get(depth, 0)), leaves, sym.name, v, sub)
                     return sym.name, sub
         if block.function:
             break
@@ -176,7 +250,7 @@ def globalsof(frame):
                 seen.add(sym.name)
                 sub = []
                 try:
-                    leaves(sym.name, sym.value(), sub)
+                    scoped("global", leaves, sym.name, sym.value(), sub)
                 except gdb.error:
                     continue
                 out.extend(sub)
@@ -225,6 +299,12 @@ def trace(fill):
     gdb.execute("delete", to_string=True)
     # (internal breakpoints, which delete leaves: the run deletes them at its end)
     marks = [gdb.Breakpoint("*0x%x" % address, internal=True) for address in entries]
+    # the stack's end: main's frame
+    f = frame
+    while f.older() and f.name() != "main":
+        f = f.older()
+    stack.update(frame=None, frames=None, high=int(f.read_register("fp")) + 16, calls={}, seen={})
+    number = 0
 
     stops = []
     begins = False
@@ -237,6 +317,7 @@ def trace(fill):
             break
         if not sal.symtab or not frame.name():
             break
+        stack.update(frame=frame, frames=None)
         if frame.pc() in entries and not begins:
             begins = True
             # what earlier calls left below the stack pointer is not the new
@@ -247,6 +328,9 @@ def trace(fill):
             except gdb.MemoryError:
                 pass
             depth = depthof(frame)
+            number += 1
+            stack["calls"][depth] = number
+            stack["frames"] = None
             slots.pop(depth, None)
             slot = returnslot(frame)
             if slot:
@@ -258,18 +342,18 @@ def trace(fill):
                 except gdb.error:
                     break
                 continue
-        stack, outer, f = [], [], frame
+        calls, outer, f = [], [], frame
         depth = depthof(frame)
         for d in [d for d in slots if d > depth]:
             del slots[d]  # that call has returned
         while f:
             if not f.name() or not f.find_sal().symtab:
                 break
-            stack.append({"function": f.name(), "args": frameargs(f)})
+            calls.append({"function": f.name(), "args": frameargs(f)})
             if f != frame:
                 variables = innermost(f)
                 # the variable the running call returns into: its value at the call
-                slot = slots.get(depth - len(stack) + 2)
+                slot = slots.get(depth - len(calls) + 2)
                 for var in variables:
                     if slot and var["name"] == slot[0]:
                         var["leaves"] = slot[1]
@@ -277,9 +361,9 @@ def trace(fill):
             if f.name() == "main":
                 break
             f = f.older()
-        if not stack or stack[-1]["function"] != "main":
+        if not calls or calls[-1]["function"] != "main":
             break  # main has returned
-        stops.append({"file": os.path.basename(sal.symtab.filename), "line": sal.line, "stack": stack,
+        stops.append({"file": os.path.basename(sal.symtab.filename), "line": sal.line, "stack": calls,
                       "defined": frame.function().line,
                       "locals": innermost(frame), "globals": globalsof(frame), "begins": begins,
                       "outer": outer})

@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Parts of the every-line comparison (tools/debugprog) on fixed inputs:
+- a batch of commands larger than the pipes to vek and back is answered
+  (it was written whole before the answers were read: both pipes filled);
+- a vek session that ends early (a crash, the watchdog's kill) is reported
+  with why and what vek printed last, whether it ended between two batches
+  of commands (the next batch finds no reader) or while it answered one (a
+  shell script stands in for vek);
+- calls that one line makes are put in gdb's order also where the traces
+  begin in a function called by main (a csmith program's func_1) and run
+  on back into main;
+- a global is compared as vek shows it named with its file where vek, but
+  not gdb, has a local of its name in scope."""
+import os
+import shlex
+import shutil
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "debugprog"))
+import compare  # noqa: E402
+
+# (script, wait for its end before the second batch, what the error must hold)
+CASES = [
+    ("read a; read b; echo answer; echo @@1.0; echo dying words; exit 3", True,
+     ["at print x", "exit status 3", "answer", "dying words"]),
+    ("read a; read b; echo answer; echo @@1.0; read c; echo half an answer; kill -9 $$", False,
+     ["at print x", "killed by signal 9", "answer", "half an answer"]),
+]
+
+failed = 0
+work = tempfile.mkdtemp(prefix="sessionend.")
+try:
+    for script, wait, expected in CASES:
+        vek = compare.Vek("sh", script, work)
+        try:
+            first = vek.ask(["step"])
+            if wait:
+                vek.p.wait()
+            vek.ask(["print x"])
+            error = "no error (first batch %r)" % first
+        except Exception as e:  # noqa: BLE001 - any other error is the fault shown
+            error = "%s: %s" % (type(e).__name__, e)
+        finally:
+            vek.close()
+        missing = [x for x in expected if x not in error]
+        if not error.startswith("RuntimeError") or missing:
+            print("FAIL %r: %s (missing %s)" % (script, error, missing))
+            failed += 1
+    # a batch of commands larger than the pipes, whose answers are larger
+    # still: the stand-in answers each line with four copies of it
+    vek = compare.Vek("sh", "exec sed -u " + shlex.quote(r's/^mess "\(@@[0-9.]*\)\\n"$/\1/;t;p;p;p'), work, seconds=120)
+    try:
+        commands = ["print /x a_rather_long_expression_%d + another_operand" % i for i in range(3000)]
+        answers = vek.ask(commands)
+        if answers != [[c] * 4 for c in commands]:
+            print("FAIL a large batch: the answers differ")
+            failed += 1
+    except RuntimeError as e:
+        print("FAIL a large batch: %s" % str(e)[:200])
+        failed += 1
+    finally:
+        vek.close()
+finally:
+    shutil.rmtree(work, ignore_errors=True)
+
+
+def stop(line, *functions, begins=False):
+    """A stop on line in the first of functions, called by the others;
+    gdb's arguments are leaves, vek's values."""
+    return {"line": line, "begins": begins, "entry": begins,
+            "stack": [{"function": f, "args": []} for f in functions]}
+
+
+# func_1 (called by main) calls b, then a on line 10; ours a, then b; both
+# traces go on back into main
+g = [stop(10, "func_1", "main"), stop(20, "b", "func_1", "main", begins=True), stop(21, "b", "func_1", "main"),
+     stop(30, "a", "func_1", "main", begins=True), stop(31, "a", "func_1", "main"), stop(11, "func_1", "main"),
+     stop(5, "main")]
+v = [stop(10, "func_1", "main"), stop(29, "a", "func_1", "main", begins=True), stop(30, "a", "func_1", "main"),
+     stop(31, "a", "func_1", "main"), stop(19, "b", "func_1", "main", begins=True), stop(20, "b", "func_1", "main"),
+     stop(21, "b", "func_1", "main"), stop(11, "func_1", "main"), stop(5, "main")]
+compare.numbercalls(g, lambda s: s["begins"])
+compare.numbercalls(v, lambda s: s["entry"])
+lines = [s["line"] for s in compare.inorder(g, [s for s in v if not s["entry"]])]
+if lines != [10, 20, 21, 30, 31, 11, 5]:
+    print("FAIL calls of one line in gdb's order: %s" % lines)
+    failed += 1
+
+# gdb shows no local gv at the stop (gcc's scope of the block that declares
+# it ends before its last line's code), so its gv is the global; vek, asked
+# for both, shows the local as gv and the global as f.c:gv
+g = {"file": "f.c", "line": 7, "stack": [{"function": "f", "args": []}], "locals": [], "outer": [],
+     "globals": [["gv", "9"]]}
+v = {"stack": [{"function": "f", "args": []}], "outer": [{}],
+     "values": {"gv": ["value", "-5"], "f.c:gv": ["value", "9"]}}
+report = compare.Report()
+compare.comparestop(report, "plain", "hidden", g, v, False)
+if report.diffs:
+    print("FAIL a global hidden only in vek's scope: %s" % report.examples)
+    failed += 1
+print("%d of %d cases failed" % (failed, len(CASES) + 3))
+sys.exit(1 if failed else 0)
