@@ -210,13 +210,7 @@ public:
         return {frame().journal.begin() + std::ptrdiff_t(std::min(journal0, frame().journal.size())),
                 frame().journal.end()};
     }
-    std::string capture(const std::string& line) {
-        const char* text = vek::WinitFakeIo();
-        sendcmd(frame(), line);
-        std::string out = text;
-        vek::WinStopFakeIo();
-        return out;
-    }
+    std::string capture(const std::string& line) { return vekwindowstest::printedby(frame(), line); }
 
     // Chooses an item as the user does (choose) and tells what is missing
     // of its row's effect.
@@ -660,19 +654,6 @@ Observe monitors(std::string name) {
             return m.d->monitors.size() > m.monitors0 && m.d->monitors.back().text.find(name) != std::string::npos;
         },
         "no monitor of it");
-}
-Observe newevent() {
-    return holds([](Menus& m) { return m.eventcount() > m.events0; }, "no event");
-}
-// A watchpoint at the symbol's place: an event of the user's with the watch
-// flag.
-Observe newwatch() {
-    return holds(
-        [](Menus& m) {
-            return std::any_of(m.d->events.begin(), m.d->events.end(),
-                               [](const auto& e) { return e && !e->removed && e->user && e->watch; });
-        },
-        "no watchpoint");
 }
 
 // What a new event needs: no event where it goes (the breakpoint item
@@ -1531,13 +1512,7 @@ public:
         sendcmd(frame(), "go");
         sendcmd(frame(), "delete *");
     }
-    std::string capture(const std::string& line) {
-        const char* text = vek::WinitFakeIo();
-        sendcmd(frame(), line);
-        std::string out = text;
-        vek::WinStopFakeIo();
-        return out;
-    }
+    std::string capture(const std::string& line) { return vekwindowstest::printedby(frame(), line); }
     // What x prints of an expression in a display letter (0: its own).
     std::string printed(const std::string& path, char letter = 0) {
         return shownvalue(capture(letter ? std::string("x /") + letter + " " + path : "x " + path));

@@ -275,12 +275,8 @@ TEST_F(Popups, ASessionLoadsBackWhatItSaved) {
     // what a user sees of it
     auto seen = [&] {
         std::string t;
-        for (const char* list : {"break", "watch", "dbreak", "dwatch", "path"}) {
-            const char* text = vek::WinitFakeIo();
-            sendcmd(shell->frame(), list);
-            t += list + std::string(":\n") + text;
-            vek::WinStopFakeIo();
-        }
+        for (const char* list : {"break", "watch", "dbreak", "dwatch", "path"})
+            t += list + std::string(":\n") + vekwindowstest::printedby(shell->frame(), list);
         for (const vek::MonitorRecord& m : d->monitors)
             t += std::to_string(m.number) + " " + m.text + " /" + (m.format ? m.format : '0') + " " +
                  (m.size ? m.size : '0') + " " + vek::hextext(m.address) + "\n";
@@ -364,10 +360,7 @@ TEST_F(Popups, TheSourceWindowExplainsDefinesTypedefsKeywordsAndLibraryFunctions
     EXPECT_EQ(popups, 0);
     EXPECT_EQ(lastbox().substr(0, 17), "Library Function|");
     EXPECT_NE(lastbox().find("abs"), std::string::npos);
-    const char* printed = vek::WinitFakeIo();
-    sendcmd(shell->frame(), "x abs");
-    EXPECT_EQ(std::string(printed), "    abs = (abs)\n");
-    vek::WinStopFakeIo();
+    EXPECT_EQ(vekwindowstest::printedby(shell->frame(), "x abs"), "    abs = (abs)\n");
     EXPECT_EQ(vek::outstate().errors, errors + 1);
 }
 

@@ -57,6 +57,15 @@ inline const char* const kDefsLines[] = {
     "}",
 };
 
+// What a command line typed in the Command window prints.
+inline std::string printedby(vek::shell::MainWindow& frame, const std::string& line) {
+    const char* text = vek::WinitFakeIo();
+    sendcmd(frame, line);
+    std::string out = text;
+    vek::WinStopFakeIo();
+    return out;
+}
+
 inline const std::string& defsprogram() {
     static const std::string path = vektest::assemble(DEFS_SOURCE, "defs.o");
     return path;
