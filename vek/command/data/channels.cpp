@@ -272,7 +272,7 @@ Cursor finishformat(const FormatLine& fl, size_t left, Cursor args, bool* clean 
     return args;
 }
 
-struct Spec {
+struct Directive {
     bool left = false, plus = false, space = false, alt = false, zero = false;
     int64_t width = -1, precision = -1;
     char conv = 0;
@@ -305,7 +305,7 @@ double asdouble(const ExprValue& v) {
 }
 
 // One conversion field put together from its flags, width, precision and text.
-std::string field(const Spec& s, std::string text, bool signedconv) {
+std::string field(const Directive& s, std::string text, bool signedconv) {
     std::string sign, prefix;
     if (signedconv) {
         if (!text.empty() && text[0] == '-') {
@@ -364,7 +364,7 @@ bool formatline(const FormatLine& fl, std::string& out, size_t& used, Cursor& ar
             continue;
         }
         const size_t at = i++;
-        Spec s;
+        Directive s;
         for (; i < f.size() && std::strchr("-+ #", f[i]); ++i)
             (f[i] == '-' ? s.left : f[i] == '+' ? s.plus : f[i] == ' ' ? s.space : s.alt) = true;
         ExprPtr v;
@@ -434,7 +434,7 @@ bool formatline(const FormatLine& fl, std::string& out, size_t& used, Cursor& ar
             out += field(s, buf, false);
             break;
         case 'c': {
-            Spec c = s;
+            Directive c = s;
             c.precision = -1;
             out += field(c, std::string(1, char(u & 0xFF)), false);
             break;
@@ -446,7 +446,7 @@ bool formatline(const FormatLine& fl, std::string& out, size_t& used, Cursor& ar
             const char plain[] = {'%', '.', '*', s.conv, 0}, alt[] = {'%', '#', '.', '*', s.conv, 0};
             const double d = asdouble(*v);
             std::snprintf(buf, sizeof buf, s.alt ? alt : plain, prec, d);
-            Spec e = s;
+            Directive e = s;
             e.alt = false;
             e.precision = -1;
             out += field(e, buf, true);

@@ -321,11 +321,11 @@ Cursor cmdmess(Debugger&, Cursor text, int) {
         }
         // Flags and widths ("%5d", "%-x") are no part of the format: the
         // argument would be left over and the line read on from it.
-        Cursor spec = f + 1;
-        while (spec < close && std::strchr("-+#.*0123456789", *spec)) ++spec;
-        if (spec > f + 1 && spec < close && std::strchr("bcdhosuxlL", *spec)) {
+        Cursor letter = f + 1;
+        while (letter < close && std::strchr("-+#.*0123456789", *letter)) ++letter;
+        if (letter > f + 1 && letter < close && std::strchr("bcdhosuxlL", *letter)) {
             flush();
-            puterror({"mess: ", msgtext(MsgArgument), ": ", std::string(f, size_t(spec - f + 1)),
+            puterror({"mess: ", msgtext(MsgArgument), ": ", std::string(f, size_t(letter - f + 1)),
                       " (no flags or widths)\n"});
             return lineend(text);
         }

@@ -389,24 +389,24 @@ using namespace vek;
 
 extern "C" {
 
-const char* AnalyzeString(const char* text, VekLocationSpec* spec) {
-    if (!text || !spec) return text;
+const char* AnalyzeString(const char* text, VekLocationSpec* out) {
+    if (!text || !out) return text;
     return ondebugger([&] {
         RecordCopies& c = copies();
         LocationSpec loc;
         const char* rest = parseloc(c.loc, text, loc);
-        *spec = VekLocationSpec{};
-        spec->isaddress = loc.isaddress;
-        spec->given = loc.given;
-        spec->qualified = loc.qualified;
-        spec->line = loc.line;
-        spec->column = loc.column;
-        spec->endline = loc.endline;
-        spec->endcolumn = loc.endcolumn;
-        spec->address = loc.address;
-        spec->file = loc.file;
-        spec->function = loc.function;
-        spec->symbol = loc.symbol;
+        *out = VekLocationSpec{};
+        out->isaddress = loc.isaddress;
+        out->given = loc.given;
+        out->qualified = loc.qualified;
+        out->line = loc.line;
+        out->column = loc.column;
+        out->endline = loc.endline;
+        out->endcolumn = loc.endcolumn;
+        out->address = loc.address;
+        out->file = loc.file;
+        out->function = loc.function;
+        out->symbol = loc.symbol;
         return rest;
     });
 }

@@ -271,8 +271,8 @@ int GetVarInformation(const char* name, const char* file, VekVarInformation* inf
 int GetEnumValue(const char* name, const char* file, char* text);
 int GetFunctionAddressRange(const char* function, const char* file, uint32_t* start, uint32_t* end);
 int GetLabelAddress(const char* function, const char* file, const char* label, uint32_t* address);
-/* Fills spec; returns the text after the location. */
-const char* AnalyzeString(const char* text, VekLocationSpec* spec);
+/* Fills *out with the location; returns the text after it. */
+const char* AnalyzeString(const char* text, VekLocationSpec* out);
 VekFileRecord* GetFileChain(void);
 VekFileRecord* GetFileInfo(const char* file);
 VekFunctionRecord* GetFunctionInfo(const char* function, const char* file);

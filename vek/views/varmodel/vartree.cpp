@@ -56,9 +56,9 @@ std::string lltext(const std::string& format, uint64_t v, bool issigned) {
     size_t pct = format.find('%');
     std::string out = format.substr(0, pct);
     if (pct == std::string::npos) return out;
-    std::string spec = format.substr(pct + 1);
+    std::string conversion = format.substr(pct + 1);
     char letter = 'd';
-    for (char c : spec)
+    for (char c : conversion)
         if (c == 'h' || c == 'o' || c == 'z' || c == 'u') { letter = c; break; }
     char buf[80];
     if (letter == 'h') std::snprintf(buf, sizeof buf, "%llx", (unsigned long long)v);
