@@ -188,7 +188,9 @@ TEST(Run, ACommandFileIsLookedForWhereTheUserMeansIt) {
         dir.write("vek/VEKSPPC.INI", c.settings);
         Result r = runvek(dir, c.commands, c.options);
         EXPECT_EQ(r.out.find("hidden run.in ran") != std::string::npos, c.runs) << r.out << r.err;
-        if (!c.runs) EXPECT_NE((r.out + r.err).find("run.in: cannot redirect"), std::string::npos) << r.out << r.err;
+        if (!c.runs) {
+            EXPECT_NE((r.out + r.err).find("run.in: cannot redirect"), std::string::npos) << r.out << r.err;
+        }
     }
     // the sources are found along the session's path
     dir.write("vek/VEKSPPC.INI", "");

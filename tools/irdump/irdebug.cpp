@@ -198,7 +198,7 @@ private:
         return true;
     }
     bool namerecord(size_t at, std::string& name, int& tag) {
-        size_t end;
+        size_t end = 0;  // set by string() when it succeeds; GCC cannot see that
         if (!string(at, name, end)) return false;
         if (!img.fits(end, 1)) return bad("name record without its tag byte");
         tag = static_cast<unsigned char>(img.bytes[end]);

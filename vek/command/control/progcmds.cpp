@@ -102,18 +102,21 @@ Cursor cmdwrite(Debugger& d, Cursor text, int) {
     Options o;
     Cursor p = readoptions(text, "EMF", "", o, false, true);
     if (!p) return restofline(text);
-    std::string letters;
-    if (o.has('E')) letters += 'b';
-    if (o.has('M')) letters += 'm';
-    if (o.has('F')) letters += 'f';
-    if (letters.empty()) letters = " ";
+    // A fixed array, not a std::string: GCC 12 warns falsely of
+    // overlapping copies where such a string is assigned after +=.
+    char letters[4] = {};
+    size_t n = 0;
+    if (o.has('E')) letters[n++] = 'b';
+    if (o.has('M')) letters[n++] = 'm';
+    if (o.has('F')) letters[n++] = 'f';
+    if (n == 0) letters[0] = ' ';
     Cursor end;
     const std::string name = filename(p, end, true);
     if (name.empty()) {
         puterror({"write: no file name (write [/e] [/m] [/f] file)\n"});
         return end;
     }
-    d.writecmds(letters.c_str(), name.c_str());
+    d.writecmds(letters, name.c_str());
     return end;
 }
 
