@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
+#include "stdregex.h"
 #include "vekc.h"
 
 namespace fs = std::filesystem;

@@ -16,9 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 
+#include "stdregex.h"
 #include "vekc.h"
 
 namespace fs = std::filesystem;

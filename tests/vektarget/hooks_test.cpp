@@ -152,8 +152,6 @@ struct AddrCase {
     uint32_t expect;
 };
 
-}  // namespace
-
 class VarAddr : public ::testing::TestWithParam<AddrCase> {};
 
 TEST_P(VarAddr, ByStorageClass)
@@ -174,6 +172,8 @@ INSTANTIATE_TEST_SUITE_P(Classes, VarAddr,
                       AddrCase{sc::RegArg, false, 0x1020}, AddrCase{sc::FirstArg, true, 0x1020},  // stored at OFST + offset: frame base + offset
                       AddrCase{sc::FirstArg, false, 0x30}, AddrCase{sc::Arg, false, 0x1020},
                       AddrCase{sc::Aut, false, 0x1000 - 0x20}, AddrCase{sc::StatAut, false, 0x1000}));
+
+}  // namespace
 
 TEST(VarAddr, NoFrameHasTheVariable)
 {

@@ -464,6 +464,11 @@ private:
 
 }  // namespace
 
+// Defined here alone, so that its fields' types of this file's anonymous
+// namespace are no fault; GCC warns of them all the same where a unity build
+// includes this file in another.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
 struct SymbolIndex {
     NameIndex byname;
     AddressIndex byvalue;  // ordinary symbols, in list order
@@ -471,6 +476,7 @@ struct SymbolIndex {
     ProgramSymbol* tail = nullptr;
     uint64_t serial = 0;
 };
+#pragma GCC diagnostic pop
 
 namespace {
 
