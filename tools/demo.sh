@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # The main job, as far as the system is built: every program introduces
-# itself, then the sample program is assembled and run on the simulator.
+# itself, then the sample program is assembled and run on the simulator,
+# the sample C program built and run, and stopped in the debugger. The last
+# line says whether every result was the right one; a wrong one ends the
+# script with status 1.
 set -u
 bin=${1:-build/bin}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,6 +15,18 @@ done
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+wrong=()
+
+# Prints a step's output and notes each expected line that it lacks.
+show() {  # output expected...
+  local out=$1 line
+  shift
+  printf '%s\n' "$out"
+  for line in "$@"; do
+    grep -qxF -- "$line" <<<"$out" || wrong+=("$line")
+  done
+}
+
 echo
 echo "== cappc -o sum.o tools/demo/sum.s"
 "$bin/cappc" -o "$tmp/sum.o" "$here/demo/sum.s" || exit 1
@@ -19,14 +34,26 @@ echo "== vekrun -t -n 12 sum.o (the first instructions, traced)"
 "$bin/vekrun" -t -n 12 "$tmp/sum.o" 2>&1 | head -14
 echo "== vekrun sum.o (to the end, the dc.w 0 after the loop, which no instruction decodes: vekrun"
 echo "   stops there with \"illegal instruction\", r3 holding 1+2+...+10 = 55 = 0x37)"
-"$bin/vekrun" "$tmp/sum.o" 2>&1
+out=$("$bin/vekrun" "$tmp/sum.o" 2>&1)
+show "$out" "stop: illegal instruction at 0x0000000a"
+grep -q 'r3:00000037 ' <<<"$out" || wrong+=("r3:00000037")
 
 echo
 echo "== qvbuild -o sum_c.o tools/demo/sum.c (C through cpppc, cgppc, coppc, cappc)"
 cp "$here/demo/sum.c" "$tmp/sum_c.c"
 "$bin/qvbuild" -o "$tmp/sum_c.o" "$tmp/sum_c.c" || exit 1
 echo "== vekrun -p total sum_c.o (main returns the sum, also stored in total)"
-"$bin/vekrun" -p total "$tmp/sum_c.o" 2>&1 || exit 1
+out=$("$bin/vekrun" -p total "$tmp/sum_c.o" 2>&1)
+show "$out" "program ended, main returned 55" "total = 55"
 echo "== qvbuild +debug, then vek -c: stop at sum_c.c:10 (return s), print the locals and the stack"
 "$bin/qvbuild" +debug -o "$tmp/sum_c.o" "$tmp/sum_c.c" || exit 1
-printf 'break sum_c.c:10\ngo\nx s\nx i\nstack\nquit\n' | "$bin/vek" -c "$tmp/sum_c.o" 2>&1
+out=$(printf 'break sum_c.c:10\ngo\nx s\nx i\nstack\nquit\n' | "$bin/vek" -c "$tmp/sum_c.o" 2>&1)
+show "$out" "***** breakpoint sum_c.c:10" "    s = 55" "    i = 11" "sum(n=10)" "main()"
+
+echo
+if [ ${#wrong[@]} -ne 0 ]; then
+  echo "== the main job went wrong: missing from the output above:"
+  printf '   %s\n' "${wrong[@]}"
+  exit 1
+fi
+echo "== the main job went right: main returned 55, and vek stopped at sum_c.c:10 with s = 55"
