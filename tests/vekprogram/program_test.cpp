@@ -154,7 +154,17 @@ TEST_F(Program, ReloadBetweenTwoCommandFiles) {
     ASSERT_EQ(d->monitors.size(), 2u);
     EXPECT_EQ(d->monitors[0].format, 'x');
     run("write w.in\n");
-    EXPECT_EQ(dir->read("w.in"), "break f():11:20\nbreak /C:2 g():21:30 {x 2}\ndwatch /T:W gi\nmonit /x gi\nmonit u\n");
+    const std::string events = "break f():11:20\nbreak /C:2 g():21:30 {x 2}\ndwatch /T:W gi\n";
+    const std::string monitors = "monit /x gi\nmonit u\n";
+    EXPECT_EQ(dir->read("w.in"), events + monitors);
+    // each option its part; /f the user commands, of which there are none
+    const std::pair<const char*, std::string> parts[] = {
+        {"/e", events}, {"/m", monitors}, {"/f", ""}, {"/m /e", events + monitors}, {"/f /m", monitors},
+    };
+    for (const auto& [options, text] : parts) {
+        run(std::string("write ") + options + " w.in\n");
+        EXPECT_EQ(dir->read("w.in"), text) << options;
+    }
 }
 
 TEST_F(Program, BodiesCannotFreeWhatARunHolds) {
