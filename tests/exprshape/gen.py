@@ -1150,13 +1150,17 @@ def main():
         return 0
     if sys.argv[1].startswith('calls.'):
         # calls.SEED: a call-shape program; calls.SEED.direct: the same
-        # seed without calls whose function operand is a call
+        # seed without calls whose function operand is a call; calls.A-B:
+        # one program of the seeds A to B
         import calls
-        seed, _, variant = sys.argv[1][6:].partition('.')
-        if not seed.isdigit() or variant not in ('', 'direct'):
-            print('gen.py: no call-shape program %s (calls.SEED or calls.SEED.direct)' % sys.argv[1], file=sys.stderr)
+        seeds, _, variant = sys.argv[1][6:].partition('.')
+        m = re.match(r'(\d+)(?:-(\d+))?$', seeds)
+        if not m or variant not in ('', 'direct'):
+            print('gen.py: no call-shape program %s (calls.SEED or calls.A-B, .direct after either)' % sys.argv[1],
+                  file=sys.stderr)
             return 2
-        calls.CallProgram(int(seed), variant == '').write(sys.argv[2], writeprogram)
+        calls.write(list(range(int(m.group(1)), int(m.group(2) or m.group(1)) + 1)), variant == '', sys.argv[2],
+                    writeprogram)
         return 0
     if sys.argv[1] == 'loops':
         generateloops().write(sys.argv[2])

@@ -8,7 +8,8 @@
 #   float        every floating table (float.OP), bitfield every bit-field
 #                table (bitfield.1 ... bitfield.32), or one of them;
 #   calls:A-B    the call-shape programs of seeds A to B (calls.direct:A-B:
-#                without calls whose function operand is a call);
+#                without calls whose function operand is a call; /N after
+#                B: N seeds to a program);
 # --shapes adds every shape program in the same four builds. Prints the
 # tables that differ with check.py's report, then
 #   tables T; values V per build; differing values: plain D, ...; tables
@@ -30,11 +31,14 @@ def names(args):
     conv = subprocess.run(gen + ['--list-conv'], stdout=subprocess.PIPE, check=True).stdout.decode().split()
     tables = []
     for a in args:
-        m = re.match(r'calls(\.direct)?:(\d+)(?:-(\d+))?$', a)
+        m = re.match(r'calls(\.direct)?:(\d+)(?:-(\d+))?(?:/(\d+))?$', a)
         if m:
-            # calls:FIRST-LAST: the call-shape programs of those seeds
-            last = int(m.group(3) or m.group(2))
-            tables += ['calls.%d%s' % (k, m.group(1) or '') for k in range(int(m.group(2)), last + 1)]
+            # calls:FIRST-LAST[/N]: the call-shape programs of those seeds,
+            # N seeds to a program
+            first, last, per = int(m.group(2)), int(m.group(3) or m.group(2)), int(m.group(4) or 1)
+            for k in range(first, last + 1, per):
+                end = min(last, k + per - 1)
+                tables.append('calls.%s%s' % (k if end == k else '%d-%d' % (k, end), m.group(1) or ''))
         elif a == 'float':
             tables += ['float.' + t for t in subprocess.run(gen + ['--list-float'], stdout=subprocess.PIPE,
                                                             check=True).stdout.decode().split() if t != 'sample']
@@ -95,7 +99,7 @@ def main():
                     nprograms[build] += int(count) > 0
             if code != 0:
                 status = 1
-                print('%s:\n%s' % (table, out))
+                print('%s:\n%s' % (table, out), flush=True)
     if failed:
         print('builds failed: ' + ', '.join(failed))
     print('tables %d; values %d per build; differing values: %s; tables that differ: %s; '
