@@ -101,8 +101,6 @@ class CallProgram:
         self.fnop = fnop          # calls whose function operand is a call
         self.callees = []
         self.families = []
-        self.tests = []           # (text, description, words, runners)
-        self.out = []
         self.nwords = 0
         self.cases = []
         self.labels = []

@@ -169,8 +169,7 @@ class FloatProgram(gen.ConvProgram):
             return None
         if op in gen.COMPOUND:
             if vt == 'f' and kt == 'd' and xv is not None:
-                r = ieee(base, xv, kv)
-                if not isnan(r) and not math.isinf(r) and f32(r) is None:
+                if f32(ieee(base, xv, kv)) is None:
                     return None
             s, w = put(vt, 'v')
             e = '{ %s%s v = x; v %s %s; %s }' % (decl, CNAMES[vt], gen.OPS[op], k, s)
@@ -192,13 +191,10 @@ class FloatProgram(gen.ConvProgram):
         known = isinstance(xs, str)
         for decl, k, kt, kv in constforms(form):
             xv = xvalue(xs, vt) if known else None
-            if known:
-                # compound assignments of a float variable and a double:
-                # each value's result must fit back
-                pass
-            elif op in gen.COMPOUND and vt == 'f' and kt == 'd':
-                if any(f32(ieee(gen.compound_base(op), xvalue(x, vt), kv)) is None and
-                       not math.isinf(ieee(gen.compound_base(op), xvalue(x, vt), kv)) for x in xs):
+            if not known and op in gen.COMPOUND and vt == 'f' and kt == 'd':
+                # a float variable and a double: every value's result must
+                # fit back into the float
+                if any(f32(ieee(gen.compound_base(op), xvalue(x, vt), kv)) is None for x in xs):
                     continue
             if not known and op in ('le', 'ge') and isnan(kv):
                 continue
