@@ -10,8 +10,9 @@
 #   calls:A-B    the call-shape programs of seeds A to B (calls.direct:A-B:
 #                without calls whose function operand is a call; /N after
 #                B: N seeds to a program);
-# --shapes adds every shape program in the same four builds. Prints the
-# tables that differ with check.py's report, then
+# --shapes adds every shape program in the same four builds. Prints each
+# table's values and differences, the tables that differ with check.py's
+# report, then
 #   tables T; values V per build; differing values: plain D, ...; tables
 #   that differ: plain P, ...; tables that did not build or run: plain F, ...
 # status 0 when every value agrees.
@@ -88,6 +89,7 @@ def main():
                 failed.append(table)
                 print('%s:\n%s' % (table, out))
                 continue
+            print('%s: %s' % (table, last), flush=True)
             values += int(m.group(1))
             for item in m.group(2).split(', '):
                 build, count = item.rsplit(' ', 1)
