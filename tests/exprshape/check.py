@@ -55,7 +55,7 @@ for (k = 0; k < nres; k++) printf("%u\n", res[k]); return 0; }
 SHOWN = 8
 
 
-def run(cmd, cwd, timeout=300):
+def run(cmd, cwd, timeout=1800):
     p = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
     return p.returncode, p.stdout.decode(errors='replace')
 
@@ -94,7 +94,10 @@ def ours(binary, d, mode, nwords):
     if st != 0:
         return None, 'qvbuild %s failed:\n%s' % (' '.join(MODES[mode]), out[-3000:])
     # one run prints the count and as many words as the program should fill
-    st, out = run([os.path.join(binary, 'vekrun'), '-p', 'nres', '-p', 'res:%d' % max(nwords, 1), 'prog.o'], sub)
+    # (up to 2,000 million instructions: a large floating table runs the
+    # soft-float helpers for minutes)
+    st, out = run([os.path.join(binary, 'vekrun'), '-m', '2000', '-p', 'nres', '-p', 'res:%d' % max(nwords, 1),
+                   'prog.o'], sub)
     n = [l for l in out.splitlines() if l.startswith('nres = ')]
     r = [l for l in out.splitlines() if l.startswith('res =')]
     if st != 0 or not n or not r:

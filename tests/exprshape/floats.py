@@ -295,17 +295,21 @@ class FloatProgram(gen.ConvProgram):
 
 
 def tables():
-    return FOPS + ['unary', 'conv', 'sample']
+    """OP.f and OP.d (one program for each type of the variable, so that
+    one of comparisons and +debug stays within a file's labels), unary,
+    conv and sample."""
+    return ['%s.%s' % (op, t) for op in FOPS for t in ('f', 'd')] + ['unary', 'conv', 'sample']
 
 
 def generate(which):
-    """float.OP: every variable type, form of the variable (a parameter, a
-    known local of each literal value) and of the constant, the constant on
-    either side (compound assignments: on the right); float.unary,
-    float.conv; float.sample a share of all for CI."""
+    """float.OP.T: the variable of type T (f or d), a parameter or a known
+    local of each literal value, against every form of constant, the
+    constant on either side (compound assignments: on the right);
+    float.unary, float.conv; float.sample a share of all for CI."""
     p = FloatProgram('float.' + which)
     j = 0
-    for vt in ('f', 'd'):
+    which, _, only = which.partition('.')
+    for vt in [only] if only else ('f', 'd'):
         xs = XVALUES[vt] + [r for r, _ in XRUNTIME]
         if which == 'unary':
             p.unary(vt, xs)
