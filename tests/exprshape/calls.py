@@ -204,6 +204,10 @@ class CallProgram:
             return '(%s %s %s)' % (a, op, self.expr(scope, self.R.choice(['i', 'u', 'c', t]), depth + 1, 0.35))
         op = self.R.choice(['+', '-', '*', 'neg', 'half'])
         a = self.expr(scope, t, depth + 1, 0.35)
+        if op == '-' and a in ('0.0f', '0.0'):
+            # the reference takes 0.0 - (double)i for -(double)i, which is
+            # -0.0 where i is 0
+            op = '+'
         if op == 'neg':
             return '(-%s)' % a
         if op == 'half':
