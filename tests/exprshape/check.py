@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
-# check.py BIN OP [MODE...]: the expression-shape program of operator OP
-# (gen.py) built by qvbuild in each MODE (plain, optimized, no_cse, debug,
-# debug_optimized; by default the first three, and for the conversion
-# tables conv.* plain, optimized, debug and debug_optimized) and run on the
+# check.py [--known FILE] BIN OP [MODE...]: the expression-shape program of operator OP
+# (gen.py: also a table conv.*, float.*, bitfield.* or a call-shape program
+# calls.SEED) built by qvbuild in each MODE (plain, optimized, no_cse,
+# debug, debug_optimized; by default the first three, and for the tables
+# and the call shapes plain, optimized, debug and debug_optimized) and run on the
 # simulator, against the same program built by the PowerPC cross compiler
 # and run under the user-mode emulator. Prints each function whose results
 # differ (first few per mode) with its inputs, and a last line
 #   values N; differing values: MODE D, ...
 # status 0 when every result agrees, 1 when one differs or a build fails,
-# 77 (skipped) when the cross compiler or the emulator is missing.
+# 77 (skipped) when the cross compiler or the emulator is missing. FILE
+# lists differences known for now, one a line: "OP, MODE, N" (at most N
+# values may differ) or "OP, MODE, fails" (the build may stop); fewer is
+# told, so that the list is lowered.
 import os
 import shutil
 import subprocess
@@ -20,13 +24,29 @@ MODES = {'plain': [], 'optimized': ['-O'], 'no_cse': ['-g-nc'], 'debug': ['+debu
          'debug_optimized': ['+debug', '-O']}
 
 
+FOURBUILDS = ('conv.', 'calls.', 'float.', 'bitfield.')
+
+
 def defaultmodes(op):
-    if op.startswith('conv.'):
+    if op.startswith(FOURBUILDS):
         return ['plain', 'optimized', 'debug', 'debug_optimized']
     return ['plain', 'optimized', 'no_cse']
-# unoptimized: the reference's compile is the test's longest step, and C's
-# values do not depend on it (-fwrapv gives signed overflow one meaning)
-REFERENCE = ['powerpc-linux-gnu-gcc', '-std=gnu89', '-fsigned-char', '-fwrapv', '-O0', '-w']
+
+
+# -fwrapv gives signed overflow one meaning; the reference multiplies and
+# adds in separate steps as we do (no fused multiply-add); a bit-field is
+# unsigned as in this dialect, one declared signed too (SIGNED_FIELD).
+REFERENCE = ['powerpc-linux-gnu-gcc', '-std=gnu89', '-fsigned-char', '-fwrapv', '-ffp-contract=off',
+             '-funsigned-bitfields', '-DSIGNED_FIELD=unsigned', '-w']
+
+
+def referencelevels(op):
+    """The reference's optimization levels: unoptimized for the older
+    tables (its compile is their longest step, and C's values do not
+    depend on it); also -O2 for the call shapes, the floating and the
+    bit-field tables, whose values must not depend on it either (a
+    difference there is undefined behaviour in the program)."""
+    return ['-O0', '-O2'] if op.startswith(FOURBUILDS[1:]) else ['-O0']
 HARNESS = r'''#include <stdio.h>
 extern unsigned res[], nres; int shapemain(void);
 int main(void) { unsigned k; shapemain(); printf("%u\n", nres);
@@ -35,26 +55,35 @@ for (k = 0; k < nres; k++) printf("%u\n", res[k]); return 0; }
 SHOWN = 8
 
 
-def run(cmd, cwd, timeout=300):
+def run(cmd, cwd, timeout=1800):
     p = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
     return p.returncode, p.stdout.decode(errors='replace')
 
 
-def reference(d):
+def reference(d, levels):
+    """The words the reference computes, the same at every level."""
     with open(os.path.join(d, 'harness.c'), 'w') as f:
         f.write(HARNESS)
-    st, out = run(REFERENCE + ['-Dmain=shapemain', '-c', '-o', 'prog.ref.o', 'prog.c'], d)
-    if st == 0:
-        st, out = run(REFERENCE + ['-c', '-o', 'harness.o', 'harness.c'], d)
-    if st == 0:
-        st, out = run(['powerpc-linux-gnu-gcc', '-static', '-o', 'ref', 'prog.ref.o', 'harness.o'], d)
+    st, out = run(REFERENCE + ['-O0', '-c', '-o', 'harness.o', 'harness.c'], d)
     if st != 0:
         return None, 'the reference build failed:\n' + out
-    st, out = run(['qemu-ppc', './ref'], d)
-    if st != 0:
-        return None, 'the reference run failed:\n' + out
-    words = [int(w) for w in out.split()]
-    return words[1:], ''
+    first = None
+    for level in levels:
+        st, out = run(REFERENCE + [level, '-Dmain=shapemain', '-c', '-o', 'prog.ref.o', 'prog.c'], d)
+        if st == 0:
+            st, out = run(['powerpc-linux-gnu-gcc', '-static', '-o', 'ref', 'prog.ref.o', 'harness.o'], d)
+        if st != 0:
+            return None, 'the reference build (%s) failed:\n%s' % (level, out)
+        st, out = run(['qemu-ppc', './ref'], d)
+        if st != 0:
+            return None, 'the reference run (%s) failed:\n%s' % (level, out)
+        words = [int(w) for w in out.split()][1:]
+        if first is not None and words != first:
+            at = [k for k in range(min(len(words), len(first))) if words[k] != first[k]]
+            return None, ('the reference gives other values at %s than at %s (undefined behaviour in the '
+                          'program?): %d words, first at word %s' % (level, levels[0], len(at), at[:1]))
+        first = words
+    return first, ''
 
 
 def ours(binary, d, mode, nwords):
@@ -65,7 +94,10 @@ def ours(binary, d, mode, nwords):
     if st != 0:
         return None, 'qvbuild %s failed:\n%s' % (' '.join(MODES[mode]), out[-3000:])
     # one run prints the count and as many words as the program should fill
-    st, out = run([os.path.join(binary, 'vekrun'), '-p', 'nres', '-p', 'res:%d' % max(nwords, 1), 'prog.o'], sub)
+    # (up to 2,000 million instructions: a large floating table runs the
+    # soft-float helpers for minutes)
+    st, out = run([os.path.join(binary, 'vekrun'), '-m', '2000', '-p', 'nres', '-p', 'res:%d' % max(nwords, 1),
+                   'prog.o'], sub)
     n = [l for l in out.splitlines() if l.startswith('nres = ')]
     r = [l for l in out.splitlines() if l.startswith('res =')]
     if st != 0 or not n or not r:
@@ -114,13 +146,34 @@ def compare(want, got, table, mode, labels=None):
     return bad, ndiff
 
 
+def readknown(path, op):
+    """build -> the differences of op known for now: a number of values,
+    or 'fails' (the build stops)."""
+    known = {}
+    with open(path) as f:
+        for line in f:
+            line = line.split('#', 1)[0].strip()
+            if line:
+                table, build, n = [x.strip() for x in line.split(',')]
+                if table == op:
+                    known[build] = n if n == 'fails' else int(n)
+    return known
+
+
 def main():
-    if len(sys.argv) < 3:
-        print('usage: check.py BIN OP [MODE...] (BIN: the folder of qvbuild; OP: one of gen.py --list; '
-              'MODE: %s)' % ', '.join(MODES), file=sys.stderr)
+    args = sys.argv[1:]
+    known = {}
+    if len(args) >= 2 and args[0] == '--known':
+        known = args[1]
+        args = args[2:]
+    if len(args) < 2:
+        print('usage: check.py [--known FILE] BIN OP [MODE...] (BIN: the folder of qvbuild; OP: one of gen.py '
+              '--list; MODE: %s)' % ', '.join(MODES), file=sys.stderr)
         return 2
-    binary, op = os.path.abspath(sys.argv[1]), sys.argv[2]
-    modes = sys.argv[3:] or defaultmodes(op)
+    binary, op = os.path.abspath(args[0]), args[1]
+    if known:
+        known = readknown(known, op)
+    modes = args[2:] or defaultmodes(op)
     unknown = [m for m in modes if m not in MODES]
     if unknown:
         print('check.py: no mode %s' % ', '.join(unknown), file=sys.stderr)
@@ -133,7 +186,7 @@ def main():
     try:
         subprocess.run([sys.executable, os.path.join(HERE, 'gen.py'), op, d], check=True)
         nwords, table = cases(d)
-        want, err = reference(d)
+        want, err = reference(d, referencelevels(op))
         if want is None:
             print(err)
             return 1
@@ -141,18 +194,26 @@ def main():
         counts = []
         for mode in modes:
             got, err = ours(binary, d, mode, nwords)
+            limit = known.get(mode, 0)
             if got is None:
                 print('%s: %s' % (mode, err))
-                failed = True
+                failed = failed or limit != 'fails'
                 counts.append('%s failed' % mode)
+                if limit == 'fails':
+                    print('%s: the failure is known for now' % mode)
                 continue
             bad, ndiff = compare(want, got, table, mode, wordlabels(d))
             counts.append('%s %d' % (mode, ndiff))
+            if limit == 'fails' or ndiff < (limit or 0):
+                print('%s: %s known for now, %d values differ: the known list can be lowered' % (
+                    mode, 'a failure' if limit == 'fails' else 'at most %d values' % limit, ndiff))
             if bad:
-                failed = True
-                print('%s: %d of %d functions differ' % (mode, len(bad), len(table)))
+                within = limit != 'fails' and ndiff <= limit
+                failed = failed or not within
+                print('%s: %d of %d functions differ%s' % (mode, len(bad), len(table),
+                                                           ' (known for now: at most %d values)' % limit if within else ''))
                 print('\n'.join(bad[:SHOWN]))
-        if not failed:
+        if all(c.endswith(' 0') for c in counts):
             print('%s: %d functions, %d results agree in %s' % (op, len(table), len(want), ', '.join(modes)))
         print('values %d; differing values: %s' % (len(want), ', '.join(counts)))
         return 1 if failed else 0

@@ -4,10 +4,17 @@
 # every constant, under every comparison, arithmetic and compound operator
 # and as loop tests) through check.py, JOBS tables at a time (default 3),
 # in plain, optimized, debug and debug_optimized builds. TABLE names some
-# of them (without 'conv.'), or a shape program of gen.py --list; --shapes
-# adds every shape program in the same four builds. Prints the tables that
-# differ with check.py's report, then
-#   tables T; values V per build; differing values: plain D, ...
+# of them (without 'conv.'), or a shape program of gen.py --list, or
+#   float        every floating table (float.OP), bitfield every bit-field
+#                table (bitfield.1 ... bitfield.32), or one of them;
+#   calls:A-B    the call-shape programs of seeds A to B (calls.direct:A-B:
+#                without calls whose function operand is a call; /N after
+#                B: N seeds to a program);
+# --shapes adds every shape program in the same four builds. Prints each
+# table's values and differences, the tables that differ with check.py's
+# report, then
+#   tables T; values V per build; differing values: plain D, ...; tables
+#   that differ: plain P, ...; tables that did not build or run: plain F, ...
 # status 0 when every value agrees.
 import os
 import re
@@ -23,7 +30,23 @@ def names(args):
     gen = [sys.executable, os.path.join(HERE, 'gen.py')]
     shapes = subprocess.run(gen + ['--list'], stdout=subprocess.PIPE, check=True).stdout.decode().split()
     conv = subprocess.run(gen + ['--list-conv'], stdout=subprocess.PIPE, check=True).stdout.decode().split()
-    tables = [a if a in shapes else 'conv.' + a for a in args if a != '--shapes']
+    tables = []
+    for a in args:
+        m = re.match(r'calls(\.direct)?:(\d+)(?:-(\d+))?(?:/(\d+))?$', a)
+        if m:
+            # calls:FIRST-LAST[/N]: the call-shape programs of those seeds,
+            # N seeds to a program
+            first, last, per = int(m.group(2)), int(m.group(3) or m.group(2)), int(m.group(4) or 1)
+            for k in range(first, last + 1, per):
+                end = min(last, k + per - 1)
+                tables.append('calls.%s%s' % (k if end == k else '%d-%d' % (k, end), m.group(1) or ''))
+        elif a == 'float':
+            tables += ['float.' + t for t in subprocess.run(gen + ['--list-float'], stdout=subprocess.PIPE,
+                                                            check=True).stdout.decode().split() if t != 'sample']
+        elif a == 'bitfield':
+            tables += ['bitfield.%d' % w for w in range(1, 33)]
+        elif a != '--shapes':
+            tables.append(a if a in shapes or re.match(r'(float|bitfield|calls)\.', a) else 'conv.' + a)
     if not tables:
         tables = ['conv.' + t for t in conv if t != 'sample']
     if '--shapes' in args:
@@ -50,6 +73,8 @@ def main():
     tables = names(rest)
     values = 0
     diffs = {b: 0 for b in BUILDS}
+    nprograms = {b: 0 for b in BUILDS}   # programs with a differing value
+    nfailed = {b: 0 for b in BUILDS}     # programs that did not build or run
     failed = []
     status = 0
     with ThreadPoolExecutor(max_workers=jobs) as pool:
@@ -64,19 +89,26 @@ def main():
                 failed.append(table)
                 print('%s:\n%s' % (table, out))
                 continue
+            print('%s: %s' % (table, last), flush=True)
             values += int(m.group(1))
             for item in m.group(2).split(', '):
                 build, count = item.rsplit(' ', 1)
                 if count == 'failed':
                     failed.append('%s (%s)' % (table, build))
+                    nfailed[build] += 1
                 else:
                     diffs[build] += int(count)
+                    nprograms[build] += int(count) > 0
             if code != 0:
                 status = 1
-                print('%s:\n%s' % (table, out))
-    print('tables %d; values %d per build; differing values: %s%s' % (
-        len(tables), values, ', '.join('%s %d' % (b, diffs[b]) for b in BUILDS),
-        '; builds failed: ' + ', '.join(failed) if failed else ''))
+                print('%s:\n%s' % (table, out), flush=True)
+    if failed:
+        print('builds failed: ' + ', '.join(failed))
+    print('tables %d; values %d per build; differing values: %s; tables that differ: %s; '
+          'tables that did not build or run: %s' % (
+              len(tables), values, ', '.join('%s %d' % (b, diffs[b]) for b in BUILDS),
+              ', '.join('%s %d' % (b, nprograms[b]) for b in BUILDS),
+              ', '.join('%s %d' % (b, nfailed[b]) for b in BUILDS)))
     return status
 
 
