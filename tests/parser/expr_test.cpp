@@ -147,8 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"a subscript keeps a cast that changes its value", "buf[(unsigned char)c]; buf[(int)uc]",
                  {"(ind char (+ ptr(char) &buf:ptr(char) (cast uchar c:uchar)))",
                   "(ind char (+ ptr(char) &buf:ptr(char) uc:uchar))"}},
-        ExprCase{"floating folds", "1.5 * 2; 1 / 2.0; x / 0.0", {"3:double", "0.5:double", "(/ double x:int 0:double)"},
-                 {}, at("20", "zero divide")},
+        // a floating division by zero is IEEE's: an infinity, no error; a float
+        // product is rounded to single precision
+        ExprCase{"floating folds", "1.5 * 2; 1 / 2.0; x / 0.0; 1 / -0.0; 0.1f * 3",
+                 {"3:double", "0.5:double", "(/ double x:int 0:double)", "-inf:double", "0.30000001192092896:float"}},
         ExprCase{"shift counts out of range", "x << 40; x << -1; x >> 40; u >> 40",
                  {"0:int", "0:int", "(>> int x:int 31:int)", "0:uint"}, {"-w1"},
                  at("5+2", "shift count out of range", true) + at("15", "shift count out of range", true) +
