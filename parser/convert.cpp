@@ -327,11 +327,15 @@ ExprNode* castinteger(Parser& P, ExprNode* cast, ExprNode* x, TypeNode* to) {
         return cast;
     }
     if (isfloatconst(x)) {
+        // as the run-time conversion gives it: 32 bits, then cut to a char
+        // or short target
         bool inrange = true;
         uint32_t v = tgt::ftoi(floatvalue(x), inrange);
         if (!inrange) putdiag(P, "W1float value too large for integer cast");
         dropexpr(P, x);
-        return mkconst(P, v, cast->type);
+        ExprNode* k = mkconst(P, v, cast->type);
+        castconst(P, k, to);
+        return k;
     }
     if (isintconst(x)) {
         castconst(P, x, to);

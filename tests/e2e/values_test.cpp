@@ -618,6 +618,49 @@ INSTANTIATE_TEST_SUITE_P(Programs, Values, ::testing::ValuesIn(cases()), [](cons
     return i.param.program->name + "_" + i.param.variant->name;
 });
 
+// A floating value out of the range of its integer type (undefined in C,
+// so no reference compiler's): the parser's fold of a constant, of a known
+// value (plain builds) and the run-time helper (a volatile, and +debug,
+// which knows no values) give one value: truncated, saturated at 32 bits
+// (all ones from 2^32 up, 0x80000000 below -2^31), 0 for a NaN, then cut
+// to a char or short.
+class OutOfRangeConversions : public rt::RuntimeTest {};
+
+TEST_F(OutOfRangeConversions, FoldedAndRunTimeGiveOneValue) {
+    std::string body;
+    const char* const values[] = {"1e10", "-1e10", "3e9", "300.7", "-40000.5", "1e30", "-5.0", "0.0 / 0.0"};
+    const char* const casts[] = {"int", "unsigned", "char", "unsigned char", "short"};
+    int k = 0;
+    for (const char* v : values)
+        for (const char* c : casts) {
+            body += "    d = " + std::string(v) + "; vd = d; r[" + std::to_string(k) + "] = (" + c + ")(" + v + ");" +
+                    " r[" + std::to_string(k + 1) + "] = (" + c + ")d; r[" + std::to_string(k + 2) + "] = (" + c +
+                    ")vd;\n";
+            k += 3;
+        }
+    write("p.c", "int r[" + std::to_string(k) + "];\nvolatile double vd;\nint main(void) {\n    double d;\n" + body +
+                     "    return 0;\n}\n");
+    // per value, the five casts in order; each three times (constant, known, volatile)
+    const int32_t kWant[] = {-1, -1, -1, 255, -1, INT32_MIN, INT32_MIN, 0, 0, 0, -1294967296, -1294967296, 0, 0,
+                             24064, 300, 300, 44, 44, 300, -40000, -40000, -64, 192, 25536, -1, -1, -1, 255, -1,
+                             -5, -5, -5, 251, -5, 0, 0, 0, 0, 0};
+    std::string want;
+    for (int32_t w : kWant)
+        for (int copy = 0; copy < 3; ++copy) want += (want.empty() ? "" : " ") + std::to_string(w);
+    for (const std::vector<std::string>& build :
+         std::vector<std::vector<std::string>>{{}, {"-O"}, {"+debug"}, {"+debug", "-O"}}) {
+        std::vector<std::string> args = build;
+        args.insert(args.end(), {"-o", path("p.o"), path("p.c")});
+        std::remove(path("p.s").c_str());  // the text of the build before
+        ASSERT_EQ(qvbuild(args), 0) << errors;
+        ASSERT_EQ(vekrun({"-p", "r:" + std::to_string(k), path("p.o")}), 0) << errors << host.out;
+        size_t at = host.out.find("\nr = ");
+        ASSERT_NE(at, std::string::npos) << host.out;
+        std::string line = host.out.substr(at + 5, host.out.find('\n', at + 5) - at - 5);
+        EXPECT_EQ(line, want) << (build.empty() ? "plain" : build.back());
+    }
+}
+
 // The table's values are the reference compiler's.
 class ValuesReference : public rt::RuntimeTest {};
 

@@ -84,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"narrowed constant", "(unsigned char)300; (char)-129; (short)70000; (unsigned short)-1",
                  {"44:uchar", "127:char", "4464:short", "65535:ushort"}},
         ExprCase{"no narrowing with -cc", "(unsigned char)300", {"300:uchar"}, {"-cc"}},
-        ExprCase{"floating constant cast", "(char)300.0; (int)-2.7; (unsigned)3.5e9", {"300:char", "-2:int", "3500000000:uint"}},
+        // cut to a char or short as the conversion at run time does
+        ExprCase{"floating constant cast", "(char)300.0; (int)-2.7; (unsigned)3.5e9; (short)-40000.5; (unsigned char)-5.0",
+                 {"44:char", "-2:int", "3500000000:uint", "25536:short", "251:uchar"}},
         ExprCase{"too large floating constant", "(int)5e9; (int)-3e9",
                  {"-1:int", "-2147483648:int"}, {"-w1"},
                  at("5+3", "float value too large for integer cast", true) + at("16+3", "float value too large for integer cast", true)},
