@@ -110,8 +110,6 @@ private:
         putvalue(P, narrowvalue(P, v, basetype(type)), size);
     }
 
-    // A floating constant for an integer target, truncated toward zero;
-    // values the target cannot hold saturate.
     // A floating value in an integer object: converted as a cast of it is
     // and as the run-time conversion does (32 bits, then cut to the
     // object's width), with a warning where the type cannot hold it.
