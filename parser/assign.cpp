@@ -189,7 +189,6 @@ ExprNode* arithmetictarget(Parser& P, ExprNode* e, uint8_t as) {
         putdiag(P, "invalid floating point operation");
         return e;
     }
-    if (as == 84 && isfloatconst(v) && floatvalue(v) == 0.0) markzero(P, v, 84, e);
     bool integer = ty::isinteger(tc);
     if (!isintconst(v) && sameexpr(P, v, t, 1)) {
         switch (as) {

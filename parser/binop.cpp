@@ -51,12 +51,12 @@ bool cmpconst(Parser& P, uint8_t op, const ExprNode* l, const ExprNode* r) {
     return tgt::arith(op, a, b, issigned, false) != 0;
 }
 
-double constdouble(const ExprNode* e) {
-    if (isfloatconst(e)) {
-        double d = floatvalue(e);
-        return tcode(e) == ty::Float ? static_cast<double>(static_cast<float>(d)) : d;
-    }
-    return tgt::itof(e->value, !isunsignedcode(tcode(e)));
+// A constant operand converted to the floating type of its operation: to
+// single precision where that is float (an integer rounds as C converts
+// it), else to double.
+double constdouble(const ExprNode* e, bool single) {
+    double d = isfloatconst(e) ? floatvalue(e) : tgt::itof(e->value, !isunsignedcode(tcode(e)));
+    return single ? static_cast<double>(static_cast<float>(d)) : d;
 }
 
 void markzero(Parser& P, ExprNode* divisor, uint8_t op, const ExprNode* at) {
@@ -157,7 +157,8 @@ ExprNode* compare(Parser& P, ExprNode* e) {
         rc = ty::Int;
     }
     if ((isfloatconst(l) || isintconst(l)) && (isfloatconst(r) || isintconst(r)) && (isfloatconst(l) || isfloatconst(r))) {
-        double a = constdouble(l), b = constdouble(r);
+        bool single = codeof(commontype(P, l->type, r->type)) == ty::Float;
+        double a = constdouble(l, single), b = constdouble(r, single);
         bool v = false;
         switch (op) {
         case 75: v = a < b; break;
@@ -216,16 +217,18 @@ ExprNode* compare(Parser& P, ExprNode* e) {
     // A char or short constant beside an operand that makes the comparison
     // unsigned converts as C says: to int (a signed one sign-extended), then
     // to the unsigned type. Left in its own type, the code generator would
-    // compare its 8- or 16-bit pattern.
-    if (isintconst(r) && !isconstleaf(l) && ty::isinteger(lc) && !ty::isbitfield(lc) && rc < ty::Int &&
-        !ty::isbitfield(rc)) {
+    // compare its 8- or 16-bit pattern. A bit-field counts by its promoted
+    // type: a 32-bit one is unsigned.
+    if (isintconst(r) && !isconstleaf(l) && ty::isinteger(lc) && rc < ty::Int && !ty::isbitfield(rc)) {
         TypeNode* t = commontype(P, l->type, r->type);
         if (isunsignedcode(codeof(t))) {
             r->value = narrowvalue(P, r->value, r->type);
             r->type = t;
         }
     }
-    if (!isconstleaf(l) && !isconstleaf(r) && sameexpr(P, l, r, 1)) {
+    // x == x holds for every integer and pointer, not for a floating NaN
+    if (!isconstleaf(l) && !isconstleaf(r) && !ty::isfloating(tcode(l)) && !ty::isfloating(tcode(r)) &&
+        sameexpr(P, l, r, 1)) {
         return intresult(P, op == 76 || op == 78 || op == 79);
     }
     if ((op == 79 || op == 80) && l->op == opc::Cond && isintconst(l->middle) && isintconst(l->right) &&
@@ -517,12 +520,10 @@ ExprNode* arithmetic(Parser& P, ExprNode* e, bool rewrite) {
     }
     bool lconst = isintconst(l) || isfloatconst(l), rconst = isintconst(r) || isfloatconst(r);
     if (ty::isfloating(tc)) {
-        if (op == 68 && isfloatconst(r) && floatvalue(r) == 0.0) {
-            markzero(P, r, op, e);
-            return e;
-        }
+        // a floating division by zero is no error: IEEE gives an infinity
+        // (or a NaN for 0 / 0), folded here or computed at run time
         if (lconst && rconst) {
-            double a = constdouble(l), b = constdouble(r), v = 0;
+            double a = constdouble(l, tc == ty::Float), b = constdouble(r, tc == ty::Float), v = 0;
             switch (op) {
             case 97: v = a + b; break;
             case 98: v = a - b; break;
@@ -552,7 +553,7 @@ ExprNode* arithmetic(Parser& P, ExprNode* e, bool rewrite) {
         l->middle->type = l->right->type = l->type = type;
         return l;
     }
-    if ((op == 68 || op == 69) && isintconst(r) && r->value == 0) {
+    if ((op == 68 || op == 69) && !ty::isfloating(tc) && isintconst(r) && r->value == 0) {
         markzero(P, r, op, e);
         return e;
     }

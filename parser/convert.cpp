@@ -6,6 +6,7 @@
 // of the new type, a value-preserving retyping is done in place (so that
 // `(char)(a + b)` computes in char), and only a real conversion keeps the
 // cast node.
+#include <cmath>
 #include <cstring>
 
 #include "parser/exprtree.h"
@@ -29,7 +30,10 @@ ExprNode* mkconst(Parser& P, uint32_t value, TypeNode* type) {
     return e;
 }
 
+// A floating literal of type float holds a value that a float can hold:
+// every fold, comparison and conversion then sees the float's own value.
 ExprNode* mkfloat(Parser& P, double value, TypeNode* type) {
+    if (codeof(type) == ty::Float) value = static_cast<double>(static_cast<float>(value));
     unsigned char bytes[sizeof(double)];
     std::memcpy(bytes, &value, sizeof bytes);
     ExprNode* e = newexpr(P, opc::Leaf);
@@ -261,13 +265,24 @@ ExprNode* retype(ExprNode* e, TypeNode* t, bool typed) {
     return e;
 }
 
-ExprNode* castfloat(Parser& P, ExprNode* cast, ExprNode* x) {
+ExprNode* castfloat(Parser& P, ExprNode* cast, ExprNode* x, TypeNode* to) {
     uint16_t c = tcode(x);
     if (c > ty::Double) {
         putdiag(P, "invalid cast operand");
         return cast;
     }
-    if (isfloatconst(x)) return retype(x, cast->type, false);
+    if (isfloatconst(x)) {
+        double d = floatvalue(x);
+        if (to->code != ty::Float || static_cast<double>(static_cast<float>(d)) == d || std::isnan(d))
+            return retype(x, cast->type, false);
+        // a double narrowed to float is rounded to single precision
+        ExprNode* f = mkfloat(P, d, cast->type);
+        f->leafbits |= x->leafbits & leaf::ZeroDivide;
+        f->savedpos = x->savedpos;
+        dropexpr(P, x);
+        setnode(cast, f);
+        return cast;
+    }
     if (isintconst(x)) {
         bool zero = x->leafbits & leaf::ZeroDivide;
         ExprNode* f = mkfloat(P, constasfloat(x), cast->type);
@@ -312,11 +327,15 @@ ExprNode* castinteger(Parser& P, ExprNode* cast, ExprNode* x, TypeNode* to) {
         return cast;
     }
     if (isfloatconst(x)) {
+        // as the run-time conversion gives it: 32 bits, then cut to a char
+        // or short target
         bool inrange = true;
         uint32_t v = tgt::ftoi(floatvalue(x), inrange);
         if (!inrange) putdiag(P, "W1float value too large for integer cast");
         dropexpr(P, x);
-        return mkconst(P, v, cast->type);
+        ExprNode* k = mkconst(P, v, cast->type);
+        castconst(P, k, to);
+        return k;
     }
     if (isintconst(x)) {
         castconst(P, x, to);
@@ -345,7 +364,7 @@ ExprNode* castexpr(Parser& P, ExprNode* cast) {
     ExprNode* x = cast->left;
     TypeNode* to = basetype(cast->type);
     if (!to) return cast;
-    if (ty::isfloating(to->code)) return castfloat(P, cast, x);
+    if (ty::isfloating(to->code)) return castfloat(P, cast, x, to);
     switch (to->code) {
     case ty::Struct:
     case ty::Union:

@@ -113,8 +113,9 @@ TypeNode* commontype(Parser& P, TypeNode* a, TypeNode* b);
 bool foldint(Parser& P, uint8_t op, const ExprNode* l, const ExprNode* r, TypeNode* type, uint32_t& out);
 // A comparison of two scalar constants as C computes it.
 bool cmpconst(Parser& P, uint8_t op, const ExprNode* l, const ExprNode* r);
-// A constant's value as a double (float constants rounded to float).
-double constdouble(const ExprNode* e);
+// A constant's value in the floating type of its operation: single
+// precision when single, else double.
+double constdouble(const ExprNode* e, bool single);
 // The zero-divide or zero-modulus mark of a divisor, at the division's place.
 void markzero(Parser& P, ExprNode* divisor, uint8_t op, const ExprNode* at);
 // The algebraic rewrites of simplify.cpp; each returns the node that

@@ -53,6 +53,12 @@ namespace {
 // uses).
 Symbol* enter(Parser& P, Decl& d, Symbol* used = nullptr) {
     Symbol* s = used;
+    // A use before any declaration named an external object (an address in
+    // an initializer is written so at once): a static of that name cannot
+    // be what it named. C knows no such name at the use.
+    if (s && d.s.sclass == sc::Static && s->useline)
+        putdiagat(P, s->useline, s->usecolumn, namelength(s->name), "%.*s undefined", namelength(s->name),
+                  nametext(s->name));
     if (s) {
         s->sclass = d.s.sclass;
         s->type = d.s.type;

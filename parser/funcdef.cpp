@@ -88,6 +88,9 @@ public:
             return 0;
         }
         uint32_t braceline = brace->line;
+        // an old-style definition's declaration line is its brace's, not
+        // that of the parameter declarations read after the declarator
+        if (olddecls) line = braceline;
         for (Symbol* s = S.ordinary; s != head; s = s->next) {   // old-style parameter declarations
             s->weight = 0;
             s->blocklink = nullptr;

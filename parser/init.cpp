@@ -110,8 +110,9 @@ private:
         putvalue(P, narrowvalue(P, v, basetype(type)), size);
     }
 
-    // A floating constant for an integer target, truncated toward zero;
-    // values the target cannot hold saturate.
+    // A floating value in an integer object: converted as a cast of it is
+    // and as the run-time conversion does (32 bits, then cut to the
+    // object's width), with a warning where the type cannot hold it.
     uint32_t floattoint(double d, TypeNode* type) {
         uint16_t c = codeof(type);
         int bits = 8 * static_cast<int>(typesize(P, type));
@@ -120,13 +121,9 @@ private:
         double lo = issigned ? -std::ldexp(1.0, bits - 1) : 0.0;
         double hi = issigned ? std::ldexp(1.0, bits - 1) - 1 : std::ldexp(1.0, bits) - 1;
         double t = std::trunc(d);
-        if (std::isnan(d) || t > hi || t < lo) {
-            putdiag(P, "W2value out of range");
-            if (std::isnan(d)) return 0;
-            double sat = d > 0 ? hi : lo;
-            return issigned ? static_cast<uint32_t>(static_cast<int32_t>(sat)) : static_cast<uint32_t>(sat);
-        }
-        return t < 0 ? static_cast<uint32_t>(static_cast<int32_t>(t)) : static_cast<uint32_t>(t);
+        if (std::isnan(d) || t > hi || t < lo) putdiag(P, "W2value out of range");
+        bool inrange = true;
+        return narrowvalue(P, tgt::ftoi(d, inrange), basetype(type));
     }
 
     // A value that static data can hold: a constant or the address of a

@@ -577,6 +577,13 @@ void putcounted(Parser& P, StmtNode* st) {
     if (st->flags & sflag::Breaks) putjumplabel(P, 0, X, 0, 0);
 }
 
+// The end of a loop whose test is always true: a place only when a break
+// (or a goto, conservatively) can leave the loop. A loop left by return
+// alone has none, so that a closing brace after it is the epilogue's line.
+void putloopend(Parser& P, const StmtNode* st, uint32_t K) {
+    if (!(st->flags & sflag::NoComplete)) putjumplabel(P, 0, K, 0, 0);
+}
+
 void putstmts(Parser& P, StmtNode* st, uint32_t C, uint32_t B) {
     if (P.errors || !st) return;
     if (st->file) putfilename(P, &st->file->name);
@@ -667,12 +674,15 @@ void putstmts(Parser& P, StmtNode* st, uint32_t C, uint32_t B) {
         if (st->flags & sflag::Breaks) BB = newlabel(P);
         putstmts(P, st->body, C, BB);
         if (st->aux) {
-            uint32_t F = newlabel(P);
+            // a then-part that returns (or jumps away) needs no jump over
+            // the else-part: an if whose parts both end so leaves no place
+            // after it, and a closing brace behind it is the epilogue's line
+            uint32_t F = (st->body && (st->body->flags & sflag::NoComplete)) ? 0 : newlabel(P);
             putjumplabel(P, F, E, st->aux->firstline, 0);
             putstmts(P, st->aux, C, BB);
             E = F;
         }
-        putjumplabel(P, 0, E, 0, 0);
+        if (E) putjumplabel(P, 0, E, 0, 0);
         if (BB != B) putjumplabel(P, 0, BB, 0, 0);
         break;
     }
@@ -694,7 +704,7 @@ void putstmts(Parser& P, StmtNode* st, uint32_t C, uint32_t B) {
         } else {
             putstmts(P, st->body, T, K);
             putjump(P, T);
-            putjumplabel(P, 0, K, 0, 0);
+            putloopend(P, st, K);
         }
         break;
     }
@@ -721,7 +731,7 @@ void putstmts(Parser& P, StmtNode* st, uint32_t C, uint32_t B) {
             putjumplabel(P, 0, T, bodyline, 0);
             putstmts(P, st->body, T, K);
             putjump(P, T);
-            putjumplabel(P, 0, K, 0, 0);
+            putloopend(P, st, K);
         }
         break;
     }
@@ -756,10 +766,13 @@ void putstmts(Parser& P, StmtNode* st, uint32_t C, uint32_t B) {
                 putsteps(P, st->incr);
             }
             putjump(P, T);
-            putjumplabel(P, 0, K, 0, 0);
+            putloopend(P, st, K);
             break;
         }
         uint32_t E = (st->expr->nflags & kTrueOnEntry) ? 0 : newlabel(P), X = newlabel(P);
+        // without an initialization the jump to the test is the for line's
+        // first code: a breakpoint there stops before the loop
+        if (E && !st->init && st->partline1) putrange(P, st, 2);
         if (E) putjump(P, E);
         putjumplabel(P, 0, T, bodyline, 0);
         putstmts(P, st->body, K, X);

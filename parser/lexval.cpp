@@ -220,6 +220,7 @@ void lexreal(Parser& P, Token& slot, const char* text, size_t length) {
     bool bad = false;
     if (p < end && (*p == 'e' || *p == 'E')) {
         ++p;
+        bool negative = p < end && *p == '-';
         if (p < end && (*p == '+' || *p == '-')) ++p;
         // "1e", "1e+" and also "1ef": an exponent needs a digit.
         if (p == end || !std::isdigit(static_cast<unsigned char>(*p))) {
@@ -232,7 +233,8 @@ void lexreal(Parser& P, Token& slot, const char* text, size_t length) {
                 if (exponent <= 100000) exponent = exponent * 10 + (*p - '0');
                 ++p;
             }
-            if (p > d && exponent > 310) {
+            // a value too small only rounds to a denormal or to zero
+            if (p > d && exponent > 310 && !negative) {
                 putdiag(P, "exponent overflow in real");
                 bad = true;
             }
@@ -249,8 +251,13 @@ void lexreal(Parser& P, Token& slot, const char* text, size_t length) {
     if (P.opt.f && code == tok::DoubleConst) code = tok::FloatConst;
     // strtod reads in the C locale (the program never changes it) and rounds
     // correctly, which repeated multiplication by powers of ten does not.
-    double value = std::strtod(number.c_str(), nullptr);
-    if (std::isinf(value) && !bad) putdiag(P, "real constant out of range");
+    // A float constant is rounded once, from its text to single precision
+    // (through a double it could be rounded twice); one beyond the range of
+    // float is an infinity, as C's conversion of a constant gives it.
+    double value = code == tok::FloatConst ? static_cast<double>(std::strtof(number.c_str(), nullptr))
+                                           : std::strtod(number.c_str(), nullptr);
+    if (std::isinf(value) && !bad && (code == tok::DoubleConst || std::isinf(std::strtod(number.c_str(), nullptr))))
+        putdiag(P, "real constant out of range");
     unsigned char bytes[sizeof(double)];
     std::memcpy(bytes, &value, sizeof value);
     slot.code = code;

@@ -701,8 +701,9 @@ namespace {
 // True (and reported once) when the expansion has grown past its bounds.
 bool expansiontoolarge(Parser& P) {
     if (P.mac.toolarge) return true;
-    if (P.mac.depth < kMaxExpansionDepth && P.tokstore.size() <= kMaxLiveTokens) return false;
-    if (P.mac.depth >= kMaxExpansionDepth)
+    // depth 1 is the line's own pass: the macros' levels are the rest
+    if (P.mac.depth <= kMaxExpansionDepth && P.tokstore.size() <= kMaxLiveTokens) return false;
+    if (P.mac.depth > kMaxExpansionDepth)
         putdiag(P, "macro expansion nested deeper than %d levels", kMaxExpansionDepth);
     else
         putdiag(P, "macro expansion too large");

@@ -109,7 +109,9 @@ ExprNode* rewritebefore(Parser& P, ExprNode* e) {
     if (isretyped(l) || isretyped(r)) return nullptr;
     if ((op == 104 || op == 74) && l->op == opc::Compl && r->op == opc::Compl)
         return un(P, opc::Compl, bin(P, op == 104 ? 74 : 104, l->left, r->left));
-    if ((op == 97 || op == 98) && l->op == opc::Neg && r->op == opc::Neg) return un(P, opc::Neg, bin(P, op, l->left, r->left));
+    // -x + -y is -(x + y) but for the sign of a floating zero (-1 + 1 is +0)
+    if ((op == 97 || op == 98) && l->op == opc::Neg && r->op == opc::Neg && isint(l) && isint(r))
+        return un(P, opc::Neg, bin(P, op, l->left, r->left));
     // -x / -y is x / y only where negation cannot wrap
     if (l->op == opc::Neg && r->op == opc::Neg &&
         (op == 99 || (op == 68 && ty::isfloating(tcode(l)) && ty::isfloating(tcode(r)))))
@@ -184,7 +186,9 @@ ExprNode* rewriteafter(Parser& P, ExprNode* e) {
         if (op == 68 || op == 99) return asvalue(P, l, type);
         if (op == 69 && intnode) return constant(P, l, 0, type);
     }
-    if (c == 0xFFFFFFFFu) {
+    // all ones is -1 where the node is an integer, or the constant is signed
+    // (beside a floating operand 0xFFFFFFFFu is 4294967295.0)
+    if (c == 0xFFFFFFFFu && (intnode || !isunsignedcode(tcode(r)))) {
         bool issigned = !isunsignedcode(codeof(type));
         if ((op == 68 && issigned) || op == 99) return asvalue(P, un(P, opc::Neg, l), type);
         if (op == 73 && intnode) return asvalue(P, un(P, opc::Compl, l), type);

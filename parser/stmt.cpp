@@ -397,13 +397,20 @@ private:
     void forloop(StmtNode* st) {
         st->kind = sk::For;
         expecttoken(P, tok::LParen);
+        // the places of both semicolons, also after an empty clause: they
+        // bound the line records of the test and of the step
+        auto semicolon = [&](uint32_t& line, uint16_t& col) {
+            Token* semi = expecttoken(P, tok::Semi);
+            line = semi->line;
+            col = static_cast<uint16_t>(semi->column & 0x7fff);
+        };
         if (!accept(P, tok::Semi)) {
             st->init = fullexpr(P, 1);
             expandexpr(P, &st->init, true, false);
-            Token* semi = expecttoken(P, tok::Semi);
-            st->partline1 = semi->line;
-            st->partcol1 = static_cast<uint16_t>(semi->column & 0x7fff);
+        } else {
+            pushtoken(P);
         }
+        semicolon(st->partline1, st->partcol1);
         forgetall(P);
         ++P.ex.loopdepth;
         uint32_t start = nextstamp(P);
@@ -419,10 +426,10 @@ private:
             }
             st->expr = e;
             expandexpr(P, &st->expr, true, true);
-            Token* semi = expecttoken(P, tok::Semi);
-            st->partline2 = semi->line;
-            st->partcol2 = static_cast<uint16_t>(semi->column & 0x7fff);
+        } else {
+            pushtoken(P);
         }
+        semicolon(st->partline2, st->partcol2);
         if (!accept(P, tok::RParen)) {
             st->incr = fullexpr(P, 1);
             expandexpr(P, &st->incr, true, false);

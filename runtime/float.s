@@ -467,8 +467,9 @@ c__itod:
         blr
 
 ; c__dtol: double r3:r4 truncated to an integer r3; from 2^31 up to
-; 2^32 its unsigned value (a conversion to unsigned int calls it too),
-; beyond saturates, a NaN gives 0.
+; 2^32 its unsigned value (a conversion to unsigned int calls it too);
+; beyond it saturates: $ffffffff from 2^32 up, $80000000 below -2^31; a NaN
+; gives 0. The parser folds a constant's conversion the same way.
 c__dtol:
         rlwinm  r8,r3,12,21,31
         cmpwi   r8,$7ff
@@ -505,9 +506,9 @@ c__dtol:
 2$:     li      r3,0
         blr
 3$:     srawi   r0,r3,31
-        lis     r3,$7fff
-        ori     r3,r3,$ffff
-        subf    r3,r0,r3
+        nor     r3,r0,r0
+        rlwinm  r0,r0,0,0,0
+        or      r3,r3,r0
         blr
 
 ; c__guard: the significand of a double (high word r9, low word r10,

@@ -491,6 +491,74 @@ const std::vector<Program>& programs() {
      "int f4(short s) { while (s >= 0u) { if (++s == 3) return g; } return -1; }\n"
      "int main(void) { r[0] = f(3); r[1] = f2(1); r[2] = f3(); r[3] = f4(-3); return 0; }\n",
      {-2, 1, -142, 9}, true},
+    // a 32-bit bit-field is unsigned: a negative char or short constant
+    // beside it converts to int, then to unsigned, as beside an unsigned
+    {"NarrowNegativeConstantsAgainstWholeFields",
+     "int r[8];\n"
+     "struct { unsigned w : 32; } b;\n"
+     "struct { unsigned long l : 32; unsigned v : 31; } c;\n"
+     "int main(void) {\n"
+     "    int n = 0;\n"
+     "    b.w = 0xFFFFFFFF; c.l = 0xFFFFFFFE; c.v = 0x7FFFFFFF;\n"
+     "    r[0] = b.w != (short)-1; r[1] = b.w == (signed char)-1; r[2] = b.w > (char)-2;\n"
+     "    for (b.w = 0; b.w != (short)-3 && n < 20; b.w--) n++;\n"
+     "    r[3] = n;\n"
+     "    r[4] = (c.l == (short)-2) + (c.l < (signed char)-1) * 2 + (c.l >= (short)-128) * 4;\n"
+     "    r[5] = c.v != (short)-1; r[6] = c.v > (signed char)-1;\n"
+     "    b.w = 5; r[7] = b.w <= (short)-1;\n"
+     "    return 0;\n"
+     "}\n",
+     {0, 1, 1, 3, 7, 1, 1, 1}, true},
+    // a float value is single precision wherever it is folded, compared,
+    // cast or widened; D gives the bits of a double (7777 for a NaN)
+    {"FloatConstantsInSinglePrecision",
+     "int r[16];\n"
+     "int D(double x) { union { double d; unsigned w[2]; } u; if (x != x) return 7777; u.d = x; return (int)(u.w[0] ^ (u.w[1] * 3u)); }\n"
+     "int main(void) {\n"
+     "    r[0] = (double)0.1f == 0.1; r[1] = (int)16777217.0f; r[2] = (float)16777217 == 16777217;\n"
+     "    r[3] = (int)(16777217 * 3.0f - 50331648); r[4] = 0.1f + 0.2f == 0.3f; r[5] = (float)0.1 == 0.1f;\n"
+     "    r[6] = D(1e-40f); r[7] = D(3.4e38f); r[8] = D(3.5e38f * 1.0); r[9] = D(-0.0); r[10] = D(1.0 / -0.0f);\n"
+     "    r[11] = D(0.0 / 0.0); r[12] = D(1e-320); r[13] = (int)(1e-40f * 1e40); r[14] = D(1e38f * 10.0f);\n"
+     "    r[15] = D((double)(float)16777219.0);\n"
+     "    return 0;\n"
+     "}\n",
+     {0, 16777216, 1, 0, 1, 1, 933325856, 133167411, 2146435072, -2147483648, -1048576, 7777, 6072, 0, 2146435072,
+      -2123366400}},
+    // the known value of a float variable is rounded where it is stored
+    {"FloatKnownValuesInSinglePrecision",
+     "int r[10];\n"
+     "int D(double x) { union { double d; unsigned w[2]; } u; if (x != x) return 7777; u.d = x; return (int)(u.w[0] ^ (u.w[1] * 3u)); }\n"
+     "int main(void) {\n"
+     "    float f; double d; float g = 0.1;\n"
+     "    f = 0.1f; d = f; r[0] = d == 0.1;\n"
+     "    f = 16777217; r[1] = (int)f;\n"
+     "    f = 0.1; d = f; r[2] = D(d);\n"
+     "    f = 16777217.0; r[3] = f == 16777216.0;\n"
+     "    d = 3.5e38; f = d; r[4] = D(f);\n"
+     "    r[5] = g == 0.1; r[6] = D(g * 3);\n"
+     "    f = 1.0f; f /= 3; r[7] = D(f);\n"
+     "    d = 0.1f; r[8] = D(d);\n"
+     "    f = 33554433; d = f * 2; r[9] = D(d);\n"
+     "    return 0;\n"
+     "}\n",
+     {0, 16777216, -541484647, 1, 2146435072, 0, -2936013, 534074709, -541484647, 1099956224}, true},
+    // identities of integers that a NaN, an infinity or a zero's sign breaks:
+    // x != x, x - x, x / x, -x + -y, and 0xFFFFFFFFu beside a double is no -1
+    {"FloatingOperandsKeepNaNsAndZeroSigns",
+     "int r[12];\n"
+     "double gz = 0.0;\n"
+     "int D(double x) { union { double d; unsigned w[2]; } u; if (x != x) return 7777; u.d = x; return (int)(u.w[0] ^ (u.w[1] * 3u)); }\n"
+     "int main(void) {\n"
+     "    double n, z; float m;\n"
+     "    n = 1.0 / gz; n = n - n;\n"
+     "    r[0] = n != n; r[1] = n == n; r[2] = (n != n) + (n == n) * 2;\n"
+     "    m = 1.0f / gz; m = m * 0; r[3] = m != m;\n"
+     "    z = -gz; r[4] = D(z + 0.0); n = 1 + gz; r[5] = D(-n + -(gz - 1)); r[6] = D(-n - -n);\n"
+     "    n = 1.0 / gz; r[7] = D(n / n); r[8] = D(n - n); r[9] = D(0 - z);\n"
+     "    n = 2.5 + gz; r[10] = D(n * 4294967295u); r[11] = D(n / 4294967295u);\n"
+     "    return 0;\n"
+     "}\n",
+     {1, 0, 1, 1, 0, 0, 0, 7777, 7777, 0, -1110966273, 1043857408}, true},
     {"CountedLoopsPastTheBranchReach", longloops(1100), {64281824, 0, 0, 2029830008}},
     // expressions whose evaluation orders have to be searched at every level
     {"RightNestedDivisions", divisions(40), {490, 0}},
@@ -549,6 +617,49 @@ TEST_P(Values, AreWhatCGives) {
 INSTANTIATE_TEST_SUITE_P(Programs, Values, ::testing::ValuesIn(cases()), [](const ::testing::TestParamInfo<Case>& i) {
     return i.param.program->name + "_" + i.param.variant->name;
 });
+
+// A floating value out of the range of its integer type (undefined in C,
+// so no reference compiler's): the parser's fold of a constant, of a known
+// value (plain builds) and the run-time helper (a volatile, and +debug,
+// which knows no values) give one value: truncated, saturated at 32 bits
+// (all ones from 2^32 up, 0x80000000 below -2^31), 0 for a NaN, then cut
+// to a char or short.
+class OutOfRangeConversions : public rt::RuntimeTest {};
+
+TEST_F(OutOfRangeConversions, FoldedAndRunTimeGiveOneValue) {
+    std::string body;
+    const char* const values[] = {"1e10", "-1e10", "3e9", "300.7", "-40000.5", "1e30", "-5.0", "0.0 / 0.0"};
+    const char* const casts[] = {"int", "unsigned", "char", "unsigned char", "short"};
+    int k = 0;
+    for (const char* v : values)
+        for (const char* c : casts) {
+            body += "    d = " + std::string(v) + "; vd = d; r[" + std::to_string(k) + "] = (" + c + ")(" + v + ");" +
+                    " r[" + std::to_string(k + 1) + "] = (" + c + ")d; r[" + std::to_string(k + 2) + "] = (" + c +
+                    ")vd;\n";
+            k += 3;
+        }
+    write("p.c", "int r[" + std::to_string(k) + "];\nvolatile double vd;\nint main(void) {\n    double d;\n" + body +
+                     "    return 0;\n}\n");
+    // per value, the five casts in order; each three times (constant, known, volatile)
+    const int32_t kWant[] = {-1, -1, -1, 255, -1, INT32_MIN, INT32_MIN, 0, 0, 0, -1294967296, -1294967296, 0, 0,
+                             24064, 300, 300, 44, 44, 300, -40000, -40000, -64, 192, 25536, -1, -1, -1, 255, -1,
+                             -5, -5, -5, 251, -5, 0, 0, 0, 0, 0};
+    std::string want;
+    for (int32_t w : kWant)
+        for (int copy = 0; copy < 3; ++copy) want += (want.empty() ? "" : " ") + std::to_string(w);
+    for (const std::vector<std::string>& build :
+         std::vector<std::vector<std::string>>{{}, {"-O"}, {"+debug"}, {"+debug", "-O"}}) {
+        std::vector<std::string> args = build;
+        args.insert(args.end(), {"-o", path("p.o"), path("p.c")});
+        std::remove(path("p.s").c_str());  // the text of the build before
+        ASSERT_EQ(qvbuild(args), 0) << errors;
+        ASSERT_EQ(vekrun({"-p", "r:" + std::to_string(k), path("p.o")}), 0) << errors << host.out;
+        size_t at = host.out.find("\nr = ");
+        ASSERT_NE(at, std::string::npos) << host.out;
+        std::string line = host.out.substr(at + 5, host.out.find('\n', at + 5) - at - 5);
+        EXPECT_EQ(line, want) << (build.empty() ? "plain" : build.back());
+    }
+}
 
 // The table's values are the reference compiler's.
 class ValuesReference : public rt::RuntimeTest {};

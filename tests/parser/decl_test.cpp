@@ -268,6 +268,12 @@ TEST(EndUnit, Messages) {
     EXPECT_EQ(r.err,
               "#error cpppc t.c:1(10) invalid constant expression\n#error cpppc t.c:1 array size unknown n\n"
               "#error cpppc t.c:1(6) m undefined\n");
+    // an address taken before any declaration names an external object: a
+    // static defined later is not it (declared static first, it is)
+    r = parsedump(s, "int *p = &g;\nstatic int g = 1;\n");
+    EXPECT_EQ(r.err, "#error cpppc t.c:1(10) g undefined\n");
+    r = parsedump(s, "static int g;\nint *p = &g;\nstatic int g = 1;\n");
+    EXPECT_EQ(r.status, 0) << r.err;
     r = parsedump(s, "int x;\n", {"-sa"});
     EXPECT_EQ(r.status, 0) << r.err;
     r = parsedump(s, "extern int x;\nint f(void);\ntypedef int t;\n", {"-sa"});

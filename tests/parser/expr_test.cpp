@@ -84,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"narrowed constant", "(unsigned char)300; (char)-129; (short)70000; (unsigned short)-1",
                  {"44:uchar", "127:char", "4464:short", "65535:ushort"}},
         ExprCase{"no narrowing with -cc", "(unsigned char)300", {"300:uchar"}, {"-cc"}},
-        ExprCase{"floating constant cast", "(char)300.0; (int)-2.7; (unsigned)3.5e9", {"300:char", "-2:int", "3500000000:uint"}},
+        // cut to a char or short as the conversion at run time does
+        ExprCase{"floating constant cast", "(char)300.0; (int)-2.7; (unsigned)3.5e9; (short)-40000.5; (unsigned char)-5.0",
+                 {"44:char", "-2:int", "3500000000:uint", "25536:short", "251:uchar"}},
         ExprCase{"too large floating constant", "(int)5e9; (int)-3e9",
                  {"-1:int", "-2147483648:int"}, {"-w1"},
                  at("5+3", "float value too large for integer cast", true) + at("16+3", "float value too large for integer cast", true)},
@@ -147,8 +149,10 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"a subscript keeps a cast that changes its value", "buf[(unsigned char)c]; buf[(int)uc]",
                  {"(ind char (+ ptr(char) &buf:ptr(char) (cast uchar c:uchar)))",
                   "(ind char (+ ptr(char) &buf:ptr(char) uc:uchar))"}},
-        ExprCase{"floating folds", "1.5 * 2; 1 / 2.0; x / 0.0", {"3:double", "0.5:double", "(/ double x:int 0:double)"},
-                 {}, at("20", "zero divide")},
+        // a floating division by zero is IEEE's: an infinity, no error; a float
+        // product is rounded to single precision
+        ExprCase{"floating folds", "1.5 * 2; 1 / 2.0; x / 0.0; 1 / -0.0; 0.1f * 3",
+                 {"3:double", "0.5:double", "(/ double x:int 0:double)", "-inf:double", "0.30000001192092896:float"}},
         ExprCase{"shift counts out of range", "x << 40; x << -1; x >> 40; u >> 40",
                  {"0:int", "0:int", "(>> int x:int 31:int)", "0:uint"}, {"-w1"},
                  at("5+2", "shift count out of range", true) + at("15", "shift count out of range", true) +

@@ -88,9 +88,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "putvalue 0x2c 1", ""},
         DataCase{"3.5e9 in an unsigned int", "unsigned int u = 3.5e9;", {}, "u", "putvalue 0xd09dc300 4", ""},
         DataCase{"-2.7 in an int", "int i = -2.7;", {}, "i", "putvalue 0xfffffffe 4", ""},
-        DataCase{"a huge value saturates", "int i = 1e30;", {"-w1"}, "i", "putvalue 0x7fffffff 4", "value out of range"},
-        DataCase{"below the range of unsigned char", "unsigned char c = -5.0;", {"-w1"}, "c", "putvalue 0x00 1",
+        // out of range: as a cast converts it at run time (saturated at 32
+        // bits, then cut to the object's width)
+        DataCase{"a huge value saturates", "int i = 1e30;", {"-w1"}, "i", "putvalue 0xffffffff 4", "value out of range"},
+        DataCase{"below the range of unsigned char", "unsigned char c = -5.0;", {"-w1"}, "c", "putvalue 0xfb 1",
                  "value out of range"},
+        DataCase{"above the range of char", "char c = 300.5;", {"-w1"}, "c", "putvalue 0x2c 1", "value out of range"},
         DataCase{"integer in a float", "float f = 3; double d = 4294967295u;", {}, "f", "putdouble 3 4", ""},
         DataCase{"unsigned read as unsigned", "double d = 4294967295u;", {}, "d", "putdouble 4294967295 8", ""},
         DataCase{"address constants", "int a[4]; int *p = &a[2];", {}, "p", "putaddress &a+8:ptr(int) 2", ""},

@@ -126,7 +126,27 @@ INSTANTIATE_TEST_SUITE_P(Table, Reals,
                                          RealCase{"1e+", 167, "missing exponent in real"},
                                          RealCase{"1ef", 166, "missing exponent in real"},
                                          RealCase{"1.5x", 167, "bad real constant 1.5x"},
-                                         RealCase{"1.5fl", 166, "bad real constant 1.5fl"}));
+                                         RealCase{"1.5fl", 166, "bad real constant 1.5fl"},
+                                         // a tiny value is a denormal or 0, a float beyond its range infinite
+                                         RealCase{"1e-320", 167, ""}, RealCase{"1e-400", 167, ""},
+                                         RealCase{"3.5e38f", 166, ""}, RealCase{"1e309f", 166, "real constant out of range"}));
+
+// A float constant is rounded once, from its text to single precision:
+// through a double first, a value just above a halfway point between two
+// floats would round to the double on the point, then to even.
+TEST(Reals, FloatConstantsMatchStrtof) {
+    LexFixture f;
+    for (std::string s : {"1.0000000596046447753906250001f", "0.1f", "16777217.0f", "1e-40f", "3.4e38f", "3.5e38f"}) {
+        Token t;
+        cpppc::lexnumber(f.P, t, s.data(), s.size());
+        ASSERT_NE(t.lit, nullptr);
+        double got;
+        std::memcpy(&got, t.lit->bytes.data(), sizeof got);
+        double want = std::strtof(s.c_str(), nullptr);
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << s;
+    }
+    EXPECT_EQ(f.diags(), "");
+}
 
 TEST(Reals, MatchStrtodBitForBit) {
     std::mt19937 rng(12345);

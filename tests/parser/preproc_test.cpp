@@ -220,6 +220,12 @@ TEST(PreprocessLines, DeepMacroChains) {
     RunResult f = preprocess(s, chain(3000, true) + "F3000(7)\n");
     EXPECT_EQ(f.err, "");
     EXPECT_EQ(body(f), "(7)\n");
+    // A4095 to A0: 4,096 levels, the most there are
+    RunResult most = preprocess(s, chain(4095, false) + "A4095 x\n");
+    EXPECT_EQ(most.err, "");
+    EXPECT_EQ(body(most), "42 x\n");
+    RunResult over = preprocess(s, chain(4096, false) + "A4096 x\n");
+    EXPECT_EQ(over.err, "#error cpppc t.c:4098 macro expansion nested deeper than 4096 levels\n");
     RunResult r = preprocess(s, chain(5000, false) + "A5000 x\ny\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "#error cpppc t.c:5002 macro expansion nested deeper than 4096 levels\n");

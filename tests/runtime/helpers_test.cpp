@@ -242,10 +242,11 @@ TEST_F(Helpers, ComparesSetCr0AsASignedCompareAndUnorderedSetsNone) {
 
 // Conversions to integer truncate; from 2^31 up to 2^32 they give the
 // unsigned value (a conversion to unsigned int uses them too); out of range
-// saturates, a NaN gives 0.
+// saturates (all ones from 2^32 up, 0x80000000 below -2^31), a NaN gives 0:
+// the value the parser folds a constant's conversion to.
 uint32_t saturated(double x) {
     if (std::isnan(x)) return 0;
-    if (x >= 4294967296.0) return 0x7FFFFFFFu;
+    if (x >= 4294967296.0) return 0xFFFFFFFFu;
     if (x >= 2147483648.0) return uint32_t(x);
     if (x <= -2147483649.0) return 0x80000000u;
     return uint32_t(int32_t(x));

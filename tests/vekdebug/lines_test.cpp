@@ -2,7 +2,7 @@
 // the same C (gcc -O0 -g): vek takes a breakpoint on the lines where gdb has
 // code and on no other, in the build with and without the optimizer, and the
 // listing with code (print /a) puts every instruction of every function
-// under a line, from the function's first instruction to its return.
+// under a line, from the function's first instruction to its last.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -122,7 +122,10 @@ TEST_P(LineRecords, EveryInstructionLiesUnderALine) {
             EXPECT_EQ(listed[k].address, listed[k - 1].address + listed[k - 1].size)
                 << "not listed: the code between " << listed[k - 1].text << " and " << listed[k].text << "\n"
                 << r.out;
-        EXPECT_EQ(listed.back().text.rfind("blr", 0), 0u) << r.out;
+        // the code ends in a return, or in the jump back of a loop that
+        // only a return inside it leaves
+        const std::string& last = listed.back().text;
+        EXPECT_TRUE(last.rfind("blr", 0) == 0 || last.rfind("b ", 0) == 0) << r.out;
     }
 }
 

@@ -141,11 +141,16 @@ std::vector<Leaf> leavesof(const std::string& path, const std::string& value) {
     return out;
 }
 
-// A call stack line "f(a=1,p=<ptr>)": blanks dropped, addresses made alike.
+// A call stack line "f(a=1,p=<ptr>)": blanks dropped, addresses made alike,
+// gdb's text of what a char pointer points to dropped, a null pointer NULL.
 std::string stackline(std::string text) {
     static const std::regex character(R"( '(?:\\.|[^'\\])*')");
     text = std::regex_replace(text, character, "");
+    static const std::regex string(R"( "(?:\\.|[^"\\])*"(?:\.\.\.)?)");
+    text = std::regex_replace(text, string, "");
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    static const std::regex null("=0x0+([,)])");
+    text = std::regex_replace(text, null, "=NULL$1");
     static const std::regex address("0x[0-9a-f]*[1-9a-f][0-9a-f]*(<[^>]*>)?");
     return std::regex_replace(text, address, "<ptr>");
 }
