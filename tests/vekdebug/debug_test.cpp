@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -815,6 +816,29 @@ TEST_F(DebugTest, ALabelIsNotUpdated) {
     const vekc::Result r = vek(object, "go p.c:6\nu again = 1\ngo\nquit\n");
     EXPECT_EQ(r.err, "Error: expression not updatable: again\n") << r.out;
     EXPECT_TRUE(has(r.out, "program ended, main returned 3\n")) << r.out;
+}
+
+// A session keeps a monitor of a local whole: loaded where the local is not
+// there yet, its expression stops at the name it cannot find, and the
+// monitor was that name alone ("p" for "p->a").
+TEST_F(DebugTest, ASessionKeepsAMonitorThatCannotBeEvaluatedYetWhole) {
+    const std::string object = build("p",
+                                     "struct s { int a; };\n"
+                                     "int total;\n"
+                                     "int get(struct s *p)\n"
+                                     "{\n"
+                                     "    return p->a;\n"
+                                     "}\n"
+                                     "int main(void) { struct s v; v.a = 4; total = get(&v); return total; }\n");
+    ASSERT_FALSE(object.empty());
+    vekc::Result r = vek(object, "go p.c:5\nmonit /x p->a, p[0].a\nsession s.ssn\nquit\n");
+    ASSERT_EQ(r.err, "") << r.out;
+    r = vek(object, "session /l s.ssn\nwrite /m m.in\nquit\n");
+    EXPECT_EQ(r.err, "") << r.out;
+    std::ifstream in(path("m.in"));
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), "monit /x p->a\nmonit /x p[0].a\n");
 }
 
 }  // namespace
