@@ -153,7 +153,7 @@ class Build:
         self.name, self.folder, self.bin, self.files = name, folder, binaries, files
         vek = compare.Vek(os.path.join(binaries, "vek"), "prog.o", folder)
         try:
-            self.lines, self.starts = compare.listing(vek, files)
+            self.lines, self.starts, _ = compare.listing(vek, files)
             (out,) = vek.ask(["funcs /v"])
         finally:
             vek.close()
@@ -191,6 +191,28 @@ class Build:
 
 def gdbtext(text, markers):
     return re.sub(r"\{(\w+)\}", lambda m: str(markers[m.group(1)][1]), text)
+
+
+# ---- gdb
+
+class GdbJobs:
+    """gdbaxes.py's jobs (see there) on a host build, run while the caller
+    goes on; results() waits for them."""
+
+    def __init__(self, host, work, jobs):
+        self.jobsin, self.out = os.path.join(work, "jobs.json"), os.path.join(work, "gdb.json")
+        with open(self.jobsin, "w") as f:
+            json.dump(jobs, f)
+        env = dict(os.environ, AXES_IN=self.jobsin, AXES_OUT=self.out)
+        self.p = subprocess.Popen(["gdb", "-batch", "-nx", "-x", os.path.join(HERE, "gdbaxes.py"), host],
+                                  cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+
+    def results(self):
+        out, _ = self.p.communicate(timeout=900)
+        if not os.path.exists(self.out):
+            raise RuntimeError("gdb wrote no results:\n" + out[-3000:])
+        with open(self.out) as f:
+            return json.load(f)
 
 
 # ---- vek
@@ -268,7 +290,8 @@ def listevents(vek):
 
 def stopkey(s, access):
     if "end" in s:
-        return ("end", s["end"])
+        # the host's exit status keeps main's value's low 8 bits
+        return ("end", s["end"] & 255 if isinstance(s["end"], int) else s["end"])
     if s.get("entry"):
         return (s["function"], "entry")
     if s.get("scope"):
@@ -278,6 +301,9 @@ def stopkey(s, access):
 
 def comparestops(gstops, vstops, access):
     """Differences of two lists of stops."""
+    # main's block ended is where gdb goes on in the C library's code, where
+    # the program has ended for vek
+    gstops = [s for s in gstops if not s.get("outside")]
     g, v = [stopkey(s, access) for s in gstops], [stopkey(s, access) for s in vstops]
     out = []
     if g != v:
@@ -327,20 +353,10 @@ class Runner:
         return jobs
 
     def startgdb(self, host, work):
-        self.jobs = self.gdbjobs()
-        self.gdbin, self.gdbout = os.path.join(work, "jobs.json"), os.path.join(work, "gdb.json")
-        with open(self.gdbin, "w") as f:
-            json.dump([j or {"at": None, "kind": "none"} for j in self.jobs], f)
-        env = dict(os.environ, AXES_IN=self.gdbin, AXES_OUT=self.gdbout)
-        self.gdb = subprocess.Popen(["gdb", "-batch", "-nx", "-x", os.path.join(HERE, "gdbaxes.py"), host],
-                                    cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.gdb = GdbJobs(host, work, [j or {"at": None, "kind": "none"} for j in self.gdbjobs()])
 
     def gdbresults(self):
-        out, _ = self.gdb.communicate(timeout=900)
-        if not os.path.exists(self.gdbout):
-            raise RuntimeError("gdb wrote no results:\n" + out[-3000:])
-        with open(self.gdbout) as f:
-            return json.load(f)
+        return self.gdb.results()
 
     # -- vek, one build
     def direct(self, build, row, g, vek, files):

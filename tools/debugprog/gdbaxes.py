@@ -13,9 +13,11 @@
 #           "stops": the commands of "setup", then "count" times "run" (a
 #                    gdb command), each stop recorded with "exprs" read
 #                    there
-# Commands of a setup are gdb's, and "hit KIND SPEC => EXPR": a breakpoint
-# (KIND break) or a watchpoint (watch, rwatch, awatch) that never stops
-# the run but records where it was reached and EXPR's value there.
+# Commands of a setup are gdb's, "wwatch EXPR" (a stop after each write of
+# EXPR's object, whether the value changes or not), and "hit KIND SPEC =>
+# EXPR": a breakpoint (KIND break) or a watchpoint (watch, rwatch, awatch,
+# wwatch) that never stops the run but records where it was reached and
+# EXPR's value there.
 # A stop: {"function", "file", "line", "access"} (access: the line of the
 # instruction before the pc, the one that made a watchpoint's access), with
 # "entry" and "body" (the line gdb's breakpoint on the function takes) at
@@ -114,6 +116,8 @@ def here(exprs=()):
         out["entry"], out["body"] = True, bodyline(frame)
     if scoped["ended"]:
         out["scope"] = True
+        if not program(frame):
+            out["outside"] = True  # main's own block has ended: the C library's code runs on to the end
     return out
 
 
@@ -201,8 +205,9 @@ def accesses(frame, insn):
 
 
 class Access:
-    """A read (rwatch) or any access (awatch) of an object; stop: the run
-    stops after it, else it is recorded as a hit."""
+    """A read (rwatch), a write whether it changes the value or not
+    (wwatch) or any access (awatch) of an object; stop: the run stops
+    after it, else it is recorded as a hit."""
     watching = []
 
     def __init__(self, kind, spec, expr, stop):
@@ -212,15 +217,16 @@ class Access:
         Access.watching.append(self)
 
     def matches(self, found):
-        return any(a < self.hi and self.lo < a + n and (r or self.kind == "awatch" and w)
-                   for a, n, r, w in found)
+        return any(a < self.hi and self.lo < a + n and
+                   (w if self.kind == "wwatch" else r or self.kind == "awatch" and w) for a, n, r, w in found)
 
 
 def program(frame):
     """Whether the frame runs the program's own code (not the C library's
     start-up and exit)."""
     fn = frame.function()
-    return fn is not None and fn.symtab is not None and not fn.symtab.filename.startswith("/usr")
+    return fn is not None and fn.symtab is not None and \
+        fn.symtab.objfile.filename == gdb.current_progspace().filename
 
 
 def scan():
@@ -305,14 +311,14 @@ def setup(command):
     if command.startswith("hit "):
         kind, rest = command[4:].split(" ", 1)
         spec, _, expr = rest.partition(" => ")
-        if kind in ("rwatch", "awatch"):
+        if kind in ("rwatch", "awatch", "wwatch"):
             Access(kind, spec.strip(), expr.strip(), False)
             return ""
         for s in specs(spec.strip()):
             Hit(s, kind, expr.strip())
         return ""
     verb, _, spec = command.partition(" ")
-    if verb in ("rwatch", "awatch"):
+    if verb in ("rwatch", "awatch", "wwatch"):
         Access(verb, spec.strip(), None, True)
         return ""
     if verb in ("break", "tbreak"):
