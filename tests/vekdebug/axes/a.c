@@ -15,6 +15,7 @@ int arr[4] = {10, 20, 30, 40};
 
 int tally(int v);
 int bpart(int n);
+int sq(int v);
 
 static int helper(int v)
 {
@@ -63,5 +64,6 @@ int main(void)
     r = r + work(4, gp); /*@main3*/
     r = r + many(1, 2, 3, 4, 5, 6, 7, 8, 9, 10); /*@main4*/
     r = r + helper(1) + cnt + tally(1); /*@main5*/
+    r = r + sq(2) + sq(3); /*@main6*/
     return r & 127; /*@mainret*/
 }

@@ -14,6 +14,8 @@ int tally(int v)
     return v + cnt; /*@tally*/
 } /*@tallyend*/
 
+int sq(int v) { return v * v; } /*@sq*/
+
 int bpart(int n)
 {
     int i;
