@@ -754,10 +754,10 @@ WATCH_DATA = 2
 
 def watchtargets(name, files, texts, g, count):
     """Up to count data of the program to watch from a stop of gdb's trace:
-    (vek's expression, gdb's, the place): its file-scope statics (by
-    file, as a static of one name may be in each file), its globals, and
-    what main's pointers reach, once they point somewhere. Chosen by the
-    program's name."""
+    (vek's expression, gdb's, the place, vek's and gdb's expression of its
+    value in any frame): its file-scope statics (by file, as a static of
+    one name may be in each file), its globals, and what main's pointers
+    reach, once they point somewhere. Chosen by the program's name."""
     if not g:
         return []
     first = {"file": g[0]["file"], "line": g[0]["line"], "pass": 1}
@@ -766,10 +766,11 @@ def watchtargets(name, files, texts, g, count):
         for line in texts[f]:
             m = re.match(r"^static\s+(?:(?:unsigned|signed|char|short|int|long)\s+)+(\w+)\s*(=|;)", line)
             if m:
-                statics.append(("%s:%s" % (f, m.group(1)), "'%s'::%s" % (f, m.group(1)), first))
+                v, g_ = "%s:%s" % (f, m.group(1)), "'%s'::%s" % (f, m.group(1))
+                statics.append((v, g_, first, v, g_))
     for path, value in g[0]["globals"]:
         if value is not None and re.match(r"^-?\d+$", value):
-            globals_.append((path, path, first))
+            globals_.append((path, path, first, path, path))
     seen = {}
     for s in g:
         seen[(s["file"], s["line"])] = seen.get((s["file"], s["line"]), 0) + 1
@@ -777,9 +778,10 @@ def watchtargets(name, files, texts, g, count):
             continue
         for var in s["locals"]:
             for path, value in var["leaves"]:
-                if "->" in path and value is not None and path not in [p for p, _, _ in pointers]:
+                if "->" in path and value is not None and path not in [p[0] for p in pointers]:
                     pointers.append((path, path, {"file": s["file"], "line": s["line"],
-                                                  "pass": seen[(s["file"], s["line"])]}))
+                                                  "pass": seen[(s["file"], s["line"])]},
+                                     "main():" + path, "main::" + path))
     rng = random.Random(name)
     out = []
     for pool in (statics, pointers, globals_):
@@ -799,9 +801,9 @@ def comparewatches(report, args, name, work, files, texts, g, count):
     if not targets:
         return
     jobs = []
-    for vt, gt, at in targets:
+    for vt, gt, at, _, gvalue in targets:
         jobs.append({"at": at, "kind": "stops", "setup": ["watch " + gt], "run": "continue", "count": WATCH_STOPS,
-                     "exprs": [gt]})
+                     "exprs": [gvalue]})
         jobs.append({"at": at, "kind": "stops", "setup": ["wwatch " + gt], "run": "continue", "count": WATCH_STOPS})
     host = os.path.join(work, "host")
     results = axes.GdbJobs(os.path.join(host, "host"), host, jobs).results()
@@ -809,7 +811,7 @@ def comparewatches(report, args, name, work, files, texts, g, count):
         b = axes.Build(build, os.path.join(work, build), args.bin, files)
         vek = axes.Vek(b)
         try:
-            for k, (vt, gt, at) in enumerate(targets):
+            for k, (vt, gt, at, vvalue, _) in enumerate(targets):
                 for command, gres, access in (("break " + vt, results[2 * k], False),
                                               ("dbreak /T:W " + vt, results[2 * k + 1], True)):
                     kind = "data breakpoint stops" if access else "data event stops"
@@ -825,7 +827,7 @@ def comparewatches(report, args, name, work, files, texts, g, count):
                             stops.append(stop)
                             if "end" in stop:
                                 break
-                            values.append(axes.value(vek.ask(["x " + vt])[0]))
+                            values.append(axes.value(vek.ask(["x " + vvalue])[0]))
                     except RuntimeError as e:
                         report.failed.append("%s: %s: %s" % (name, command, str(e)[:1000]))
                         continue
