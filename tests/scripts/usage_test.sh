@@ -6,7 +6,7 @@ set -u
 root=${1:?source directory}
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
-for script in tools/csmith/reduce.py tests/exprshape/check.py tests/exprshape/gen.py tools/debugprog/gen.py; do
+for script in tools/csmith/reduce.py tests/exprshape/check.py tests/exprshape/gen.py tools/debugprog/gen.py tools/debugprog/axes.py; do
   path=$root/$script
   [ -x "$path" ] || bad "$script has no run bit"
   [ "$(head -n 1 "$path")" = "#!/usr/bin/env python3" ] || bad "$script does not start with #!/usr/bin/env python3"

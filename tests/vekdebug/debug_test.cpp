@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -769,6 +770,75 @@ TEST_F(DebugTest, SourcesAreFoundBesideTheProgram) {
     EXPECT_TRUE(has(r.out, "int addsq(int a, int b)")) << r.out << r.err;
     EXPECT_TRUE(has(r.out, "int twice(int v)")) << r.out << r.err;
     EXPECT_FALSE(has(r.out + r.err, "not found")) << r.out << r.err;
+}
+
+// ---- events switched off and on, labels
+
+// A data-change event switched off while its variable changes watches from
+// the moment it is switched on again: the next stop is the next change,
+// not a report of what changed while it was off.
+TEST_F(DebugTest, ADataChangeEventSwitchedOnWatchesFromThen) {
+    const std::string object = build("p",
+                                     "int total;\n"
+                                     "int bump(int v)\n"
+                                     "{\n"
+                                     "    total = total + v;\n"
+                                     "    return total;\n"
+                                     "}\n"
+                                     "int main(void)\n"
+                                     "{\n"
+                                     "    bump(1);\n"
+                                     "    bump(2);\n"
+                                     "    bump(3);\n"
+                                     "    return total;\n"
+                                     "}\n");
+    ASSERT_FALSE(object.empty());
+    const vekc::Result r = vek(object, "break total\nbreak /S *\ngo p.c:11\nbreak /A *\ngo\nx total\nquit\n");
+    EXPECT_TRUE(has(r.out, "total modified bump():5\n    total = 6\n")) << r.out << r.err;
+}
+
+// A label's value is its address in the code: no object that u could
+// write (it wrote the value over the instruction there).
+TEST_F(DebugTest, ALabelIsNotUpdated) {
+    const std::string object = build("p",
+                                     "int total;\n"
+                                     "int main(void)\n"
+                                     "{\n"
+                                     "    int k = 0;\n"
+                                     "again: k = k + 1;\n"
+                                     "    if (k < 3)\n"
+                                     "        goto again;\n"
+                                     "    total = k;\n"
+                                     "    return total;\n"
+                                     "}\n",
+                                     {"-p-xx"});
+    ASSERT_FALSE(object.empty());
+    const vekc::Result r = vek(object, "go p.c:6\nu again = 1\ngo\nquit\n");
+    EXPECT_EQ(r.err, "Error: expression not updatable: again\n") << r.out;
+    EXPECT_TRUE(has(r.out, "program ended, main returned 3\n")) << r.out;
+}
+
+// A session keeps a monitor of a local whole: loaded where the local is not
+// there yet, its expression stops at the name it cannot find, and the
+// monitor was that name alone ("p" for "p->a").
+TEST_F(DebugTest, ASessionKeepsAMonitorThatCannotBeEvaluatedYetWhole) {
+    const std::string object = build("p",
+                                     "struct s { int a; };\n"
+                                     "int total;\n"
+                                     "int get(struct s *p)\n"
+                                     "{\n"
+                                     "    return p->a;\n"
+                                     "}\n"
+                                     "int main(void) { struct s v; v.a = 4; total = get(&v); return total; }\n");
+    ASSERT_FALSE(object.empty());
+    vekc::Result r = vek(object, "go p.c:5\nmonit /x p->a, p[0].a\nsession s.ssn\nquit\n");
+    ASSERT_EQ(r.err, "") << r.out;
+    r = vek(object, "session /l s.ssn\nwrite /m m.in\nquit\n");
+    EXPECT_EQ(r.err, "") << r.out;
+    std::ifstream in(path("m.in"));
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), "monit /x p->a\nmonit /x p[0].a\n");
 }
 
 }  // namespace

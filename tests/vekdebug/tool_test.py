@@ -10,7 +10,12 @@
   begin in a function called by main (a csmith program's func_1) and run
   on back into main;
 - a global is compared as vek shows it named with its file where vek, but
-  not gdb, has a local of its name in scope."""
+  not gdb, has a local of its name in scope;
+- where both traces were cut inside the first call of a line, which never
+  returns, gdb's calls of that line that vek had not made yet are left
+  out;
+- gdb's trace from a function that keeps its result's address below the
+  stack pointer runs (the fill before the first step overwrote it)."""
 import os
 import shlex
 import shutil
@@ -82,10 +87,51 @@ v = [stop(10, "func_1", "main"), stop(29, "a", "func_1", "main", begins=True), s
      stop(21, "b", "func_1", "main"), stop(11, "func_1", "main"), stop(5, "main")]
 compare.numbercalls(g, lambda s: s["begins"])
 compare.numbercalls(v, lambda s: s["entry"])
-lines = [s["line"] for s in compare.inorder(g, [s for s in v if not s["entry"]])]
+lines = [s["line"] for s in compare.inorder(g, [s for s in v if not s["entry"]])[1]]
 if lines != [10, 20, 21, 30, 31, 11, 5]:
     print("FAIL calls of one line in gdb's order: %s" % lines)
     failed += 1
+
+# the same line where both traces were cut at their bound inside a, which
+# never returns: gdb called b first, vek had not called b yet when its
+# trace ended, and what is left to compare is a's stops in both
+g = [stop(10, "func_1", "main"), stop(20, "b", "func_1", "main", begins=True), stop(21, "b", "func_1", "main"),
+     stop(30, "a", "func_1", "main", begins=True), stop(31, "a", "func_1", "main"), stop(32, "a", "func_1", "main")]
+v = [stop(10, "func_1", "main"), stop(29, "a", "func_1", "main", begins=True), stop(30, "a", "func_1", "main"),
+     stop(31, "a", "func_1", "main"), stop(32, "a", "func_1", "main")]
+compare.numbercalls(g, lambda s: s["begins"])
+compare.numbercalls(v, lambda s: s["entry"])
+g, v = compare.inorder(g, [s for s in v if not s["entry"]], True)
+if [s["line"] for s in g] != [10, 30, 31, 32] or [s["line"] for s in v] != [10, 30, 31, 32]:
+    print("FAIL calls of one line where the first never returns: gdb %s, vek %s" %
+          ([s["line"] for s in g], [s["line"] for s in v]))
+    failed += 1
+
+# gdb's trace from the first line of a function that calls none and keeps
+# its result's address in the 128 bytes below the stack pointer (x86-64's
+# red zone): the fill before the first step must not overwrite it (the
+# program crashed at the first store through it)
+work = tempfile.mkdtemp(prefix="redzone.")
+try:
+    with open(os.path.join(work, "leaf.c"), "w") as f:
+        f.write("struct big { int a, b, c, d, e; };\n"
+                "struct big leaf(void)\n"
+                "{\n"
+                "    struct big r;\n"
+                "    r.a = 1;\n"
+                "    r.e = 5;\n"
+                "    return r;\n"
+                "}\n"
+                "int main(void) { struct big x = leaf(); return x.e; }\n")
+    if shutil.which("gdb") and shutil.which("cc") and \
+            compare.run(["cc", "-O0", "-g", "-o", "leaf", "leaf.c"], cwd=work).returncode == 0:
+        stops = compare.gdbstops(os.path.join(work, "leaf"), work, ["leaf.c"], "leaf", 20)
+        lines = [s["line"] for s in stops]
+        if lines[:4] != [5, 6, 7, 8] or 9 not in lines:
+            print("FAIL gdb's trace from a function keeping its result's address below the stack pointer: %s" % lines)
+            failed += 1
+finally:
+    shutil.rmtree(work, ignore_errors=True)
 
 # gdb shows no local gv at the stop (gcc's scope of the block that declares
 # it ends before its last line's code), so its gv is the global; vek, asked
@@ -99,5 +145,5 @@ compare.comparestop(report, "plain", "hidden", g, v, False)
 if report.diffs:
     print("FAIL a global hidden only in vek's scope: %s" % report.examples)
     failed += 1
-print("%d of %d cases failed" % (failed, len(CASES) + 3))
+print("%d of %d cases failed" % (failed, len(CASES) + 5))
 sys.exit(1 if failed else 0)

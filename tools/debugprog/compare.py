@@ -5,11 +5,15 @@ first line until main has returned, and compares at every stop the line,
 the call stack (functions and every argument), the leaves of every
 argument, local and global of the innermost frame (a global that a local
 hides named with its file), and those of every argument and local of each
-outer frame (move /u), and at each step into a function the line of its
-start.
+outer frame (move /u), that the names of the innermost function's blocks
+that gdb does not see there (a block's variable outside it) are not shown,
+and at each step into a function the line of its start; then, for a few
+data of a generated program (--watch), where a data event (break) and a
+data breakpoint (dbreak /T:W) on it stop against gdb's watchpoint.
 
   compare.py BIN [options] PROGRAM.c ...     programs of one file each
-  compare.py BIN [options] --generated N ... generated programs (gen.py N)
+  compare.py BIN [options] --generated N ... generated programs (gen.py N,
+                                             of one to three files)
   compare.py BIN [options] --csmith N ...    programs of csmith -s N, from
                                              func_1's first line, --stops
                                              stops of gdb (default 300)
@@ -19,7 +23,8 @@ files and traces there), --json FILE (the counts and differences, for
 run.sh), --verbose (every difference, not only the first of each kind),
 --known FILE (differences known for now: lines "build, kind, at most N";
 up to N of that kind do not fail the run), --no-outer (no values of outer
-frames but their arguments in the stack).
+frames but their arguments in the stack), --watch N (data of each
+generated program watched, 2 by default; 0: none).
 Status 0 when no difference was found (or only known ones), 1 otherwise,
 2 when a program did not build or a debugger failed, 77 when gdb, cc,
 python3's parts or (for --csmith) csmith and its headers are missing.
@@ -29,6 +34,7 @@ import collections
 import difflib
 import json
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -213,11 +219,14 @@ KINDS = [
     "local value",                  # x of a local of the innermost frame
     "static local value",
     "global value",
+    "name seen outside its scope",  # vek shows a name where gdb says "No symbol" (a block's variable outside it)
     "outer frame argument value",   # x of an argument after move /u
     "outer frame local value",
     "outer frame static local value",
     "can't be accessed",            # vek: "variable can't be accessed"
     "not shown",                    # any other error of vek's x
+    "data event stops",             # break on a datum stops elsewhere than gdb's watch (or with other values)
+    "data breakpoint stops",        # dbreak /T:W stops elsewhere than each write gdb steps through
 ]
 
 BUILDS = {"plain": ["+debug"], "opt": ["+debug", "-O"]}
@@ -235,12 +244,12 @@ def run(cmd, cwd=None, env=None, timeout=600):
 GDB_STOPS = 20000
 
 
-def gdbstops(exe, work, start, stops):
+def gdbstops(exe, work, files, start, stops):
     """gdb's stops from start's first line, each leaf that two runs with
     different stack fills disagree on marked as never written (None)."""
     out = os.path.join(work, "gdb.json")
     env = dict(os.environ, DEBUGPROG_OUT=out, DEBUGPROG_FILLS="90,165", DEBUGPROG_STEPS=str(stops),
-               DEBUGPROG_START=start)
+               DEBUGPROG_START=start, DEBUGPROG_FILES=json.dumps(files))
     r = run(["gdb", "-batch", "-nx", "-x", os.path.join(HERE, "gdbtrace.py"), exe], cwd=work, env=env)
     if not os.path.exists(out):
         raise RuntimeError("gdb wrote no trace:\n" + r.stdout[-3000:])
@@ -372,10 +381,12 @@ class Vek:
 
 
 def listing(vek, files):
-    """address -> line of every instruction print /a lists; the addresses
-    of the functions' labels and of the functions funcs /v lists (a static
-    function has no label)."""
-    lines, starts = {}, set()
+    """address -> line of every instruction print /a lists (the first line
+    it is listed under); the addresses of the functions' labels and of the
+    functions funcs /v lists (a static function has no label); address ->
+    the next line listed at an address listed under two (the first
+    statement of a function without a prologue, at its start)."""
+    lines, starts, later = {}, set(), {}
     (out,) = vek.ask(["funcs /v"])
     for text in out:
         m = re.search(r"\) at 0x([0-9a-f]+)\s*$", text)
@@ -394,8 +405,10 @@ def listing(vek, files):
                 address = int(m.group(1), 16)
                 if re.match(r"^_\w+:$", m.group(2).strip()):
                     starts.add(address)
+                if address in lines and lines[address] != (f, line):
+                    later.setdefault(address, (f, line))
                 lines.setdefault(address, (f, line))
-    return lines, starts
+    return lines, starts, later
 
 
 def splitargs(text):
@@ -430,19 +443,9 @@ def vekframes(lines):
     return frames
 
 
-def guessline(lines, address, known):
-    """The line of an address that print /a does not list: the first line
-    that gdb stops on after the line listed before it, up to the line
-    listed after it."""
-    below = max((a for a in lines if a < address), default=None)
-    above = min((a for a in lines if a > address), default=None)
-    if below is None or above is None or lines[below][0] != lines[above][0]:
-        return None
-    lo, hi = lines[below][1], lines[above][1]
-    for line in sorted(known):
-        if lo < line <= hi:
-            return (lines[below][0], line)
-    return None
+def pcof(out):
+    """The pc of mess "%x\\n" $pc's answer."""
+    return int(out[-1].strip(), 16) if out and re.match(r"^\s*0x[0-9a-f]+$", out[-1]) else None
 
 
 def askvalues(vek, paths):
@@ -455,13 +458,15 @@ def askvalues(vek, paths):
     return values
 
 
-def vekstops(binary, obj, cwd, files, leavesof, localsof, limit, known, outer=True, start="main"):
+def vekstops(binary, obj, cwd, files, leavesof, localsof, limit, outer=True, start="main"):
     """vek's stops: position, stack and the values of the leaves that gdb
     shows in that function (leavesof(function) -> paths)."""
     vek = Vek(binary, obj, cwd)
     try:
-        lines, starts = listing(vek, files)
-        vek.ask(["break %s()" % start, "go", "delete *"])
+        lines, starts, later = listing(vek, files)
+        _, _, pc, stack = vek.ask(["break %s()" % start, "go", 'mess "%x\\n" $pc', "stack"])
+        vek.ask(["delete *"])
+        before = (pcof(pc), len(vekframes(stack)))
         stops, ended = [], False
         while len(stops) < limit and not ended:
             step, pc, stack = vek.ask(["step", 'mess "%x\\n" $pc', "stack"])
@@ -470,13 +475,18 @@ def vekstops(binary, obj, cwd, files, leavesof, localsof, limit, known, outer=Tr
             frames = vekframes(stack)
             if not frames:
                 break
-            address = int(pc[-1].strip(), 16) if pc and re.match(r"^\s*0x[0-9a-f]+$", pc[-1]) else None
+            address = pcof(pc)
             where = lines.get(address)
+            entry = address in starts
+            if entry and before == (address, len(frames)):
+                # the step from a function's start to its first statement,
+                # at the same address in a function without a prologue
+                entry, where = False, later.get(address, where)
+            before = (address, len(frames))
+            # a stop at an address the listing puts under no line has none
             unlisted = where is None and address is not None
-            if unlisted:
-                where = guessline(lines, address, known)
             stop = {"pc": address, "file": where[0] if where else None, "line": where[1] if where else None,
-                    "entry": address in starts, "unlisted": unlisted, "stack": frames, "values": {}}
+                    "entry": entry, "unlisted": unlisted, "stack": frames, "values": {}}
             if stops and not stop["entry"] and stop["line"] is not None and stops[-1]["line"] == stop["line"] \
                     and len(stops[-1]["stack"]) == len(frames) and not stops[-1]["entry"]:
                 stop["same line"] = True
@@ -564,13 +574,18 @@ def numbercalls(stops, entry):
         s["call"] = calls[-1] if calls else 0
 
 
-def inorder(g, v):
-    """vek's stops with the calls that one stop of a frame makes one after
-    the other (operands or arguments of one expression) in gdb's order of
-    them, told by function and arguments, and the calls of both traces
-    numbered again in the order they then begin: C leaves the order of
-    such calls open (gcc makes f(a() != b()) call b first, our compiler
-    a)."""
+def inorder(g, v, cut=False):
+    """gdb's stops and vek's, vek's with the calls that one stop of a frame
+    makes one after the other (operands or arguments of one expression) in
+    gdb's order of them, told by function and arguments, and the calls of
+    both traces numbered again in the order they then begin: C leaves the
+    order of such calls open (gcc makes f(a() != b()) call b first, our
+    compiler a). Where the traces were cut at their bound (cut) and vek's
+    ends inside such a call, gdb's calls of that stop that vek had not
+    made yet are left out of gdb's stops: vek makes them after the one it
+    never returned from."""
+    last = v[-1] if v else None
+    beyond = set()
     def argkey(stop):
         frame, out = stop["stack"][0], []
         for _, value in frame["args"]:
@@ -633,7 +648,8 @@ def inorder(g, v):
                     out += within(gc, found, d + 1)
                     break
             else:
-                break
+                if cut and any(s is last for s in vrun):
+                    beyond.update(id(s) for s in gc)
         for vc in vcalls:
             out += vc
         return out
@@ -642,15 +658,16 @@ def inorder(g, v):
     # func_1's in a csmith program, and both traces may run on back into it)
     d = len(g[0]["stack"]) - 1 if g else 0
     v = match(g, v, d)
+    g = [s for s in g if id(s) not in beyond]
     for stops in (g, v):
         numbers = {}
         for s in stops:
             s["call"] = numbers.setdefault(s["call"], len(numbers) + 1)
-    return v
+    return g, v
 
 
 def key(s):
-    return (s["call"], s["stack"][0]["function"], s["line"])
+    return (s["call"], s["stack"][0]["function"], s["file"], s["line"])
 
 
 def framechecks(variables, line, outer):
@@ -706,6 +723,13 @@ def comparestop(report, build, name, g, v, verbose):
     if gf == vf and len(v["outer"]) == len(vf):
         for depth, f in enumerate(g["outer"], 1):
             checks += [(depth, kind, p, x) for kind, p, x in framechecks(f["locals"], f["line"], "outer frame ")]
+    # what C does not see there (a block's variable outside it) is no value
+    for path in g.get("unseen", []):
+        report.count(build, "values")
+        got = v["values"].get(path)
+        if got is not None and got[0] == "value":
+            report.add(build, "name seen outside its scope", "%s: x %s: gdb No symbol, vek %s" % (where, path, got[1]),
+                       verbose)
     for depth, kind, path, want in checks:
         if want is None or want == "unavailable":
             continue
@@ -722,36 +746,150 @@ def comparestop(report, build, name, g, v, verbose):
             report.add(build, kind, "%s: x %s: gdb %s, vek %s" % (where, path, want, got[1]), verbose)
 
 
-def compareprogram(report, args, name, source, work, flags=(), start="main", stops=GDB_STOPS):
-    """Compares one program of one file, built with the flags for both
-    compilers, from the first line of the function start."""
-    files = [os.path.basename(source)]
-    with open(source) as f:
-        text = f.read().split("\n")
+# How many stops of each data event are compared, and how many data of
+# each program are watched (--watch).
+WATCH_STOPS = 6
+WATCH_DATA = 2
+
+
+def watchtargets(name, files, texts, g, count):
+    """Up to count data of the program to watch from a stop of gdb's trace:
+    (vek's expression, gdb's, the place, vek's and gdb's expression of its
+    value in any frame): its file-scope statics (by file, as a static of
+    one name may be in each file), its globals, and what main's pointers
+    reach, once they point somewhere. Chosen by the program's name."""
+    if not g:
+        return []
+    first = {"file": g[0]["file"], "line": g[0]["line"], "pass": 1}
+    statics, globals_, pointers = [], [], []
+    for f in files:
+        for line in texts[f]:
+            m = re.match(r"^static\s+(?:(?:unsigned|signed|char|short|int|long)\s+)+(\w+)\s*(=|;)", line)
+            if m:
+                v, g_ = "%s:%s" % (f, m.group(1)), "'%s'::%s" % (f, m.group(1))
+                statics.append((v, g_, first, v, g_))
+    for path, value in g[0]["globals"]:
+        if value is not None and re.match(r"^-?\d+$", value):
+            globals_.append((path, path, first, path, path))
+    seen = {}
+    for s in g:
+        seen[(s["file"], s["line"])] = seen.get((s["file"], s["line"]), 0) + 1
+        if len(s["stack"]) != 1:
+            continue
+        for var in s["locals"]:
+            for path, value in var["leaves"]:
+                if "->" in path and value is not None and path not in [p[0] for p in pointers]:
+                    pointers.append((path, path, {"file": s["file"], "line": s["line"],
+                                                  "pass": seen[(s["file"], s["line"])]},
+                                     "main():" + path, "main::" + path))
+    rng = random.Random(name)
+    out = []
+    for pool in (statics, pointers, globals_):
+        if pool and len(out) < count:
+            out.append(rng.choice(pool))
+    rest = [t for t in statics + pointers + globals_ if t[0] not in [o[0] for o in out]]
+    rng.shuffle(rest)
+    return out + rest[:max(0, count - len(out))]
+
+
+def comparewatches(report, args, name, work, files, texts, g, count):
+    """Data events on data of the program (watchtargets) against gdb's
+    watchpoints: break (a change) where gdb's watch stops, with the value
+    there; dbreak /T:W at each write, as gdb finds them by stepping."""
+    import axes
+    targets = watchtargets(name, files, texts, g, count)
+    if not targets:
+        return
+    jobs = []
+    for vt, gt, at, _, gvalue in targets:
+        jobs.append({"at": at, "kind": "stops", "setup": ["watch " + gt], "run": "continue", "count": WATCH_STOPS,
+                     "exprs": [gvalue]})
+        jobs.append({"at": at, "kind": "stops", "setup": ["wwatch " + gt], "run": "continue", "count": WATCH_STOPS})
+    host = os.path.join(work, "host")
+    results = axes.GdbJobs(os.path.join(host, "host"), host, jobs).results()
+    for build in args.builds:
+        b = axes.Build(build, os.path.join(work, build), args.bin, files)
+        vek = axes.Vek(b)
+        try:
+            for k, (vt, gt, at, vvalue, _) in enumerate(targets):
+                for command, gres, access in (("break " + vt, results[2 * k], False),
+                                              ("dbreak /T:W " + vt, results[2 * k + 1], True)):
+                    kind = "data breakpoint stops" if access else "data event stops"
+                    if "error" in gres:
+                        report.failed.append("%s: gdb on %s: %s" % (name, gt, gres["error"]))
+                        continue
+                    try:
+                        axes.goto(vek, at)
+                        said = vek.ask([command])[0]
+                        stops, values = [], []
+                        for _ in range(WATCH_STOPS):
+                            stop, _ = axes.vekstop(b, vek, "go")
+                            stops.append(stop)
+                            if "end" in stop:
+                                break
+                            values.append(axes.value(vek.ask(["x " + vvalue])[0]))
+                    except RuntimeError as e:
+                        report.failed.append("%s: %s: %s" % (name, command, str(e)[:1000]))
+                        continue
+                    report.count(build, "data events")
+                    report.count(build, "values", len(stops))
+                    diffs = axes.comparestops(gres["stops"], stops, access)
+                    if axes.errors(said):
+                        diffs.append(" ".join(said))
+                    if not access:
+                        want = [s["values"][0] for s in gres["stops"] if "end" not in s]
+                        if not diffs and any(not same(w, x) for w, x in zip(want, values)):
+                            diffs.append("values: gdb %s, vek %s" % (want, values))
+                    if diffs:
+                        report.add(build, kind, "%s: %s from %s:%d: %s" % (name, command, at["file"], at["line"],
+                                                                         "; ".join(diffs)), args.verbose)
+        finally:
+            vek.close()
+
+
+def compareprogram(report, args, name, sources, work, flags=(), start="main", stops=GDB_STOPS, watch=0):
+    """Compares one program of one or more files, built with the flags for
+    both compilers, from the first line of the function start."""
+    if isinstance(sources, str):
+        sources = [sources]
+    files = [os.path.basename(f) for f in sources]
+    texts = {}
+    for f, path in zip(files, sources):
+        with open(path) as src:
+            texts[f] = src.read().split("\n")
+
+    def text(s):
+        """The text of a stop's line."""
+        lines = texts.get(s["file"], [])
+        return lines[s["line"] - 1] if s["line"] and s["line"] <= len(lines) else ""
+
     host = os.path.join(work, "host")
     os.makedirs(host, exist_ok=True)
-    shutil.copy(source, host)
+    for path in sources:
+        shutil.copy(path, host)
     r = run(["cc", "-std=gnu89", "-fsigned-char", "-O0", "-g", "-w"] + ["-D" + f[2:] for f in flags if f[:2] == "-d"] +
-            ["-o", "host", files[0]], cwd=host)
+            ["-o", "host"] + files, cwd=host)
     if r.returncode != 0:
         raise RuntimeError("cc failed:\n" + r.stdout)
-    g = gdbstops(os.path.join(host, "host"), host, start, stops)
-    nocode = foldedlines(os.path.join(host, "host"), files[0], text)
+    g = gdbstops(os.path.join(host, "host"), host, files, start, stops)
+    nocode = set()
+    for f in files:
+        nocode.update((f, n) for n in foldedlines(os.path.join(host, "host"), f, texts[f]))
     cut = len(g) >= stops
     # A local that the source does not declare static but gcc gave static
     # storage (a const array with a constant initializer): a local, which
     # its declaration initializes.
     for s in g:
-        for var in s["locals"] + [v for f in s["outer"] for v in f["locals"]]:
-            if var["static"] and not var["arg"] and not re.search(r"\bstatic\b", text[var["line"] - 1]):
+        for file, var in [(s["file"], v) for v in s["locals"]] + [(f["file"], v) for f in s["outer"] for v in f["locals"]]:
+            if var["static"] and not var["arg"] and not re.search(r"\bstatic\b", texts[file][var["line"] - 1]):
                 var["static"] = False
     # a stop on a later line of a statement is a stop on the statement
-    begun = continued(text)
+    begun = {f: continued(texts[f]) for f in files}
     for s in g:
-        if s["line"] in begun:
-            s["line"], s["continued"] = begun[s["line"]], True
+        if s["line"] in begun.get(s["file"], {}):
+            s["line"], s["continued"] = begun[s["file"]][s["line"]], True
         for f in s["outer"]:
-            f["line"] = begun.get(f["line"], f["line"])
+            f["line"] = begun.get(f["file"], {}).get(f["line"], f["line"])
     backoncallingline(g, lambda s: s["begins"])
     midline = sum(1 for s in g if s.get("midline"))
     g = [s for s in g if not s.get("midline")]
@@ -773,6 +911,9 @@ def compareprogram(report, args, name, source, work, flags=(), start="main", sto
             p = globalpath(s, p)
             if p not in ps:
                 ps.append(p)
+        for p in s.get("unseen", []):
+            if p not in ps:
+                ps.append(p)
         for f in s["outer"]:
             ps = locals_.setdefault(f["function"], [])
             for var in f["locals"]:
@@ -782,13 +923,14 @@ def compareprogram(report, args, name, source, work, flags=(), start="main", sto
     for build in args.builds:
         d = os.path.join(work, build)
         os.makedirs(d, exist_ok=True)
-        shutil.copy(source, d)
-        r = run([os.path.join(args.bin, "qvbuild")] + BUILDS[build] + list(flags) + ["-o", "prog.o", files[0]], cwd=d)
+        for path in sources:
+            shutil.copy(path, d)
+        r = run([os.path.join(args.bin, "qvbuild")] + BUILDS[build] + list(flags) + ["-o", "prog.o"] + files, cwd=d)
         if r.returncode != 0:
             raise RuntimeError("qvbuild %s failed:\n%s" % (" ".join(BUILDS[build]), r.stdout))
         v = vekstops(os.path.join(args.bin, "vek"), "prog.o", d, files, lambda f: paths.get(f, []),
                      lambda f: locals_.get(f, []),
-                     limit=(len(g) * 5 // 4 if cut else 2 * len(g)) + 200, known=set(s["line"] for s in g),
+                     limit=(len(g) * 5 // 4 if cut else 2 * len(g)) + 200,
                      outer=args.outer, start=start)
         if args.keep:
             with open(os.path.join(d, "vek.json"), "w") as f:
@@ -807,35 +949,31 @@ def compareprogram(report, args, name, source, work, flags=(), start="main", sto
         again = 0
         for j, s in enumerate(v):
             again = again + 1 if s.get("same line") else 1
-            if s.get("same line") and again > statements(text[s["line"] - 1]):
-                report.add(build, "repeated line stop: " + shape(text[s["line"] - 1]),
+            if s.get("same line") and again > statements(text(s)):
+                report.add(build, "repeated line stop: " + shape(text(s)),
                            "%s %s:%s in %s (vek stop %d, stop %d on the line one after the other)" %
                            (name, s["file"], s["line"], s["stack"][0]["function"], j, again), args.verbose)
-        for j, s in enumerate(v):
-            if s["unlisted"] and not s["entry"] and not s.get("same line"):
-                report.add(build, "stop the listing omits", "%s: pc 0x%x in %s, taken as line %s (vek stop %d)" %
-                           (name, s["pc"], s["stack"][0]["function"], s["line"], j), args.verbose)
         # vek's stop at a function's start lies from the first line of the
         # definition (gdb's line of the function) to gdb's first stop in it
         defined, first = {}, {}
         for s in g:
-            f = s["stack"][0]["function"]
+            f = (s["file"], s["stack"][0]["function"])
             defined.setdefault(f, s["defined"])
             if s["begins"]:
                 first[f] = min(first.get(f, s["line"]), s["line"])
         for j, s in enumerate(v):
-            f = s["stack"][0]["function"]
+            f = (s["file"], s["stack"][0]["function"])
             if s["entry"] and f in first and not (s["line"] and defined[f] <= s["line"] <= first[f]):
                 report.add(build, "function start line", "%s: a step into %s stops at its start on line %s, "
                            "defined at line %s, gdb's first stop line %s (vek stop %d)" %
-                           (name, f, s["line"], defined[f], first[f], j), args.verbose)
+                           (name, f[1], s["line"], defined[f], first[f], j), args.verbose)
         numbercalls(v, lambda s: s["entry"])
-        report.count(build, "rule no code", sum(1 for s in v if s["line"] in nocode and not s["entry"]))
+        report.count(build, "rule no code", sum(1 for s in v if (s["file"], s["line"]) in nocode and not s["entry"]))
         v = [s for s in v if not s["entry"] and not s.get("same line") and not s.get("midline") and
-             s["line"] not in nocode]
+             (s["file"], s["line"]) not in nocode]
         numbercalls(g, lambda s: s["begins"])
-        v = inorder(g, v)
-        gk, vk = [key(s) for s in g], [key(s) for s in v]
+        gb, v = inorder(g, v, cut)
+        gk, vk = [key(s) for s in gb], [key(s) for s in v]
         opcodes = difflib.SequenceMatcher(None, gk, vk, autojunk=False).get_opcodes()
         while cut and opcodes and opcodes[-1][0] != "equal":
             opcodes.pop()  # past the end of gdb's trace, or of vek's
@@ -843,32 +981,34 @@ def compareprogram(report, args, name, source, work, flags=(), start="main", sto
             if op == "equal":
                 for i, j in zip(range(i1, i2), range(j1, j2)):
                     report.count(build, "compared stops")
-                    comparestop(report, build, name, g[i], v[j], args.verbose)
+                    comparestop(report, build, name, gb[i], v[j], args.verbose)
                 continue
             if op == "replace" and i2 - i1 == j2 - j1 and all(
-                    v[j]["line"] is not None and vk[j][:2] == gk[i][:2] for i, j in zip(range(i1, i2), range(j1, j2))):
+                    v[j]["line"] is not None and vk[j][:3] == gk[i][:3] for i, j in zip(range(i1, i2), range(j1, j2))):
                 # the same number of stops on other lines: the statements' lines are wrong
                 for i, j in zip(range(i1, i2), range(j1, j2)):
-                    report.add(build, "wrong line: " + shape(text[g[i]["line"] - 1]),
+                    report.add(build, "wrong line: " + shape(text(gb[i])),
                                "%s %s: gdb line %s, vek line %s in %s (gdb stop %d, vek stop %d)" %
-                               (name, g[i]["file"], g[i]["line"], v[j]["line"], gk[i][1], i, j), args.verbose)
+                               (name, gb[i]["file"], gb[i]["line"], v[j]["line"], gk[i][1], i, j), args.verbose)
                     report.count(build, "compared stops")
-                    comparestop(report, build, name, g[i], v[j], args.verbose)
+                    comparestop(report, build, name, gb[i], v[j], args.verbose)
                 continue
             for i in range(i1, i2):
-                s = g[i]
-                report.add(build, "missing line stop: " + shape(text[s["line"] - 1]), "%s %s:%s in %s (gdb stop %d; vek goes on at %s)" %
-                           (name, s["file"], s["line"], gk[i][1], i, vk[j1][2] if j1 < len(vk) else "the end"),
+                s = gb[i]
+                report.add(build, "missing line stop: " + shape(text(s)), "%s %s:%s in %s (gdb stop %d; vek goes on at %s)" %
+                           (name, s["file"], s["line"], gk[i][1], i, vk[j1][3] if j1 < len(vk) else "the end"),
                            args.verbose)
             for j in range(j1, j2):
                 s = v[j]
                 if s["line"] is None:
-                    report.add(build, "stop at no line", "%s: pc 0x%x in %s (vek stop %d)" %
-                               (name, s["pc"] or 0, vk[j][1], j), args.verbose)
+                    report.add(build, "stop the listing omits" if s["unlisted"] else "stop at no line",
+                               "%s: pc 0x%x in %s (vek stop %d)" % (name, s["pc"] or 0, vk[j][1], j), args.verbose)
                 else:
-                    report.add(build, "extra line stop: " + shape(text[s["line"] - 1]), "%s %s:%s in %s (vek stop %d; gdb goes on at %s)" %
-                               (name, s["file"], s["line"], vk[j][1], j, gk[i1][2] if i1 < len(gk) else "the end"),
+                    report.add(build, "extra line stop: " + shape(text(s)), "%s %s:%s in %s (vek stop %d; gdb goes on at %s)" %
+                               (name, s["file"], s["line"], vk[j][1], j, gk[i1][3] if i1 < len(gk) else "the end"),
                                args.verbose)
+    if watch:
+        comparewatches(report, args, name, work, files, texts, g, watch)
 
 
 # The options of the program generator, as tools/csmith/compare.sh gives
@@ -947,11 +1087,11 @@ def summary(report, tolerate, programs=None):
                    "later line of the statement before), "
                    "vek stops %d (by the rules: %d at a function's start, %d on the line before, %d back on the "
                    "calling line, %d on a statement gcc gives no code), compared stops %d, values %d, "
-                   "differences %d" %
+                   "data events %d, differences %d" %
                    (build, "qvbuild " + " ".join(BUILDS[build]), c.get("programs", 0), c.get("gdb stops", 0),
                     c.get("rule return", 0), c.get("rule continuation", 0), c.get("vek stops", 0), c.get("rule entry", 0), c.get("rule statement", 0),
                     c.get("rule return vek", 0), c.get("rule no code", 0),
-                    c.get("compared stops", 0), c.get("values", 0), total))
+                    c.get("compared stops", 0), c.get("values", 0), c.get("data events", 0), total))
         if c.get("cut"):
             out.append("  programs cut at their bound of gdb stops (compared up to the last stop both made): %d" %
                        c["cut"])
@@ -990,6 +1130,7 @@ def main():
     ap.add_argument("--verbose", action="store_true")
     ap.add_argument("--known")
     ap.add_argument("--no-outer", dest="outer", action="store_false")
+    ap.add_argument("--watch", type=int, default=WATCH_DATA)
     args = ap.parse_intermixed_args()
     args.builds = [b for b in args.builds.split(",") if b]
     tolerate = readknown(args.known) if args.known else {}
@@ -1019,16 +1160,16 @@ def main():
                     src, flags = csmithprogram(int(name.split()[1]), os.path.join(top, "csmith" + name.split()[1]))
                     compareprogram(report, args, name, src, work, flags, "func_1", args.stops)
                     continue
-                if src is None:  # a generated program
+                if src is None:  # a generated program: its files, the one with main first
                     s = name.split()[1]
-                    src = os.path.join(top, "gen%s" % s, "prog%s.c" % s)
-                    os.makedirs(os.path.dirname(src), exist_ok=True)
-                    r = subprocess.run([sys.executable, os.path.join(HERE, "gen.py"), s], stdout=subprocess.PIPE,
-                                       stderr=subprocess.PIPE, text=True, timeout=600)
+                    folder = os.path.join(top, "gen%s" % s)
+                    r = subprocess.run([sys.executable, os.path.join(HERE, "gen.py"), s, folder],
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=600)
                     if r.returncode != 0:
                         raise RuntimeError("gen.py %s failed:\n%s" % (s, r.stderr[-2000:]))
-                    with open(src, "w") as f:
-                        f.write(r.stdout)
+                    src = [os.path.join(folder, f) for f in r.stdout.split()]
+                    compareprogram(report, args, name, src, work, watch=args.watch)
+                    continue
                 compareprogram(report, args, name, src, work)
             except (RuntimeError, subprocess.TimeoutExpired, OSError, ValueError) as e:
                 report.failed.append("%s: %s" % (name, str(e)[:2000]))

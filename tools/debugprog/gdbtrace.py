@@ -1,5 +1,6 @@
 # Loaded by gdb (gdb -batch -nx -x gdbtrace.py host): steps a host -O0 -g
-# build line by line (into calls) from the first line of $DEBUGPROG_START
+# build of the files $DEBUGPROG_FILES names (a JSON list of their names)
+# line by line (into calls) from the first line of $DEBUGPROG_START
 # (default main) until main has returned or $DEBUGPROG_STEPS stops were
 # made, and writes every stop as JSON to $DEBUGPROG_OUT: the file and line,
 # the line of the function's definition, the call stack (functions and
@@ -8,17 +9,20 @@
 # its calling line (structures and arrays member by member, pointers to
 # data as null / not null and one level of what they point to, unless it
 # lies where the frame that held it has ended; pointers to functions as
-# the function). A step into a function stops where gdb's
+# the function), and the names of the innermost function's blocks that
+# gdb does not see there ("No symbol": a block's variable outside it). A
+# step into a function stops where gdb's
 # step does: after its prologue, also in a function written on one line.
 # While a call runs that returns a structure through a variable of its
 # caller (gcc's return slot), that variable shows its value at the call,
 # as C has it. The program runs once for each byte of $DEBUGPROG_FILLS
-# (default 90,165), which fills the stack below the first frame and the
-# first frame's locals before the first step, and below the stack pointer
-# at each call, so that runs with different fills tell which values were
-# never written; the JSON holds one list of stops per run.
+# (default 90,165), which fills the stack below the stack pointer at the
+# first instruction of the first function (its frame and all below it)
+# and at each call, so that runs with different fills tell which values
+# were never written; the JSON holds one list of stops per run.
 import json
 import os
+import re
 
 import gdb
 
@@ -26,6 +30,7 @@ out_path = os.environ["DEBUGPROG_OUT"]
 fills = [int(x) for x in os.environ.get("DEBUGPROG_FILLS", "90,165").split(",")]
 limit = int(os.environ.get("DEBUGPROG_STEPS", "20000"))
 start = os.environ.get("DEBUGPROG_START", "main")
+files = json.loads(os.environ.get("DEBUGPROG_FILES", "[]"))  # the program's source files, by their names
 
 for setting in ("width 0", "height 0", "pagination off", "confirm off", "print frame-arguments all"):
     gdb.execute("set " + setting)
@@ -198,6 +203,39 @@ def innermost(frame):
     return out
 
 
+declared = {}  # a function's first address -> the names of every block of it
+
+
+def unseen(frame, seen):
+    """The names declared in a block of the frame's function that C does
+    not see at its stop (a block's variable outside the block): gdb says
+    "No symbol" for each."""
+    fn = frame.function()
+    if not fn:
+        return []
+    start = int(fn.value().address)
+    if start not in declared:
+        names, end = set(), gdb.block_for_pc(start).end
+        for entry in fn.symtab.linetable():
+            if not start <= entry.pc < end:
+                continue
+            block = gdb.block_for_pc(entry.pc)
+            while block and not block.is_static and not block.is_global:
+                names.update(sym.name for sym in block if sym.is_variable or sym.is_argument)
+                if block.function:
+                    break
+                block = block.superblock
+        declared[start] = names
+    out = []
+    for name in sorted(declared[start] - seen):
+        try:
+            gdb.parse_and_eval(name)
+        except gdb.error as e:
+            if "No symbol" in str(e):
+                out.append(name)
+    return out
+
+
 def depthof(frame):
     """The number of frames from main's to this one."""
     n = 1
@@ -257,42 +295,59 @@ def globalsof(frame):
     return out
 
 
+def programfunctions():
+    """(file, symbol) of each function defined in the program's files (a
+    static function of one name in two files twice)."""
+    out = []
+    for file in files:
+        try:
+            sals = gdb.decode_line("%s:1" % file)[1] or []
+        except gdb.error:
+            continue
+        for sal in sals[:1]:
+            for block in (sal.symtab.static_block(), sal.symtab.global_block()):
+                for sym in block:
+                    if sym.is_function and sym.symtab and os.path.basename(sym.symtab.filename) == file:
+                        out.append((file, sym))
+    return out
+
+
 def trace(fill):
     """One run from main's first line to its end, the stack filled with fill."""
     gdb.execute("delete", to_string=True)
-    gdb.execute("break " + start, to_string=True)
+    # The fill goes below the stack pointer at the start function's first
+    # instruction, where nothing there is live yet: after its prologue the
+    # 128 bytes below it (x86-64's red zone) may already hold what a
+    # function that calls none keeps there (csmith's func_1 its result's
+    # address), and its locals lie below the first stack pointer anyway.
+    gdb.execute("break *" + start, to_string=True)
     gdb.execute("run", to_string=True)
     frame = gdb.selected_frame()
     sp = int(frame.read_register("sp"))
-    fp = int(frame.read_register("fp"))
     inf = gdb.selected_inferior()
-    if fp > sp:
-        inf.write_memory(sp, bytes([fill]) * (fp - sp))
     for below in (65536, 16384, 4096, 1024):
         try:
             inf.write_memory(sp - below, bytes([fill]) * below)
             break
         except gdb.MemoryError:
             continue
+    gdb.execute("delete", to_string=True)
+    gdb.execute("break " + start, to_string=True)
+    gdb.execute("continue", to_string=True)
+    frame = gdb.selected_frame()
 
     # A breakpoint at the first instruction of every function of the program
     # tells each call apart, also one that follows a return at the same depth
     # (f(1) + f(2)): the stop after it begins a new call.
-    entries = set()
-    block = frame.block()
-    while block and not block.is_static:
-        block = block.superblock
-    for b in (block, block.global_block if block else None):
-        for sym in b or []:
-            if sym.is_function and sym.symtab and sym.symtab.filename == frame.find_sal().symtab.filename:
-                entries.add(int(sym.value().address))
+    entries = {}  # address -> file
+    for file, sym in programfunctions():
+        entries[int(sym.value().address)] = file
     # where gdb's step into each function stops: after its prologue, where
     # a breakpoint on its name goes (a step from the first instruction
     # would pass a function written on one line by)
     bodies = {}
-    filename = frame.find_sal().symtab.filename
-    for address in entries:
-        probe = gdb.Breakpoint("%s:%s" % (filename, gdb.block_for_pc(address).function.name), internal=True)
+    for address, file in entries.items():
+        probe = gdb.Breakpoint("%s:%s" % (file, gdb.block_for_pc(address).function.name), internal=True)
         locations = [loc.address for loc in probe.locations if loc.address is not None]
         bodies[address] = locations[0] if len(locations) == 1 else address
         probe.delete()
@@ -357,16 +412,18 @@ def trace(fill):
                 for var in variables:
                     if slot and var["name"] == slot[0]:
                         var["leaves"] = slot[1]
-                outer.append({"function": f.name(), "line": f.find_sal().line, "locals": variables})
+                outer.append({"function": f.name(), "file": os.path.basename(f.find_sal().symtab.filename),
+                              "line": f.find_sal().line, "locals": variables})
             if f.name() == "main":
                 break
             f = f.older()
         if not calls or calls[-1]["function"] != "main":
             break  # main has returned
+        variables = innermost(frame)
         stops.append({"file": os.path.basename(sal.symtab.filename), "line": sal.line, "stack": calls,
                       "defined": frame.function().line,
-                      "locals": innermost(frame), "globals": globalsof(frame), "begins": begins,
-                      "outer": outer})
+                      "locals": variables, "globals": globalsof(frame), "begins": begins,
+                      "outer": outer, "unseen": unseen(frame, set(v["name"] for v in variables))})
         begins = False
         try:
             gdb.execute("step", to_string=True)

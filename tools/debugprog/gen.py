@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 # Random dialect C programs for stepping through every line with two
-# debuggers (compare.py): recursion, functions with more live values than
-# there are volatile registers, if/else chains, loops with break and
+# debuggers (compare.py), of one to three files, each with a static and a
+# static function of one name (scnt, sfun), with data reached through
+# pointers (to a local or parameter, a global's element, the file's
+# static) and for loops with each clause left out: recursion, functions
+# with more live values than there are volatile registers, if/else
+# chains, loops with break and
 # continue, goto, switch (one case, with and without default, or more),
 # structures passed by pointer, arrays, char, short and unsigned
 # arithmetic, static locals, variables of inner blocks (some hiding a local
@@ -20,7 +24,9 @@
 # signed or narrow variable is masked into its range first. Loops and
 # recursion are bounded by counters that only their own statements write.
 #
-# Usage: gen.py NUMBER > prog.c
+# Usage: gen.py NUMBER DIR (the files prog.c, and part1.c and part2.c when
+# the program has them, written to DIR)
+import os
 import random
 import sys
 
@@ -62,21 +68,14 @@ class Operands(dict):
         return self[text]
 
 
-# The structure and the globals every program shares.
-HEADER = """struct rec {
+# The structures and the globals every program shares: the first file
+# defines the globals, the others declare them.
+STRUCTS = """struct rec {
     int a;
     short b;
     unsigned char c;
     unsigned v[3];
 };
-
-unsigned gcount;
-int gtab[4] = {3, 1, 4, 1};
-struct rec grec;
-struct rec *gptr;
-static short gshort = -7;
-unsigned gv = 9;
-int gw = -4;
 
 struct pair {
     int lo;
@@ -85,6 +84,24 @@ struct pair {
     unsigned z[2];
 };
 """.split("\n")
+GLOBALS = """unsigned gcount;
+int gtab[4] = {3, 1, 4, 1};
+struct rec grec;
+struct rec *gptr;
+static short gshort = -7;
+unsigned gv = 9;
+int gw = -4;
+""".split("\n")
+EXTERNS = """extern unsigned gcount;
+extern int gtab[4];
+extern struct rec grec;
+extern struct rec *gptr;
+extern unsigned gv;
+extern int gw;
+""".split("\n")
+
+# The files of a program: the first holds main.
+FILES = ["prog.c", "part1.c", "part2.c"]
 
 # The globals a local may hide, with their types.
 HIDEABLE = {"gv": "unsigned", "gw": "int"}
@@ -135,8 +152,10 @@ class Gen:
         if r < 0.8 and scope["ptrs"]:
             p = R.choice(scope["ptrs"])
             return "(unsigned)%s->%s" % (p, R.choice(["a", "b", "c", "v[1]"]))
-        if r < 0.87:
-            return "(unsigned)" + R.choice(["gcount", "gtab[2]", "grec.a", "grec.c", "gv", "gw"])
+        if r < 0.84 and scope["derefs"]:
+            return "(unsigned)" + R.choice(scope["derefs"])
+        if r < 0.89:
+            return "(unsigned)" + R.choice(["gcount", "gtab[2]", "grec.a", "grec.c", "gv", "gw", "scnt"])
         return "%du" % R.randint(0, 300)
 
     # An operand that is no constant: gcc -O0 folds a test of a constant
@@ -362,8 +381,22 @@ class Gen:
             self.compound = True
         elif depth < 2 and r < 0.24 and scope["counters"]:
             k = scope["counters"].pop()
-            self.emit(ind, "for (%s = 0; %s < %d; %s++) {" % (k, k, R.randint(2, 3), k))
+            n = R.randint(2, 3)
+            # each clause may be left out: the initialization goes before
+            # the loop, the test into an if that breaks at the top of the
+            # body, the increment to the body's first statement after its
+            # declarations (where a continue cannot pass it by)
+            init, test, step = R.random() < 0.6, R.random() < 0.6, R.random() < 0.6
+            if not init:
+                self.emit(ind, "%s = 0;" % k)
+            self.emit(ind, "for (%s; %s; %s) {" % ("%s = 0" % k if init else "", "%s < %d" % (k, n) if test else "",
+                                                   "%s++" % k if step else ""))
             inner = self.declare(ind + 1, dict(scope, inloop=True, calls=scope["calls"] if R.random() < 0.5 else 0))
+            if not test:
+                self.emit(ind + 1, "if (%s >= %d)" % (k, n))
+                self.emit(ind + 2, "break;")
+            if not step:
+                self.emit(ind + 1, "%s++;" % k)
             self.block(ind + 1, inner, R.randint(1, 3), depth + 1)
             if R.random() < 0.5:
                 self.emit(ind + 1, "if (%s)" % self.cond(scope, simple=True))
@@ -431,6 +464,19 @@ class Gen:
             g = R.choice(list(HIDEABLE))
             t = scope["types"].get(g, HIDEABLE[g])
             self.emit(ind, "%s = %s;" % (g, TYPES[t].format(self.rhs(scope, g, t))))
+        elif r < 0.79 and scope["derefs"]:
+            # through a pointer (to a local, a global's element, the file's static)
+            target = R.choice(scope["derefs"])
+            t = scope["types"][target]
+            self.emit(ind, "%s = %s;" % (target, TYPES[t].format(self.rhs(scope, target, t))))
+        elif r < 0.82:
+            # the file's static, or a call of the file's static function
+            if R.random() < 0.5 or not scope["writable"]:
+                self.emit(ind, "scnt = %s;" % self.rhs(scope, "scnt", "unsigned"))
+            else:
+                v = R.choice([w for w in scope["writable"] if w not in scope["pairs"]] or ["gcount"])
+                t = scope["types"].get(v, "unsigned")
+                self.emit(ind, "%s = %s;" % (v, TYPES[t].format("sfun(%s)" % self.operand(scope))))
         else:
             self.assign(ind, scope)
 
@@ -442,7 +488,7 @@ class Gen:
         self.emit(0, f.declarator())
         self.emit(0, "{")
         scope = {"vars": [], "writable": [], "types": {}, "arrays": [], "ptrs": [], "counters": [], "pairs": [],
-                 "fps": {}, "callees": callees,
+                 "derefs": [], "fps": {}, "callees": callees,
                  "calls": R.randint(0, 2) if f.name != "main" else R.randint(2, 4),
                  "depth": any(n == "depth" for _, n in f.params), "void": f.void}
         for t, n in f.params:
@@ -482,6 +528,19 @@ class Gen:
                 self.emit(1, "%s (*%s)(%s) = %s%s;" % (c.rettype(), name, ", ".join(t for t, _ in c.params) or "void",
                                                       R.choice(["", "&"]), c.name))
                 scope["fps"][c.name] = name
+        # pointers to data: a local of the function, an element of a
+        # global array, the file's static
+        if not f.oneline and R.random() < 0.6:
+            own = [v for v in scope["writable"] if scope["types"].get(v) == "unsigned" and "." not in v]
+            choices = [("int *pt", "&gtab[%d]" % R.randint(0, 1), ["pt[0]", "pt[1]"], "int"),
+                       ("unsigned *ps", "&scnt", ["*ps"], "unsigned")]
+            if own:
+                choices.append(("unsigned *pu", "&" + R.choice(own), ["*pu"], "unsigned"))
+            for decl, target, derefs, t in R.sample(choices, R.randint(1, len(choices))):
+                self.emit(1, "%s = %s;" % (decl, target))
+                for d in derefs:
+                    scope["derefs"].append(d)
+                    scope["types"][d] = t
         if not f.oneline:
             for i in range(3):
                 n = "k%d" % i
@@ -530,9 +589,22 @@ class Gen:
         self.oneline = False
         self.emit(0, "")
 
-    def program(self):
+    # Each file's static of one name (scnt) and its static function of one
+    # name (sfun), which changes the static every time.
+    def filestatics(self, number):
         R = self.R
-        self.lines += HEADER
+        self.lines.append("static unsigned scnt = %d;" % R.randint(0, 500))
+        self.lines.append("")
+        self.lines.append("static unsigned sfun(unsigned v)")
+        self.lines.append("{")
+        self.lines.append("    scnt = scnt + (v & %d) + %d;" % (R.choice([7, 15, 31]), number + 1))
+        self.lines.append("    return scnt %s v;" % R.choice(["^", "+", "|"]))
+        self.lines.append("}")
+        self.lines.append("")
+
+    def program(self):
+        """{file name: text}: the program's files, the first holding main."""
+        R = self.R
         # f<n> calls only f<m> with m > n, and the recursive ones call
         # themselves with depth - 1
         nfuncs = R.randint(3, 5)
@@ -556,31 +628,60 @@ class Gen:
             f.static = R.random() < 0.4
             f.oneline = not f.recursive and i != big and R.random() < 0.25
         main = Func("main", [], -1)
-        order = list(reversed(range(nfuncs))) + [-1]  # callees before callers, main (-1) last
-        if R.random() < 0.6:
-            # prototypes first (a static function's says static); then the
-            # definitions in any order
-            for f in funcs:
-                if f.static:
-                    self.lines.append(f.declarator(R.random() < 0.7) + ";")
-                else:
-                    self.lines.append(R.choice(["extern ", ""]) + f.declarator(R.random() < 0.7) + ";")
+        callees = {-1: funcs[:3]}
+        for i, f in enumerate(funcs):
+            callees[i] = [f] + funcs[i + 1:i + 2] if f.recursive else funcs[i + 1:i + 3]
+        # one, two or three files; a function called from another file
+        # than its own is not static there
+        nfiles = R.choice([1, 2, 2, 3, 3])
+        home = {-1: 0}
+        for i in range(nfuncs):
+            home[i] = R.randrange(nfiles)
+        for caller, cs in callees.items():
+            for c in cs:
+                if home[caller] != home[c.level]:
+                    c.static = False
+        out = {}
+        for number in range(nfiles):
+            self.lines = []
+            self.lines += STRUCTS
+            self.lines += GLOBALS if number == 0 else EXTERNS
+            self.filestatics(number)
+            mine = [i for i in range(-1, nfuncs) if home[i] == number]
+            # the functions of the other files that this one calls
+            others = sorted(set(c.level for i in mine for c in callees[i] if home[c.level] != number))
+            for i in others:
+                self.lines.append(R.choice(["extern ", ""]) + funcs[i].declarator(R.random() < 0.7) + ";")
+            order = sorted((i for i in mine if i >= 0), reverse=True) + ([-1] if -1 in mine else [])
+            if R.random() < 0.6:
+                # prototypes first (a static function's says static); then
+                # the definitions in any order
+                for i in mine:
+                    if i < 0:
+                        continue
+                    f = funcs[i]
+                    if f.static:
+                        self.lines.append(f.declarator(R.random() < 0.7) + ";")
+                    else:
+                        self.lines.append(R.choice(["extern ", ""]) + f.declarator(R.random() < 0.7) + ";")
+                R.shuffle(order)
             self.lines.append("")
-            R.shuffle(order)
-        for i in order:
-            if i < 0:
-                self.function(main, funcs[:3], False)
-                continue
-            f = funcs[i]
-            callees = funcs[i + 1:i + 3]
-            if f.recursive:
-                callees = [f] + funcs[i + 1:i + 2]
-            self.function(f, callees, i == big)
-        return "\n".join(self.lines) + "\n"
+            for i in order:
+                if i < 0:
+                    self.function(main, callees[-1], False)
+                else:
+                    self.function(funcs[i], callees[i], i == big)
+            out[FILES[number]] = "\n".join(self.lines) + "\n"
+        return out
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2 or not sys.argv[1].isdigit():
-        print("usage: gen.py NUMBER > prog.c (NUMBER chooses the program)", file=sys.stderr)
+    if len(sys.argv) != 3 or not sys.argv[1].isdigit():
+        print("usage: gen.py NUMBER DIR (NUMBER chooses the program; its files are written to DIR and their names "
+              "printed, the one with main first)", file=sys.stderr)
         sys.exit(2)
-    sys.stdout.write(Gen(int(sys.argv[1])).program())
+    os.makedirs(sys.argv[2], exist_ok=True)
+    for name, text in Gen(int(sys.argv[1])).program().items():
+        with open(os.path.join(sys.argv[2], name), "w") as f:
+            f.write(text)
+        print(name)

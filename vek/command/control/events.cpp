@@ -492,13 +492,27 @@ int Debugger::rmevent(int number, int user) {
 }
 
 void Debugger::setevents(char letter, int number) {
+    // A data-change event switched on watches from now: what changed while
+    // it was off is no change it reports at the next step.
+    auto set = [&](EventRecord& e) {
+        const bool on = letter == 'a';
+        if (on && !e.enabled && e.kind == 'd') {
+            uint64_t bits = 0;
+            if (!e.var)
+                for (size_t k = 0; k < e.watched.size(); ++k)
+                    e.watched[k] = s.target.mem.getbyte(e.address + uint32_t(k));
+            else if (framevarvalue(e, bits))
+                std::memcpy(e.watched.data(), &bits, sizeof bits);
+        }
+        e.enabled = on;
+    };
     if (number == -1) {
         for (auto& e : events)
-            if (!e->removed && e->user) e->enabled = letter == 'a';
+            if (!e->removed && e->user) set(*e);
         return;
     }
     if (EventRecord* e = findnumber(number))
-        e->enabled = letter == 'a';
+        set(*e);
     else
         puterror({msgtext(msgid::NotFound), "\n"});
 }

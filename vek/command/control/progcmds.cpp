@@ -269,6 +269,21 @@ Cursor cmddeact(Debugger& d, Cursor text, int) { return activation(d, text, fals
 
 // ---- monitors and frames
 
+namespace {
+
+// A monitor's expression up to the end of its statement or the ',' that
+// ends it in a list (none inside brackets), trailing blanks dropped.
+void keptexpression(MonitorAt& m) {
+    Cursor e = m.start;
+    for (int depth = 0; *e && *e != ';' && *e != '}' && !(depth == 0 && *e == ','); ++e)
+        depth += (*e == '(' || *e == '[') - (*e == ')' || *e == ']');
+    m.end = e;
+    while (e > m.start && uint8_t(e[-1]) <= ' ') --e;
+    m.text.assign(m.start, size_t(e - m.start));
+}
+
+}  // namespace
+
 Cursor cmdmonit(Debugger& d, Cursor text, int user) {
     Options o;
     Cursor p = readoptions(text, "DBUXSOC", "", o);
@@ -277,8 +292,12 @@ Cursor cmdmonit(Debugger& d, Cursor text, int user) {
     for (;;) {
         // A monitor only looks: an assignment ends the expression.
         setassigncontext(true);
-        const MonitorAt m = monitorat(p);
+        MonitorAt m = monitorat(p);
         setassigncontext(false);
+        // the monitors a session file keeps (user flag 0) come back also
+        // where they cannot be evaluated yet: the evaluation ended at the
+        // name it could not find, and the monitor is the whole expression
+        if (user == 0 && !m.size && m.expr.error && !m.text.empty()) keptexpression(m);
         Cursor start = m.start, cursor = m.end;
         if (m.text.empty()) {
             p = cursor;
@@ -289,8 +308,6 @@ Cursor cmdmonit(Debugger& d, Cursor text, int user) {
             p = stmtend(cursor);
             break;
         }
-        // the monitors a session file keeps (user flag 0) come back also
-        // where they cannot be evaluated yet
         if (!d.monitor(m, letter, false, user == 0)) {
             p = stmtend(cursor);
             break;

@@ -140,7 +140,9 @@ Cursor cmdupdat(Debugger& d, Cursor text, int) {
         return p;
     }
     const uint8_t base = target->base();
-    if (target->kind == term::Value || target->kind == term::NoValue || step::top(target->type) == step::Arr ||
+    // a label's value is its address in the code, no object to write
+    if (target->kind == term::Value || target->kind == term::NoValue || target->kind == sc::TLabel ||
+        target->kind == sc::TGLabel || step::top(target->type) == step::Arr ||
         (!target->derived() && (base == tc::Struct || base == tc::Union))) {
         puterror({msgtext(MsgNotUpdatable), ": ", target->text, "\n"});
         return lineend(text);
