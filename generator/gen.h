@@ -570,6 +570,10 @@ void restorestate(Gen& G, const Snapshot& snap, RegSet* s = nullptr);
 bool paramreg(Gen& G, GenNode* n, RegSet* s);
 void dropparam(Gen& G, GenNode* n, bool all);
 bool ownregs(GenNode* n, RegSet* s, int mode);
+// The address table is read with 16-bit displacements from r2: a function
+// that names more objects than it holds addresses the rest directly.
+constexpr size_t kTableEntries = 8192;
+bool tableroom(Gen& G, const GenNode* o, bool nearby);
 int32_t addrtable(Gen& G, GenNode* o, bool nearby);
 void putaddrtable(Gen& G);
 RegSet failset();
