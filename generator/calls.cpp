@@ -232,7 +232,9 @@ void stackadjust(Gen& G, int32_t n) {
 }
 
 void asmcall(Gen& G, const std::string& text) {
-    std::string t = " .sfile \"\x06" + G.rd.srcdir + G.rd.srcname + "\"," + std::to_string(G.rd.line) + "\n";
+    std::string path = G.rd.srcdir + G.rd.srcname;
+    char q = quotefor(path);
+    std::string t = " .sfile " + std::string(1, q) + "\x06" + path + q + "," + std::to_string(G.rd.line) + "\n";
     LabelNo cur = 0;
     size_t lines = 0;
     size_t start = 0;
