@@ -121,6 +121,34 @@ TEST(Robustness, MutatedFiles) {
     }
 }
 
+// One byte of a case file changed: where the format's checks (those of
+// irdump --check) refuse the file, the generator refuses it whole, with
+// status 1, a message and no text at all.
+TEST(Robustness, RefusesWhatTheChecksRefuse) {
+    const std::vector<CaseFile> files = casefiles();
+    std::mt19937 rng(470);
+    int refused = 0;
+    for (int run = 0; run < 400; ++run) {
+        const CaseFile& c = files[rng() % files.size()];
+        std::string bytes = irbytes(c.text);
+        size_t at = 5 + rng() % (bytes.size() - 5);
+        bytes[at] = static_cast<char>(rng());
+        bool bad = false;
+        try {
+            for (const ir::Problem& p : ir::checkfile(ir::decodefile(bytes))) bad = bad || p.offset != 0;
+        } catch (const ir::DecodeError&) {
+            continue;   // the reader meets that fault as it reads
+        }
+        if (!bad) continue;
+        ++refused;
+        MemRun r = runmem(bytes, c.args);
+        EXPECT_EQ(r.status, 1) << c.name << " byte " << at;
+        EXPECT_NE(r.err.find("bad intermediate file"), std::string::npos) << c.name << " byte " << at << ": " << r.err;
+        EXPECT_EQ(r.textsize, 0) << c.name << " byte " << at;
+    }
+    EXPECT_GT(refused, 50);   // the sample reaches the checks
+}
+
 TEST(Robustness, HostileInput) {
     Scratch s;
     std::string head = irbytes(kHeader);
