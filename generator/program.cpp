@@ -167,9 +167,7 @@ bool checkinput(Gen& G) {
     bool sound = true;
     for (const ir::Problem& p : ir::checkfile(f)) {
         if (p.offset == 0) continue;
-        char at[32];
-        std::snprintf(at, sizeof at, ": offset 0x%zx: ", p.offset);
-        generror(G, "bad intermediate file ", G.inname + at + p.message);
+        generror(G, "bad intermediate file ", G.inname + ": offset " + ir::hexoffset(p.offset) + ": " + p.message);
         sound = false;
     }
     return sound;

@@ -12,13 +12,13 @@
 
 namespace ir {
 
-namespace {
-
-std::string hex(size_t v) {
+std::string hexoffset(size_t v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "0x%zx", v);
     return buf;
 }
+
+namespace {
 
 class Checker {
 public:
@@ -54,10 +54,10 @@ private:
             return;
         }
         if (h.bytes.size() != 5) return;
-        if (h.bytes[0] != kMagic) fault("bad magic byte " + hex(h.bytes[0]));
-        if (h.bytes[1] & kTargetBadBits) fault("bad target byte " + hex(h.bytes[1]));
-        if (h.bytes[2] & 0xC0) fault("bad flag bits " + hex(h.bytes[2]));
-        if (h.bytes[3] != kGeneration) fault("bad parser generation " + hex(h.bytes[3]));
+        if (h.bytes[0] != kMagic) fault("bad magic byte " + hexoffset(h.bytes[0]));
+        if (h.bytes[1] & kTargetBadBits) fault("bad target byte " + hexoffset(h.bytes[1]));
+        if (h.bytes[2] & 0xC0) fault("bad flag bits " + hexoffset(h.bytes[2]));
+        if (h.bytes[3] != kGeneration) fault("bad parser generation " + hexoffset(h.bytes[3]));
     }
 
     void label(uint32_t l, const char* what) {
@@ -77,14 +77,14 @@ private:
         if (n.present && n.kind != 0) {
             uint8_t base = n.kind & ~(NK_FAR | NK_ABSOLUTE);
             if (base != NK_DATA && base != NK_FUNCTION && base != NK_FUNCDOUBLE && base != NK_FUNCSTRUCT)
-                fault("bad name kind " + hex(n.kind));
+                fault("bad name kind " + hexoffset(n.kind));
         }
         if (n.number && !(n.number & 1) && !(n.present && (n.kind & NK_ABSOLUTE)))
             fault("label " + std::to_string(n.number) + " is even");
     }
 
     void type(const TypeDescriptor& t) {
-        if (t.typecode() < T_CHAR || t.typecode() > T_STRUCT || (t.code & 0x70)) fault("bad type code " + hex(t.code));
+        if (t.typecode() < T_CHAR || t.typecode() > T_STRUCT || (t.code & 0x70)) fault("bad type code " + hexoffset(t.code));
     }
 
     void tree(const Tree& t) {

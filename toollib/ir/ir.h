@@ -340,6 +340,9 @@ struct Problem {
 // its tables' cases; register masks within 0x3FFFF; every label that an
 // address cell names placed somewhere in the file.
 std::vector<Problem> checkfile(const File& f);
+// An offset or code as the checks and the tools name it: "0x" and lower-case
+// hex digits.
+std::string hexoffset(size_t v);
 std::string encodefile(const File& f);
 
 // ---- text form ----

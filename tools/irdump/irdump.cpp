@@ -11,17 +11,7 @@
 
 namespace irdump {
 
-namespace {
-
 using namespace ir;
-
-std::string hex(size_t v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "0x%zx", v);
-    return buf;
-}
-
-}  // namespace
 
 int run(int argc, char** argv) {
     int32_t check = 0, debug = 0;
@@ -44,7 +34,7 @@ int run(int argc, char** argv) {
     try {
         f = decodefile(*bytes);
     } catch (const DecodeError& e) {
-        tl::puterr(input + ": offset " + hex(e.offset) + ": " + e.message + "\n");
+        tl::puterr(input + ": offset " + hexoffset(e.offset) + ": " + e.message + "\n");
         return 1;
     }
     std::vector<Problem> problems;
@@ -58,7 +48,7 @@ int run(int argc, char** argv) {
     }
     std::fputs(out.c_str(), stdout);
     std::fflush(stdout);
-    for (const Problem& p : problems) tl::puterr(input + ": offset " + hex(p.offset) + ": " + p.message + "\n");
+    for (const Problem& p : problems) tl::puterr(input + ": offset " + hexoffset(p.offset) + ": " + p.message + "\n");
     return problems.empty() ? 0 : 1;
 }
 
