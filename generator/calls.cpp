@@ -36,10 +36,11 @@ std::vector<GenNode*> arglist(GenNode* chain) {
     return out;
 }
 
-// Loaded argument registers pushed around a computation that needs them.
-std::vector<uint8_t> pushargs(Gen& G, const std::vector<Arg>& args, size_t from, RegSet& s) {
+// Loaded argument registers (those of args[first] on) pushed, from r10
+// down, around a computation that needs them.
+std::vector<uint8_t> pushargs(Gen& G, const std::vector<Arg>& args, size_t first, RegSet& s) {
     std::vector<uint8_t> pushed;
-    for (size_t j = args.size(); j-- > from + 1;) {
+    for (size_t j = args.size(); j-- > first;) {
         const Arg& a = args[j];
         if (!a.reg) continue;
         if (ispair(a.reg)) {
@@ -118,7 +119,7 @@ RegSet passone(Gen& G, std::vector<Arg>& args, size_t i, RegSet s) {
         if (!setvalid(t)) {
             restorestate(G, snap, &s);
             t = s;
-            pushed = pushargs(G, args, i, t);
+            pushed = pushargs(G, args, i + 1, t);
             G.ex.hint = a.reg;
             t = genexpr(G, v, LK_REG | LK_REUSABLE, t, a.type);
             G.ex.hint = hint;
@@ -151,6 +152,9 @@ RegSet passone(Gen& G, std::vector<Arg>& args, size_t i, RegSet s) {
         } else {
             t = forceloc(G, v, W_NOVALUE, t, 0);
         }
+        // the register now holds the argument: a parameter that arrived in
+        // it is read from its home slot from here on
+        setdel(G.regs.scratch, a.reg);
         cacheforget(G, a.reg);
         if (ispair(a.reg)) {
             cacheforget(G, static_cast<uint8_t>(a.reg - 61));
@@ -179,6 +183,36 @@ RegSet passone(Gen& G, std::vector<Arg>& args, size_t i, RegSet s) {
     return s;
 }
 
+// The function operand into a register. One that makes a call of its own
+// finds the argument registers taken: they are pushed around it, and its
+// value leaves the registers that are reloaded.
+RegSet calloperand(Gen& G, GenNode* f, const std::vector<Arg>& args, RegSet s) {
+    Snapshot snap;
+    savestate(G, snap, &s);
+    RegSet t = genexpr(G, f, LK_REG, s, ir::T_UINT);
+    if (setvalid(t)) return t;
+    restorestate(G, snap, &s);
+    std::vector<uint8_t> pushed = pushargs(G, args, 0, s);
+    if (pushed.empty()) genpanic(G, "FNCALL1");
+    s = genexpr(G, f, LK_REG, s, ir::T_UINT);
+    if (!setvalid(s)) genpanic(G, "FNCALL2");
+    uint8_t r = plainreg(f->loc.reg);
+    if (std::find(pushed.begin(), pushed.end(), r) != pushed.end()) {
+        RegSet free = s;
+        for (uint8_t p : pushed) setdel(free, p);
+        uint8_t to = firstfree(G, free, gpr(3), gpr(12));
+        if (!to) genpanic(G, "FNCALL3");
+        calltext(G, " mr " + genregname(to) + "," + genregname(r) + ";", 1);
+        s = forceloc(G, f, W_NOVALUE, s, 0);
+        setloc(f, ir::T_UINT, f->loc.attr, to, 0);
+        f->flags = NF_OWNSREG;
+        setdel(s, to);
+        cacheforget(G, to);
+    }
+    popargs(G, pushed, s);
+    return s;
+}
+
 bool isnoargs(const GenNode* n) { return n->op == ir::O_CALL || n->op == ir::O_ASM; }
 
 }  // namespace
@@ -198,7 +232,9 @@ void stackadjust(Gen& G, int32_t n) {
 }
 
 void asmcall(Gen& G, const std::string& text) {
-    std::string t = " .sfile \"\x06" + G.rd.srcdir + G.rd.srcname + "\"," + std::to_string(G.rd.line) + "\n";
+    std::string path = G.rd.srcdir + G.rd.srcname;
+    char q = quotefor(path);
+    std::string t = " .sfile " + std::string(1, q) + "\x06" + path + q + "," + std::to_string(G.rd.line) + "\n";
     LabelNo cur = 0;
     size_t lines = 0;
     size_t start = 0;
@@ -355,11 +391,9 @@ RegSet gencall(Gen& G, GenNode* n, uint32_t w, RegSet s) {
         f->flags = 0;
         target = opertext(G, f);
     } else {
-        RegSet t = genexpr(G, f, LK_REG, s, ir::T_UINT);
-        std::vector<uint8_t> pushed;
-        if (!setvalid(t)) genpanic(G, "FNCALL2");
+        s = calloperand(G, f, args, s);
         freg = plainreg(f->loc.reg);
-        s = forceloc(G, f, W_NOVALUE, t, 0);
+        s = forceloc(G, f, W_NOVALUE, s, 0);
     }
     std::string use;
     if (!G.opt.no) {

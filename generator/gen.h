@@ -107,6 +107,10 @@ struct Writer {
     // putasm's state, kept from one call to the next
     bool comment = false, skipkind = false, verbatim = false, regpending = false;
     bool percent = false, dstring = false, raw = false;
+    // The quote of the debug strings that carry the source file's name, and
+    // the one the open debug string began with (the assembler's strings
+    // run between two quotes of one kind, with no escape).
+    char namequote = '"', openquote = '"';
     std::array<char, 128> buf{};
     size_t count = 0;
     int fd = 1;
@@ -143,8 +147,9 @@ struct SpaceRow {
 
 struct Reader {
     std::FILE* in = nullptr;
-    std::array<unsigned char, 128> buf{};
-    size_t pos = 0, count = 0;
+    std::string data;             // the whole file, read at the first byte asked for
+    bool loaded = false;
+    size_t pos = 0;
     int pushed = -1;              // the one byte pushed back, -1 none
     size_t consumed = 0;          // bytes handed out (for tests of the reader)
     // top level
@@ -159,10 +164,6 @@ struct Reader {
     int32_t funcfirst = 0, funclast = 0;  // record 251
     std::string lastname;         // the bytes of the last name block read
     uint32_t lastnumber = 0;      // and its label number
-    // Labels that address cells name by number alone, and the labels placed
-    // anywhere: a file cut short (in its trailing debug records) leaves
-    // cells that name a label it never places.
-    std::set<uint32_t> addressed, placed;
     std::array<SpaceRow, 15> spaces{};
     uint16_t nextbit = 0x100;     // the attribute bit of the next space record
     bool mapping = false;         // writing the space-flags table: no messages
@@ -376,9 +377,15 @@ int32_t irlongin(Gen& G, int64_t lo, int64_t hi);
 constexpr int64_t kFrameRecordLimit = 0xFFFFFF;
 bool irstring(Gen& G, std::string& out);
 std::string irname(Gen& G);       // a name block in the reader's form
-std::string irtextname(Gen& G);   // one that holds a file or debug name, not a symbol
 bool issymbolname(std::string_view s);  // letters, digits, '_', '.', '$'
 bool isplaintext(std::string_view s);   // no control character, '"' or ';'
+// A file name that the assembly text can carry: on one line (no control
+// character) and between quotes of one kind (not both kinds in it).
+bool writablename(std::string_view s);
+// The quote to write such a name between: '"', or '\'' when it holds '"'.
+char quotefor(std::string_view s);
+// A file that cannot be read on ends the run at once.
+[[noreturn]] void stopinput(Gen& G);
 // A type descriptor: the type word (code, bit-field position * 16, width *
 // 1024), the generator flags of its attribute word and of a pointer's
 // target, and a structure's size.
@@ -570,6 +577,10 @@ void restorestate(Gen& G, const Snapshot& snap, RegSet* s = nullptr);
 bool paramreg(Gen& G, GenNode* n, RegSet* s);
 void dropparam(Gen& G, GenNode* n, bool all);
 bool ownregs(GenNode* n, RegSet* s, int mode);
+// The address table is read with 16-bit displacements from r2: a function
+// that names more objects than it holds addresses the rest directly.
+constexpr size_t kTableEntries = 8192;
+bool tableroom(Gen& G, const GenNode* o, bool nearby);
 int32_t addrtable(Gen& G, GenNode* o, bool nearby);
 void putaddrtable(Gen& G);
 RegSet failset();

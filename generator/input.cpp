@@ -1,6 +1,7 @@
-// The generator's reader of the intermediate file: a 128-byte buffer with one
-// byte of push-back, and the field readers built on the format library. The
-// end of the file inside a record is the panic "EOF"; at a record boundary it
+// The generator's reader of the intermediate file: the whole file in memory
+// (checked before any code is made, program.cpp) with one byte of
+// push-back, and the field readers built on the format library. The end of
+// the file inside a record is the panic "EOF"; at a record boundary it
 // simply ends the unit.
 #include <cctype>
 
@@ -10,6 +11,22 @@
 
 namespace cg {
 
+namespace {
+
+void loadinput(Gen& G) {
+    Reader& r = G.rd;
+    r.loaded = true;
+    if (!r.in) return;
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, r.in)) > 0) {
+        if (platform::interrupted()) tl::quit(2);
+        r.data.append(chunk, n);
+    }
+}
+
+}  // namespace
+
 int readraw(Gen& G) {
     Reader& r = G.rd;
     if (r.pushed >= 0) {
@@ -17,14 +34,11 @@ int readraw(Gen& G) {
         r.pushed = -1;
         return c;
     }
-    if (r.pos >= r.count) {
-        if (platform::interrupted()) tl::quit(2);
-        r.pos = 0;
-        r.count = r.in ? std::fread(r.buf.data(), 1, r.buf.size(), r.in) : 0;
-        if (r.count == 0) return -1;
-    }
+    if (!r.loaded) loadinput(G);
+    if (r.pos >= r.data.size()) return -1;
+    if ((r.pos & 0xFFF) == 0 && platform::interrupted()) tl::quit(2);
     ++r.consumed;
-    return r.buf[r.pos++];
+    return static_cast<unsigned char>(r.data[r.pos++]);
 }
 
 void unreadbyte(Gen& G, int byte) {
@@ -88,6 +102,14 @@ bool isplaintext(std::string_view s) {
     return true;
 }
 
+bool writablename(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    return s.find('"') == std::string_view::npos || s.find('\'') == std::string_view::npos;
+}
+
+char quotefor(std::string_view s) { return s.find('"') == std::string_view::npos ? '"' : '\''; }
+
 std::string nametext(Gen& G, const ir::NameBlock& n) {
     // a name becomes a symbol of the assembly text: a damaged file must not
     // smuggle a separator or a second line into it
@@ -126,15 +148,6 @@ std::string irname(Gen& G) {
     G.rd.lastnumber = n.number;
     return nametext(G, n);
 }
-
-std::string irtextname(Gen& G) {
-    GenInput in(G);
-    ir::NameBlock n = in.name();
-    if (!isplaintext(n.name)) badinput(G);
-    G.rd.lastname = n.name;
-    return nametextof(n);
-}
-
 
 IrType gentype(Gen& G, const ir::TypeDescriptor& t) {
     IrType r;

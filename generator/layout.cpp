@@ -416,9 +416,12 @@ void putsource(Gen& G, int32_t first, int32_t last) {
     if (!G.opt.l || first == 0 || !G.fn.writing) return;
     if (G.opt.f && G.ex.highline + 1 > first && G.ex.highline >= first) first = G.ex.highline + 1;
     if (first > last) return;
-    std::string t = "\t.source\t\"" + G.rd.srcdir + G.rd.srcname + ":" + std::to_string(first);
+    std::string path = G.rd.srcdir + G.rd.srcname;
+    char q = quotefor(path);
+    std::string t = "\t.source\t" + std::string(1, q) + path + ":" + std::to_string(first);
     if (last != first) t += "-" + std::to_string(last);
-    t += "\"\n";
+    t += q;
+    t += "\n";
     writebytes(G, t);
     if (last > G.ex.highline) G.ex.highline = last;
 }

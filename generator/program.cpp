@@ -100,12 +100,9 @@ void openfiles(Gen& G, int argc, char** argv) {
     }
 }
 
+
 // A header that is not ours ends the run at once: nothing is written.
-[[noreturn]] void stopheader(Gen& G) {
-    closeoutput(G);
-    closeerrfile(G, false);
-    tl::quit(1);
-}
+[[noreturn]] void stopheader(Gen& G) { stopinput(G); }
 
 void readheader(Gen& G) {
     int b0 = readraw(G);
@@ -152,6 +149,28 @@ void readheader(Gen& G) {
             stopheader(G);
         }
     }
+}
+
+// A file that decodes but breaks an invariant of its records (a jump to a
+// label that its function never places, a body record outside a function,
+// an address of a label placed nowhere) is refused before any code is
+// written: its text would be wrong or would not assemble. One that does
+// not decode meets its fault where the reader comes to it. The header
+// (offset 0) has its own checks, above.
+bool checkinput(Gen& G) {
+    ir::File f;
+    try {
+        f = ir::decodefile(G.rd.data);
+    } catch (const ir::DecodeError&) {
+        return true;
+    }
+    bool sound = true;
+    for (const ir::Problem& p : ir::checkfile(f)) {
+        if (p.offset == 0) continue;
+        generror(G, "bad intermediate file ", G.inname + ": offset " + ir::hexoffset(p.offset) + ": " + p.message);
+        sound = false;
+    }
+    return sound;
 }
 
 void resetfreeset(Gen& G) {
@@ -217,7 +236,6 @@ void labeldef(Gen& G, int code) {
     leaveparams(G);
     LabelRecord* l = findlabel(G, number);
     if (l->flags & LB_NEW) movelabel(G, l);
-    G.rd.placed.insert(number);
     if (line) G.rd.line = line;
     if (mark) l->flags |= LB_KEPT;
     l->line = G.rd.line;
@@ -239,7 +257,6 @@ void switchend(Gen& G) {
     FuncState& f = G.fn;
     ++f.labelcount;
     LabelRecord* dispatch = findlabel(G, G.rd.swdispatch);
-    G.rd.placed.insert(G.rd.swdispatch);
     if (dispatch->flags & LB_NEW) movelabel(G, dispatch);
     dispatch->line = G.rd.line;
     LabelRecord* after = nullptr;
@@ -464,6 +481,11 @@ void genmain(Gen& G, int argc, char** argv) {
 void genfile(Gen& G) {
     resetexpr(G);
     readheader(G);
+    if (!checkinput(G)) {
+        closeoutput(G);
+        closeerrfile(G, true);
+        return;
+    }
 
     putheading(G);
     geninfo(G);
@@ -476,10 +498,6 @@ void genfile(Gen& G) {
         code = functionbody(G);
     }
 
-    // an address of a label that the file never placed: the file was cut
-    // (the assembler would find the name undefined)
-    for (uint32_t l : G.rd.addressed)
-        if (!G.rd.placed.count(l)) generror(G, "address of an undefined label ", "L" + labeltext(l).substr(1));
     for (int kind : {SK_DATA, SK_CONST, SK_BSS}) {
         if (!(G.w.pendingmask & kind)) continue;
         usesection(G, kind);
@@ -491,6 +509,12 @@ void genfile(Gen& G) {
     outbyte(G, -1);
     closeoutput(G);
     closeerrfile(G, true);
+}
+
+void stopinput(Gen& G) {
+    closeoutput(G);
+    closeerrfile(G, false);
+    tl::quit(1);
 }
 
 int run(int argc, char** argv) {

@@ -51,11 +51,15 @@ std::string_view textarg(ArgCursor& a) {
 
 bool feed(Gen& G, std::string_view text, ArgCursor& args);
 
-void opendebug(Gen& G, const char* directive, bool open) {
+// A debug string; those that name the source file take its quote.
+void opendebug(Gen& G, const char* directive, bool open, bool named) {
+    char q = named ? G.w.namequote : '"';
     out(G, "\t");
     out(G, directive);
-    out(G, "\t\"");
+    out(G, "\t");
+    outbyte(G, q);
     G.w.dstring = open;
+    G.w.openquote = q;
 }
 
 // A conversion character after '%'. Returns false when an argument text
@@ -75,19 +79,19 @@ bool convert(Gen& G, char c, ArgCursor& args) {
         }
         case 'p': return feed(G, textarg(args), args);
         case '~': outbyte(G, '~'); return true;
-        case 'E': opendebug(G, ".dentry", true); return true;
+        case 'E': opendebug(G, ".dentry", true, true); return true;
         case 'Y': putentryrecord(G); return true;
-        case 'F': opendebug(G, ".dendfn", true); return true;
-        case 'G': opendebug(G, ".dfile", true); return true;
-        case 'I': opendebug(G, ".dline", true); return true;
-        case 'J': opendebug(G, ".dstart", true); return true;
-        case 'Q': opendebug(G, ".dquit", true); return true;
-        case 'T': opendebug(G, ".dtable", true); return true;
+        case 'F': opendebug(G, ".dendfn", true, true); return true;
+        case 'G': opendebug(G, ".dfile", true, true); return true;
+        case 'I': opendebug(G, ".dline", true, true); return true;
+        case 'J': opendebug(G, ".dstart", true, true); return true;
+        case 'Q': opendebug(G, ".dquit", true, true); return true;
+        case 'T': opendebug(G, ".dtable", true, true); return true;
         case 'S':
-            opendebug(G, ".dstring", true);
+            opendebug(G, ".dstring", true, false);
             outbyte(G, '~');
             return feed(G, textarg(args), args);
-        case 'O': opendebug(G, ".dopt", false); return true;
+        case 'O': opendebug(G, ".dopt", false, true); return true;
         default: {
             outbyte(G, '%');
             char one[1] = {c};
@@ -149,7 +153,7 @@ bool feed(Gen& G, std::string_view text, ArgCursor& args) {
                     break;
                 }
                 if (w.dstring) {
-                    outbyte(G, '"');
+                    outbyte(G, w.openquote);
                     w.dstring = false;
                 }
                 outbyte(G, '\n');

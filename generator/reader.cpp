@@ -190,7 +190,6 @@ void putfloat(Gen& G, int size, uint64_t bits) {
 
 void putaddress(Gen& G, int code) {
     std::string t = irname(G);
-    if (G.rd.lastname.empty() && G.rd.lastnumber) G.rd.addressed.insert(G.rd.lastnumber);
     int32_t v = static_cast<int32_t>(irlong(G));
     if (!G.rd.vector && namekind(G, t)) putasm(G, " .dcall \":%p\";", {debugname(G, t)});
     if (G.rd.vector) {
@@ -215,9 +214,11 @@ void putasmtext(Gen& G, const std::string& text) {
             usesection(G, SK_DEBUG);
         }
         // file names are written as they are: a '/' must not start a comment
-        putasm(G, " .sfile \"");
-        writebytes(G, G.rd.srcdir + G.rd.srcname);
-        putasm(G, "\",%l;", {G.rd.line});
+        std::string path = G.rd.srcdir + G.rd.srcname;
+        std::string q(1, quotefor(path));
+        putasm(G, " .sfile " + q);
+        writebytes(G, path);
+        putasm(G, q + ",%l;", {G.rd.line});
         G.rd.inasm = true;
         G.rd.asmlast = '\n';
     }
@@ -235,6 +236,16 @@ void endasmrun(Gen& G) {
     putasm(G, " .sfile;");
 }
 
+// A file name that no quote of the assembly text can carry (a control
+// character, or both quotes) is refused before any code is made.
+void checkfilename(Gen& G, const std::string& name) {
+    if (writablename(name)) return;
+    std::string shown;
+    for (char c : name) shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    generror(G, "a source file name that assembly text cannot hold: ", shown);
+    stopinput(G);
+}
+
 void putverbatimname(Gen& G, const std::string& name) {
     size_t nul = name.find('\0');
     writebytes(G, nul == std::string::npos ? name : name.substr(0, nul));
@@ -248,7 +259,7 @@ void putspacemap(Gen& G, const std::string* name) {
     if (name) {
         putasm(G, "%O");
         putverbatimname(G, *name);
-        putasm(G, ":0\",%p;", {label});
+        putasm(G, std::string(":0") + G.w.namequote + ",%p;", {label});
         return;
     }
     usesection(G, SK_DEBUG);
@@ -292,15 +303,16 @@ int irtop(Gen& G, int mode) {
                 GenInput in(G);
                 ir::NameBlock n = in.name();
                 // the file's name and its folder, each ended by a zero byte
-                std::string plain = n.name;
-                std::replace(plain.begin(), plain.end(), '\0', ' ');
-                if (!isplaintext(plain)) badinput(G);
                 size_t nul = n.name.find('\0');
-                r.srcname = n.name.substr(0, nul);
-                r.srcdir = nul == std::string::npos ? "" : n.name.substr(nul + 1);
-                size_t end = r.srcdir.find('\0');
-                if (end != std::string::npos) r.srcdir.resize(end);
+                std::string name = n.name.substr(0, nul);
+                std::string dir = nul == std::string::npos ? "" : n.name.substr(nul + 1);
+                dir.resize(std::min(dir.size(), dir.find('\0')));
+                // the text names it in quotes, as "dir/name" too
+                checkfilename(G, dir + name);
+                r.srcname = name;
+                r.srcdir = dir;
                 r.debugfile = "\6" + r.srcname + "\6";
+                G.w.namequote = quotefor(r.srcname);
                 break;
             }
             case ir::R_LINE: r.line = static_cast<int32_t>(irlong(G)); break;
@@ -365,7 +377,6 @@ int irtop(Gen& G, int mode) {
                 int align = irbyte(G);
                 irshort(G);
                 std::string name = irname(G);
-                G.rd.placed.insert(G.rd.lastnumber);
                 usesection(G, (G.opt.cm & 2) ? SK_CONST : SK_SCONST);
                 putalign(G, align);
                 putasm(G, "%p:;", {name});
@@ -407,32 +418,48 @@ int irtop(Gen& G, int mode) {
             case ir::R_DLABEL: {
                 irbyte(G);
                 std::string name = irname(G);
-                G.rd.placed.insert(G.rd.lastnumber);
                 usesection(G, SK_DEBUG);
                 putasm(G, "%p:;", {name});
                 break;
             }
             case ir::R_DFUNC: {
+                // the file's name, "~" and a symbol: the name is quoted for itself
                 irbyte(G);
-                irtextname(G);
-                const std::string& text = r.lastname;
+                GenInput in(G);
+                ir::NameBlock n = in.name();
+                const std::string& text = n.name;
                 size_t tilde = text.find('~');
+                std::string file = text.substr(0, tilde);
+                checkfilename(G, file);
+                if (tilde != std::string::npos && !isplaintext(text.substr(tilde + 1))) badinput(G);
                 usesection(G, SK_DEBUG);
+                char keep = G.w.namequote;
+                G.w.namequote = quotefor(file);
                 putasm(G, "%T");
-                writebytes(G, text.substr(0, tilde));
+                writebytes(G, file);
                 putasm(G, "%~%p;", {tilde == std::string::npos ? std::string() : text.substr(tilde + 1)});
+                G.w.namequote = keep;
                 break;
             }
             case ir::R_DFILE: {
                 irbyte(G);
-                irtextname(G);
-                std::string name = r.lastname;
+                GenInput in(G);
+                std::string name = in.name().name;
+                name.resize(std::min(name.size(), name.find('\0')));
+                checkfilename(G, name);
                 usesection(G, SK_DEBUG);
-                if (r.debugfile.empty()) r.debugfile = "\6" + name + "\6";
+                if (r.debugfile.empty()) {
+                    r.debugfile = "\6" + name + "\6";
+                    G.w.namequote = quotefor(name);
+                }
+                // this file's own two lines are quoted for its name
+                char keep = G.w.namequote;
+                G.w.namequote = quotefor(name);
                 putspacemap(G, &name);
                 putasm(G, "%G");
                 putverbatimname(G, name);
                 putasm(G, ";");
+                G.w.namequote = keep;
                 break;
             }
             case ir::R_FUNCLINES:

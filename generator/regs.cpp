@@ -277,6 +277,12 @@ void AddrTable::truncate(size_t n) {
     }
 }
 
+bool tableroom(Gen& G, const GenNode* o, bool nearby) {
+    const AddrTable& t = G.ex.table;
+    if (t.size() < kTableEntries || t.find(o->loc.name, o->loc.offset) != t.size()) return true;
+    return nearby && !o->loc.name.empty() && t.below(o->loc.name, o->loc.offset) != t.size();
+}
+
 int32_t addrtable(Gen& G, GenNode* o, bool nearby) {
     AddrTable& t = G.ex.table;
     const std::string name = o->loc.name;
@@ -495,7 +501,7 @@ RegSet forceloc(Gen& G, GenNode* n, uint32_t k, RegSet s, uint8_t t) {
             continue;
         }
         if ((k & LK_MEMREG) && !(k & (LK_REG | LK_REUSABLE)) && constant && (t == ir::T_INT || t == ir::T_UINT) &&
-            !G.opt.nt) {
+            !G.opt.nt && tableroom(G, n, false)) {
             addrtable(G, n, false);
             continue;
         }
@@ -664,7 +670,8 @@ RegSet loadaddr(Gen& G, GenNode* dest, GenNode* src, uint32_t k, RegSet s) {
     int units;
     int32_t kept = 0;
     bool direct = !l.name.empty() && l.reg == 0 && !(l.attr & GF_DIR);
-    if (direct && !G.opt.nt) {
+    bool viatable = direct && !G.opt.nt && tableroom(G, src, true);
+    if (viatable) {
         kept = addrtable(G, src, true);
         text = " lwz " + rn + "," + opertext(G, src) + ";";
         units = 2;
@@ -712,7 +719,7 @@ RegSet loadaddr(Gen& G, GenNode* dest, GenNode* src, uint32_t k, RegSet s) {
     }
     emit(G, text, units);
     cacheforget(G, r);
-    std::string name = direct && G.opt.nt && (k & LK_ADDR) ? l.name : std::string();
+    std::string name = direct && !viatable && (k & LK_ADDR) ? l.name : std::string();
     uint32_t access = name.empty() ? 0u : uint32_t{LF_INDIRECT};
     src->loc = dest->loc;
     src->loc.offset = kept;

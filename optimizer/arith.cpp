@@ -26,8 +26,9 @@ int notfold(Optimizer& o, InsnNode*& place, const InsnRow&) {
     uint32_t src = nops == 2 ? parsereg(restops(n)) : x;
     if (!x || !src || nops > 2) return 0;
     const RowIds& id = rowids();
+    WalkBound bound;
     for (InsnNode* u = nextinblock(n); u; u = nextinblock(u)) {
-        if (barrier(u)) return 0;
+        if (barrier(u) || bound.spent()) return 0;
         if (!(u->gprread & x)) {
             if (u->gprwrite & (x | src)) return 0;
             continue;
@@ -139,8 +140,9 @@ int addchain(Optimizer& o, InsnNode*& place, const InsnRow&) {
     if (ops != 2) return 0;
     int64_t mine = sub ? -static_cast<int64_t>(v) : v;
     uint32_t written = 0;
+    WalkBound bound;
     for (InsnNode* p = previnblock(n); p; p = previnblock(p)) {
-        if (barrier(p)) break;
+        if (barrier(p) || bound.spent()) break;
         if (p->gprwrite & x) {
             bool padd = isrow(p, rowids().addi), psub = isrow(p, rowids().subi);
             if (isrow(p, rowids().la)) return intoaddress(o, place, n, p, mine);
@@ -189,8 +191,9 @@ int adddisp(Optimizer& o, InsnNode*& place, const InsnRow&) {
     int64_t add = genname(n) == "subi" ? -static_cast<int64_t>(v) : v;
     uint32_t x = firstreg(n);
     if (!x || (x & regbit(0))) return 0;
+    WalkBound bound;
     for (InsnNode* m = nextinblock(n); m; m = nextinblock(m)) {
-        if (barrier(m) || (m->gprwrite & x)) return 0;
+        if (barrier(m) || (m->gprwrite & x) || bound.spent()) return 0;
         if (!(m->gprread & x)) continue;
         if (!(m->crread & Mem) && !(m->crwrite & Mem)) return 0;
         if (insnrow(m->kind).attr & (Upd | Eff)) return 0;
@@ -208,8 +211,13 @@ int adddisp(Optimizer& o, InsnNode*& place, const InsnRow&) {
             !hasrec(m)) {
             // the update form, unless the next change of X is another addition
             bool addnext = false;
+            WalkBound further;
             for (InsnNode* q = nextinblock(m); q; q = nextinblock(q)) {
                 if (barrier(q) || (q->gprread & x)) break;
+                if (further.spent()) {
+                    addnext = true;   // not known: the displacement form stays
+                    break;
+                }
                 if (q->gprwrite & x) {
                     addnext = (isrow(q, rowids().addi) || isrow(q, rowids().subi)) && operandcount(q->text) == 2;
                     break;
@@ -302,9 +310,10 @@ int threeform(Optimizer& o, InsnNode*& place, InsnNode* n) {
     if (!numeric && (parsereg(restops(n)) & x)) return 0;   // op X,X reads X twice
     uint32_t written = 0;
     std::unordered_set<const InsnNode*> entered;
+    WalkBound bound;
     InsnNode* p = n->prev;
     while (p) {
-        if ((p->kind & KLabelText) == KLabelText) return 0;
+        if ((p->kind & KLabelText) == KLabelText || bound.spent()) return 0;
         if (p->islabel()) {
             bool branched = p->rec && !p->rec->refs.empty();
             InsnNode* r = singlewayback(p, entered);
@@ -375,9 +384,10 @@ int sameagain(Optimizer& o, InsnNode*& place, InsnNode* n) {
     uint32_t cr = n->crwrite & (CrAll | Ca | Lr | Ctr);
     uint32_t crin = n->crread & (CrAll | Ca | Lr | Ctr);
     std::unordered_set<const InsnNode*> entered;
+    WalkBound bound;
     InsnNode* p = n->prev;
     while (p) {
-        if ((p->kind & KLabelText) == KLabelText) return 0;
+        if ((p->kind & KLabelText) == KLabelText || bound.spent()) return 0;
         if (p->islabel()) {
             // the branch that enters the label is on the way: it is examined next
             p = singlewayback(p, entered);
@@ -416,8 +426,9 @@ int intomove(Optimizer& o, InsnNode*& place, InsnNode* n) {
         return 0;
     }
     uint32_t between = 0;   // what the lines between N and the move read or write
+    WalkBound bound;
     for (InsnNode* m = nextinblock(n); m; m = nextinblock(m)) {
-        if (islabelbranch(m) || (m->crwrite & Call)) return 0;
+        if (islabelbranch(m) || (m->crwrite & Call) || bound.spent()) return 0;
         if (m->gprread & x) {
             uint32_t y = 0, src = 0;
             if (!moveregs(m, y, src) || src != x || y == x || hasrec(m) || m->isvolatile()) return 0;
@@ -686,8 +697,9 @@ int insertagain(Optimizer& o, InsnNode*& place, const InsnRow&) {
     InsnNode* n = place;
     uint32_t x = firstreg(n);
     if (!x || n->isvolatile() || operandcount(n->text) != 4 || !(n->gprread & ~x)) return 0;
+    WalkBound bound;
     for (InsnNode* p = previnblock(n); p; p = previnblock(p)) {
-        if (barrier(p)) return 0;
+        if (barrier(p) || bound.spent()) return 0;
         if (genrow(p) == genrow(n) && firstreg(p) == x && !hasrec(p) && !p->isvolatile() &&
             operandcount(p->text) == 4 && nextoperand(nextoperand(p->text, 1), 1) == nextoperand(nextoperand(n->text, 1), 1)) {
             delinsn(o, p);
@@ -731,8 +743,9 @@ int andconstants(Optimizer& o, InsnNode*& place, const InsnRow&) {
     InsnNode* found[3] = {nullptr, nullptr, nullptr};   // li Y,c1; the earlier and; li Y,c2
     int32_t c[2] = {0, 0};
     int k = 0;
+    WalkBound bound;
     for (InsnNode* p = previnblock(n); p && k < 3; p = previnblock(p)) {
-        if (barrier(p) || p->isvolatile()) return 0;
+        if (barrier(p) || p->isvolatile() || bound.spent()) return 0;
         bool want = k == 1 ? genrow(p) == genrow(n) && p->text == n->text && !hasrec(p)
                            : isrow(p, rowids().li) && p->gprwrite == y && operandcount(p->text) == 2 &&
                                  numvalue(lastoperand(p->text), c[k / 2]);
@@ -763,8 +776,9 @@ int andext(Optimizer& o, InsnNode*& place, const InsnRow&) {
     uint32_t readon[2] = {0, 0};           // registers read between each writer and n
     uint32_t left = regs, read = 0;
     int found = 0;
+    WalkBound bound;
     for (InsnNode* p = previnblock(n); p && left; p = previnblock(p)) {
-        if (barrier(p)) return 0;
+        if (barrier(p) || bound.spent()) return 0;
         if (p->gprwrite & left) {
             if (found == 2 || (p->gprwrite & left & ((p->gprwrite & left) - 1))) return 0;
             w[found] = p;

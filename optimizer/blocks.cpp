@@ -2,6 +2,8 @@
 // pass that runs once over a finished unit.
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "optimizer/opt.h"
 #include "optimizer/rewrite.h"
@@ -83,8 +85,9 @@ InsnNode* countedloop(InsnNode* label, InsnNode*& p) {
     if (!r->isinsn() || !isrow(r, rowids().bdnz) || operandcount(r->text) != 1) return nullptr;
     p = insnbefore(label);
     if (!p || !fallsthrough(p)) return nullptr;
+    WalkBound bound;
     for (InsnNode* q = label->next; q != r; q = q->next) {
-        if (!q || q->islabel() || (q->kind & KLabelText) == KLabelText) return nullptr;
+        if (!q || q->islabel() || (q->kind & KLabelText) == KLabelText || bound.spent()) return nullptr;
         if (q->isinsn() && (q->crwrite & (Lbl | Call | Exit | Br))) return nullptr;
     }
     return r;
@@ -108,8 +111,9 @@ InsnNode* jumpedloop(InsnNode* label, InsnNode*& p) {
     // the nodes of the loop, and the test block between T and the bcc
     std::vector<InsnNode*> inside;
     bool intest = false;
+    WalkBound bound;
     for (InsnNode* q = label; q != r->next; q = q->next) {
-        if (!q || q == p || (q->kind & KLabelText) == KLabelText) return nullptr;
+        if (!q || q == p || (q->kind & KLabelText) == KLabelText || bound.spent()) return nullptr;
         inside.push_back(q);
         if (q == t) {
             intest = true;
@@ -119,7 +123,8 @@ InsnNode* jumpedloop(InsnNode* label, InsnNode*& p) {
         if (q->isinsn() && (q->crwrite & (Call | Exit))) return nullptr;
     }
     if (!intest) return nullptr;
-    auto within = [&](const InsnNode* n) { return std::find(inside.begin(), inside.end(), n) != inside.end(); };
+    std::unordered_set<const InsnNode*> nodes(inside.begin(), inside.end());
+    auto within = [&](const InsnNode* n) { return nodes.count(n) != 0; };
     for (InsnNode* q : inside)
         if (q->islabel() && q != t) {
             if (!q->rec || q->isvolatile()) return nullptr;
@@ -139,6 +144,11 @@ int hoistinvariant(Optimizer& o, InsnNode* label, const char* code, bool loads) 
         if (!r) return 0;
         jumped = true;
     }
+    // A register that nothing in the loop writes holds one value all
+    // through it: two accesses through it are compared as on one stretch.
+    uint32_t loopwrites = r->gprwrite;
+    for (InsnNode* q = label->next; q != r; q = q->next)
+        if (q->isinsn()) loopwrites |= q->gprwrite;
     uint32_t a = ~(regbit(1) | regbit(2) | regbit(13)), left = 0;
     for (InsnNode* x = label->next; x != r; x = x->next) {
         if (x->islabel() || (x->isinsn() && (x->crwrite & (Lbl | Br)))) return 0;   // the first block only
@@ -156,7 +166,7 @@ int hoistinvariant(Optimizer& o, InsnNode* label, const char* code, bool loads) 
             for (InsnNode* q = label->next; q != r && candidate; q = q->next) {
                 if (q == x || !q->isinsn()) continue;
                 if (q->gprwrite & (w | x->gprread)) candidate = false;
-                if (loads && (q->crwrite & Mem) && mayalias(o, q, x)) candidate = false;
+                if (loads && (q->crwrite & Mem) && mayalias(o, q, x, loopwrites)) candidate = false;
             }
         }
         // entered at its test, the loop may end before X has run once
@@ -187,8 +197,11 @@ int sinkstore(Optimizer& o, InsnNode* label) {
     InsnNode* p = nullptr;
     InsnNode* r = countedloop(label, p);
     if (!r) return 0;
-    for (InsnNode* q = label->next; q != r; q = q->next)
+    uint32_t loopwrites = r->gprwrite;   // as in hoistinvariant
+    for (InsnNode* q = label->next; q != r; q = q->next) {
         if (q->isinsn() && (barrier(q) || (insnrow(q->kind).attr & Eff))) return 0;
+        if (q->isinsn()) loopwrites |= q->gprwrite;
+    }
     for (InsnNode* d = label->next; d != r; d = d->next) {
         if (!d->isinsn() || !isstore(d) || d->isvolatile() || (insnrow(d->kind).attr & Upd) || d->gprwrite) continue;
         uint32_t areg = addressregs(d), sreg = d->gprread & ~areg;
@@ -196,7 +209,7 @@ int sinkstore(Optimizer& o, InsnNode* label) {
         for (InsnNode* q = label->next; q != r && ok; q = q->next) {
             if (q == d || !q->isinsn()) continue;
             if (q->gprwrite & areg) ok = false;
-            if (((q->crread | q->crwrite) & Mem) && mayalias(o, q, d)) ok = false;
+            if (((q->crread | q->crwrite) & Mem) && mayalias(o, q, d, loopwrites)) ok = false;
         }
         for (InsnNode* q = d->next; q != r && ok; q = q->next)
             if (q->isinsn() && (q->gprwrite & sreg)) ok = false;
@@ -214,10 +227,11 @@ int sinkstore(Optimizer& o, InsnNode* label) {
 template <class Take>
 InsnNode* movableup(InsnNode* label, Take take) {
     uint32_t left = 0;
+    WalkBound bound;
     for (InsnNode* x = label->next; x; x = x->next) {
         if (x->islabel() || (x->kind & KLabelText) == KLabelText) return nullptr;
         if (!x->isinsn()) continue;
-        if (barrier(x) || (x->crwrite & Mem)) return nullptr;
+        if (barrier(x) || (x->crwrite & Mem) || bound.spent()) return nullptr;
         if (!((x->gprread | x->gprwrite) & left) && take(x)) return x;
         left |= x->gprread | x->gprwrite;
     }
@@ -271,7 +285,8 @@ int loadbeforejump(Optimizer& o, InsnNode* label) {
         if (!isload(x) || x->isvolatile() || (insnrow(x->kind).attr & (Upd | Eff)) || !w || (w & (w - 1)) ||
             !(w & (regbit(0) | regrange(3, 12))) || (x->gprread & w))
             return false;
-        for (InsnNode* p = previnblock(q); p; p = previnblock(p)) {
+        WalkBound bound;
+        for (InsnNode* p = previnblock(q); p && !bound.spent(); p = previnblock(p)) {
             if (p->text == x->text && p->width == x->width && (isload(p) || isstore(p))) return true;
             if (barrier(p) || (p->gprwrite & (w | x->gprread)) || ((p->crwrite & Mem) && mayalias(o, p, x))) return false;
         }
@@ -343,6 +358,7 @@ int smallbases(Optimizer& o) {
     uint32_t freeregs = regrange(3, 7) & ~used;
     if (!freeregs) return 0;
     std::vector<Group> groups;
+    std::unordered_map<std::string, size_t> groupof;   // symbol and base: its group
     for (InsnNode* n = u.head; n; n = n->next) {
         if (!n->isinsn() || !(n->gprread & (regbit(13) | regbit(2)))) continue;
         bool mem = (n->crread & Mem) || (n->crwrite & Mem);
@@ -367,13 +383,9 @@ int smallbases(Optimizer& o) {
         if (sym.empty() || sym.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") != std::string::npos)
             continue;
         if (isstore(n) && (firstreg(n) & (regbit(13) | regbit(2)))) continue;
-        Group* g = nullptr;
-        for (Group& x : groups)
-            if (x.symbol == sym && x.base == base) g = &x;
-        if (!g) {
-            groups.push_back(Group{sym, base, 0, {}});
-            g = &groups.back();
-        }
+        auto [at, fresh] = groupof.try_emplace(sym + "(r" + std::to_string(base) + ")", groups.size());
+        if (fresh) groups.push_back(Group{sym, base, 0, {}});
+        Group* g = &groups[at->second];
         int32_t v = 0;
         numvalue(disp.empty() ? "0" : disp, v);
         uint32_t shift = n->width == 1 ? 0 : n->width == 2 ? 1 : 2;
@@ -384,6 +396,7 @@ int smallbases(Optimizer& o) {
     // The whole value once at the entry: every access a plain load of one
     // row at the symbol itself, and no store of the unit may touch it.
     auto wholeload = [&](const Group& g) {
+        if (stores.size() > static_cast<size_t>(kWalkSteps)) return false;   // too many to weigh
         const InsnNode* first = g.accesses.front().node;
         for (const Access& a : g.accesses) {
             const InsnNode* n = a.node;
@@ -465,8 +478,10 @@ bool wholeload(Optimizer& o, InsnNode* c, const std::vector<Rebased>& acc) {
     if (operandcount(c->text) != 2 || !addr.ends_with(")") || addr.find('(') == std::string_view::npos) return false;
     uint32_t x = firstreg(c);
     std::unique_ptr<InsnNode> place(parseinsn(o, std::string(mnemonicof(first)) + " r0," + std::string(addr)));
+    WalkBound bound;
     for (InsnNode* n = c->next; n; n = n->next) {
         if (!n->isinsn()) continue;
+        if (bound.spent()) return false;
         if ((n->crwrite & Call) || ((n->crwrite & Mem) && mayalias(o, n, place.get()))) return false;
     }
     putafter(o, c, std::string(mnemonicof(first)) + " " + c->text);

@@ -47,8 +47,9 @@ int recordform(Optimizer& o, InsnNode*& place, const InsnRow&) {
     if (!numvalue(lastoperand(n->text), v) || v != 0) return 0;
     uint32_t x = firstreg(n);
     if (!x) return 0;
+    WalkBound bound;
     for (InsnNode* p = previnblock(n); p; p = previnblock(p)) {
-        if (barrier(p)) return 0;
+        if (barrier(p) || bound.spent()) return 0;
         if (p->crwrite & (CrAll | RecForm)) return 0;
         if (p->crread & CrAll) return 0;   // the compare's result would reach it
         if (!(p->gprwrite & x)) {
@@ -320,7 +321,9 @@ int unsignedzero(Optimizer& o, InsnNode*& place, const InsnRow&) {
     int32_t v = 0;
     if (!numvalue(lastoperand(n->text), v) || v != 0 || !shortreg(firstreg(n))) return 0;
     InsnNode* y = n;
+    WalkBound bound;
     for (;;) {
+        if (bound.spent()) return 0;
         InsnNode* next = nextinblock(y);
         if (!next) {
             if (!deadregscr(o, y->next, 0, Cr0)) return 0;
@@ -396,8 +399,9 @@ int bittestext(Optimizer& o, InsnNode*& place, const InsnRow&) {
     int32_t bit = 0;
     if (!x || !numvalue(lastoperand(n->text), bit) || bit < 16 || bit > 31) return 0;
     uint32_t written = 0;
+    WalkBound bound;
     for (InsnNode* p = previnblock(n); p; p = previnblock(p)) {
-        if (barrier(p)) return 0;
+        if (barrier(p) || bound.spent()) return 0;
         if (!(p->gprwrite & x)) {
             if (p->gprread & x) return 0;
             written |= p->gprwrite;
@@ -438,7 +442,9 @@ int bitselect(Optimizer& o, InsnNode*& place, InsnNode* p, int32_t b) {
     uint32_t x = firstreg(p);
     InsnNode* wx = nullptr;
     InsnNode* y = nextinblock(n);
+    WalkBound bound;
     for (; y; y = nextinblock(y)) {
+        if (bound.spent()) return 0;
         if (y->crread & CrAll) break;
         if (barrier(y) || (y->crwrite & (CrAll | RecForm)) || (y->gprread & x)) return 0;
         if (y->gprwrite & x) {
@@ -457,7 +463,9 @@ int bitselect(Optimizer& o, InsnNode*& place, InsnNode* p, int32_t b) {
         if (!r) return 0;
         if (k == 0 && r == regbit(0)) continue;   // r0 in the first place reads as 0
         InsnNode* q = previnblock(y);
-        while (q && !(q->gprwrite & r)) q = previnblock(q);
+        WalkBound back;
+        while (q && !(q->gprwrite & r) && !back.spent()) q = previnblock(q);
+        if (q && !(q->gprwrite & r)) return 0;
         if (!q || !isrow(q, rowids().li) || q->isvolatile() || q->gprwrite != r || !numvalue(lastoperand(q->text), val[k]) ||
             val[k] < 0 || val[k] > 1)
             return 0;

@@ -108,8 +108,9 @@ int extension(Optimizer& o, InsnNode*& place, const char* code, bool sign) {
     }
     if (hasrec(n)) return 0;
     bool readon = false, readx = false, through = false;
+    WalkBound bound;
     for (InsnNode* p = previnblock(n); p; p = previnblock(p)) {
-        if (p->crwrite & (Call | Lbl | Exit)) return 0;
+        if ((p->crwrite & (Call | Lbl | Exit)) || bound.spent()) return 0;
         // A sign extension decides every bit above its width: an earlier
         // extension of the same operands that nothing read in between
         // (extzb r3 before extsb r3, extsh r3 before extsb r3) is not needed.
@@ -178,8 +179,9 @@ int unneededext(Optimizer& o, InsnNode*& place, const InsnRow&) {
     if (deadregs(o, n->next, x)) {
         return dropped(o, place, n);
     }
+    WalkBound bound;
     for (InsnNode* u = nextinblock(n); u; u = nextinblock(u)) {
-        if (barrier(u)) return 0;
+        if (barrier(u) || bound.spent()) return 0;
         if (u->gprread & x) {
             std::string_view um = genname(u);
             bool narrow = um == "stb" || um == "stbx" || (w == 2 && (um == "sth" || um == "sthx"));
@@ -252,8 +254,9 @@ int extsource(Optimizer& o, InsnNode*& place, const InsnRow&) {
     uint32_t es = operandcount(e->text) == 2 ? parsereg(restops(e)) : firstreg(e);
     if (es != x || (firstreg(e) != x && !deadregs(o, e->next, x))) return 0;
     uint32_t regs = n->gprread, readon = 0;
+    WalkBound bound;
     for (InsnNode* p = previnblock(n); p && regs; p = previnblock(p)) {
-        if (barrier(p)) return 0;
+        if (barrier(p) || bound.spent()) return 0;
         uint32_t hit = p->gprwrite & regs;
         if (hit) {
             std::string_view pm = genname(p);

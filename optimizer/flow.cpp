@@ -168,6 +168,7 @@ bool scanlive(Optimizer& o, InsnNode* n, uint32_t gpr, uint32_t cr) {
         uint32_t gpr, cr;
     };
     std::vector<Path> work{{n, gpr, cr & Tracked}};
+    WalkBound bound;   // past it the registers count as live
     while (!work.empty()) {
         Path w = work.back();
         work.pop_back();
@@ -176,7 +177,7 @@ bool scanlive(Optimizer& o, InsnNode* n, uint32_t gpr, uint32_t cr) {
         bool covered = false;
         while (node && (g || c) && !covered) {
             if (node->isinsn()) {
-                if ((node->gprread & g) || (node->crread & c)) return false;
+                if ((node->gprread & g) || (node->crread & c) || bound.spent()) return false;
                 uint32_t killed = node->gprwrite;
                 if (killed & regbit(17)) killed &= R3toR12;
                 g &= ~killed;

@@ -25,12 +25,18 @@ bool deadframestore(Optimizer& o, InsnNode* n) {
     uint32_t size = 0;
     const uint32_t r1 = regbit(1);
     if (addressregs(n) != r1 || !frameslot(o, n, off, size) || off < 0) return false;
+    uint32_t between = n->gprwrite;   // written since n; every register once a label is passed
+    WalkBound bound;
     for (InsnNode* p = n->next; p; p = p->next) {
         if (p->istext()) continue;
         if (p->islabel()) {
             if ((p->kind & KLabelText) == KLabelText) return false;
+            between = ~0u;
             continue;
         }
+        if (bound.spent()) return false;
+        uint32_t before = between;
+        between |= p->gprwrite;
         if ((p->crread & Use) && !p->isvolatile() && !(p->gprread & r1)) continue;   // "use" only reads registers
         if (p->isvolatile() || (p->crwrite & (Call | Br | Lbl | Exit)) || (p->crread & (Br | Use))) return false;
         if (p->gprwrite & r1) {
@@ -42,7 +48,7 @@ bool deadframestore(Optimizer& o, InsnNode* n) {
             return static_cast<int64_t>(off) + size <= k && !takesframeaddress(o.unit);
         }
         if (p->crread & Mem) {
-            if (mayalias(o, n, p)) return false;
+            if (mayalias(o, n, p, before)) return false;
         } else if ((p->gprread & r1) && !(p->crwrite & Mem)) {
             return false;   // the frame's address is used
         }
@@ -66,19 +72,22 @@ int deadstore(Optimizer& o, InsnNode*& place, const InsnRow& row) {
     }
     uint32_t areg = addressregs(n);
     std::string_view addr = addressop(n);
+    uint32_t between = n->gprwrite;   // written since n
+    WalkBound bound;
     for (InsnNode* p = nextinblock(n); p; p = nextinblock(p)) {
-        if (barrier(p)) return 0;
+        if (barrier(p) || bound.spent()) return 0;
         if (p->gprwrite & areg) return 0;
         if (isstore(p)) {
             if (genrow(p) == genrow(n) && addressop(p) == addr && !(insnrow(p->kind).attr & Upd)) {
                 return dropped(o, place, n);
             }
-            if (mayalias(o, n, p)) return 0;
+            if (mayalias(o, n, p, between)) return 0;
         } else if (p->crread & Mem) {
-            if (!isload(p) || mayalias(o, n, p)) return 0;
+            if (!isload(p) || mayalias(o, n, p, between)) return 0;
         } else if (p->crwrite & Mem) {
             return 0;
         }
+        between |= p->gprwrite;
     }
     return 0;
 }
@@ -117,7 +126,9 @@ int tailcall(Optimizer& o, InsnNode*& place, const InsnRow&) {
     std::string_view target = skipspace(call->text);
     if (target.empty() || target.starts_with("c_")) return 0;   // run-time helpers keep their calls
     InsnNode* push = nullptr;
+    WalkBound bound;
     for (InsnNode* p = previnblock(call); p; p = previnblock(p)) {
+        if (bound.spent()) return 0;
         if (p->gprwrite & r1) {
             push = p;
             break;
@@ -177,14 +188,32 @@ int unchangedsave(Optimizer& o, InsnNode*& place, const InsnRow&) {
         return 0;
     });
     if (!ok || !save) return 0;
-    for (InsnNode* q = o.unit.head; q; q = q->next) {
-        if (!q->isinsn() || q == n || q == save || iscall(q)) continue;
+    auto mayhit = [&](InsnNode* q, InsnNode* earlier, InsnNode* later, uint32_t between) {
+        if (q == save || iscall(q)) return false;
         // a frame push writes the old r1 to the word the new r1 points at:
         // below the frame in it, or the first word of the frame it makes
         if (genname(q) == "stwu" && q->gprread == r1 && firstreg(q) == r1 && d >= 4 &&
             addressop(q).starts_with("-") && addressop(q).ends_with("(r1)"))
-            continue;
-        if (((q->crread | q->crwrite) & Mem) && mayalias(o, q, n)) return 0;
+            return false;
+        return ((q->crread | q->crwrite) & Mem) && mayalias(o, earlier, later, between);
+    };
+    // the unit's other accesses, walked out from n both ways, each with
+    // what is written between it and n (everything, past a label)
+    WalkBound bound;
+    uint32_t between = 0;
+    for (InsnNode* q = n->prev; q; q = q->prev) {
+        if (q->islabel()) between = ~0u;
+        if (!q->isinsn()) continue;
+        if (bound.spent()) return 0;
+        between |= q->gprwrite;
+        if (mayhit(q, q, n, between)) return 0;
+    }
+    between = n->gprwrite;
+    for (InsnNode* q = n->next; q; q = q->next) {
+        if (q->islabel()) between = ~0u;
+        if (!q->isinsn()) continue;
+        if (bound.spent() || mayhit(q, n, q, between)) return 0;
+        between |= q->gprwrite;
     }
     delinsn(o, save);
     place = delinsn(o, n);

@@ -34,12 +34,14 @@ int extgoes(Optimizer& o, InsnNode* p);
 // Walks back from n over every way into it, each instruction once.
 // visit(p) returns 1 to end the way there, 0 to go on and -1 to give up.
 // A way that reaches the unit's start, or a label that a table line names,
-// gives up too.
+// gives up too, and so does a walk past its bound.
 template <class Visit>
 bool everywayback(InsnNode* n, Visit visit) {
     std::vector<InsnNode*> work{n};
     std::unordered_set<const InsnNode*> seen;
+    WalkBound bound;
     auto take = [&](InsnNode* p) {
+        if (bound.spent()) return -1;
         if (!seen.insert(p).second) return 1;
         return visit(p);
     };

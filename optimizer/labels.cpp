@@ -195,7 +195,7 @@ InsnNode* delinsn(Optimizer& o, InsnNode* n) {
         }
     }
     if (o.keepcomments() && n->isinsn()) {
-        u.framestaken = -1;  // the instruction leaves the list as well as an unlinked one
+        if (u.framestaken == 1 && takesframe(n)) u.framestaken = -1;   // it leaves as an unlinked one would
         std::string line = ";***** ";
         line += mnemonicof(n);
         line += suffixes(n);

@@ -20,8 +20,9 @@ namespace {
 // first already, with nothing between that writes regs (a call or branch,
 // and with stores set any store, ends the walk).
 bool pairbefore(InsnNode* first, InsnNode* second, uint32_t regs, bool stores) {
+    WalkBound bound;
     for (InsnNode* e = previnblock(first); e; e = previnblock(e)) {
-        if (barrier(e) || (stores && (e->crwrite & Mem))) return false;
+        if (barrier(e) || (stores && (e->crwrite & Mem)) || bound.spent()) return false;
         if (!(e->gprwrite & regs)) continue;
         InsnNode* f = previnblock(e);
         return genrow(e) == genrow(second) && e->text == second->text && f && genrow(f) == genrow(first) &&
@@ -137,8 +138,9 @@ int indexedadd(Optimizer& o, InsnNode*& place, const InsnRow& row) {
     uint32_t src = n->gprread;
     if (!src || (src & regbit(0)) || (n->gprwrite & src) || operandcount(n->text) != 3) return 0;
     uint32_t seen = 0;   // registers read or written between the load and the add
+    WalkBound bound;
     for (InsnNode* y = nextinblock(n); y; y = nextinblock(y)) {
-        if (barrier(y)) return 0;
+        if (barrier(y) || bound.spent()) return 0;
         if (!(y->gprwrite & src)) {
             seen |= y->gprread | y->gprwrite;
             continue;

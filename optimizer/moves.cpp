@@ -139,8 +139,9 @@ int forward(Optimizer& o, InsnNode*& place, const InsnRow&) {
     int row = genrow(n);
     uint32_t written = 0, read = 0;   // registers written and read between the candidate and n
     int passed = 0;                   // stores passed
+    WalkBound bound;
     for (InsnNode* p = previnblock(n); p; p = previnblock(p)) {
-        if (barrier(p)) return 0;
+        if (barrier(p) || bound.spent()) return 0;
         if (p->gprwrite & n->gprread) {   // the address changes
             uint32_t t = 0, from = 0;
             if (moveregs(p, t, from) && t == n->gprread && from != t) return throughcopy(o, place, n, p, t, from);
@@ -203,9 +204,12 @@ int laterload(Optimizer& o, InsnNode*& place, const InsnRow& row) {
     if (store && (addressregs(n) & r)) return 0;
     std::string_view addr = addressop(n);
     std::string_view nm = genname(n);
+    uint32_t between = n->gprwrite;   // written since n
+    WalkBound bound;
     for (InsnNode* u = n->next; u; u = u->next) {
         if (u->islabel() || (u->kind & KLabelText) == KLabelText) return 0;
         if (!u->isinsn()) continue;
+        if (bound.spent()) return 0;
         bool cond = islabelbranch(u) && iscondbranch(u) && !(u->crwrite & (Lr | Ctr | Call));
         if (!cond && barrier(u)) return 0;
         if (isload(u) && addressop(u) == addr) {
@@ -227,7 +231,8 @@ int laterload(Optimizer& o, InsnNode*& place, const InsnRow& row) {
             return 1;
         }
         if (u->gprwrite & (n->gprread | r)) return 0;
-        if ((u->crwrite & Mem) && mayalias(o, u, n)) return 0;
+        if ((u->crwrite & Mem) && mayalias(o, n, u, between)) return 0;
+        between |= u->gprwrite;
     }
     return 0;
 }
@@ -271,7 +276,9 @@ std::string readingsource(Optimizer& o, const InsnNode* n, uint32_t t, uint32_t 
 // after a change (N goes when T is then dead), 0 when the walk found a
 // reader it could not change, -1 when it found none.
 int readsource(Optimizer& o, InsnNode*& place, InsnNode* n, uint32_t t, uint32_t s) {
+    WalkBound bound;
     for (InsnNode* u = nextinblock(n); u; u = nextinblock(u)) {
+        if (bound.spent()) return 0;
         if (islabelbranch(u) && fallsthrough(u)) {
             if (!u->link || !deadregs(o, u->link, t)) return -1;
             continue;
@@ -343,7 +350,9 @@ int movemr(Optimizer& o, InsnNode*& place, const InsnRow&) {
     // value: then every way there comes from N.
     std::vector<const InsnNode*> passed;
     enum { Held, Lost, Unreached } state = Held;
+    WalkBound bound;
     for (InsnNode* u = n->next; u; u = u->next) {
+        if (bound.spent()) break;
         if (u->istext() && (u->kind & KLabelText) != KLabelText) continue;
         if (u->islabel()) {
             if (state == Lost || (u->kind & KLabelText) == KLabelText || !u->rec || u->isvolatile()) break;
@@ -387,8 +396,9 @@ static int movemrrest(Optimizer& o, InsnNode*& place, InsnNode* n, uint32_t t, u
     if (s & (regbit(1) | regbit(2) | regbit(13))) return 0;
     if (int r = readsource(o, place, n, t, s); r >= 0) return r;
     // The writer of S, just before, can write T instead when S dies here.
+    WalkBound bound;
     for (InsnNode* p = previnblock(n); p; p = previnblock(p)) {
-        if (barrier(p) || isstore(p)) return 0;
+        if (barrier(p) || isstore(p) || bound.spent()) return 0;
         if (p->gprwrite & s) {
             if (p->gprwrite != s || (p->gprread & s) || !removable(o, p)) return 0;
             if (insnrow(p->kind).attr & Upd) return 0;
@@ -414,7 +424,9 @@ int propagate(Optimizer& o, InsnNode*& place, const InsnRow&) {
     uint32_t t = 0, s = 0;
     if (!moveregs(n, t, s) || t == s || s == regbit(0)) return 0;
     bool liveout = false, passed = false;   // T is live where a passed branch goes
+    WalkBound bound;
     for (InsnNode* u = nextinblock(n); u; u = nextinblock(u)) {
+        if (bound.spent()) return 0;
         // the way on past a conditional branch is still N's alone
         if (islabelbranch(u) && fallsthrough(u) && !u->gprwrite && !u->gprread && !(u->crwrite & (Call | Lr)) &&
             !u->isvolatile() && u->link) {
@@ -468,8 +480,9 @@ int lafold(Optimizer& o, InsnNode*& place, const InsnRow&) {
     uint32_t x = firstreg(n);
     if (!x) return 0;
     std::string zero = "0(" + gprname(x) + ")";
+    WalkBound bound;
     for (InsnNode* y = nextinblock(n); y; y = nextinblock(y)) {
-        if (y->crwrite & (Lbl | Call | Exit | Br)) return 0;
+        if ((y->crwrite & (Lbl | Call | Exit | Br)) || bound.spent()) return 0;
         if (y->gprread & x) {
             if (!(y->crread & Mem) && !(y->crwrite & Mem)) return 0;
             if (insnrow(y->kind).attr & (Upd | Eff)) return 0;
@@ -500,8 +513,9 @@ int exchange(Optimizer& o, InsnNode*& place, const InsnRow&) {
     InsnNode* m1 = previnblock(m2);
     if (!m1 || !isrow(m1, rowids().mr) || m1->isvolatile() || !moveregs(m1, z, c2) || z != r0 || c2 != c) return 0;
     if (c == t || c == r0 || t == r0 || !deadregs(o, n->next, r0)) return 0;
+    WalkBound bound;
     for (InsnNode* q = previnblock(m1); q; q = previnblock(q)) {
-        if (barrier(q)) return 0;
+        if (barrier(q) || bound.spent()) return 0;
         if (q->gprread & (c | t)) return 0;
         if (!(q->gprwrite & (c | t))) continue;
         uint32_t w = q->gprwrite;
@@ -532,7 +546,9 @@ bool valueheld(Optimizer& o, InsnNode* from, const InsnNode* n) {
         if (p->isvolatile() || (p->crwrite & Call)) return -1;
         if (load && (p->crwrite & Mem)) {
             if (word && genname(p) == "stw" && p->text == n->text && !(p->gprwrite & x)) return 1;
-            if (mayalias(o, p, n)) return -1;
+            // every way back ends at a write of what n reads: nothing
+            // between p and n changes n's address registers
+            if (mayalias(o, p, n, p->gprwrite)) return -1;
         }
         if (p->gprwrite & x) return genrow(p) == genrow(n) && p->text == n->text && p->gprwrite == x ? 1 : -1;
         if (p->gprwrite & n->gprread) return -1;
@@ -571,8 +587,9 @@ int laagain(Optimizer& o, InsnNode*& place, const InsnRow&) {
         operandcount(n->text) != 2 || (x & regbit(0)))
         return 0;
     std::string_view addr = restops(n);
+    WalkBound bound;
     for (InsnNode* p = previnblock(n); p; p = previnblock(p)) {
-        if (barrier(p)) return 0;
+        if (barrier(p) || bound.spent()) return 0;
         uint32_t y = firstreg(p);
         if (isrow(p, rowids().la) && !p->isvolatile() && operandcount(p->text) == 2 && restops(p) == addr && y &&
             p->gprwrite == y && y != x && !(p->gprread & y) && deadregs(o, p, x)) {
@@ -604,8 +621,9 @@ int inr0(Optimizer& o, InsnNode*& place, const InsnRow& row) {
     if (!x || (x & (r0 | regbit(1) | regbit(2) | regbit(13))) || n->gprwrite != x || (n->gprread & (x | r0)) ||
         (row.attr & Upd) || hasrec(n) || operandcount(n->text) < 2 || (o.opt.x && (o.unit.keepmask & x)))
         return 0;
+    WalkBound bound;
     for (InsnNode* u = nextinblock(n); u; u = nextinblock(u)) {
-        if (barrier(u) && !(u->isvolatile() && isstore(u))) return 0;
+        if ((barrier(u) && !(u->isvolatile() && isstore(u))) || bound.spent()) return 0;
         if ((u->gprread | u->gprwrite) & r0) return 0;
         if (u->gprread & x) {
             if (firstreg(u) != x || (insnrow(u->kind).attr & (Upd | Eff)) || (u->crwrite & (Call | Exit))) return 0;

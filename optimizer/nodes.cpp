@@ -471,7 +471,7 @@ bool splitlabel(InsnNode* n, std::string& rest) {
 // ---- the list ----
 
 InsnNode* insinsn(Unit& u, InsnNode* place, InsnNode* n) {
-    u.framestaken = -1;
+    if (u.framestaken == 0 && takesframe(n)) u.framestaken = 1;
     n->prev = place;
     n->next = place ? place->next : u.head;
     if (n->next)
@@ -486,7 +486,7 @@ InsnNode* insinsn(Unit& u, InsnNode* place, InsnNode* n) {
 }
 
 void unlinkinsn(Unit& u, InsnNode* n) {
-    u.framestaken = -1;
+    if (u.framestaken == 1 && takesframe(n)) u.framestaken = -1;
     if (n->prev)
         n->prev->next = n->next;
     else
@@ -646,13 +646,16 @@ namespace {
 // them) on which nothing from the earlier of the two on writes reg. Both
 // walk forward in turn, each up to a label or the end: the one that meets
 // the other has gone no further than the distance between them, and the
-// other no further than that either.
+// other no further than that either. Two further apart than a walk's bound
+// count as changed.
 bool unchangedbetween(const InsnNode* a, const InsnNode* b, int reg) {
     const InsnNode* at[2] = {a, b};
     const InsnNode* const to[2] = {b, a};
     bool written[2] = {false, false};
     bool done[2] = {false, false};
+    WalkBound bound;
     while (!done[0] || !done[1]) {
+        if (bound.spent()) return false;
         for (int k = 0; k < 2; ++k) {
             if (done[k]) continue;
             const InsnNode* n = at[k];
@@ -711,23 +714,24 @@ bool aliasrules(const Optimizer& o, const InsnNode* a, const InsnNode* b, Unchan
 namespace {
 
 bool walkforframeaddress(const Unit& u) {
-    for (const InsnNode* n = u.head; n; n = n->next) {
-        if (!n->isinsn() || !(n->gprread & regbit(1))) continue;
-        if (!(n->crread & Mem) && !(n->crwrite & Mem)) {
-            if (n->gprwrite & ~regbit(1)) return true;     // mr r3,r1; addi r3,r1,8; la r3,8(r1)
-        } else if (isstore(n) && (parsereg(firstoperand(n->text)) & regbit(1))) {
-            // the stack pointer stored away; a frame push (stwu r1,-n(r1))
-            // only links the caller's frame
-            std::string_view a = nextoperand(n->text, 1);
-            bool push = (insnrow(n->kind).attr & Upd) && a.starts_with("-") && a.ends_with("(r1)") &&
-                        n->gprwrite == regbit(1) && n->gprread == regbit(1);
-            if (!push) return true;
-        }
-    }
+    for (const InsnNode* n = u.head; n; n = n->next)
+        if (takesframe(n)) return true;
     return false;
 }
 
 }  // namespace
+
+bool takesframe(const InsnNode* n) {
+    if (!n->isinsn() || !(n->gprread & regbit(1))) return false;
+    if (!(n->crread & Mem) && !(n->crwrite & Mem)) return (n->gprwrite & ~regbit(1)) != 0;   // mr r3,r1; la r3,8(r1)
+    if (!isstore(n) || !(parsereg(firstoperand(n->text)) & regbit(1))) return false;
+    // the stack pointer stored away; a frame push (stwu r1,-n(r1)) only
+    // links the caller's frame
+    std::string_view a = nextoperand(n->text, 1);
+    bool push = (insnrow(n->kind).attr & Upd) && a.starts_with("-") && a.ends_with("(r1)") &&
+                n->gprwrite == regbit(1) && n->gprread == regbit(1);
+    return !push;
+}
 
 bool takesframeaddress(const Unit& u) {
     if (u.framestaken < 0) u.framestaken = walkforframeaddress(u) ? 1 : 0;

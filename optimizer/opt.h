@@ -263,9 +263,10 @@ struct Unit {
     bool closed = false;          // the closing FL: was read
     long lines = 0;               // lines read into the unit
     long firstline = 0;           // input line number of its first line
-    // takesframeaddress of the unit as it stands, -1 unknown: every node
-    // linked in or out forgets it (rules ask at every instruction, and a
-    // walk of the unit each time made a long function quadratic)
+    // takesframeaddress of the unit as it stands, -1 unknown: a node that
+    // takes the frame's address sets it when linked in and forgets it when
+    // linked out (rules ask at every instruction, and a walk of the unit
+    // each time made a long function quadratic)
     mutable int8_t framestaken = -1;
     Unit() = default;
     Unit(const Unit&) = delete;
@@ -381,6 +382,20 @@ std::string renameop(std::string_view text, std::string_view old, std::string_vi
 // Rewrites the node's line into o.line with operands equal to old replaced.
 bool replaceop(Optimizer& o, const InsnNode* n, std::string_view old, std::string_view repl);
 bool sameop(std::string_view text, std::string_view other);
+// Every walk over the list is bounded: one that would pass more than
+// kWalkSteps instructions gives up as at a barrier, and its handler
+// changes nothing (a liveness query answers "live"). Without a bound a
+// long straight run of code cost a walk over the rest of the run for
+// each instruction in it.
+constexpr int kWalkSteps = 512;
+class WalkBound {
+public:
+    // Counts one step: true once the walk has gone too far.
+    bool spent() { return ++steps_ > kWalkSteps; }
+
+private:
+    int steps_ = 0;
+};
 // Whether two memory accesses of the unit may touch a common byte.
 bool mayalias(const Optimizer& o, const InsnNode* a, const InsnNode* b);
 // The same for a walk that went from one access to the other on one
@@ -388,6 +403,9 @@ bool mayalias(const Optimizer& o, const InsnNode* a, const InsnNode* b);
 // registers written from the earlier access on, the later one left out.
 bool mayalias(const Optimizer& o, const InsnNode* a, const InsnNode* b, uint32_t between);
 bool takesframeaddress(const Unit& u);
+// n lets the frame's address out: copies r1 or an address made from it
+// into a register, or stores r1 (a frame push aside).
+bool takesframe(const InsnNode* n);
 // A slot of the frame: its offset from r1 (OFST resolved) and its size.
 bool frameslot(const Optimizer& o, const InsnNode* n, int32_t& off, uint32_t& size);
 

@@ -17,7 +17,8 @@ TEST_P(Fixtures, Output) {
     if (!c.unchecked) {
         EXPECT_EQ(body(r.out), c.out) << r.out;
         EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.out.substr(r.out.size() - 5), "\tend\n");
+        // a file refused whole gets no text at all
+        if (!c.out.empty()) EXPECT_TRUE(r.out.ends_with("\tend\n")) << r.out;
     }
 }
 

@@ -153,7 +153,7 @@ const std::string kSwitch = mainfn(
     "130 13 4 0\n" + set(0, num(200)) + "139 11\n"
     "130 17 4 0\n" + set(0, num(400)) + "139 11\n"
     "130 15 4 0\n" + set(0, num(300)) + "139 11\n"
-    "185 0 7 15 0 0\n205 2 1 9 13\n206 2 70000 9 200000 13\n207 10 5 17\n151\n140 11 0\n");
+    "185 0 7 15 9 4\n205 2 1 9 13\n206 2 70000 9 200000 13\n207 10 5 17\n151\n140 11 0\n");
 
 // Counted loops: for n = sel, 1, 0, -3 and 4 times (the last with an
 // if (r4 < 2) _asm("nop") ending the body); then if (x != 5) _asm(...).

@@ -121,6 +121,34 @@ TEST(Robustness, MutatedFiles) {
     }
 }
 
+// One byte of a case file changed: where the format's checks (those of
+// irdump --check) refuse the file, the generator refuses it whole, with
+// status 1, a message and no text at all.
+TEST(Robustness, RefusesWhatTheChecksRefuse) {
+    const std::vector<CaseFile> files = casefiles();
+    std::mt19937 rng(470);
+    int refused = 0;
+    for (int run = 0; run < 400; ++run) {
+        const CaseFile& c = files[rng() % files.size()];
+        std::string bytes = irbytes(c.text);
+        size_t at = 5 + rng() % (bytes.size() - 5);
+        bytes[at] = static_cast<char>(rng());
+        bool bad = false;
+        try {
+            for (const ir::Problem& p : ir::checkfile(ir::decodefile(bytes))) bad = bad || p.offset != 0;
+        } catch (const ir::DecodeError&) {
+            continue;   // the reader meets that fault as it reads
+        }
+        if (!bad) continue;
+        ++refused;
+        MemRun r = runmem(bytes, c.args);
+        EXPECT_EQ(r.status, 1) << c.name << " byte " << at;
+        EXPECT_NE(r.err.find("bad intermediate file"), std::string::npos) << c.name << " byte " << at << ": " << r.err;
+        EXPECT_EQ(r.textsize, 0) << c.name << " byte " << at;
+    }
+    EXPECT_GT(refused, 50);   // the sample reaches the checks
+}
+
 TEST(Robustness, HostileInput) {
     Scratch s;
     std::string head = irbytes(kHeader);
@@ -132,29 +160,37 @@ TEST(Robustness, HostileInput) {
         std::string bytes;
         const char* err;
     } cases[] = {
-        {"a body record at top level", irbytes(std::string(kHeader) + "146\n"), "PANIC! NO FUNC"},
+        {"a body record at top level", irbytes(std::string(kHeader) + "146\n"), "body record 146 outside a function"},
         {"an unknown record in a function", head + func + "\x4D", "PANIC! BAD INPUT in record 77"},
         {"a very deep tree", head + func + deep, "PANIC! TREE DEPTH"},
+        // faults of the records: the file is refused whole before any code
         {"a storage code beyond the registers", irbytes(std::string(kHeader) + "134 [0 0x84 \"f\"] 0x3800 0\n" +
-                                                      "150 (leaf int [0] 0 41 0)\n"),
-         "PANIC! BAD INPUT"},
-        {"a type code 15", irbytes(std::string(kHeader) + "134 [0 0x84 \"f\"] 0x3800 0\n150 (leaf t15 [0] 0 0 0)\n"),
-         "PANIC! BAD INPUT"},
+                                                      "150 (leaf int [0] 0 41 0)\n146\n211\n"),
+         "bad intermediate file t.ir: offset 0x2d: bad storage code 41"},
+        {"a type code 15",
+         irbytes(std::string(kHeader) + "134 [0 0x84 \"f\"] 0x3800 0\n150 (leaf t15 [0] 0 0 0)\n146\n211\n"),
+         "bad type code 0xf"},
+        {"a bad switch table", irbytes(std::string(kHeader) + "134 [0 0x84 \"f\"] 0x3800 0\n185 0 3 5 1 4\n146\n211\n"),
+         "switch tables not ended by 151"},
+        {"a function without its end", irbytes(std::string(kHeader) + "134 [0 0x84 \"f\"] 0x3800 0\n146\n"),
+         ir::kFunctionNotClosed},
+        // faults the checks of the format leave to the generator
         {"a bit-field wider than its unit",
-         irbytes(std::string(kHeader) + "134 [0 0x84 \"f\"] 0x3800 0\n150 (leaf ibits:30:8 [0] 0 4 1)\n"),
+         irbytes(std::string(kHeader) + "134 [0 0x84 \"f\"] 0x3800 0\n150 (leaf ibits:30:8 [0] 0 4 1)\n146\n211\n"),
          "PANIC! BAD INPUT"},
         {"a double in r31 alone",
-         irbytes(std::string(kHeader) + "134 [0 0x84 \"f\"] 0x3800 0\n150 (leaf double [0] 0 5 0)\n"),
-         "PANIC! BAD INPUT"},
-        {"a bad switch table", irbytes(std::string(kHeader) + "134 [0 0x84 \"f\"] 0x3800 0\n185 0 3 5 1 4\n146\n"),
+         irbytes(std::string(kHeader) + "134 [0 0x84 \"f\"] 0x3800 0\n150 (leaf double [0] 0 5 0)\n146\n211\n"),
          "PANIC! BAD INPUT"},
         // names and texts that would split or end a line of the assembly text
         {"a separator in a name", irbytes(std::string(kHeader) + "132 [0 0x81 \"g;x\"] 0x0 4\n"), "PANIC! BAD INPUT"},
         {"a blank in a name in a tree",
-         irbytes(std::string(kHeader) + "134 [0 0x84 \"f\"] 0x3800 0\n150 (leaf int [0 0x81 \"a b\"] 0 0 1)\n"),
+         irbytes(std::string(kHeader) + "134 [0 0x84 \"f\"] 0x3800 0\n150 (leaf int [0 0x81 \"a b\"] 0 0 1)\n146\n211\n"),
          "PANIC! BAD INPUT"},
         {"a line end in a section name", irbytes(std::string(kHeader) + "204 0 \"s\\nx\"\n"), "PANIC! BAD INPUT"},
-        {"a quote in a debug file name", irbytes(std::string(kHeader) + "215 0 [0 0 \"t\\\"c\"]\n"), "PANIC! BAD INPUT"},
+        {"both quotes in a debug file name", irbytes(std::string(kHeader) + "215 0 [0 0 \"t\\\"c'd\"]\n"),
+         "a source file name that assembly text cannot hold: t\"c'd"},
+        {"a line end in a source file name", irbytes(std::string(kHeader) + "19 [0 0 \"t\\nc\"]\n"),
+         "a source file name that assembly text cannot hold: t?c"},
         {"a quote in the parser's name",
          irbytes("header 0xCB 0x0C 0x00 0xFF 0x12 \"cp\\\"pc\" \"V4.10.10\" \"24 Aug 2012\"\n"),
          "bad intermediate file t.ir"},
@@ -178,7 +214,7 @@ TEST(Robustness, HostileInput) {
         // a file cut in its trailing debug records: a cell addresses a
         // debug label that the rest, cut off, would have placed
         {"an address of a label never placed",
-         irbytes(std::string(kHeader) + "213 0 [37]\n200 [37] 0\n200 [35] 0\n"), "address of an undefined label L34"},
+         irbytes(std::string(kHeader) + "213 0 [37]\n200 [37] 0\n200 [35] 0\n"), "address of label 35 never placed"},
         {"a frame's low end at -2 GiB",
          irbytes(std::string(kHeader) + "134 [0 0x84 \"f\"] 0x3800 0\n129 2147483648\n146\n211\n"),
          "PANIC! BAD INPUT in record 129: value -2147483648 outside -16777215 to 16777215"},

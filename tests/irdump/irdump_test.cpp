@@ -21,7 +21,7 @@ std::string encode(const std::string& text) { return ir::encodefile(ir::parsetex
 std::vector<std::string> problems(const std::string& text) {
     std::string bytes = encode(text);
     std::vector<std::string> out;
-    for (const irdump::Problem& p : irdump::checkfile(ir::decodefile(bytes), bytes.size())) out.push_back(p.message);
+    for (const ir::Problem& p : ir::checkfile(ir::decodefile(bytes))) out.push_back(p.message);
     return out;
 }
 
@@ -132,7 +132,7 @@ TEST(IrdumpCheck, EachInvariant) {
 TEST(IrdumpCheck, HeaderBytes) {
     ir::File f;
     f.header.bytes = {0xCB, 0x2C, 0x00, 0xFE, 0x12};
-    std::vector<irdump::Problem> p = irdump::checkfile(f, 5);
+    std::vector<ir::Problem> p = ir::checkfile(f);
     ASSERT_EQ(p.size(), 2u);
     EXPECT_EQ(p[0].message, "bad target byte 0x2c");
     EXPECT_EQ(p[1].message, "bad parser generation 0xfe");
@@ -157,8 +157,8 @@ const char* kDebug =
 TEST(IrdumpDebug, ListsFilesFunctionsAndSymbols) {
     std::string bytes = encode(kDebug);
     ir::File f = ir::decodefile(bytes);
-    EXPECT_EQ(irdump::checkfile(f, bytes.size()).size(), 0u);
-    std::vector<irdump::Problem> p;
+    EXPECT_EQ(ir::checkfile(f).size(), 0u);
+    std::vector<ir::Problem> p;
     std::string list = irdump::debuglisting(f, p);
     EXPECT_TRUE(p.empty()) << p[0].message;
     EXPECT_EQ(list.substr(0, list.find("  9 at")), "debug data 134 bytes\n  3 at 0\n  7 at 8\n");
@@ -187,7 +187,7 @@ TEST(IrdumpDebug, ListsTheBlocksOfAFunction) {
             "200 [27] 0\n137 4 12\n137 4 402653184\n200 [0] 0\n");
     std::string bytes = encode(text);
     ir::File f = ir::decodefile(bytes);
-    std::vector<irdump::Problem> p;
+    std::vector<ir::Problem> p;
     std::string list = irdump::debuglisting(f, p);
     EXPECT_TRUE(p.empty()) << p[0].message;
     EXPECT_NE(list.find("    symbol n storage 3 location 8 type 0x00000018\n"
@@ -203,7 +203,7 @@ TEST(IrdumpDebug, BrokenCellsAreReported) {
         "215 0 [0 0x0 \"t.c\"]\n213 0 [3]\n200 [7] 0\n200 [5] 0\n213 0 [7]\n148 \"t.c\"\n137 1 140\n"
         "213 0 [9]\n148 \"f\"\n137 1 6\n"
         "213 0 [5]\n200 [5] 0\n200 [3] 0\n200 [9] 0\n137 4 2\n137 4 9\n137 4 0\n200 [0] 0\n200 [0] 0\n200 [0] 0\n";
-    std::vector<irdump::Problem> p;
+    std::vector<ir::Problem> p;
     irdump::debuglisting(ir::decodefile(encode(loop)), p);
     ASSERT_FALSE(p.empty());
     EXPECT_NE(p[0].message.find("loop"), std::string::npos) << p[0].message;
@@ -251,8 +251,8 @@ TEST(IrdumpRobustness, TruncatedAndMutatedFiles) {
             ir::TextOptions opt;
             opt.offsets = true;
             ir::printtext(f, opt);
-            irdump::checkfile(f, bytes.size());
-            std::vector<irdump::Problem> p;
+            ir::checkfile(f);
+            std::vector<ir::Problem> p;
             irdump::debuglisting(f, p);
         } catch (const ir::DecodeError& e) {
             EXPECT_LE(e.offset, bytes.size());

@@ -557,6 +557,23 @@ TEST_F(Rewrites, FaultCasesStayRight) {
     }
 }
 
+// A walk gives up past its bound and its handler changes nothing, so that
+// a long straight run costs each instruction a bounded walk: an overwritten
+// store goes when 100 instructions stand between the two stores, and stays
+// when 600 do.
+TEST_F(Rewrites, WalksGiveUpPastTheirBound) {
+    auto body = [](int between) {
+        std::string t = "stw r3,_x(r13)|";
+        for (int i = 0; i < between; ++i) t += i % 2 ? "add r5,r6|" : "add r6,r5|";
+        return t + "stw r4,_x(r13)|use (r5,r6)|blr";
+    };
+    Optimized near = optimize(unit(lines(body(100))));
+    EXPECT_EQ(near.out.find("\tstw\tr3,_x(r13)\n"), std::string::npos) << near.out.substr(0, 200);
+    Optimized far = optimize(unit(lines(body(600))));
+    EXPECT_EQ(far.out.find("\tstw\tr3,_x(r13)\n"), 0u) << far.out.substr(0, 200);
+    EXPECT_TRUE(near.verdict.ok && far.verdict.ok) << near.verdict.message << far.verdict.message;
+}
+
 TEST_F(Rewrites, CommentsStatisticsAndSwitches) {
     std::string text = unit(lines("li r3,5|li r3,6|use (r3)|blr"));
     Optimized r = optimize(text, {"-c", "-v"});

@@ -79,7 +79,7 @@ inline RunResult runcpppc(std::vector<std::string> args, bool captureout = true)
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         try {
             ir::File f = ir::decodefile(bytes);
-            for (const irdump::Problem& p : irdump::checkfile(f, bytes.size()))
+            for (const ir::Problem& p : ir::checkfile(f))
                 ADD_FAILURE() << irname << ": offset " << p.offset << ": " << p.message;
         } catch (const ir::DecodeError& e) {
             ADD_FAILURE() << irname << ": offset " << e.offset << ": " << e.message;

@@ -47,7 +47,7 @@ IrRun irrun(Scratch& s, const std::string& source, std::vector<std::string> opti
     if (r.exists) {
         r.bytes.assign(std::istreambuf_iterator<char>(in), {});
         r.file = ir::decodefile(r.bytes);
-        std::vector<irdump::Problem> problems = irdump::checkfile(r.file, r.bytes.size());
+        std::vector<ir::Problem> problems = ir::checkfile(r.file);
         for (const auto& p : problems) ADD_FAILURE() << "offset " << p.offset << ": " << p.message;
     }
     return r;
@@ -312,7 +312,7 @@ TEST(IrTrees, OperatorsCallsAndInPlaceForms) {
 
 // The debug entries as irdump --debug lists them.
 std::string debuglist(const IrRun& r) {
-    std::vector<irdump::Problem> problems;
+    std::vector<ir::Problem> problems;
     std::string out = irdump::debuglisting(r.file, problems);
     for (const auto& p : problems) ADD_FAILURE() << p.message;
     return out;

@@ -324,6 +324,25 @@ struct File {
 };
 // Decodes a whole file; throws DecodeError.
 File decodefile(std::string_view bytes);
+
+// ---- checks ----
+// A fault of a decoded file: where its record begins, and what is wrong.
+struct Problem {
+    size_t offset;
+    std::string message;
+};
+// The faults of a decoded file, in file order (empty for a sound file):
+// the header bytes; every code in range (record, operator, type, storage
+// codes; value sizes 1, 2 or 4; floating sizes 4 and 8); body records only
+// between a 134 and its 211, and every function closed; statement labels
+// odd and each placed once per function; every jump, branch and switch
+// table target placed in its function; a 185 record's case count equal to
+// its tables' cases; register masks within 0x3FFFF; every label that an
+// address cell names placed somewhere in the file.
+std::vector<Problem> checkfile(const File& f);
+// An offset or code as the checks and the tools name it: "0x" and lower-case
+// hex digits.
+std::string hexoffset(size_t v);
 std::string encodefile(const File& f);
 
 // ---- text form ----

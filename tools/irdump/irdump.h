@@ -42,13 +42,7 @@ namespace irdump {
 
 int run(int argc, char** argv);
 
-struct Problem {
-    size_t offset;
-    std::string message;
-};
-
-// The faults --check reports, in file order (empty for a sound file).
-std::vector<Problem> checkfile(const ir::File& f, size_t filesize);
+using Problem = ir::Problem;
 // The --debug listing; problems met while following cells go to problems.
 std::string debuglisting(const ir::File& f, std::vector<Problem>& problems);
 

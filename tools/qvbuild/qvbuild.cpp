@@ -138,7 +138,13 @@ std::optional<std::string> compile(Build& b, const std::string& path) {
     return text;
 }
 
-std::string quotedpath(const std::string& path) { return "\"" + platform::hostpath(path) + "\""; }
+// The assembler's strings have no escape: a path that holds a double quote
+// goes between single quotes.
+std::string quotedpath(const std::string& path) {
+    std::string p = platform::hostpath(path);
+    std::string q = p.find('"') == std::string::npos ? "\"" : "'";
+    return q + p + q;
+}
 
 // Assembles the unit with the given layout; the object's description, or
 // nothing when the assembler failed.

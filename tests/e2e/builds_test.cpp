@@ -1,0 +1,98 @@
+// Programs built as a user builds them, in the builds a corpus program
+// does not meet: the call-argument program of the corpus with debug
+// information, without and with the optimizer; sources whose names need
+// quotes in the assembly text, stopped at in the debugger; and a function
+// that names more objects than its address table holds.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "rig.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Builds : public rt::RuntimeTest {
+protected:
+    // vekrun -p on the object: what it printed.
+    std::string values(const std::vector<std::string>& names) {
+        std::vector<std::string> args;
+        for (const std::string& n : names) args.insert(args.end(), {"-p", n});
+        args.push_back(path("prog.o"));
+        host.out.clear();
+        EXPECT_EQ(vekrun(args), 0) << errors;
+        return host.out;
+    }
+};
+
+TEST_F(Builds, CallArgumentsWithDebugInformation) {
+    fs::copy_file(fs::path(E2E_DIR) / "progs" / "callargs.c", dir / "callargs.c");
+    fs::copy_file(fs::path(E2E_DIR) / "progs" / "e2e.h", dir / "e2e.h");
+    for (std::vector<std::string> options : {std::vector<std::string>{"+debug"}, {"+debug", "-O"}}) {
+        SCOPED_TRACE(options.back());
+        options.insert(options.end(), {"-o", path("prog.o"), path("callargs.c")});
+        ASSERT_EQ(qvbuild(options), 0) << errors;
+        EXPECT_NE(values({"result"}).find("result = 0\n"), std::string::npos)
+            << "a nonzero result is the line of the first failed check\n"
+            << host.out;
+    }
+}
+
+// The assembler's strings run between two quotes of one kind with no
+// escape: a name with a double quote is written between single quotes, a
+// semicolon stays inside its quotes, and the debugger names the file as
+// it is. A name that no quote can hold is refused by name.
+TEST_F(Builds, SourceNamesThatNeedQuotes) {
+    const std::string program = "int total;\n"
+                                "static int f(int x)\n"
+                                "{\n"
+                                "    return x + 1;\n"
+                                "}\n"
+                                "int main(void)\n"
+                                "{\n"
+                                "    total = f(2);\n"
+                                "    return 0;\n"
+                                "}\n";
+    for (const std::string name : {"q\"uote.c", "semi;colon.c", "it's.c"}) {
+        SCOPED_TRACE(name);
+        write(name, program);
+        for (const char* build : {"", "+debug"}) {
+            std::vector<std::string> args = {"-p-xp", "-o", path("prog.o"), path(name)};
+            if (*build) args.insert(args.begin(), build);
+            ASSERT_EQ(qvbuild(args), 0) << errors;
+            EXPECT_NE(values({"total"}).find("total = 3\n"), std::string::npos) << host.out;
+        }
+        write("cmds", "break f()\ngo\nstack\nquit\n");
+        std::string cmd = std::string(BIN_DIR) + "/vek -c " + path("prog.o") + " <" + path("cmds") + " >" +
+                          path("out") + " 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        std::ifstream in(path("out"));
+        std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(out.find("***** breakpoint " + name + " f():3:5\nf(x=2)\nmain()\n"), std::string::npos) << out;
+    }
+    write("both\"'.c", program);
+    EXPECT_EQ(qvbuild({"+debug", "-o", path("prog.o"), path("both\"'.c")}), 1);
+    EXPECT_NE(errors.find("a source file name that assembly text cannot hold: "), std::string::npos) << errors;
+}
+
+// The table is read with 16-bit displacements from r2: the objects past
+// its 8,192 entries are addressed directly.
+TEST_F(Builds, MoreObjectsThanTheAddressTableHolds) {
+    const int n = 8300;
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "int g" + std::to_string(i) + ";\n";
+    text += "int main(void)\n{\n";
+    for (int i = 0; i < n; ++i) text += "    g" + std::to_string(i) + " = " + std::to_string(i * 7 % 1000 + 1) + ";\n";
+    text += "    return 0;\n}\n";
+    write("many.c", text);
+    ASSERT_EQ(qvbuild({"-o", path("prog.o"), path("many.c")}), 0) << errors.substr(0, 2000);
+    EXPECT_NE(values({"g0", "g8191", "g8192", "g8299"}).find("g0 = 1\ng8191 = 338\ng8192 = 345\ng8299 = 94\n"),
+              std::string::npos)
+        << host.out;
+}
+
+}  // namespace
