@@ -18,7 +18,9 @@ TEST_P(Fixtures, Output) {
         EXPECT_EQ(body(r.out), c.out) << r.out;
         EXPECT_EQ(r.err, c.err);
         // a file refused whole gets no text at all
-        if (!c.out.empty()) EXPECT_TRUE(r.out.ends_with("\tend\n")) << r.out;
+        if (!c.out.empty()) {
+            EXPECT_TRUE(r.out.ends_with("\tend\n")) << r.out;
+        }
     }
 }
 
