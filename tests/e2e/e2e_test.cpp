@@ -140,7 +140,7 @@ TEST_F(OutsideCompiler, HostCompilerPassesTheSharedChecks) {
 TEST_F(OutsideCompiler, PowerPcCrossCompilerPassesTheSharedChecks) {
     if (std::system("powerpc-linux-gnu-gcc --version >/dev/null 2>&1 && qemu-ppc -version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "powerpc-linux-gnu-gcc or qemu-ppc is not installed";
-    agree("powerpc-linux-gnu-gcc -O1 -static", "qemu-ppc ");
+    agree("powerpc-linux-gnu-gcc -O1 -fsigned-char -static", "qemu-ppc ");
 }
 
 }  // namespace
