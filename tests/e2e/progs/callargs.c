@@ -17,7 +17,7 @@ static int twice(int e, int f) { return e * 3 + f; }
 static int outer(int a, int b) { return a * 100 + b; }
 static int outer3(int a, int b, int c) { return a * 10000 + b * 100 + c; }
 static double dtwice(double x) { return x * 2; }
-static int mix(char c, short h, double d, unsigned char u) { return c * 1000 + h * 10 + (int)d + u; }
+static int mix(signed char c, short h, double d, unsigned char u) { return c * 1000 + h * 10 + (int)d + u; }
 static struct pair mkpair(int a, int b)
 {
     struct pair p;
@@ -46,9 +46,9 @@ static int v10(int a, int b, int c, int d, int e, int f, int h, int i, int j, in
 }
 static int v11(int a, int p) { return outer3(inner(p), g + a, s - inner(*gp)); }
 static int v12(int *q, int p) { return outer(inner(p), *q); }
-static int v13(char c, short h, unsigned char u) { return outer3(inner(u), c, h); }
+static int v13(signed char c, short h, unsigned char u) { return outer3(inner(u), c, h); }
 static int v14(int a, double d, int p) { return outer3(inner(p), (int)dtwice(d), a); }
-static int v15(char c, short h, double d, unsigned char u) { return mix(c, (short)inner(h), dtwice(d), u); }
+static int v15(signed char c, short h, double d, unsigned char u) { return mix(c, (short)inner(h), dtwice(d), u); }
 static int v16(int a, int p) { return usepair(mkpair(inner(p), a), inner(a)); }
 
 typedef int (*binop)(int, int);
