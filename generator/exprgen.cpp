@@ -428,8 +428,10 @@ RegSet genbinop(Gen& G, GenNode* n, uint32_t w, RegSet s, const Row* R) {
         }
         cur = genexpr(G, second, sk, cur, st);
         if (!setvalid(cur)) continue;
+        // the pushed value is popped into registers the second leaves free:
+        // a double the second holds in r4:r5 takes half of r3:r4 too
         if (order >= 2 && (first->loc.reg & kPushedBit) && first->loc.reg != (kPushedBit | kPushedAddr) &&
-            plainreg(second->loc.reg) == pushedfrom && pushedfrom) {
+            pushedfrom && regsoverlap(plainreg(second->loc.reg), pushedfrom)) {
             GenNode blank;
             if (!allocreg(G, &blank, LK_REG, cur, first->loc.type & 15, nullptr)) break;
             first->loc.reg = static_cast<uint8_t>(blank.loc.reg | kPushedBit);

@@ -42,6 +42,15 @@ bool setin(const RegSet& s, uint8_t code) {
     return true;
 }
 
+bool regsoverlap(uint8_t a, uint8_t b) {
+    uint8_t x[2], y[2];
+    int n = bitsof(a, x), m = bitsof(b, y);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < m; ++j)
+            if (x[i] == y[j]) return true;
+    return false;
+}
+
 void setrange(RegSet& s, bool clearfirst, uint8_t from, uint8_t to) {
     if (clearfirst) setclear(s);
     for (int c = from; c <= to; ++c) setadd(s, static_cast<uint8_t>(c));

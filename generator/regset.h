@@ -39,6 +39,7 @@ void setclear(RegSet& s);
 void setadd(RegSet& s, uint8_t code);
 void setdel(RegSet& s, uint8_t code);
 bool setin(const RegSet& s, uint8_t code);
+bool regsoverlap(uint8_t a, uint8_t b);  // the two codes share a register
 void setrange(RegSet& s, bool clearfirst, uint8_t from, uint8_t to);
 bool setvalid(const RegSet& s);      // a live set (the first byte is not 0)
 void setlive(RegSet& s);             // sets the bit of code 0 that marks a live set
