@@ -73,7 +73,8 @@ Cursor cmdrecord(Debugger& d, Cursor text, int) {
         puterror({msgtext(msgid::LogOpen), "\n"});
         return end;
     }
-    if (const HeldFile* h = heldfile(name); h && h->use == FileUse::Reading) {
+    // one writer to a file: what another writes there would be lost
+    if (const HeldFile* h = heldfile(name)) {
         puterror({msgtext(msgid::Create), " ", name, ": the file is ", usetext(h->use), "\n"});
         return end;
     }
@@ -106,7 +107,7 @@ Cursor cmdwrite(Debugger& d, Cursor text, int) {
     if (o.has('E')) letters += 'b';
     if (o.has('M')) letters += 'm';
     if (o.has('F')) letters += 'f';
-    if (letters.empty()) letters = " ";
+    if (letters.empty()) letters.assign(1, ' ');
     Cursor end;
     const std::string name = filename(p, end, true);
     if (name.empty()) {
