@@ -69,6 +69,11 @@ int maketemp(const std::string& target, std::string& temp, std::string& why) {
     size_t slash = target.rfind('/');
     std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    // the temporary name is 8 bytes longer than the name: a name near the
+    // longest the system takes gives its temporary a shorter part of it
+    long most = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+    if (most <= 8) most = NAME_MAX;
+    if (base.size() + 8 > size_t(most)) base.resize(size_t(most) - 8);
     temp = dir + "." + base + ".XXXXXX";
     int fd = ::mkstemp(temp.data());
     if (fd < 0) {
@@ -153,6 +158,11 @@ std::FILE* openstream(const std::string& path, bool append, std::string* why) {
     } else if (::stat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         int fd = openinplace(p, st, O_WRONLY | (append ? O_APPEND : 0), reason);
         if (fd >= 0) fp = streamof(fd, append ? "ab" : "wb", reason);
+    } else if (append && ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // appending continues a file: one that a link names is not written
+        // through the link, nor is the link replaced by a file of the
+        // additions alone
+        reason = "a symbolic link (not appended to through it)";
     } else if (append && ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         int fd = ::open(p.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)

@@ -58,7 +58,8 @@ private:
 // log, a journal), by the rules above but in place: a regular file or new
 // name is a new file put at the name at once (a link there is replaced, a
 // hard link's other names keep the old file); with append an existing
-// regular file is added to. A device or a FIFO with a reader is written in
+// regular file is added to, and a link is refused (neither appended to
+// through it nor replaced by a file of the additions alone). A device or a FIFO with a reader is written in
 // place; a directory or a FIFO without a reader is refused. Nothing when it
 // cannot be opened; why (when given) then says why.
 std::FILE* openstream(const std::string& path, bool append, std::string* why = nullptr);

@@ -17,6 +17,8 @@ name where the output goes:
              can be made; else a row that takes any name is given /dev/null)
   missing    a name in a folder that does not exist
   full       a regular file, with the file size limited (a full disk)
+  longname   a new name as long as the system takes (255 bytes), whose
+             temporary name beside it would be longer
 
 Each cell runs the program in a fresh folder and checks its status, what it
 says, what the name, the link's target and the other names hold afterwards
@@ -42,7 +44,8 @@ import subprocess
 import sys
 import tempfile
 
-KINDS = ["regular", "symlink", "hardlink", "dangling", "directory", "fifo", "device", "missing", "full"]
+KINDS = ["regular", "symlink", "hardlink", "dangling", "directory", "fifo", "device", "missing", "full", "longname"]
+NAME_MAX = 255
 
 OLD = b"old contents\n"   # what a name held before the run
 KEEP = b"kept\n"          # what a link's target or a hard link's other name holds
@@ -254,6 +257,11 @@ def runcell(bindir, row, kind, inputs, whole, base):
         if row.fixed:
             return "-"
         name = os.path.join("nodir", row.out)
+    if kind == "longname":
+        if row.fixed:
+            return "-"
+        stem, dot, ext = row.out.rpartition(".")
+        name = stem + "x" * (NAME_MAX - len(row.out)) + dot + ext
     if kind == "device" and not row.fixed and not mknode(os.path.join(base, "probe")):
         name = "/dev/null"  # where no node can be made, a row that takes any name gets the real one
     c.name = name
@@ -314,7 +322,7 @@ def runcell(bindir, row, kind, inputs, whole, base):
             has(row.said, "the report")
 
     # what the names hold afterwards
-    if kind == "regular":
+    if kind in ("regular", "longname"):
         expect(content(at) == whole, "the name does not hold the whole output")
     elif kind == "full":
         got = content(at)

@@ -1,6 +1,12 @@
 // The data and display commands on the fixture program.
 #include "datafixture.h"
 
+#include <algorithm>
+#include <filesystem>
+
+#include "vek/command/control/sessionfile.h"
+#include "vek/core/target/memory.h"
+
 using Data = DataFixture;
 
 TEST_F(Data, EvalShowsSymbolMemoryInEachSize) {
@@ -136,4 +142,76 @@ TEST_F(Data, BoundsStillTakeWhatFits) {
               "fffffff0 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 02 \n");
     EXPECT_EQ(run("mess \"%d%%\" 50"), "50%");
     EXPECT_EQ(run("x arr[0#2]"), "    arr[0#2] = {1, 2}\n");
+}
+
+// ---- writes made whole or not at all, and said when refused
+
+// Across two blocks of touched memory of which only the first may still
+// come into being: fill, u (a value, a text), an assignment in x and mm
+// write nothing, not the part below the bound. Elements that do not fit
+// the range (a /l fill of 2 bytes, a word at the top of memory) are said.
+TEST_F(Data, AWriteThatTheBoundRefusesInPartWritesNothing) {
+    vek::Memory& mem = session->target.mem;
+    mem.setmemorylimit(mem.touched() + vek::TouchBlock);
+    EXPECT_EQ(run("fill 0x50000ff8 0x50001007 5"), "#error: memory file overflow\n");
+    EXPECT_EQ(run("u *(double *)0x50000ffc = 1.5"), "#error: memory file overflow\n");
+    // (the read of the old value is refused first)
+    EXPECT_EQ(run("x *(int *)0x50000ffe = 9"),
+              "#error: memory file overflow\n#error: memory file overflow: *(int *)0x50000ffe = 9\n");
+    EXPECT_EQ(run("x *(char *)0x50000ff0 = 1; u (char *)0x50000ff0 = \"0123456789abcdefghij\""),
+              "    *(char *)0x50000ff0 = 1 = 1\n#error: memory file overflow\n");
+    EXPECT_EQ(getbyte(0x50000ff8), 0u);
+    EXPECT_EQ(getlong(0x50000ffc), 0u);
+    EXPECT_EQ(getbyte(0x50000ff1), 0u);
+    EXPECT_EQ(run("fill /l 0x2000, 2, 7"), "#error:  Wrong Range for FILL : shorter than one element (4 bytes)\n");
+    EXPECT_EQ(run("mm /l 0xfffffffe 5"), "#error:  Wrong Range for FILL : shorter than one element (4 bytes)\n");
+    EXPECT_EQ(getbyte(0x2000), 0u);
+    EXPECT_EQ(getbyte(0xfffffffe), 0u);
+}
+
+// A text longer than the array it is written into is refused (what
+// follows the array is another variable); one that fits is written.
+TEST_F(Data, ATextLongerThanItsArrayIsRefused) {
+    EXPECT_EQ(run("u msg = \"0123456789\""), "#error: Too many array elements: msg holds 6, the text has 10\n");
+    EXPECT_EQ(getlong(fx::MSG), 0x68656C6Cu);   // "hell"
+    EXPECT_EQ(run("u msg = \"abcdef\""), "");
+    EXPECT_EQ(getlong(fx::MSG + 2), 0x63646566u);
+    // a bit-field's declaration shows its width, not its place
+    EXPECT_EQ(run("u bf = 1"), "    char bit-field bf:3 = 7 => 1\n");
+}
+
+// One writer to a file: the journal, the output, a channel, a written
+// command file and a session do not write where another one writes.
+TEST_F(Data, TwoWritersOfOneFileAreRefused) {
+    vek::usesessionfiles(*d, vek::headlesswindows("settings.ini"));
+    run("record j.txt");
+    EXPECT_EQ(run("output j.txt"), "#error: j.txt: cannot redirect: the file is the command journal\n");
+    EXPECT_EQ(run("fopen /c:1 j.txt"), "#error: Can't Open:j.txt: the file is the command journal\n");
+    EXPECT_EQ(run("write j.txt"), "#error: cannot create file ./j.txt: the file is the command journal\n");
+    EXPECT_EQ(run("session j.txt"), "#error: Can't Write Session File: ./j.txt: the file is the command journal\n");
+    run("record");
+    EXPECT_EQ(dir->read("j.txt"), "output j.txt\nfopen /c:1 j.txt\nwrite j.txt\nsession j.txt\nrecord\n");
+    run("output o.txt");
+    EXPECT_EQ(run("record o.txt"), "#error: cannot create file ./o.txt: the file is open for output\n");
+    run("fopen /c:2 c.txt");
+    EXPECT_EQ(run("fopen /c:3 c.txt"), "#error: Can't Open:c.txt: the file is open as a channel\n");
+    run("output");
+    // appending goes to no file through a link (nor replaces the link)
+    dir->write("t.txt", "old\n");
+    std::filesystem::create_symlink("t.txt", dir->dir() / "l.txt");
+    EXPECT_EQ(run("output /a l.txt"),
+              "#error: Can't Open l.txt for output redirection: a symbolic link (not appended to through it)\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir->dir() / "l.txt"));
+    EXPECT_EQ(dir->read("t.txt"), "old\n");
+}
+
+// The stack of a runaway recursion is long: a stop asked for ends it.
+TEST_F(Data, AStackEndsAtAStop) {
+    vek::FunctionRecord* g = vek::findfunc(d->di(), "g", nullptr);
+    for (int k = 0; k < 5000; ++k) d->frames.push_back(frame(g, 22, fx::GBase));
+    d->current = int(d->frames.size()) - 1;
+    d->flags.stop = 1;
+    const std::string text = vek::stacktext(*d);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1024);
+    EXPECT_EQ(text.substr(text.size() - 10), "(stopped)\n");
 }

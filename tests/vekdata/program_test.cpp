@@ -68,14 +68,26 @@ size_t count(const std::string& text, const std::string& part) {
 
 // Past the bound of touched memory a write of the debugger's own is not
 // carried out, and each command that needed one says so, as fill and a
-// run do: no new value is shown for it.
+// run do: no new value is shown for it. A fill that would pass the bound
+// writes nothing (the first, a whole MiB beside the program's pages); the
+// blocks that fit are filled one by one up to the bound.
 TEST(Program, WritesPastTheMemoryBoundAreRefusedAndSaid) {
     qvtest::Scratch dir("vekdata");
     ::setenv("VEK_MEMORY", "1", 1);
-    Result r = runvek(dir, "fill /l 0x10000000, 0x100000, 1\nu *(int*)0x20000000 = 7\nmm /l 0x20000004 9\n"
-                           "fill 0x30000000, 16, 3\nu $r5 = 3\nquit\n");
+    Result r = runvek(dir, "fill /l 0x10000000, 0x100000, 1\nx *(int *)0x10000000\nmess \"@@1\\n\"\n"
+                           "x /Q .a = 0x10000000\nwhile (.a < 0x10100000) { fill .a, 0x1000, 1; x /Q .a = .a + 0x1000; }\n"
+                           "mess \"@@2\\n\"\nu *(int*)0x20000000 = 7\nmess \"@@3\\n\"\nmm /l 0x20000004 9\n"
+                           "mess \"@@4\\n\"\nfill 0x30000000, 16, 3\nmess \"@@5\\n\"\nu $r5 = 3\nquit\n");
     ::unsetenv("VEK_MEMORY");
-    EXPECT_EQ(count(r.out + r.err, "memory file overflow"), 4u) << r.out << r.err;
+    auto between = [&](const std::string& from, const std::string& to) {
+        const size_t a = from.empty() ? 0 : r.out.find(from), b = r.out.find(to);
+        return a == std::string::npos || b == std::string::npos || b < a ? std::string() : r.out.substr(a, b - a);
+    };
+    EXPECT_TRUE(between("", "@@1").ends_with("#error: memory file overflow\n    *(int *)0x10000000 = 0\n")) << r.out;
+    for (const char* from : {"@@2", "@@3", "@@4"}) {
+        const std::string to = {'@', '@', char(from[2] + 1)};
+        EXPECT_EQ(count(between(from, to), "memory file overflow"), 1u) << from << "\n" << r.out;
+    }
     EXPECT_EQ(r.out.find("=> 7"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("    machine register $r5 = 0x0 => 0x3\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.status, 1) << r.err;

@@ -18,12 +18,8 @@ namespace {
 
 using vekc::DebugTest;
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// The build options of a loop over the builds {"", "-O"}.
-std::vector<std::string> options(const char* opt) {
-    return *opt ? std::vector<std::string>{opt} : std::vector<std::string>{};
-}
+using vekc::has;
+using vekc::options;
 
 // ---- arguments at every address of a function
 

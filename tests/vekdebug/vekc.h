@@ -41,4 +41,12 @@ protected:
     Result vek(const std::string& object, const std::string& commands) { return run(dir.string(), object, commands); }
 };
 
+// Whether text holds part.
+inline bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The build options of a loop over the builds {"", "-O"}.
+inline std::vector<std::string> options(const char* opt) {
+    return *opt ? std::vector<std::string>{opt} : std::vector<std::string>{};
+}
+
 }  // namespace vekc

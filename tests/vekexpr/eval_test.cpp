@@ -155,8 +155,11 @@ TEST_F(Eval, ElementsAndPointerArithmetic) {
               "    *(p + 4) = 5\n");
     EXPECT_EQ(run("x /x arr[0#2], p[1], 1 + p"), "    arr[0#2] = {0x00000001, 0x00000002}\n"
                                                  "    p[1] = 0x00000002\n    1 + p = 0x4000005c\n");
-    EXPECT_EQ(run("x (char)257, (char)-1, (signed char)-1, (short)70000, (unsigned short)-1, (float)0.1"),
-              "    (char)257 = 1\n    (char)-1 = 255\n    (signed char)-1 = -1\n    (short)70000 = 4464\n"
+    // plain char is signed, as the compiler's is
+    EXPECT_EQ(run("x (char)257, (char)-1, (char)200, (unsigned char)200, (signed char)-1, (short)70000, "
+                  "(unsigned short)-1, (float)0.1"),
+              "    (char)257 = 1\n    (char)-1 = -1\n    (char)200 = -56\n    (unsigned char)200 = 200\n"
+              "    (signed char)-1 = -1\n    (short)70000 = 4464\n"
               "    (unsigned short)-1 = 65535\n    (float)0.1 = 0.1000000014\n");
     EXPECT_EQ(run("x sizeof(long*), sizeof(struct pt), sizeof(char), sizeof(arr), sizeof(BYTE), sizeof(long double)"),
               "    sizeof(long*) = 4\n    sizeof(struct pt) = 8\n    sizeof(char) = 1\n    sizeof(arr) = 20\n"
@@ -200,8 +203,9 @@ TEST_F(Eval, AssignmentWritesTheObjectsOwnType) {
               "    p = 0 = NULL\n    e = 1 = GREEN\n    arr[4] = -1 = -1\n    p = NULL\n    e = GREEN\n"
               "    arr[4] = -1\n");
     EXPECT_EQ(run("x q = &arr[1]; x *q"), "    q = &arr[1] = 0x4000005c\n    *q = 2\n");
-    // The target's float saturates: the line shows what the object holds.
-    EXPECT_EQ(run("x fl = 1e300; x fl"), "    fl = 1e300 = 3.402823466e+38\n    fl = 3.402823466e+38\n");
+    // The target's float is IEEE, as the run-time library's: too large a
+    // value is an infinity, and the line shows what the object holds.
+    EXPECT_EQ(run("x fl = 1e300; x fl"), "    fl = 1e300 = inf\n    fl = inf\n");
 }
 
 TEST_F(Eval, ResolvingModeNeitherReadsNorWrites) {

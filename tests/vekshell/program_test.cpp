@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "tests/scratch.h"
@@ -76,6 +77,32 @@ TEST(VekProgram, AQuitInTheStartFileEndsTheWindowedRun) {
     dir.write("q.in", "quit\n");
     Outcome r = runvek(dir, "QT_QPA_PLATFORM=offscreen", "-b -i q.in", "");
     EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// A quit in an event's body during a run ends vek as a typed one does: the
+// run stops, no later command runs, the end command file runs and (with
+// windows) the layout is kept in the settings file.
+TEST(VekProgram, AQuitFromAnEventBodyEndsVekAsATypedQuitDoes) {
+    qvtest::Scratch dir("vekprogram");
+    std::string program = assemble(dir);
+    ASSERT_FALSE(program.empty());
+    dir.write("end.in", "fopen /c:1 ended.txt\nfwrite /c:1 \"ended\\n\"\nfclose 1\n");
+    dir.write("q.in", "break main.c:15 {mess \"body\\n\"; quit}\ngo\nmess \"after\\n\"\n");
+    for (const std::string& env : {std::string("QT_QPA_PLATFORM=offscreen"), kNoDisplay}) {
+        SCOPED_TRACE(env);
+        dir.write("vek/VEKSPPC.INI", "[OPTIONS]\nENDFILE=end.in\n");
+        std::filesystem::remove(dir.dir() / "ended.txt");
+        Outcome r = runvek(dir, env, "-b -i q.in " + program, "mess \"typed\\n\"\n");
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(dir.read("ended.txt"), "ended\n");
+        if (env == kNoDisplay) {
+            EXPECT_NE(r.out.find("body\n"), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("after"), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("typed"), std::string::npos) << r.out;
+        } else {
+            EXPECT_NE(dir.read("vek/VEKSPPC.INI").find("[LayOut]"), std::string::npos) << dir.read("vek/VEKSPPC.INI");
+        }
+    }
 }
 
 TEST(VekProgram, WithoutADisplayOrWithMinusCItRunsInBatchMode) {

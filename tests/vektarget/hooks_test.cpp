@@ -78,7 +78,7 @@ TEST(TargetFloat, FromTargetBytes)
     const uint8_t one[] = {0x3F, 0x80, 0, 0}, inf[] = {0x7F, 0x80, 0, 0}, nan[] = {0x7F, 0xC0, 0, 0},
                   tiny[] = {0, 0, 0x12, 0x34}, minus2d[] = {0xC0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(fromtgtfloat(one, false), 1.0);
-    EXPECT_EQ(fromtgtfloat(inf, false), 3.4028234663852886e38);
+    EXPECT_EQ(fromtgtfloat(inf, false), INFINITY);
     EXPECT_TRUE(std::isnan(fromtgtfloat(nan, false)));
     EXPECT_EQ(fromtgtfloat(tiny, false), 0.0);
     EXPECT_EQ(fromtgtfloat(minus2d, true), -2.0);
@@ -104,10 +104,12 @@ TEST_P(ToTarget, Bytes)
 INSTANTIATE_TEST_SUITE_P(Cases, ToTarget,
     ::testing::Values(ToCase{0.0, false, {0, 0, 0, 0}}, ToCase{0.0, true, {0, 0, 0, 0, 0, 0, 0, 0}},
                       ToCase{-2.0, false, {0xC0, 0, 0, 0}}, ToCase{0.1, false, {0x3D, 0xCC, 0xCC, 0xCD}},
-                      ToCase{1e39, false, {0x7F, 0x7F, 0xFF, 0xFF}},
-                      ToCase{-INFINITY, false, {0xFF, 0x7F, 0xFF, 0xFF}},
+                      ToCase{3.4028234663852886e38, false, {0x7F, 0x7F, 0xFF, 0xFF}},
+                      ToCase{1e39, false, {0x7F, 0x80, 0, 0}},
+                      ToCase{-INFINITY, false, {0xFF, 0x80, 0, 0}},
                       ToCase{0.1, true, {0x3F, 0xB9, 0x99, 0x99, 0x99, 0x99, 0x99, 0x9A}},
-                      ToCase{INFINITY, true, {0x7F, 0xEF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}));
+                      ToCase{INFINITY, true, {0x7F, 0xF0, 0, 0, 0, 0, 0, 0}},
+                      ToCase{-INFINITY, true, {0xFF, 0xF0, 0, 0, 0, 0, 0, 0}}));
 
 TEST(TargetRegisters, DebugNumbering)
 {

@@ -137,6 +137,12 @@ void Debugger::writecmds(const char* letters, const char* path) {
             return;
         }
     }
+    // a file that the output, the journal or a channel writes (or one being
+    // read) is not replaced under them
+    if (const HeldFile* h = heldfile(native(path))) {
+        puterror({msgtext(msgid::Create), " ", path, ": the file is ", usetext(h->use), "\n"});
+        return;
+    }
     // whole or not at all, as sessions are written
     platform::OutputFile out;
     if (!out.open(native(path), platform::OutputFile::Links::Replace)) {

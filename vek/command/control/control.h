@@ -107,9 +107,24 @@ struct EventRecord {
     // in that call's frame, by the frame's serial, while the call lasts.
     const VarRecord* var = nullptr;
     uint32_t frameserial = 0;
+    // 'd' on a term that a call's variable names (a local, a parameter,
+    // also a pointer one of them holds): it lasts while that call (the
+    // frame of serial frameserial) runs, and, for a variable of a block,
+    // while the call's position lies in that block.
+    const VarRecord* scope = nullptr;
+    // 'd', 'l' and data breakpoints: the variable their expression starts
+    // from (null: none, as for "*(int *)0x4000"); what a session or a
+    // written file must name so that the text means the same from anywhere.
+    const VarRecord* named = nullptr;
+    // 'd' on what is no memory (a machine register, a counter, a debugger
+    // variable): its value, evaluated again at each test.
+    bool byvalue = false;
     uint32_t length = 0;         // data breakpoints: bytes watched from address
     bool removed = false;        // removal waits until no walk holds it
     bool confined = false;       // made or given its body by a session file
+    // 't' of a function's entry only (/E): it matches at the function's
+    // start record, once per call, not at the statements of its first line.
+    bool entry = false;
 };
 
 // One monitor: an expression (or a memory location) that the data views
@@ -383,6 +398,16 @@ struct Debugger {
     std::string eventcommand(const EventRecord& e) const;
     // Its location and body (what follows the options).
     std::string eventlocation(const EventRecord& e) const;
+    // The location and body that name the event again from anywhere, with
+    // no frame and in a fresh vek (a session, a written file, a reload): a
+    // function's static or label with its function, a file's static that
+    // other files' names hide with its file, a line of a function whose
+    // name another file's function has by its file and line. False, with
+    // why, when no text does (a variable of a call, an address read
+    // through a pointer).
+    bool keptlocation(const EventRecord& e, std::string& text, std::string& why);
+    // The options of an event's command as written ("/T:W ", "/C:3 ", "/E ").
+    static std::string eventoptions(const EventRecord& e);
     void dropinternalevents();
     bool hasdataevents() const;
     // Events tested only at a step's end ('t', 'd'): a free run without
@@ -412,6 +437,12 @@ struct Debugger {
     // that call has returned.
     const VarRecord* framevarterm(const ExprValue& value) const;
     bool framevarvalue(const EventRecord& e, uint64_t& bits);
+    // Why a 'd' event's variable is gone ("its function has returned",
+    // "its block has ended"), or null while it lasts.
+    const char* scopegone(const EventRecord& e) const;
+    // Removes the 'd' events whose variable is gone, each said (the end of
+    // a run: no later stop would test them).
+    void dropgoneevents();
     Cursor newdatabkpt(Cursor text, const ExprValue& value, uint32_t count, char access, bool watch, bool enabled);
     Cursor newlevent(Cursor text, const ExprValue& value, uint32_t count, int user, bool watch, bool enabled);
     // Data breakpoints during a run: their ranges become memory points,
@@ -466,7 +497,7 @@ struct Debugger {
     // The reload that keeps the user's events and monitors (as texts).
     struct KeptEvent {
         char cls = 'C', access = 'A';
-        bool enabled = true, watch = false, confined = false;
+        bool enabled = true, watch = false, confined = false, entry = false;
         uint32_t count = 1;
         std::string text;
     };
@@ -556,6 +587,19 @@ struct Debugger {
     };
     const std::vector<RegSave>& prologuesaves(const FunctionRecord* f);
     std::array<uint32_t, 32> savedslots(size_t frame);   // index into frames
+    // Every frame's slots, found at once and kept while the chain, the pc
+    // and the saves known stay as they were.
+    struct SlotKey {
+        size_t depth = 0;
+        uint32_t serial = 0, pc = 0;
+        const FunctionRecord* leaving = nullptr;
+        uint32_t leavingserial = 0;
+        bool returning = false, setup = false;
+        uint64_t generation = 0;
+        bool operator==(const SlotKey&) const = default;
+    };
+    SlotKey slotkey;
+    std::vector<std::array<uint32_t, 32>> slotcache;
     bool inepilogue(const FunctionRecord* f, uint32_t at);
     void leftepilogue();             // forgets the leaving frame once pc is past it
     std::unordered_map<const FunctionRecord*, std::vector<RegSave>> saves;

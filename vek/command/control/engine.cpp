@@ -178,28 +178,44 @@ const std::vector<Debugger::RegSave>& Debugger::prologuesaves(const FunctionReco
 }
 
 std::array<uint32_t, 32> Debugger::savedslots(size_t frame) {
-    std::array<uint32_t, 32> slots{};
     const uint32_t at = pc();
     // The frame that has reached its exit is gone from the chain, but until
     // its return the registers it saved hold its own values, and the
     // innermost frame's are still in its save slots.
     const bool returning = leaving.func && inepilogue(leaving.func, at);
-    for (size_t j = frame + 1; j < frames.size() + (returning ? 1 : 0); ++j) {
-        const CallFrame& callee = j < frames.size() ? frames[j] : leaving;
-        const FunctionRecord* f = callee.func;
-        if (!f || !f->frame) continue;
-        const bool innermost = j + 1 == frames.size();
-        // the frame base is the entry stack pointer less (B - A)
-        const uint32_t entrysp = callee.base + (uint32_t(f->frame->endline) - f->frame->line);
-        for (const RegSave& r : prologuesaves(f)) {
-            if (slots[r.reg]) continue;
-            // A frame that has called another has run its whole prologue;
-            // the innermost one has saved what lies before the pc.
-            if (!callee.setup && innermost && at <= r.at) continue;
-            slots[r.reg] = entrysp + uint32_t(r.offset);
+    const SlotKey key{frames.size(), frameserial, at, leaving.func, leaving.serial, returning,
+                      !frames.empty() && frames.back().setup, di().generation};
+    if (!(key == slotkey) || slotcache.size() != frames.size()) {
+        // Every frame's slots in one pass from the innermost out: a
+        // register's slot is the one of the nearest callee that saved it,
+        // so each frame takes its callee's saves over what the callee
+        // itself took (a stack of any depth costs one walk, not a walk per
+        // frame).
+        slotcache.assign(frames.size(), {});
+        std::array<uint32_t, 32> slots{};
+        for (size_t j = frames.size() + (returning ? 1 : 0); j-- > 1;) {
+            const CallFrame& callee = j < frames.size() ? frames[j] : leaving;
+            const FunctionRecord* f = callee.func;
+            if (f && f->frame) {
+                const bool innermost = j + 1 == frames.size();
+                // the frame base is the entry stack pointer less (B - A)
+                const uint32_t entrysp = callee.base + (uint32_t(f->frame->endline) - f->frame->line);
+                uint32_t own = 0;   // registers this callee has given a slot
+                for (const RegSave& r : prologuesaves(f)) {
+                    if (own & (1u << r.reg)) continue;
+                    // A frame that has called another has run its whole
+                    // prologue; the innermost one has saved what lies
+                    // before the pc.
+                    if (!callee.setup && innermost && at <= r.at) continue;
+                    own |= 1u << r.reg;
+                    slots[r.reg] = entrysp + uint32_t(r.offset);
+                }
+            }
+            if (j - 1 < slotcache.size()) slotcache[j - 1] = slots;
         }
+        slotkey = key;
     }
-    return slots;
+    return frame < slotcache.size() ? slotcache[frame] : std::array<uint32_t, 32>{};
 }
 
 // True when at lies between an exit of f and the end of f, no line
@@ -437,6 +453,7 @@ void Debugger::clearframes() {
     mode.enteredpending = nullptr;
     simreset = false;
     stats.clear();
+    dropgoneevents();
 }
 
 void Debugger::resetsteps() {
@@ -933,10 +950,13 @@ static void runinsns(Debugger& d) {
 }
 
 // Internal stop point for a location after go or step; false when the
-// location failed (reported).
-static bool internalevent(Debugger& d, Cursor& text) {
+// location failed (reported). The count of an outermost run: one step, or
+// a free run, without a location; the number given; up to the location
+// (as many steps as a free run's count) with one.
+static bool internalevent(Debugger& d, Cursor& text, bool idle) {
     LocationSpec loc;
     Cursor after = parseloc(d.loc, text, loc);
+    if (idle) d.mode.stepsleft = d.mode.stepping && !loc.given ? 1 : 32000;
     if (!loc.given) return true;
     Cursor rest = skipblanks(after);
     if (isnumloc(loc)) {
@@ -970,10 +990,9 @@ Cursor Debugger::runloop(Cursor text, int user) {
     (void)user;
     text = skipblanks(text);
     const bool idle = mode.level == 0;
-    if (idle) mode.stepsleft = mode.stepping ? 1 : 32000;
     // a place that has no code is reported before the target is marked
     // running: nothing runs
-    if (!internalevent(*this, text)) return "";
+    if (!internalevent(*this, text, idle)) return "";
     if (idle) setrunstate(1);
     flags.stop = 0;
     if (mode.stepping)
@@ -1015,6 +1034,9 @@ Cursor Debugger::runloop(Cursor text, int user) {
     // main returned into the start-up's stop: the program has ended
     if ((illegal || s.target.exec.ended == RunEnd::Illegal) && s.atprogramend())
         puttext({s.programendtext(), "\n"});
+    // a variable's event whose call ended with no stop after it (main's,
+    // at the program's end) goes now, not at the next run's first stop
+    dropgoneevents();
     current = int(frames.size()) - 1;
     platform::windowhost().setstatus(0, "Command");
     mode.over = false;
@@ -1022,6 +1044,8 @@ Cursor Debugger::runloop(Cursor text, int user) {
     flags.stop = 0;
     setrunstate(0);
     refreshdata();
+    // a quit from a body: vek ends as a typed quit ends it
+    if (quitting) platform::windowhost().closemain();
     return text;
 }
 

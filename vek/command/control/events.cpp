@@ -119,7 +119,17 @@ Cursor Debugger::newdataevent(Cursor text, const ExprValue& value, uint32_t coun
     if (e) {
         e->text = value.text;
         e->address = value.address;
-        if (const VarRecord* var = framevarterm(value)) {
+        e->named = value.var;
+        if (value.var && value.framed && value.frame >= 0 && value.frame < int(frames.size())) {
+            e->scope = value.var;
+            e->frameserial = frames[frames.size() - 1 - size_t(value.frame)].serial;
+        }
+        if (value.kind == term::Register || value.kind == term::Counter || value.kind == term::DotVar) {
+            // no memory: its number is no address to watch
+            e->byvalue = true;
+            e->watched.assign(reinterpret_cast<const uint8_t*>(&value.bits),
+                              reinterpret_cast<const uint8_t*>(&value.bits + 1));
+        } else if (const VarRecord* var = framevarterm(value)) {
             // A variable in a register: its value, not the bytes at an
             // address, read in the frame it was found in.
             e->var = var;
@@ -151,6 +161,23 @@ const VarRecord* Debugger::framevarterm(const ExprValue& value) const {
     return own.kind == value.kind && own.address == value.address && own.type == value.type ? var : nullptr;
 }
 
+const char* Debugger::scopegone(const EventRecord& e) const {
+    if (!e.scope) return nullptr;
+    for (size_t k = frames.size(); k-- > 0;)
+        if (frames[k].serial == e.frameserial)
+            return inblock(*e.scope, frames[k].linerec) ? nullptr : "its block has ended";
+    return "its function has returned";
+}
+
+void Debugger::dropgoneevents() {
+    for (auto& e : events)
+        if (!e->removed && e->kind == 'd')
+            if (const char* why = scopegone(*e)) {
+                puttext({e->text, ": ", why, e->user ? "; event " + std::to_string(e->number) + " removed\n" : "\n"});
+                rmevent(e->number, 1);
+            }
+}
+
 bool Debugger::framevarvalue(const EventRecord& e, uint64_t& bits) {
     for (size_t k = frames.size(); k-- > 0;)
         if (frames[k].serial == e.frameserial) {
@@ -173,6 +200,7 @@ Cursor Debugger::newlevent(Cursor text, const ExprValue& value, uint32_t count, 
     if (e) {
         e->text = value.text;
         e->address = value.address;
+        e->named = value.var;
         if (user && !mute) puttext({eventline(*e)});
     }
     return after;
@@ -187,6 +215,7 @@ Cursor Debugger::newdatabkpt(Cursor text, const ExprValue& value, uint32_t count
     e->body = body;
     e->text = value.text;
     e->address = value.address;
+    e->named = value.var;
     e->length = typesizeof(value);
     if (e->length == 0 || e->length > 0x10000) e->length = 4;
     echo(*this, *e);
@@ -272,8 +301,10 @@ Cursor Debugger::newlineevents(Cursor text, const LocationSpec& loc, uint32_t co
         puterror({file->name, ":", std::to_string(first), ": ", msgtext(msgid::NoLine), "\n"});
         return fail('M');
     }
+    const bool entry = func && !loc.line && !whole;
     for (auto& e : events)
-        if (!e->removed && e->kind == 't' && e->file == file && e->func == func && e->first == first) {
+        if (!e->removed && e->kind == 't' && e->file == file && e->func == func && e->first == first &&
+            e->entry == entry) {
             std::string body;
             Cursor after = takebody(text, body);
             update(*this, *e, count, body, after != text);
@@ -301,6 +332,7 @@ Cursor Debugger::newlineevents(Cursor text, const LocationSpec& loc, uint32_t co
     e->func = func;
     e->first = first;
     e->last = last < first ? first : last;
+    e->entry = entry;
     echo(*this, *e);
     return after;
 }
@@ -312,6 +344,7 @@ bool Debugger::hasdataevents() const {
 }
 
 bool Debugger::linematches(const EventRecord& e, const LineRecord& line, uint32_t n) const {
+    if (e.entry) return line.kind == kind::Start && line.owner == e.func;
     bool match = e.first == 0 || (n >= e.first && n <= e.last);
     if (match && line.owner) {
         if (e.file && line.owner->file != e.file) match = false;
@@ -377,7 +410,16 @@ EventRecord* Debugger::chkevents(CallFrame* frame, LineRecord* line, bool afters
             }
             break;
         case 'd':
-            if (frame && e->var) {
+            if (frame && (gone = scopegone(*e) != nullptr)) {
+                match = true;
+            } else if (frame && e->byvalue) {
+                ExprAt x = evalat(e->text.c_str(), 1);
+                const uint64_t bits = x.value && !x.error ? x.value->bits : 0;
+                if (std::memcmp(&bits, e->watched.data(), sizeof bits) != 0) {
+                    std::memcpy(e->watched.data(), &bits, sizeof bits);
+                    match = true;
+                }
+            } else if (frame && e->var) {
                 uint64_t bits = 0;
                 if (!framevarvalue(*e, bits)) {
                     gone = match = true;
@@ -397,10 +439,12 @@ EventRecord* Debugger::chkevents(CallFrame* frame, LineRecord* line, bool afters
         }
         if (!match) continue;
         if (gone) {
-            // The call whose variable it watched has returned: nothing is
-            // left to change. Said and removed; a breakpoint stops there.
+            // The call (or block) whose variable it watched has ended:
+            // nothing is left to change. Said and removed; a breakpoint
+            // stops there.
+            const char* why = scopegone(*e);
             if (mode.level <= 1)
-                puttext({e->text, ": its function has returned",
+                puttext({e->text, ": ", why ? why : "its function has returned",
                          e->user ? "; event " + std::to_string(e->number) + " removed\n" : std::string("\n")});
             rmevent(e->number, 1);
             if (!e->watch && !stopper) stopper = e;
@@ -558,25 +602,50 @@ void Debugger::listevents(bool watch, bool dataonly) {
         if (listed(*e) && e->watch == watch) puttext({"(", std::to_string(e->number), ")   ", eventline(*e)});
 }
 
+std::string Debugger::eventoptions(const EventRecord& e) {
+    std::string t;
+    if (e.cls == 'D' && e.kind != 'A') t += std::string("/T:") + e.kind + " ";
+    if (e.count > 1) t += "/C:" + std::to_string(e.count) + " ";
+    if (e.entry) t += "/E ";
+    return t;
+}
+
 std::string Debugger::eventcommand(const EventRecord& e) const {
     std::string t = e.cls == 'D' ? "d" : "";
     t += e.watch ? "watch " : "break ";
-    if (e.cls == 'D' && e.kind != 'A') t += std::string("/T:") + e.kind + " ";
-    if (e.count > 1) t += "/C:" + std::to_string(e.count) + " ";
-    return t + eventlocation(e);
+    return t + eventoptions(e) + eventlocation(e);
 }
+
+namespace {
+
+// A line range after a function or file: ":first", ":first:last", or ":"
+// for any line.
+std::string linespart(const EventRecord& e) {
+    if (e.first == 0) return ":";
+    return ":" + std::to_string(e.first) + (e.last != e.first ? ":" + std::to_string(e.last) : std::string());
+}
+
+size_t functionsnamed(const DebugInfo& di, const std::string& name) {
+    size_t n = 0;
+    for (const auto& f : di.files)
+        for (const auto& fn : f->funcs) n += fn->name == name;
+    return n;
+}
+
+// Variables that live in a call (locals, parameters, register variables).
+bool ofacall(uint8_t cls) {
+    return cls != sc::Fix && cls != sc::FixExt && cls != sc::Absolu && cls != sc::EnumMem && cls != sc::TLabel &&
+           cls != sc::TGLabel;
+}
+
+}  // namespace
 
 std::string Debugger::eventlocation(const EventRecord& e) const {
     std::string t;
     switch (e.kind) {
     case 't':
         t += e.func ? e.func->name + "()" : (e.file ? e.file->name : std::string());
-        if (e.first == 0)
-            t += ":";
-        else {
-            t += ":" + std::to_string(e.first);
-            if (e.last != e.first) t += ":" + std::to_string(e.last);
-        }
+        if (!e.entry) t += linespart(e);
         break;
     case 'a': t += "@" + hex(e.address); break;
     default: t += e.text; break;
@@ -585,12 +654,81 @@ std::string Debugger::eventlocation(const EventRecord& e) const {
     return t;
 }
 
+bool Debugger::keptlocation(const EventRecord& e, std::string& text, std::string& why) {
+    text.clear();
+    why.clear();
+    const DebugInfo& d = di();
+    if (e.kind == 't') {
+        if (e.func && functionsnamed(d, e.func->name) > 1) {
+            // the name alone would mean the first file's function: its
+            // file names it (a range by its lines, since no location names
+            // a file, a function and a line at once)
+            const std::string file = e.func->file ? e.func->file->name : e.file ? e.file->name : std::string();
+            text = e.entry ? file + ":" + e.func->name + "()" : file + linespart(e);
+        } else {
+            text = eventlocation(e);
+            text = text.substr(0, text.size() - (e.body.empty() ? 0 : e.body.size() + 3));
+        }
+    } else if (e.kind == 'a' || e.kind == 's' || !e.named) {
+        text = e.kind == 'a' ? "@" + hex(e.address) : e.text;
+    } else {
+        const VarRecord& v = *e.named;
+        const FunctionRecord* owner = v.owner;
+        const bool atfilescope = owner && owner->file && filescope(*owner->file) == owner;
+        if (ofacall(v.sclass)) {
+            why = v.name + " is a variable of a call" + (owner ? " of " + owner->name + "()" : std::string()) +
+                  ": it lives only while that call runs";
+            return false;
+        }
+        text = e.text;
+        std::string qualifier;
+        if (atfilescope && globalname(v.name) != &v)
+            qualifier = owner->file ? owner->file->name + ":" : std::string();
+        else if (!atfilescope && owner && functionsnamed(d, owner->name) == 1)
+            qualifier = owner->name + "():";
+        else if (!atfilescope) {
+            why = v.name + " belongs to " + (owner ? owner->name : std::string("?")) +
+                  "(), a name that functions of other files have too";
+            return false;
+        }
+        if (!qualifier.empty()) {
+            const bool leading = text.compare(0, v.name.size(), v.name) == 0 &&
+                                 (text.size() == v.name.size() || !isidchar(text[v.name.size()]));
+            if (!leading) {
+                why = e.text + " names " + v.name + ", which the text alone does not give back";
+                return false;
+            }
+            text = qualifier + text;
+        }
+        // The address the text gives where no call runs, reading no
+        // variable's value: another one means a pointer or an index chose it.
+        const int oldcurrent = current;
+        current = -1;
+        ExprAt x = evalat(text.c_str(), 0);
+        current = oldcurrent;
+        if (x.error || !x.value || x.value->address != e.address || *skipblanks(x.end)) {
+            why = e.text + ": its address comes from the program's values (a pointer or an index)";
+            return false;
+        }
+    }
+    if (!e.body.empty()) text += " {" + e.body + "}";
+    return true;
+}
+
 void Debugger::writeevents(std::FILE* file) {
+    std::string lost;
     for (auto& e : events) {
         if (e->removed || !e->user) continue;
-        std::string t = eventcommand(*e) + "\n";
+        std::string where, why;
+        if (!keptlocation(*e, where, why)) {
+            lost += "event " + std::to_string(e->number) + " (" + eventcommand(*e) + "): " + why + "\n";
+            continue;
+        }
+        std::string t = (e->cls == 'D' ? "d" : "") + std::string(e->watch ? "watch " : "break ") + eventoptions(*e) +
+                        where + "\n";
         std::fwrite(t.data(), 1, t.size(), file);
     }
+    if (!lost.empty()) puterror({"not written, as no command makes it again:\n", lost});
 }
 
 void Debugger::dropinternalevents() {

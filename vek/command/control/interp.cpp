@@ -140,9 +140,14 @@ Cursor cmdstatus(Debugger& d, Cursor text, int) {
 }
 
 Cursor cmdquit(Debugger& d, Cursor text, int) {
-    if (d.flags.running) d.flags.stop = 1;
     d.quitting = true;
-    platform::windowhost().closemain();
+    // From an event's body during a run: the run stops, and the main
+    // window closes once it has (a window that closes while the target
+    // runs refuses).
+    if (d.flags.running || d.mode.level > 0)
+        d.flags.stop = 1;
+    else
+        platform::windowhost().closemain();
     return lineend(text);
 }
 
@@ -289,12 +294,24 @@ Cursor databkptcmd(Debugger& d, Cursor text, bool watch) {
     }
     if (o.has('A') || o.has('S')) return switchevents(d, p, o.has('A') ? 'a' : 's', text);
     for (;;) {
-        ExprAt x = evalat(p, 0);
+        // Evaluated, so that a term reached through a pointer (p->a, *ip,
+        // p[0].a) is watched where the pointer points now.
+        ExprAt x = evalat(p, 1);
         Cursor cursor = x.end;
         ExprValue* v = x.value.get();
         if (x.error || !v || x.text.empty()) {
             // Nothing is made for an expression that does not evaluate.
             puterror({"Incorrect argument for Variable break\n"});
+            return stmtend(cursor);
+        }
+        const bool placeless = v->kind == term::Value || v->kind == term::Counter || v->kind == term::DotVar ||
+                               v->kind == term::NoValue;
+        if (placeless || valueinreg(*v)) {
+            // A register is no memory that an access could be seen in (its
+            // number is no address); a plain value or a counter of the
+            // debugger's has no place in memory at all.
+            puterror({"Illegal argument for Variable break (", placeless ? "not in memory" : "in a register", "): ",
+                      x.text, "\n"});
             return stmtend(cursor);
         }
         if (v->kind != 1 && v->kind != 6) puterror({"Illegal argument for Variable break (dynamic allocation)\n"});

@@ -23,7 +23,6 @@ size_t freeslot(const std::vector<MonitorRecord>& list, int32_t& number) {
     return i;
 }
 
-std::string hexaddr(uint32_t v) { return hextextb(v); }
 
 // Output and errors of the reload's re-creations go nowhere.
 struct Silence {
@@ -233,21 +232,11 @@ void Debugger::saveevents() {
         k.confined = e->confined;
         k.count = e->count;
         if (e->cls == 'D') k.access = e->kind;
-        switch (e->kind) {
-        case 't':
-            // A file's place ends with ':' so that it is not read as a symbol.
-            k.text = e->func ? e->func->name + "()" : (e->file ? e->file->name : std::string());
-            if (e->first != 0) {
-                k.text += ":" + std::to_string(e->first);
-                if (e->last != e->first) k.text += ":" + std::to_string(e->last);
-            } else if (!e->func) {
-                k.text += ":";
-            }
-            break;
-        case 'a': k.text = "@" + hexaddr(e->address); break;
-        default: k.text = e->text; break;
-        }
-        if (!e->body.empty()) k.text += " {" + e->body + "}";
+        k.entry = e->entry;
+        // as a session keeps it: the text that makes it again where no
+        // call runs (an event that none makes is not kept)
+        std::string why;
+        if (!keptlocation(*e, k.text, why)) continue;
         k.text += ";";
         keptevents.push_back(std::move(k));
     }
@@ -267,7 +256,7 @@ void Debugger::restoreevents() {
         Cursor p = k.text.c_str();
         Confinement confined(*this, k.confined);
         if (k.cls == 'D') {
-            ExprAt x = evalat(p, 0);
+            ExprAt x = evalat(p, 1);
             if (!x.value || x.error) continue;
             newdatabkpt(x.end, *x.value, count, k.access, k.watch, k.enabled);
             continue;
@@ -278,7 +267,7 @@ void Debugger::restoreevents() {
         const size_t before = events.size();
         if (iscodeloc(loc) && !di().lines.empty()) {
             locerror = 0;
-            newlineevents(after, loc, count, 1, true, k.watch, k.enabled);
+            newlineevents(after, loc, count, 1, !k.entry, k.watch, k.enabled);
         } else if (loc.isaddress) {
             newaddrevent(after, loc.address, count, 1, k.watch, k.enabled);
         } else {

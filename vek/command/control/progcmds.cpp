@@ -73,7 +73,8 @@ Cursor cmdrecord(Debugger& d, Cursor text, int) {
         puterror({msgtext(msgid::LogOpen), "\n"});
         return end;
     }
-    if (const HeldFile* h = heldfile(name); h && h->use == FileUse::Reading) {
+    // one writer to a file: what another writes there would be lost
+    if (const HeldFile* h = heldfile(name)) {
         puterror({msgtext(msgid::Create), " ", name, ": the file is ", usetext(h->use), "\n"});
         return end;
     }

@@ -136,20 +136,24 @@ void splitsessionpath(const std::string& path, std::string& directory, std::stri
     name = path.substr(cut + 1);
 }
 
-std::vector<std::string> sessionevents(const Debugger& d) {
+std::vector<std::string> sessionevents(Debugger& d, std::string& lost) {
     std::vector<std::string> out;
     // In number order, so that a fresh debugger numbers them alike; the
-    // data breakpoints with their access kinds. Internal events are not kept.
+    // data breakpoints with their access kinds. Internal events are not
+    // kept; each as its text means it from anywhere (a fresh vek, no call).
     for (const auto& e : d.events) {
         if (e->removed || !e->user) continue;
-        const std::string count = e->count > 1 ? "/C:" + std::to_string(e->count) : "";
-        std::string t;
-        if (e->cls == 'D')
-            t = std::string(e->watch ? "dwatch /T:" : "dbreak /T:") + e->kind + (e->enabled ? "" : " /i") +
-                (count.empty() ? "" : " " + count);
-        else
-            t = std::string(e->watch ? "watch " : "break ") + (e->enabled ? "" : "/i ") + count;
-        out.push_back(t + " " + d.eventlocation(*e));
+        std::string where, why;
+        if (!d.keptlocation(*e, where, why)) {
+            lost += "event " + std::to_string(e->number) + " (" + d.eventcommand(*e) + "): " + why + "\n";
+            continue;
+        }
+        std::string t = e->cls == 'D' ? std::string(e->watch ? "dwatch /T:" : "dbreak /T:") + e->kind + " "
+                                      : std::string(e->watch ? "watch " : "break ");
+        if (!e->enabled) t += "/i ";
+        if (e->count > 1) t += "/C:" + std::to_string(e->count) + " ";
+        if (e->entry) t += "/E ";
+        out.push_back(t + where);
     }
     return out;
 }
@@ -171,14 +175,19 @@ bool savesession(Debugger& d, const std::string& path, int kind, const SessionWi
     }
     if (w.save) w.save(entries, kind);
     if (kind) {
-        numbered(entries, "Events", sessionevents(d));
+        std::string lost;
+        numbered(entries, "Events", sessionevents(d, lost));
+        if (!lost.empty()) puterror({"Session File: ", path, ": not kept, as no command makes it again:\n", lost});
         numbered(entries, "Monitors", sessionmonitors(d));
     }
     // whole or not at all: a failed write leaves the old file as it was, a
     // link at the name is replaced (never what it names), and what is not a
     // regular file is never removed
     std::string why;
-    if (!platform::writefile(path, compose(entries), &why)) {
+    // a file that the output, the journal or a channel writes (or one being
+    // read) is not replaced under them
+    if (const HeldFile* h = heldfile(path)) why = std::string("the file is ") + usetext(h->use);
+    if (!why.empty() || !platform::writefile(path, compose(entries), &why)) {
         puterror({"Can't Write ", kind ? "Session" : "Layout", " File: ", path, ": ", why, "\n"});
         return false;
     }

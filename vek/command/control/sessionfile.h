@@ -34,7 +34,9 @@ struct SessionWindows {
 };
 
 // The session's lines of the events and monitors, as the file keeps them.
-std::vector<std::string> sessionevents(const Debugger& d);
+// An event that no line makes again (a variable of a call) is left out and
+// said in lost, a line each.
+std::vector<std::string> sessionevents(Debugger& d, std::string& lost);
 std::vector<std::string> sessionmonitors(const Debugger& d);
 
 // kind 1: session, 0: layout. savesession reports "Can't Write Session

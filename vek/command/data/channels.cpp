@@ -105,8 +105,10 @@ Cursor cmdfopen(Debugger&, Cursor text, int) {
     }
     const std::string path = pathof(p);
     std::FILE* f = nullptr;
-    // A command file that writes into itself would never end.
-    if (const HeldFile* h = path.empty() ? nullptr : heldfile(path); h && h->use == FileUse::Reading) {
+    // A command file that writes into itself would never end, and two
+    // writers of one file (another channel, the output, the journal) lose
+    // each other's text.
+    if (const HeldFile* h = path.empty() ? nullptr : heldfile(path)) {
         puterror({"Can't Open:", path, ": the file is ", usetext(h->use), "\n"});
         return lineend(text);
     }

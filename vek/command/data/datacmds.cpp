@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/interrupt.h"
 #include "platform/window.h"
 #include "vek/command/data/data.h"
 #include "vek/command/expr/expr.h"
@@ -68,7 +69,8 @@ bool askline(const Debugger& d, const char* what, std::string& line) {
 }
 
 Cursor updatestring(Debugger& d, const ExprValue& target, Cursor p) {
-    uint32_t address = step::top(target.type) == step::Arr ? target.address : target.u32();
+    const bool array = step::top(target.type) == step::Arr;
+    uint32_t address = array ? target.address : target.u32();
     std::string bytes;
     for (;;) {
         p = skipblanks(p);
@@ -95,6 +97,14 @@ Cursor updatestring(Debugger& d, const ExprValue& target, Cursor p) {
         p = skipblanks(p);
         if (*p == ',') ++p;
     }
+    // an array takes no more than it holds (what follows it is another
+    // variable's); the text is written whole or not at all
+    if (array && bytes.size() > typesizeof(target)) {
+        puterror({"Too many array elements: ", target.text, " holds ", std::to_string(typesizeof(target)),
+                  ", the text has ", std::to_string(bytes.size()), "\n"});
+        return lineend(p);
+    }
+    if (!d.s.target.mem.fits(address, bytes.size())) return lineend(p);
     for (char c : bytes) d.s.target.mem.putbyte(address++, uint8_t(c));
     return p;
 }
@@ -166,6 +176,11 @@ Cursor cmdupdat(Debugger& d, Cursor text, int) {
     // A page past the bound of touched memory takes no write: that is
     // reported ("memory file overflow"), and no new value is shown.
     const uint64_t refused = d.s.target.mem.refused();
+    // a value in memory is written whole or not at all (a double across
+    // the bound would keep half of it)
+    const bool inmemory = target->kind != term::Register && target->kind != term::Counter &&
+                          target->kind != term::DotVar && !valueinreg(*target);
+    if (inmemory && !d.s.target.mem.fits(target->address, typesizeof(*target))) return lineend(text);
     if (isllong(*target) && target->kind != term::DotVar) {
         // A long long takes all 64 bits: ints sign-extended by their type.
         target->bits = llongbits(*value);
@@ -553,9 +568,14 @@ std::string frametext(Debugger& d, int index) {
 std::string stacktext(Debugger& d) {
     std::string out;
     const int from = d.current >= 0 ? d.current : int(d.frames.size()) - 1;
-    for (int i = from; i >= 0; --i) {
+    for (int i = from, n = 0; i >= 0; --i) {
         const FunctionRecord* f = d.frames[size_t(i)].func;
         if (!f || (!f->name.empty() && f->name[0] == '.')) continue;
+        // a runaway recursion's stack is long: a stop asked for ends it
+        if ((++n & 0x3FF) == 0 && (d.stopasked() || platform::interrupted())) {
+            out += "(stopped)\n";
+            break;
+        }
         out += frametext(d, i) + "\n";
     }
     return out;

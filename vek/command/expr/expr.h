@@ -266,6 +266,10 @@ struct ScopedVar {
     bool ambiguous = false;
 };
 ScopedVar scopedvar(const FunctionRecord* func, std::string_view name, bool framevars, const LineRecord* at);
+// Whether a stop at the record `at` of the variable's function lies in the
+// variable's block (always for a variable of no block, and where the
+// record tells no place).
+bool inblock(const VarRecord& var, const LineRecord* at);
 // The variables a listing of a frame's locals shows, in the order of the
 // function's list: the arguments only until the frame is set up, then
 // every variable but typedefs; of these, those that the lookup above
@@ -282,8 +286,19 @@ std::vector<const VarRecord*> framelocals(const FunctionRecord* func, bool setup
 FunctionRecord* locfunction(const LocationSpec& loc);
 bool frameisloc(const FunctionRecord* func, uint32_t line, const LocationSpec& loc);
 const VarRecord* findstaticvar(const LocationSpec& loc);
-const VarRecord* findvar(const LocationSpec& loc, FrameRefIx& frame);
-const VarRecord* findlocvar(const LocationSpec& loc, FrameRefIx& frame);
+// A name without a function part is looked for as C sees it from core 0's
+// current frame: the frame's function (its blocks), then file scope from
+// that function's file: the file's own statics first, then what the other
+// files see, then the statics of other files. With func, functions take
+// part at file scope: one found there goes to *func and the result is null.
+const VarRecord* findvar(const LocationSpec& loc, FrameRefIx& frame, FunctionRecord** func = nullptr);
+const VarRecord* findlocvar(const LocationSpec& loc, FrameRefIx& frame, FunctionRecord** func = nullptr);
+// A function by name as C sees it from core 0's current frame (the frame's
+// file first, as findvar's file scope); in the file named, when one is.
+FunctionRecord* scopedfunc(std::string_view name, const char* file);
+// The file-scope variable a name means where no frame is (what the other
+// files see first, else the first file's static).
+const VarRecord* globalname(std::string_view name);
 // Lookup errors of the last findvar/findlocvar (52 after an unknown file or
 // function, 100 for a name that several variables in scope have) and the
 // include-frame-variables flag as the lookup left it.

@@ -15,6 +15,7 @@
 #include "vek/command/expr/internal.h"
 #include "vek/core/debuginfo/texts.h"
 #include "vek/core/support/output.h"
+#include "vek/core/support/symbols.h"
 
 namespace vek {
 
@@ -118,6 +119,15 @@ bool holds(const VarRecord& v, uint32_t place) {
     return !v.blockfirst || (v.blockfirst <= place && place <= v.blocklast);
 }
 
+}  // namespace
+
+bool inblock(const VarRecord& var, const LineRecord* at) {
+    uint32_t place = 0;
+    return !var.blockfirst || !var.owner || !stopplace(*var.owner, at, place) || holds(var, place);
+}
+
+namespace {
+
 // Of the variables of one name (in the order of the search), the one C
 // sees at the place of a stop (known: the stop's place is told).
 ScopedVar innermost(const std::vector<const VarRecord*>& all, bool known, uint32_t place) {
@@ -189,11 +199,68 @@ FunctionRecord* currentfunc() {
 FunctionRecord* namedfunc(const LocationSpec& loc) {
     if (!loc.function) return nullptr;
     if (!*loc.function) return currentfunc();
-    const DebugInfo* di = exprenv().debug;
-    return di ? findfunc(*di, loc.function, loc.file) : nullptr;
+    return scopedfunc(loc.function, loc.file);
+}
+
+// The file of a core's current frame, or null.
+const FileRecord* framefile(int core) {
+    const int cur = current(core);
+    const FunctionRecord* f = cur >= 0 && cur < depth(core) ? fa().at(core, cur).func : nullptr;
+    return f ? f->file : nullptr;
+}
+
+// A name that the program's other files see: a function whose code label
+// is public ("_name"), a variable that the global symbol of its name
+// places (a file's static has a label private to its file).
+bool external(const FunctionRecord& f) { return f.start && !f.start->func.empty() && f.start->func[0] == '_'; }
+bool external(const VarRecord& v) {
+    const ProgramSymbol* sym = rensym("_" + v.name);
+    return sym && sym->value == v.value;
+}
+
+FunctionRecord* filefunc(const FileRecord& file, std::string_view name) {
+    for (auto& fn : file.funcs)
+        if (fn->name == name && fn->name != ".") return fn.get();
+    return nullptr;
+}
+
+// A name at file scope as C sees it from the file `here` (null: from
+// none): here's own variable or function of that name, else one that the
+// other files see, else a static of another file (the first in file
+// order). Functions take part only when func is given; a function found
+// goes there.
+const VarRecord* filescopename(const DebugInfo& di, const FileRecord* here, std::string_view name,
+                               FunctionRecord** func) {
+    if (here) {
+        if (const VarRecord* v = scopevar(*here, name)) return v;
+        if (FunctionRecord* f = func ? filefunc(*here, name) : nullptr) return *func = f, nullptr;
+    }
+    for (bool any : {false, true})
+        for (auto& file : di.files) {
+            if (file.get() == here) continue;
+            if (const VarRecord* v = scopevar(*file, name); v && (any || external(*v))) return v;
+            if (FunctionRecord* f = func ? filefunc(*file, name) : nullptr; f && (any || external(*f)))
+                return *func = f, nullptr;
+        }
+    return nullptr;
 }
 
 }  // namespace
+
+const VarRecord* globalname(std::string_view name) {
+    const DebugInfo* di = exprenv().debug;
+    return di ? filescopename(*di, nullptr, name, nullptr) : nullptr;
+}
+
+FunctionRecord* scopedfunc(std::string_view name, const char* file) {
+    const DebugInfo* di = exprenv().debug;
+    if (!di) return nullptr;
+    if (file) return findfunc(*di, name, file);
+    if (!name.empty() && name[0] == '.') return nullptr;
+    FunctionRecord* f = nullptr;
+    filescopename(*di, framefile(0), name, &f);
+    return f;
+}
 
 FunctionRecord* locfunction(const LocationSpec& loc) {
     if (!loc.function) return nullptr;
@@ -229,12 +296,12 @@ const VarRecord* findstaticvar(const LocationSpec& loc) {
     return nullptr;
 }
 
-const VarRecord* findvar(const LocationSpec& loc, FrameRefIx& frame) {
+const VarRecord* findvar(const LocationSpec& loc, FrameRefIx& frame, FunctionRecord** func) {
     frame = {};
     g_look.error = 0;
     g_look.framevars = true;
     if (const VarRecord* v = findstaticvar(loc)) return v;
-    if (!loc.function) return findlocvar(loc, frame);
+    if (!loc.function) return findlocvar(loc, frame, func);
     const FunctionRecord* f = locfunction(loc);
     if (!f) {
         g_look.error = 52;
@@ -259,8 +326,9 @@ const VarRecord* findvar(const LocationSpec& loc, FrameRefIx& frame) {
     return var;
 }
 
-const VarRecord* findlocvar(const LocationSpec& loc, FrameRefIx& frame) {
+const VarRecord* findlocvar(const LocationSpec& loc, FrameRefIx& frame, FunctionRecord** func) {
     frame = {};
+    if (func) *func = nullptr;
     g_look.error = 0;
     g_look.framevars = true;
     const DebugInfo* di = exprenv().debug;
@@ -282,12 +350,8 @@ const VarRecord* findlocvar(const LocationSpec& loc, FrameRefIx& frame) {
         }
         return onvarlist(f, loc.symbol, true);
     }
-    // A variable of the function whose block does not hold the stop is
-    // seen only when C would see nothing of that name; of several such the
-    // name is ambiguous.
-    const VarRecord* outside = nullptr;
-    FrameRefIx outsideframe;
-    bool outsideflag = true, hidden = false;
+    // A variable of a block that does not hold the stop is not seen there
+    // (C sees the file's one of its name, or none).
     for (int core = 0; core < cores(); ++core) {
         // The current frame's function with that frame's own set-up flag:
         // an outer frame chosen by 'move' has long set up its frame.
@@ -302,21 +366,15 @@ const VarRecord* findlocvar(const LocationSpec& loc, FrameRefIx& frame) {
                     return sv.var;
                 }
                 if (sv.ambiguous) return ambiguous();
-                if (sv.outside && !outside) outside = sv.outside, outsideframe = {core, cur}, outsideflag = fv.setup;
-                hidden = hidden || sv.hidden;
             }
         }
         g_look.framevars = true;
-        for (auto& f : di->files)
-            if (const VarRecord* v = scopevar(*f, loc.symbol)) return v;
+        // File scope as C sees it from the frame's file: its own statics
+        // (and functions) before those of other files.
+        if (const VarRecord* v = filescopename(*di, framefile(core), loc.symbol, func)) return v;
+        if (func && *func) return nullptr;
     }
-    if (outside) {
-        g_look.framevars = outsideflag;
-        frame = outsideframe;
-    } else if (hidden) {
-        return ambiguous();
-    }
-    return outside;
+    return nullptr;
 }
 
 int lookuperror() { return g_look.error; }

@@ -133,6 +133,12 @@ void assign(ExprValue& l, const ExprValue& r) {
         }
         break;
     default:
+        // a value that memory past its bound would take only in part (or
+        // not at all) is not written: the assignment fails
+        if (env.mem && !valueinreg(l) && !env.mem->fits(l.address, typesizeof(l), true)) {
+            seterror(9);   // memory file overflow
+            return;
+        }
         writeval(l, bits);
         // The target's float format saturates where the host's overflows:
         // the result is what the object now holds.

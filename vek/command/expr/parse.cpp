@@ -400,8 +400,11 @@ void nameterm(ExprValue& v) {
         return;
     }
     DebugInfo* di = exprenv().debug;
-    if (di && !(s.hasfunc && s.hasname)) {
-        if (FunctionRecord* f = findfunc(*di, name, s.hasfile ? s.file : nullptr)) {
+    // "f()" and "file:f" name a function; a plain name is looked for as C
+    // sees it, where a local hides a function of its name
+    const bool plain = !s.hasfile && !s.hasfunc;
+    if (di && !plain && !(s.hasfunc && s.hasname)) {
+        if (FunctionRecord* f = scopedfunc(name, s.hasfile ? s.file : nullptr)) {
             functionterm(v, f);
             return;
         }
@@ -413,7 +416,12 @@ void nameterm(ExprValue& v) {
     loc.symbol = s.hasname ? s.name : nullptr;
     FrameRefIx frame;
     const VarRecord* var = nullptr;
-    if (di) var = s.mode ? findvar(loc, frame) : findlocvar(loc, frame);
+    FunctionRecord* func = nullptr;
+    if (di) var = s.mode ? findvar(loc, frame, plain ? &func : nullptr) : findlocvar(loc, frame, plain ? &func : nullptr);
+    if (func) {
+        functionterm(v, func);
+        return;
+    }
     if (var) {
         fromvar(v, *var);
         v.core = var->core;

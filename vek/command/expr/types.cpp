@@ -26,7 +26,8 @@ uint8_t basecode(uint32_t f) {
     if (f & Float) return tc::Float;
     if (f & Double) return (f & Long) ? tc::LDouble : tc::Double;
     if (f & Void) return tc::Void;
-    if (f & Char) return (f & Signed) ? tc::SChar : tc::UChar;
+    // plain char is the compiler's: signed
+    if (f & Char) return (f & Signed) ? tc::SChar : (f & Unsigned) ? tc::UChar : tc::Char;
     if (f & Short) return (f & Unsigned) ? tc::UShort : tc::Short;
     if (f & Int) return (f & Unsigned) ? tc::UInt : tc::Int;
     if (f & Long) return (f & Unsigned) ? tc::ULong : tc::Long;
@@ -76,8 +77,8 @@ uint32_t normtypeflags(uint32_t f) {
 uint32_t castflagsof(uint8_t code) {
     switch (code) {
     case tc::SChar: return Char | Signed;
-    case tc::Char:
-    case tc::UChar: return Char;
+    case tc::Char: return Char;
+    case tc::UChar: return Char | Unsigned;
     case tc::Short: return Short;
     case tc::UShort: return Short | Unsigned;
     case tc::Int: return Int;

@@ -118,7 +118,8 @@ std::string declare(const VarRecord& var, bool withwidth, bool vardeclform) {
     if (var.sclass == 25) return var.value == 1 ? "timing register $time" : "????? ";
     std::string text = var.name;
     uint8_t base = uint8_t(var.type);
-    if (withwidth && isbitfieldtype(base)) text += ":" + std::to_string(var.desc.bitword);
+    // the width is the descriptor word's low byte (its shift is the next)
+    if (withwidth && isbitfieldtype(base)) text += ":" + std::to_string(var.desc.bitword & 0xFF);
     uint32_t t = var.type;
     size_t cursor = 0;
     bool pointer = false;   // the last step was a pointer: an array binds tighter

@@ -167,10 +167,8 @@ double fromtgtfloat(const uint8_t* b, bool isdouble)
     if (b[0] == 0 && b[1] == 0) return 0.0;
     if (!isdouble) {
         uint32_t bits = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
-        if ((bits & 0x7F800000u) == 0x7F800000u) {
-            if (bits & 0x007FFFFFu) return std::nan("");
-            return bits >> 31 ? -double(FLT_MAX) : double(FLT_MAX);
-        }
+        // an infinity is one, as the run-time library's arithmetic makes it
+        if ((bits & 0x7F800000u) == 0x7F800000u && (bits & 0x007FFFFFu)) return std::nan("");
         return std::bit_cast<float>(bits);
     }
     uint64_t bits = 0;
@@ -184,18 +182,13 @@ void totgtfloat(double value, uint8_t* dest, bool isdouble)
         std::memset(dest, 0, isdouble ? 8 : 4);
         return;
     }
+    // IEEE, as the run-time library's conversions: to nearest even, a
+    // value beyond the largest finite one (an infinity too) an infinity
     if (!isdouble) {
-        uint32_t bits;
-        if (std::isnan(value))
-            bits = 0x7FC00000u;
-        else if (std::fabs(value) > double(FLT_MAX))
-            bits = std::bit_cast<uint32_t>(std::signbit(value) ? -FLT_MAX : FLT_MAX);
-        else
-            bits = std::bit_cast<uint32_t>(float(value));  // rounds to nearest even
+        const uint32_t bits = std::isnan(value) ? 0x7FC00000u : std::bit_cast<uint32_t>(float(value));
         for (int k = 0; k < 4; k++) dest[k] = uint8_t(bits >> (24 - 8 * k));
         return;
     }
-    if (std::isinf(value)) value = std::signbit(value) ? -DBL_MAX : DBL_MAX;
     uint64_t bits = std::isnan(value) ? 0x7FF8000000000000ull : std::bit_cast<uint64_t>(value);
     for (int k = 0; k < 8; k++) dest[k] = uint8_t(bits >> (56 - 8 * k));
 }

@@ -117,7 +117,9 @@ int redirectout(const char* name, int append) {
     if (name == nullptr) return 1;
     while (*name == ' ' || *name == '\t') ++name;
     if (*name == '\0') return 1;
-    if (const HeldFile* h = heldfile(name); h && h->use == FileUse::Reading) {
+    // a file being read, or one that another writer (the journal, a
+    // channel) writes: the two would lose each other's text
+    if (const HeldFile* h = heldfile(name)) {
         puterror({name, ": ", msgtext(22), ": the file is ", usetext(h->use), "\n"});
         return 0;
     }

@@ -213,6 +213,25 @@ bool Memory::admit(uint32_t page)
     return false;
 }
 
+bool Memory::fits(uint32_t address, uint64_t count, bool quiet)
+{
+    if (count == 0) return true;
+    if (touchedbits_.empty()) touchedbits_.assign((uint64_t(1) << 32) / TouchBlock / 64, 0);
+    const uint64_t blocks = (uint64_t(1) << 32) / TouchBlock;
+    const uint64_t first = address / TouchBlock;
+    const uint64_t span = std::min<uint64_t>((address % TouchBlock + count - 1) / TouchBlock + 1, blocks);
+    uint64_t fresh = 0;
+    for (uint64_t k = 0; k < span; ++k) {
+        const uint64_t block = (first + k) % blocks;
+        if (!(touchedbits_[block / 64] & (uint64_t(1) << (block % 64)))) ++fresh;
+    }
+    if (touchedblocks_ + fresh <= touchlimit_) return true;
+    ++refused_;
+    if (!quiet && !(notice & NoticeFull) && report_) report_->error(MsgMemoryFileOverflow);
+    notice |= NoticeFull;
+    return false;
+}
+
 PageIndex* Memory::lookup(uint32_t address)
 {
     const uint32_t page = pageof(address);

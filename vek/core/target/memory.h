@@ -118,6 +118,12 @@ public:
     uint64_t memorylimit() const { return uint64_t(touchlimit_) * TouchBlock; }
     // Touched memory in bytes (whole blocks), and the pages refused so far.
     uint64_t touched() const { return uint64_t(touchedblocks_) * TouchBlock; }
+    // Whether count bytes from address (wrapping at 4 GiB) can be written
+    // within the bound, every page they need brought into being. False
+    // (refused as a page past the bound is: NoticeFull, message 9 the
+    // first time) when some cannot: a write that checks first writes
+    // nothing rather than a part. quiet: no message (the caller tells).
+    bool fits(uint32_t address, uint64_t count, bool quiet = false);
     uint64_t refused() const { return refused_; }
 
     uint8_t getbyte(uint32_t address);

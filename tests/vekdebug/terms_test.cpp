@@ -1,0 +1,511 @@
+// What a user's commands mean on the axes that a line-by-line comparison
+// never varies: which file a name belongs to (statics and static functions
+// of one name in three files, a local named like a function, a block's
+// variable outside its block), a step with a place to stop at, data events
+// on what a pointer points to, on a call's variable and on a function's
+// entry, and the events a session keeps. Each case is checked against gdb
+// on a host build of the same C (what it prints, where it stops), or read
+// back through another path where gdb has no such command.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "vekc.h"
+
+namespace {
+
+using vekc::DebugTest;
+
+using vekc::has;
+using vekc::options;
+
+// c.c and d.c have a static cnt and a static helper each; e.c a global
+// function cnt that a local of usecnt hides, and variables of two blocks.
+const char* const kC =
+    "static int cnt = 111;\n"
+    "static int helper(int v)\n"
+    "{\n"
+    "    return v + cnt;\n"           // 4
+    "}\n"
+    "int callc(int v)\n"
+    "{\n"
+    "    cnt = cnt + v;\n"            // 8
+    "    return helper(v);\n"         // 9
+    "}\n";
+const char* const kD =
+    "static int cnt = 222;\n"
+    "int callc(int v);\n"
+    "int usecnt(int a);\n"
+    "static int helper(int v)\n"
+    "{\n"
+    "    return v * 2 + cnt;\n"       // 6
+    "}\n"
+    "int total;\n"
+    "int main(void)\n"
+    "{\n"
+    "    int r;\n"
+    "    r = helper(3);\n"            // 12
+    "    r = r + callc(4);\n"         // 13
+    "    cnt = cnt + 1;\n"            // 14
+    "    r = r + usecnt(1);\n"        // 15
+    "    r = r + usecnt(0);\n"        // 16
+    "    total = r + cnt;\n"          // 17
+    "    return total;\n"
+    "}\n";
+const char* const kE =
+    "int cnt(int v)\n"
+    "{\n"
+    "    return v + 1;\n"
+    "}\n"
+    "int usecnt(int a)\n"
+    "{\n"
+    "    int cnt;\n"
+    "    cnt = 5;\n"                  // 8
+    "    if (a) {\n"
+    "        int t = 3;\n"
+    "        int k[2];\n"
+    "        k[0] = t;\n"             // 12
+    "        k[1] = t + cnt;\n"       // 13
+    "        cnt = k[1];\n"
+    "    } else {\n"
+    "        int m = 7;\n"
+    "        int w[2];\n"
+    "        w[0] = m;\n"             // 18
+    "        w[1] = m + cnt;\n"       // 19
+    "        cnt = w[1];\n"
+    "    }\n"
+    "    return cnt;\n"               // 22
+    "}\n";
+
+// Pointers to a structure and an int, a register variable, a function of
+// one line, a call's stack local.
+const char* const kP =
+    "struct s { int a; int b; };\n"
+    "struct s obj;\n"
+    "struct s *gp = &obj;\n"
+    "int iv;\n"
+    "int g;\n"
+    "void set(struct s *m, int v)\n"
+    "{\n"
+    "    m->a = v;\n"                 // 8
+    "    m->b = v + 1;\n"             // 9
+    "}\n"
+    "int get(struct s *m)\n"
+    "{\n"
+    "    return m->a;\n"              // 13
+    "}\n"
+    "int sq(int v) { return v * v; }\n"
+    "int divmod(int a, int b)\n"
+    "{\n"
+    "    int q = a / b;\n"
+    "    return q + a % b;\n"
+    "}\n"
+    "int deep(int n)\n"
+    "{\n"
+    "    int loc = n * 2;\n"
+    "    int *lp = &loc;\n"           // loc lives on the stack
+    "    g = g + *lp;\n"              // 25
+    "    return loc;\n"
+    "}\n"
+    "int other(int m)\n"
+    "{\n"
+    "    int x = m + 1;\n"
+    "    int y = x * 3;\n"
+    "    g = g + y;\n"
+    "    return y;\n"
+    "}\n"
+    "int main(void)\n"
+    "{\n"
+    "    struct s *p = &obj;\n"
+    "    int *ip = &iv;\n"
+    "    register int r = 3;\n"
+    "    int k;\n"
+    "    for (k = 0; k < 2; k++) {\n" // 41
+    "        set(p, k + 5);\n"
+    "        *ip = k + 7;\n"
+    "        r = r + get(gp);\n"
+    "    }\n"
+    "    r = r + sq(2) + sq(3);\n"    // 46
+    "    r = r + divmod(17, 5);\n"
+    "    r = r + divmod(9, 2);\n"
+    "    deep(2);\n"                  // 49
+    "    other(4);\n"
+    "    g = g + r;\n"
+    "    return g;\n"
+    "}\n";
+
+// ---- gdb on the host build
+
+struct Host {
+    bool ok = false;
+    std::string why;
+};
+
+// cc -O0 -g of the sources written in dir, as "host".
+Host hostbuild(const std::string& dir, const std::vector<std::string>& sources) {
+    Host h;
+    if (std::system("gdb --version >/dev/null 2>&1") != 0) {
+        h.why = "gdb is not installed";
+        return h;
+    }
+    std::string cmd = "cd '" + dir + "' && cc -O0 -g -w -o host";
+    for (const std::string& s : sources) cmd += " " + s;
+    h.ok = std::system(cmd.c_str()) == 0;
+    if (!h.ok) h.why = "no host C compiler";
+    return h;
+}
+
+// What gdb says after each tagged command of one batch run: a line
+// "@tag command" runs the command after the mark "@@tag", other lines run
+// as they are; a command that fails (a name with no symbol) does not end
+// the run. Watchpoints are software ones (a container may give gdb no
+// debug registers).
+std::map<std::string, std::string> gdbsays(const std::string& dir, const std::vector<std::string>& lines) {
+    std::string cmd = "cd '" + dir + "' && gdb -batch -nx";
+    auto ex = [&](const std::string& c) {
+        std::string q;
+        for (char ch : c) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+        cmd += " -ex '" + q + "'";
+    };
+    for (const char* setting : {"set width 0", "set height 0", "set pagination off", "set confirm off",
+                                "set can-use-hw-watchpoints 0"})
+        ex(setting);
+    for (const std::string& l : lines) {
+        if (l.rfind('@', 0) == 0) {
+            const size_t blank = l.find(' ');
+            ex("echo @@" + l.substr(1, blank - 1) + "\\n");
+            ex(l.substr(blank + 1));
+        } else {
+            ex(l);
+        }
+    }
+    const std::string out = vekc::output(cmd + " host 2>&1");
+    std::map<std::string, std::string> tags;
+    std::string* at = nullptr;
+    for (const std::string& line : vekc::lines(out)) {
+        if (line.rfind("@@", 0) == 0)
+            at = &tags[line.substr(2)];
+        else if (at)
+            *at += line + "\n";
+    }
+    tags[""] = out;
+    return tags;
+}
+
+// The value of a print ("$3 = 222"), or "No symbol" when gdb has none there.
+std::string gdbvalue(const std::string& said) {
+    if (has(said, "No symbol")) return "No symbol";
+    static const std::regex value(R"(\$\d+ = (.*))");
+    std::smatch m;
+    return std::regex_search(said, m, value) ? m[1].str() : "(nothing: " + said + ")";
+}
+
+// The function and line of the innermost frame of "bt 1": "main:15".
+std::string gdbwhere(const std::string& said) {
+    static const std::regex frame(R"(#0\s+(?:0x[0-9a-f]+ in )?(\w+) \(.*\) at [^:]+:(\d+))");
+    std::smatch m;
+    return std::regex_search(said, m, frame) ? m[1].str() + ":" + m[2].str() : "(nowhere: " + said + ")";
+}
+
+// What vek shows of x name in its output ("    name = value"), or
+// "No symbol" when it says the name cannot be accessed.
+std::string vekvalue(const vekc::Result& r, const std::string& name) {
+    const std::string shown = "    " + name + " = ";
+    for (const std::string& line : vekc::lines(r.out))
+        if (line.rfind(shown, 0) == 0) return line.substr(shown.size());
+    if (has(r.err, "variable can't be accessed: " + name + "\n")) return "No symbol";
+    return "(not shown)";
+}
+
+// The function of the innermost frame of vek's stack after the mark.
+std::string vektop(const std::string& out, const std::string& mark) {
+    const size_t at = out.find(mark + "\n");
+    if (at == std::string::npos) return "(no mark " + mark + ")";
+    const std::string top = out.substr(at + mark.size() + 1, out.find('\n', at + mark.size() + 1) - at - mark.size() - 1);
+    return top.substr(0, top.find('('));
+}
+
+// ---- which variable or function a name means
+
+TEST_F(DebugTest, ANameMeansWhatCSeesFromTheStop) {
+    write("c.c", kC);
+    write("d.c", kD);
+    write("e.c", kE);
+    const Host host = hostbuild(dir.string(), {"c.c", "d.c", "e.c"});
+    if (!host.ok) GTEST_SKIP() << host.why;
+    auto gdb = gdbsays(dir.string(), {"break c.c:4", "break d.c:14", "break e.c:12", "break e.c:19", "run",
+                                       "@c4 print cnt", "continue", "@d14 print cnt", "@d14c print 'c.c'::cnt",
+                                       "set var cnt = 9", "@d14d print 'd.c'::cnt", "@d14c2 print 'c.c'::cnt",
+                                       "continue", "@e12 print cnt", "continue", "@e19t print t", "@e19k print k",
+                                       "@e19m print m", "@e19cnt print cnt"});
+    auto watch = gdbsays(dir.string(), {"break d.c:12", "run", "watch cnt", "continue", "@where bt 1"});
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        std::vector<std::string> args = {"+debug", "-o", path("prog.o"), path("c.c"), path("d.c"), path("e.c")};
+        if (*opt) args.insert(args.begin(), opt);
+        ASSERT_EQ(qvbuild(args), 0) << errors;
+        // in each file its own static; written where it is; a local hides
+        // the function of its name; a block's variables only in the block
+        vekc::Result r = vek(path("prog.o"), "break c.c:4\ngo\nx cnt\ndelete *\nbreak d.c:14\ngo\n"
+                                             "x (unsigned)helper, (unsigned)d.c:helper, (unsigned)c.c:helper\n"
+                                             "mess \"@@d14\\n\"\nx cnt, c.c:cnt\nu cnt = 9\nmess \"@@u\\n\"\n"
+                                             "x d.c:cnt, c.c:cnt\ndelete *\nbreak e.c:12\ngo\nmess \"@@e12\\n\"\n"
+                                             "x cnt\ndelete *\nbreak e.c:19\ngo\nx t\nx k\nx m\nx cnt\nquit\n");
+        auto part = [&](const char* from, const char* to) {
+            vekc::Result p = r;
+            const size_t a = r.out.find(from), b = to ? r.out.find(to) : std::string::npos;
+            p.out = a == std::string::npos ? "" : r.out.substr(a, b == std::string::npos ? std::string::npos : b - a);
+            return p;
+        };
+        EXPECT_EQ(vekvalue(part("", "@@d14"), "cnt"), gdbvalue(gdb["c4"])) << r.out;
+        EXPECT_EQ(vekvalue(part("@@d14", "@@u"), "cnt"), gdbvalue(gdb["d14"])) << r.out;
+        EXPECT_EQ(vekvalue(part("@@d14", "@@u"), "c.c:cnt"), gdbvalue(gdb["d14c"])) << r.out;
+        EXPECT_EQ(vekvalue(part("@@u", "@@e12"), "d.c:cnt"), gdbvalue(gdb["d14d"])) << r.out;
+        EXPECT_EQ(vekvalue(part("@@u", "@@e12"), "c.c:cnt"), gdbvalue(gdb["d14c2"])) << r.out;
+        EXPECT_EQ(vekvalue(part("@@e12", nullptr), "cnt"), gdbvalue(gdb["e12"])) << r.out;
+        // (gdb says "No symbol" of t and k in the else arm, vek that they
+        // cannot be accessed)
+        EXPECT_EQ(vekvalue(r, "t"), gdbvalue(gdb["e19t"])) << r.out << r.err;
+        EXPECT_EQ(vekvalue(r, "k"), gdbvalue(gdb["e19k"])) << r.out << r.err;
+        EXPECT_EQ(vekvalue(r, "m"), gdbvalue(gdb["e19m"])) << r.out << r.err;
+        EXPECT_EQ(vekvalue(part("@@e12", nullptr), "cnt"), "5");
+        EXPECT_EQ(vekvalue(r, "(unsigned)helper"), vekvalue(r, "(unsigned)d.c:helper")) << r.out;
+        EXPECT_NE(vekvalue(r, "(unsigned)helper"), vekvalue(r, "(unsigned)c.c:helper")) << r.out;
+
+        // an event on the static function and on the static of the file
+        // where the program stopped
+        r = vek(path("prog.o"), "break d.c:12\ngo\nbreak helper()\ngo\nmess \"@@helper\\n\"\nstack\ndelete 2\n"
+                                "break cnt\ngo\nmess \"@@cnt\\n\"\nstack\nquit\n");
+        EXPECT_TRUE(has(r.out, "(2)   d.c helper():")) << r.out;
+        EXPECT_TRUE(has(r.out, "@@helper\nhelper(v=3)\n")) << r.out;
+        const std::string where = gdbwhere(watch["where"]);
+        EXPECT_TRUE(has(r.out, "cnt modified main():" + where.substr(where.find(':') + 1) + "\n@@cnt\nmain()\n"))
+            << "gdb stops at " << where << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// ---- a step with a place to stop at
+
+TEST_F(DebugTest, AStepWithAPlaceRunsToThePlace) {
+    write("c.c", kC);
+    write("d.c", kD);
+    write("e.c", kE);
+    const Host host = hostbuild(dir.string(), {"c.c", "d.c", "e.c"});
+    if (!host.ok) GTEST_SKIP() << host.why;
+    auto gdb = gdbsays(dir.string(), {"break c.c:9", "break d.c:14", "break d.c:16", "break d.c:17", "run",
+                                       "@c9v print v", "@c9cnt print cnt", "continue", "@d14 print r", "continue",
+                                       "@d16 print r", "continue", "@d17 print r"});
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        std::vector<std::string> args = {"+debug", "-o", path("prog.o"), path("c.c"), path("d.c"), path("e.c")};
+        if (*opt) args.insert(args.begin(), opt);
+        ASSERT_EQ(qvbuild(args), 0) << errors;
+        // each form of place: function():line, file:line (step, ostep,
+        // istep), @address (the start of usecnt: a step there stops in it)
+        vekc::Result r = vek(path("prog.o"), "x /x (unsigned)usecnt\nquit\n");
+        const std::string usecnt = vekvalue(r, "(unsigned)usecnt");
+        ASSERT_EQ(usecnt.rfind("0x", 0), 0u) << r.out << r.err;
+        r = vek(path("prog.o"), "break d.c:12\ngo\ndelete *\nstep callc():9\nx v, cnt\nstep d.c:14\nx r\n"
+                                "step @" + usecnt + "\nmess \"@@at\\n\"\nstack\nostep d.c:16\nx r\n"
+                                "istep d.c:17\nx r\nquit\n");
+        EXPECT_EQ(vekvalue(r, "v"), gdbvalue(gdb["c9v"])) << r.out;
+        EXPECT_EQ(vekvalue(r, "cnt"), gdbvalue(gdb["c9cnt"])) << r.out;
+        EXPECT_EQ(vekvalue(r, "r"), gdbvalue(gdb["d14"])) << r.out;
+        EXPECT_TRUE(has(r.out, "@@at\nusecnt(a=1)\nmain()\n")) << r.out;
+        const std::string later = r.out.substr(r.out.find("@@at"));
+        std::vector<std::string> rs;
+        for (const std::string& line : vekc::lines(later))
+            if (line.rfind("    r = ", 0) == 0) rs.push_back(line.substr(8));
+        EXPECT_EQ(rs, (std::vector<std::string>{gdbvalue(gdb["d16"]), gdbvalue(gdb["d17"])})) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// ---- data breakpoints through pointers, on a register
+
+struct DataCase {
+    const char* command;  // vek's, from p.c:41 in main
+    const char* gdb;      // gdb's watch of the same place ("" none: a read)
+    const char* top;      // where a read stops (no gdb oracle)
+};
+
+TEST_F(DebugTest, ADataBreakpointThroughAPointerStopsAtTheAccess) {
+    write("p.c", kP);
+    const Host host = hostbuild(dir.string(), {"p.c"});
+    if (!host.ok) GTEST_SKIP() << host.why;
+    const DataCase cases[] = {
+        {"dbreak /T:W p->a", "watch -l p->a", ""},   {"dbreak (*p).b", "watch -l (*p).b", ""},
+        {"dbreak /T:A p[0].a", "watch -l p[0].a", ""}, {"dbreak /T:W *ip", "watch -l *ip", ""},
+        {"dbreak /T:W gp->b", "watch -l gp->b", ""},   {"dbreak /T:R gp->a", "", "get"},
+    };
+    std::vector<std::map<std::string, std::string>> seen;
+    for (const DataCase& c : cases)
+        seen.push_back(*c.gdb ? gdbsays(dir.string(), {"break p.c:41", "run", c.gdb, "continue", "@where bt 1",
+                                                         "@a print obj.a", "@b print obj.b", "@iv print iv"})
+                              : std::map<std::string, std::string>{});
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        ASSERT_FALSE(build("p", kP, options(opt)).empty());
+        for (size_t k = 0; k < std::size(cases); ++k) {
+            const DataCase& c = cases[k];
+            SCOPED_TRACE(c.command);
+            const vekc::Result r = vek(path("p.o"), std::string("break p.c:41\ngo\ndelete *\n") + c.command +
+                                                        "\ngo\nmess \"@@stop\\n\"\nstack\nx obj.a\nx obj.b\nx iv\nquit\n");
+            if (*c.gdb) {
+                const std::string where = gdbwhere(seen[k]["where"]);
+                EXPECT_EQ(vektop(r.out, "@@stop"), where.substr(0, where.find(':'))) << r.out << r.err;
+                EXPECT_EQ(vekvalue(r, "obj.a"), gdbvalue(seen[k]["a"])) << r.out;
+                EXPECT_EQ(vekvalue(r, "obj.b"), gdbvalue(seen[k]["b"])) << r.out;
+                EXPECT_EQ(vekvalue(r, "iv"), gdbvalue(seen[k]["iv"])) << r.out;
+            } else {
+                EXPECT_EQ(vektop(r.out, "@@stop"), c.top) << r.out << r.err;
+                EXPECT_EQ(vekvalue(r, "obj.a"), "5") << r.out;
+            }
+            EXPECT_TRUE(has(r.out, "***** breakpoint: ")) << r.out;
+        }
+        // a watchpoint reports each store and the run goes on; a variable
+        // in a register has no address to watch
+        const vekc::Result r = vek(path("p.o"), "break p.c:41\ngo\ndelete *\ndwatch /T:W p->a\ngo\n"
+                                                "zero\ngo p.c:46\ndelete *\ndbreak r\ndbreak\nquit\n");
+        EXPECT_TRUE(has(r.out, "***** watchpoint: p->a (write) \n***** watchpoint: p->a (write) \nprogram ended"))
+            << r.out << r.err;
+        EXPECT_TRUE(has(r.err, "Error: Illegal argument for Variable break (in a register): r\nError: no breakpoint\n"))
+            << r.err;
+    }
+}
+
+// ---- events of a call: its entry, its variables
+
+TEST_F(DebugTest, EventsOfACallEndWithIt) {
+    write("p.c", kP);
+    const Host host = hostbuild(dir.string(), {"p.c"});
+    if (!host.ok) GTEST_SKIP() << host.why;
+    auto gdb = gdbsays(dir.string(), {"break sq", "run", "@v1 print v", "continue", "@v2 print v", "delete",
+                                       "break divmod", "ignore 2 1", "continue", "@a print a", "delete",
+                                       "break p.c:25", "continue", "watch loc", "continue", "@where bt 1"});
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        ASSERT_FALSE(build("p", kP, options(opt)).empty());
+        // the entry of a function of one line once per call (with a count:
+        // the calls); a local's event ends with its call, where gdb's
+        // watchpoint ends
+        vekc::Result r = vek(path("p.o"), "break /E sq()\ngo\nx v\ngo\nx v\ndelete *\nbreak /E /C:2 divmod()\n"
+                                          "go\nx a\ndelete *\nbreak p.c:25\ngo\nbreak loc\ngo\n"
+                                          "mess \"@@gone\\n\"\nstack\nquit\n");
+        EXPECT_TRUE(has(r.out, "    v = " + gdbvalue(gdb["v1"]) + "\n***** breakpoint p.c sq():15\n    v = " +
+                                   gdbvalue(gdb["v2"]) + "\n"))
+            << r.out;
+        EXPECT_EQ(vekvalue(r, "a"), gdbvalue(gdb["a"])) << r.out;
+        const std::string where = gdbwhere(gdb["where"]);
+        EXPECT_TRUE(has(r.out, "loc: its function has returned; event 2 removed\n@@gone\n" +
+                                   where.substr(0, where.find(':')) + "()\n"))
+            << "gdb: " << where << "\n" << r.out << r.err;
+        // main's register variable goes with the program's end, not at
+        // the next run's first stop
+        r = vek(path("p.o"), "break p.c:51\ngo\ndelete *\nbreak r\ngo\nmess \"@@again\\n\"\nzero\ngo\nquit\n");
+        EXPECT_TRUE(has(r.out, "program ended, main returned ")) << r.out;
+        EXPECT_TRUE(has(r.out, "r: its function has returned; event 1 removed\n@@again\nprogram ended")) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// ---- what sessions and written command files keep
+
+// Two files with a static helper each and a static cnt each; b.c has a
+// static local, a label and a register variable.
+const char* const kA =
+    "static int cnt = 111;\n"
+    "static int helper(int v)\n"
+    "{\n"
+    "    return v + cnt;\n"
+    "}\n"
+    "int calla(int v)\n"
+    "{\n"
+    "    cnt = cnt + v;\n"
+    "    return helper(v);\n"
+    "}\n";
+const char* const kB =
+    "static int cnt = 222;\n"
+    "int calla(int v);\n"
+    "int gval;\n"
+    "int *gq = &gval;\n"
+    "static int helper(int v)\n"
+    "{\n"
+    "    int w = v * 2;\n"            // 7
+    "    return w + cnt;\n"           // 8
+    "}\n"
+    "int tick(void)\n"
+    "{\n"
+    "    static int calls;\n"
+    "    register int n = 0;\n"
+    "    calls = calls + 1;\n"        // 14
+    "    n = calls * 2;\n"
+    "again:\n"
+    "    if (n < 3) {\n"
+    "        n = n + 1;\n"
+    "        goto again;\n"
+    "    }\n"
+    "    return n;\n"
+    "}\n"
+    "int main(void)\n"
+    "{\n"
+    "    int r;\n"
+    "    r = helper(3);\n"
+    "    r = r + calla(4);\n"
+    "    r = r + tick();\n"
+    "    r = r + tick();\n"
+    "    *gq = r;\n"
+    "    cnt = cnt + r;\n"
+    "    return cnt;\n"
+    "}\n";
+
+TEST_F(DebugTest, ASessionKeepsEachEventAsItWasMade) {
+    write("a.c", kA);
+    write("b.c", kB);
+    // labels are in the records with -xx
+    ASSERT_EQ(qvbuild({"+debug", "-p-xx", "-o", path("prog.o"), path("a.c"), path("b.c")}), 0) << errors;
+    // made where the program stopped in b.c: b.c's helper and cnt, tick's
+    // static local, label and register variable
+    const vekc::Result made =
+        vek(path("prog.o"), "break b.c:7\ngo\ndelete *\nbreak ():8\nbreak /E helper()\nbreak cnt\n"
+                            "dbreak /T:W cnt\ngo b.c:14\ngo b.c:14\nbreak calls\nbreak again\n"
+                            "break /C:2 tick()\nbreak n\ndbreak /T:W *gq\nmess \"@@made\\n\"\nbreak\ndbreak\n"
+                            "session s.ssn\nwrite w.in\nquit\n");
+    EXPECT_EQ(made.err,
+              "Error: Session File: ./s.ssn: not kept, as no command makes it again:\n"
+              "event 8 (break n): n is a variable of a call of tick(): it lives only while that call runs\n"
+              "event 9 (dbreak /T:W *gq): *gq: its address comes from the program's values (a pointer or an index)\n"
+              "Error: not written, as no command makes it again:\n"
+              "event 8 (break n): n is a variable of a call of tick(): it lives only while that call runs\n"
+              "event 9 (dbreak /T:W *gq): *gq: its address comes from the program's values (a pointer or an index)\n")
+        << made.out;
+    // loaded into a fresh vek (no program given: the session loads it),
+    // and read as a command file: the same events
+    const vekc::Result session = vek("", "session /l s.ssn\nmess \"@@loaded\\n\"\nbreak\ndbreak\nquit\n");
+    const vekc::Result written = vek(path("prog.o"), "input w.in\nmess \"@@loaded\\n\"\nbreak\ndbreak\nquit\n");
+    const std::string listed = session.out.substr(std::min(session.out.size(), session.out.find("@@loaded")));
+    EXPECT_EQ(listed, written.out.substr(std::min(written.out.size(), written.out.find("@@loaded"))));
+    // (a line of a static function by its file and line: no location
+    // names a file, a function and a line)
+    const std::string kept =
+        "@@loaded\n"
+        "(1)    b.c:8  {} (user) (count = 1, left = 1) (on)\n"
+        "(2)    b.c helper():6  {} (user) (count = 1, left = 1) (on)\n"
+        "(3)   b.c:cnt   {} (user) (count = 1, left = 1) (on)\n"
+        "(4)    b.c:cnt (write)   {} (user) (count = 1, left = 1) (on)\n"
+        "(5)   tick():calls   {} (user) (count = 1, left = 1) (on)\n"
+        "(6)    tick():again (0x";
+    EXPECT_EQ(listed.substr(0, kept.size()), kept) << session.out << session.err;
+    EXPECT_TRUE(has(listed, "(7)    b.c tick():11:22  {} (user) (count = 2, left = 2) (on)\n")) << listed;
+    EXPECT_EQ(session.err, "");
+    EXPECT_EQ(written.err, "");
+    // each stops where the one it was made from stops: b.c's helper
+    const vekc::Result ran = vek("", "session /l s.ssn\ngo\nstack\ngo\nstack\nquit\n");
+    EXPECT_TRUE(has(ran.out, "***** breakpoint b.c helper():6\nhelper(v=3)\nmain()\n***** breakpoint b.c:8\nhelper(v=3)\n"))
+        << ran.out << ran.err;
+}
+
+}  // namespace
