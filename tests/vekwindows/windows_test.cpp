@@ -1,6 +1,7 @@
 // The views in the main window over a real debugger: a program loaded and
 // stepped through the menu ids, the windows checked after each stop.
 #include "tests/vekwindows/windowsfixture.h"
+#include "vek/command/control/sessionfile.h"
 #include "vek/command/expr/expr.h"
 #include "vek/core/debuginfo/texts.h"
 
@@ -573,6 +574,126 @@ TEST_F(Windows, VariableAndMonitorWindowsFollowTheFrame) {
 
 namespace {
 
+std::string slurp(const std::string& path);
+
+// A memory monitor shows its value in the format chosen for it in the
+// window, and a session gives the monitor back in that format (Character
+// too); Update and Address of, which need a term of the evaluator, are
+// greyed. One made from the symbol popup opens the Monitors window.
+TEST_F(Windows, AMemoryMonitorKeepsTheFormatChosenForIt) {
+    auto& frame = open();
+    vek::usesessionfiles(*d, vek::shell::sessionwindows(frame));
+    vek::defsym("datum", 0x2000);
+    session->target.mem.putlong(0x2000, 0x1c21ffff);
+    sendcmd(frame, "monit [datum].w");
+    ASSERT_NE(views->monitors, nullptr);
+    QTreeWidget* tree = views->monitors->view();
+    auto text = [&] { return tree->topLevelItemCount() ? tree->topLevelItem(0)->text(0).toStdString() : std::string(); };
+    EXPECT_EQ(text(), "[datum].w = 0x1c21");
+    const std::pair<int, const char*> formats[] = {{352, "0b0001110000100001"}, {345, "016041"}, {346, "7201"},
+                                                   {347, "7201"}, {344, "'!'"}, {348, "0x1c21"}};
+    for (const auto& [id, shown] : formats) {
+        views->monitors->command(id, tree->topLevelItem(0));
+        EXPECT_EQ(text(), std::string("[datum].w = ") + shown) << id;
+    }
+    QMenu* popup = views->monitors->popupfor(tree->topLevelItem(0));
+    ASSERT_NE(popup, nullptr);
+    std::map<int, bool> enabled;
+    for (QAction* a : popup->actions()) {
+        enabled[a->data().toInt()] = a->isEnabled();
+        if (a->menu())
+            for (QAction* b : a->menu()->actions()) enabled[b->data().toInt()] = b->isEnabled() && a->isEnabled();
+    }
+    EXPECT_FALSE(enabled[350]);   // Update
+    EXPECT_FALSE(enabled[341]);   // Address of
+    EXPECT_FALSE(enabled[343]);   // Format, Address of
+    EXPECT_FALSE(enabled[349]);   // Format, String
+    EXPECT_TRUE(enabled[342]);
+    EXPECT_TRUE(enabled[346]);
+    // a session keeps the format: Decimal, then Character
+    const std::string file = src.file("monitors.ssn");
+    for (const auto& [id, shown] : {std::pair{346, "7201"}, std::pair{344, "'!'"}}) {
+        views->monitors->command(id, tree->topLevelItem(0));
+        sendcmd(frame, "session " + file);
+        // (without its program, which a load would read again: the symbol stays)
+        std::string saved = slurp(file);
+        saved.erase(saved.find("[Load]"), saved.find('[', saved.find("[Load]") + 1) - saved.find("[Load]"));
+        std::ofstream(file) << saved;
+        EXPECT_NE(saved.find(id == 346 ? "monit /d [datum].w" : "monit /c [datum].w"), std::string::npos) << saved;
+        sendcmd(frame, "delete /m *");
+        EXPECT_EQ(tree->topLevelItemCount(), 0);
+        sendcmd(frame, "session /l " + file);
+        EXPECT_EQ(text(), std::string("[datum].w = ") + shown) << id;
+    }
+    // the symbol popup's Monitor as word, with the window closed
+    frame.dispatch(340);
+    settle();
+    ASSERT_FALSE(views->monitors && vek::shell::isopen(vek::views::hostof(views->monitors)));
+    views->popupanswer = [](QMenu&) { return 928; };
+    views->wordpopup("datum", "datum", QPoint(100, 100), Qt::NoModifier, "");
+    views->popupanswer = nullptr;
+    ASSERT_NE(views->monitors, nullptr);
+    EXPECT_TRUE(vek::shell::isopen(vek::views::hostof(views->monitors)));
+    EXPECT_EQ(views->monitors->view()->topLevelItemCount(), 1);
+}
+
+// A monitor deleted in the Monitors window and made again (by monit, or the
+// popup of a source word) is shown again at once.
+TEST_F(Windows, AMonitorDeletedInTheWindowShowsWhenMadeAgain) {
+    auto& frame = open();
+    sendcmd(frame, "monit 1+2");
+    ASSERT_NE(views->monitors, nullptr);
+    QTreeWidget* tree = views->monitors->view();
+    for (int id : {342, 353}) {
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        views->monitors->command(id, tree->topLevelItem(0));
+        EXPECT_EQ(tree->topLevelItemCount(), 0);
+        EXPECT_TRUE(d->monitors.empty());
+        sendcmd(frame, "monit 1+2");
+        ASSERT_EQ(tree->topLevelItemCount(), 1) << id;
+        EXPECT_EQ(tree->topLevelItem(0)->text(0), "1+2 = 3");
+    }
+}
+
+// A session or layout whose rectangles hold numbers at and past the
+// bounds of 32-bit integers (each of left and right, then of top and
+// bottom, against every other) places the main window on the screen and
+// every window inside the MDI area, none larger than its room.
+TEST_F(Windows, RectanglesAtTheIntegerBoundsPlaceEveryWindowOnTheScreen) {
+    auto& frame = open();
+    vek::usesessionfiles(*d, vek::shell::sessionwindows(frame));
+    const char* numbers[] = {"0", "1", "2147483647", "2147483648", "4294967295", "9999999999", "18446744073709551615"};
+    const QRect screen = frame.screen()->availableGeometry();
+    const std::string file = src.file("bounds.ssn");
+    std::vector<std::string> wrong;
+    for (int across = 0; across < 2; ++across)
+        for (const char* a : numbers)
+            for (const char* b : numbers) {
+                const std::string rect =
+                    across ? std::string(a) + ",10," + b + ",300" : std::string("10,") + a + ",400," + b;
+                std::ofstream(file) << "[Options]\nTile=FREE\n[Windows]\nVek=YES," << rect << "\nSource=YES," << rect
+                                    << "\nDisassembly=YES," << rect << "\nCommand=YES," << rect << "\nStack=YES," << rect
+                                    << "\nMonitors=YES," << rect << "\nRegisters=YES," << rect << "\n[Data]\n1=D,2000,8,0,4,3,"
+                                    << (across ? std::string(a) + "," + b + ",10,300" : std::string("10,400,") + a + "," + b)
+                                    << "\n";
+                sendcmd(frame, "session /l " + file);
+                QApplication::processEvents();
+                const QRect g = frame.frameGeometry();
+                if (!screen.contains(g))
+                    wrong.push_back(rect + ": the main window at " + std::to_string(g.x()) + "," + std::to_string(g.y()) +
+                                    " " + std::to_string(g.width()) + "x" + std::to_string(g.height()));
+                // (a window whose least size is more than the area's takes that)
+                const QSize area = frame.mdi()->contentsRect().size();
+                for (QMdiSubWindow* sub : frame.mdi()->subWindowList()) {
+                    const QSize least = sub->minimumSize().expandedTo(sub->minimumSizeHint());
+                    if (!QRect(QPoint(0, 0), area.expandedTo(least)).contains(sub->geometry()))
+                        wrong.push_back(rect + ": " + sub->windowTitle().toStdString() + " outside the area");
+                }
+            }
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+    EXPECT_TRUE(hastitle("Stack") && hastitle("Monitors"));
+}
+
 // A session keeps the open memory windows and opens them again.
 TEST_F(Windows, SessionsKeepTheMemoryWindows) {
     auto& frame = open();
@@ -799,6 +920,52 @@ TEST_F(Windows, TheStackWindowKeepsTheCurrentFrameInViewAfterAStop) {
     // the oldest calls below, by the bar
     v->vscroll(vek::shell::Scroll::Bottom);
     EXPECT_EQ(stackrow(p, 4), 7);
+}
+
+// A double click on a Stack window line shows that call's source and
+// nothing else: the commands' frame stays (x and u reach the current
+// call's variable), and so do the caption and the main Source window;
+// `move` changes the frame, and every window follows.
+TEST_F(Windows, AStackLineShowsItsCallWithoutChangingTheFrame) {
+    const std::string object = built("deep", kDeepProgram);
+    ASSERT_FALSE(object.empty()) << slurp(src.file("deep.log"));
+    auto& frame = open(object);
+    frame.dispatch(330);
+    StackView* v = views->machine.sviews[0];
+    ASSERT_NE(v, nullptr);
+    sendcmd(frame, "break deep.c:5");
+    sendcmd(frame, "go");
+    sendcmd(frame, "delete *");
+    ASSERT_EQ(d->innermost() ? int(d->innermost()->line) : 0, 5);
+    QApplication::processEvents();
+    const int current = d->current;
+    const QString caption = frame.windowTitle();
+    const std::string n = vekwindowstest::printedby(frame, "x n");
+    ASSERT_EQ(n, "    n = 0\n");
+    // the line of the call below the newest (n is 1 there), by its place
+    const StackPane& p = v->model();
+    int row = -1;
+    for (int r = 0; r < 40 && row < 0; ++r)
+        if (stackrow(p, r) == 1) row = r;
+    ASSERT_GE(row, 0);
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, QPoint(v->cellwidth(), row * v->lineheight() + v->lineheight() / 2));
+    QApplication::processEvents();
+    auto* shown = dynamic_cast<vek::shell::HostWindow*>(frame.mdi()->activeSubWindow());
+    auto* browser = shown ? dynamic_cast<SourcePane*>(shown->pane(0)) : nullptr;
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(shown->windowTitle(), "Frame Browser: deep.c");
+    EXPECT_EQ(browser->scroll().firstline < 4 && browser->scroll().firstline + browser->scroll().visiblelines >= 4, true);
+    EXPECT_EQ(d->current, current);
+    EXPECT_EQ(frame.windowTitle(), caption);
+    EXPECT_EQ(views->sources.mainpane()->currentline(), 5);
+    EXPECT_EQ(vekwindowstest::printedby(frame, "x n"), n);
+    sendcmd(frame, "u n = 3");
+    EXPECT_EQ(vekwindowstest::printedby(frame, "x n"), "    n = 3\n");
+    // move: the frame and every window follow
+    sendcmd(frame, "move /u");
+    EXPECT_EQ(vekwindowstest::printedby(frame, "x n"), "    n = 1\n");
+    EXPECT_NE(frame.windowTitle(), caption);
+    EXPECT_EQ(views->sources.mainpane()->currentline(), 4);
 }
 
 // A double click on a line number sets a breakpoint, and its mark is on the
