@@ -1845,6 +1845,29 @@ TEST_F(VarPopups, EveryEntryOfTheLocalsAndFunctionBrowserItemsReachesItsEffect) 
 }
 
 // The Globals window and the file's and the application's browsers.
+// A register argument of an outer frame (inmem's a, in a register that sq
+// saved), shown by the current function's browser after the frame moved
+// there: declared as the program declares it, read where sq saved it.
+TEST_F(VarPopups, TheBrowserDeclaresAnOuterFramesRegisterArgumentAsTheProgramDoes) {
+    stopat(9);   // sq, called from inmem
+    sendcmd(frame(), "move /u");
+    ASSERT_EQ(d->current >= 0 ? d->frames[size_t(d->current)].func->name : "", "inmem");
+    frame().dispatch(635);
+    frame().dispatch(630);
+    vek::VarTreePane* browser = views->varbrowsers[630];
+    ASSERT_NE(browser, nullptr);
+    const QModelIndex item = finditem(*browser, "a");
+    ASSERT_TRUE(item.isValid());
+    const vek::FunctionRecord* inmem = vek::findfunc(d->di(), "inmem", nullptr);
+    ASSERT_NE(inmem, nullptr);
+    const vek::VarRecord& a = inmem->vars[0];
+    ASSERT_EQ(a.name, "a");
+    const std::string text = item.data().toString().toStdString();
+    EXPECT_NE(text.find(vek::decltext(a) + " = "), std::string::npos) << text;
+    EXPECT_EQ(text.find("static"), std::string::npos) << text;
+    EXPECT_EQ(shownvalue(text), printed("a")) << text;
+}
+
 TEST_F(VarPopups, EveryEntryOfTheGlobalsAndFileBrowserItemsReachesItsEffect) {
     std::vector<std::string> missing;
     stopat(kVarStops[0].line);

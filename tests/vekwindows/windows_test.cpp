@@ -379,7 +379,11 @@ TEST_F(Windows, AFrozenBrowserIsNotRefilledUntilAutoRefresh) {
     frame.dispatch(630);
     vek::VarTreePane* pane = views->varbrowsers[630];
     ASSERT_NE(pane, nullptr);
-    auto status = [&] { return pane->strip()->findChild<QLabel*>("status")->text(); };
+    // (what the strip shows at its end)
+    auto status = [&] {
+        QLabel* l = pane->strip()->findChild<QLabel*>("status");
+        return l && l->isVisible() ? l->text() : QStringLiteral("(not shown)");
+    };
     auto choose = [&](int id) {
         for (QAction* a : pane->strip()->findChildren<QAction*>())
             if (a->data().toInt() == id) a->trigger();
@@ -399,6 +403,13 @@ TEST_F(Windows, AFrozenBrowserIsNotRefilledUntilAutoRefresh) {
     EXPECT_FALSE(pane->frozen);
     EXPECT_EQ(status(), "Auto Refresh");
     EXPECT_EQ(refills.count(), live + 1);
+    // the Locals window always follows, and says so
+    frame.dispatch(335);
+    ASSERT_NE(views->locals, nullptr);
+    QLabel* locals = views->locals->pane(0)->strip()->findChild<QLabel*>("status");
+    ASSERT_NE(locals, nullptr);
+    EXPECT_TRUE(locals->isVisible());
+    EXPECT_EQ(locals->text(), "Auto Refresh");
 }
 
 TEST_F(Windows, BrowsersAndEventsFromTheMenu) {
@@ -692,6 +703,108 @@ TEST_F(Windows, RectanglesAtTheIntegerBoundsPlaceEveryWindowOnTheScreen) {
             }
     EXPECT_EQ(wrong, std::vector<std::string>{});
     EXPECT_TRUE(hastitle("Stack") && hastitle("Monitors"));
+}
+
+// The Data Event Editor lists the files, "*.*" first chosen (every file's
+// variables); a file chosen narrows the variables to its own; Breakpoint
+// and Watchpoint make dbreak and dwatch.
+TEST_F(Windows, TheDataEventEditorNarrowsTheVariablesByFile) {
+    auto& frame = open();
+    auto addvar = [&](vek::FileRecord& file, const char* name, uint32_t at) {
+        vek::VarRecord v;
+        v.name = name;
+        v.type = 24;
+        v.sclass = vek::sc::FixExt;
+        v.value = at;
+        file.funcs.back()->vars.push_back(v);
+    };
+    vek::FileRecord* main = vek::findfile(d->di(), "main.c");
+    ASSERT_TRUE(main && !main->funcs.empty());
+    addvar(*main, "g", 0x3000);
+    auto other = std::make_unique<vek::FileRecord>();
+    other->name = "other.c";
+    other->funcs.push_back(std::make_unique<vek::FunctionRecord>());
+    other->funcs.back()->name = ".";
+    other->funcs.back()->file = other.get();
+    addvar(*other, "h", 0x3004);
+    d->di().files.push_back(std::move(other));
+    QStringList files, all, narrowed;
+    formanswer() = [&](FormDialog& f) {
+        QList<QComboBox*> choices = f.findChildren<QComboBox*>();
+        ASSERT_GE(choices.size(), 2);
+        files = items(choices[0]);
+        all = items(choices[1]);
+        f.setchoice(0, int(files.indexOf("other.c")));
+        narrowed = items(choices[1]);
+        f.setradio(0, 1);   // Watchpoint
+        f.ok();
+    };
+    frame.dispatch(806);
+    EXPECT_EQ(files, (QStringList{"main.c", "other.c", "*.*"}));
+    EXPECT_TRUE(all.contains("g") && all.contains("h"));
+    EXPECT_EQ(narrowed, QStringList{"h"});
+    EXPECT_EQ(frame.journal.back(), "dwatch /T:A  h {}");
+    ASSERT_EQ(d->events.size(), 1u);
+    EXPECT_TRUE(d->events[0]->watch);
+}
+
+// The events browser marks the event its popup acts on: the chosen line on
+// the event's colour, across the window.
+TEST_F(Windows, TheEventsBrowserMarksTheChosenEvent) {
+    auto& frame = open();
+    sendcmd(frame, "break main.c:16");
+    sendcmd(frame, "break main.c:17");
+    frame.dispatch(621);
+    ASSERT_NE(views->events, nullptr);
+    EventsPane* pane = views->events.data();
+    QApplication::processEvents();
+    const auto colour = [&](vek::shell::Config::ColourKey key) {
+        const vek::shell::Colour c = frame.config.colours[size_t(key)];
+        return QColor(int(c & 0xff), int(c >> 8 & 0xff), int(c >> 16 & 0xff));
+    };
+    // the right end of a line's row, beyond its text, in a colour
+    auto marked = [&](int line, QColor c) {
+        const QImage image = pane->grab().toImage();
+        const int y = (line - 1) * pane->lineheight() + pane->lineheight() / 2;
+        const QColor p = image.pixelColor(image.width() - 30, y);
+        return std::abs(p.red() - c.red()) < 40 && std::abs(p.green() - c.green()) < 40 &&
+               std::abs(p.blue() - c.blue()) < 40;
+    };
+    EXPECT_FALSE(marked(2, colour(vek::shell::Config::BkptOn)));
+    // Shift and a double click on the second: switched off, and marked
+    QTest::mouseDClick(pane, Qt::LeftButton, Qt::ShiftModifier, QPoint(4, pane->lineheight() + 2));
+    QApplication::processEvents();
+    ASSERT_EQ(pane->chosen(), d->events[1].get());
+    EXPECT_FALSE(pane->chosen()->enabled);
+    EXPECT_TRUE(marked(2, colour(vek::shell::Config::BkptOff)));
+    EXPECT_FALSE(marked(1, colour(vek::shell::Config::BkptOn)));
+}
+
+// The current statement of a stop lies right of a narrow Source window:
+// the window scrolls across to it.
+TEST_F(Windows, AStatementRightOfANarrowSourceWindowIsScrolledIntoView) {
+    const std::string object = built("wide", (std::string("int main(void)\n{\n    int a, b;\n    a = 1;") +
+                                              std::string(160, ' ') + "b = 2;\n    return a + b;\n}\n").c_str());
+    ASSERT_FALSE(object.empty()) << slurp(src.file("wide.log"));
+    auto& frame = open(object);
+    SourcePane* pane = views->sources.mainpane();
+    QMdiSubWindow* host = vek::views::hostof(pane);
+    host->resize(300, host->height());
+    QApplication::processEvents();
+    // (the second statement of line 4)
+    auto atb = [&] { return d->innermost() && d->innermost()->line == 4 && d->innermost()->column > 100; };
+    for (int n = 0; n < 20 && !atb(); ++n) frame.dispatch(203);
+    ASSERT_TRUE(atb());
+    QApplication::processEvents();
+    const int start = pane->prefixcols() + 4 + 6 + 160;   // "    a = 1;" and the blanks
+    const auto& view = pane->scroll();
+    EXPECT_GE(start, view.firstcol);
+    EXPECT_LT(start + 5, view.firstcol + view.visiblecols) << view.firstcol << " + " << view.visiblecols;
+    // the window made narrower still keeps it in view
+    host->resize(200, host->height());
+    QApplication::processEvents();
+    EXPECT_GE(start, pane->scroll().firstcol);
+    EXPECT_LT(start, pane->scroll().firstcol + pane->scroll().visiblecols);
 }
 
 // A session keeps the open memory windows and opens them again.
