@@ -807,6 +807,26 @@ TEST_F(Windows, AStatementRightOfANarrowSourceWindowIsScrolledIntoView) {
     EXPECT_LT(start, pane->scroll().firstcol + pane->scroll().visiblecols);
 }
 
+// A window that a line typed in the Command window opens (monit's
+// Monitors window) shows above the Command window, which keeps the focus
+// for the next line.
+TEST_F(Windows, AWindowATypedLineOpensShowsAboveTheCommandWindow) {
+    auto& frame = open();
+    frame.dispatch(300);
+    vek::shell::CmdEdit* edit = frame.cmdedit();
+    ASSERT_NE(edit, nullptr);
+    for (const char* line : {"go main.c:13", "monit 1+2"}) {
+        QTest::keyClicks(edit, line);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    QApplication::processEvents();
+    ASSERT_NE(views->monitors, nullptr);
+    const QList<QMdiSubWindow*> stack = frame.mdi()->subWindowList(QMdiArea::StackingOrder);
+    EXPECT_EQ(stack.back(), vek::views::hostof(views->monitors));
+    EXPECT_EQ(frame.mdi()->activeSubWindow(), frame.cmdhost());
+    EXPECT_TRUE(edit->hasFocus() || QApplication::focusWidget() == edit);
+}
+
 // A session keeps the open memory windows and opens them again.
 TEST_F(Windows, SessionsKeepTheMemoryWindows) {
     auto& frame = open();

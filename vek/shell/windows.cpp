@@ -434,6 +434,9 @@ void CmdEdit::enter() {
     c.movePosition(QTextCursor::End);
     c.insertBlock();
     setTextCursor(c);
+    // the windows open before the line: those it opens show above this one
+    QList<QPointer<QMdiSubWindow>> before;
+    for (QMdiSubWindow* w : frame_.mdi()->subWindowList()) before.push_back(w);
     if (!line.empty()) {
         QPointer<CmdEdit> self(this);
         MainWindow& frame = frame_;
@@ -453,6 +456,10 @@ void CmdEdit::enter() {
     }
     if (frame_.cmdedit() != this) return;
     frame_.mdi()->setActiveSubWindow(frame_.cmdhost());
+    // (the focus stays here, for the next line; a window a command opened,
+    // monit's Monitors window, is not hidden under this one)
+    for (QMdiSubWindow* w : frame_.mdi()->subWindowList())
+        if (w != frame_.cmdhost() && w->isVisible() && !before.contains(w)) w->raise();
     setFocus();
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
