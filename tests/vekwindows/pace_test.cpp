@@ -8,7 +8,9 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 
 #include "tests/vekwindows/windowsfixture.h"
 
@@ -80,6 +82,55 @@ TEST_F(Paced, AnimateShowsItsStepsAtAPaceAndTheStopButtonEndsIt) {
     EXPECT_EQ(shown, shownatstop) << "steps shown after Stop";
     EXPECT_LE(ended - clicked, 1000);
     EXPECT_FALSE(frame.running());
+}
+
+// A session whose rectangles hold numbers at and past the bounds of 32-bit
+// integers, loaded with the window manager managing the main window: the
+// load takes well under a second (no window is made the size of those
+// numbers), and every window is on the screen, the main window's frame as
+// the window manager placed it.
+// Disabled: under openbox the main window's frame still comes out a border
+// past the screen, and a child placed before the window manager resized the
+// main window lies outside the smaller MDI area.
+TEST_F(Paced, DISABLED_ASessionAtTheIntegerBoundsLoadsWithEveryWindowOnTheScreen) {
+    auto& frame = open();
+    vek::usesessionfiles(*d, vek::shell::sessionwindows(frame));
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    // (a session is loaded in a window the window manager framed already)
+    if (QGuiApplication::platformName() == "xcb")
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frame.frameGeometry() != frame.geometry(); }, 5000));
+    const QRect screen = frame.screen()->geometry();
+    const std::string file = src.file("bounds.ssn");
+    const char* rects[] = {"2147483648,0,1,100", "0,2147483647,100,-2147483648", "-2147483648,-2147483648,2147483647,2147483647",
+                           "4294967295,4294967295,18446744073709551615,9999999999"};
+    auto now = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    std::vector<std::string> wrong;
+    for (const char* rect : rects) {
+        std::ofstream(file) << "[Options]\nTile=FREE\n[Windows]\nVek=YES," << rect << "\nSource=YES," << rect
+                            << "\nCommand=YES," << rect << "\nStack=YES," << rect << "\nMonitors=YES," << rect
+                            << "\nRegisters=YES," << rect << "\n";
+        const int64_t start = now();
+        sendcmd(frame, "session /l " + file);
+        QApplication::processEvents();
+        const int64_t took = now() - start;
+        if (took >= 1000) wrong.push_back(std::string(rect) + ": loaded in " + std::to_string(took) + " ms");
+        QTest::qWait(200);   // (the window manager places the frame)
+        const QRect g = frame.frameGeometry();
+        if (!screen.contains(g))
+            wrong.push_back(std::string(rect) + ": the main window at " + std::to_string(g.x()) + "," +
+                            std::to_string(g.y()) + " " + std::to_string(g.width()) + "x" + std::to_string(g.height()));
+        const QRect area(QPoint(0, 0), frame.mdi()->contentsRect().size());
+        for (QMdiSubWindow* sub : frame.mdi()->subWindowList()) {
+            const QSize least = sub->minimumSize().expandedTo(sub->minimumSizeHint());
+            if (!QRect(QPoint(0, 0), area.size().expandedTo(least)).contains(sub->geometry()))
+                wrong.push_back(std::string(rect) + ": " + sub->windowTitle().toStdString() + " outside the area");
+        }
+    }
+    EXPECT_EQ(wrong, std::vector<std::string>{});
 }
 
 }  // namespace
