@@ -98,8 +98,9 @@ TEST_F(Paced, DISABLED_ASessionAtTheIntegerBoundsLoadsWithEveryWindowOnTheScreen
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     // (a session is loaded in a window the window manager framed already)
-    if (QGuiApplication::platformName() == "xcb")
+    if (QGuiApplication::platformName() == "xcb") {
         EXPECT_TRUE(QTest::qWaitFor([&] { return frame.frameGeometry() != frame.geometry(); }, 5000));
+    }
     const QRect screen = frame.screen()->geometry();
     const std::string file = src.file("bounds.ssn");
     const char* rects[] = {"2147483648,0,1,100", "0,2147483647,100,-2147483648", "-2147483648,-2147483648,2147483647,2147483647",
