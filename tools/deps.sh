@@ -42,6 +42,9 @@ test    Python3:Interpreter         cmd:python3                                 
 test    -                           file:/usr/lib/*/qt6/plugins/platforms/libqvnc.so   qt6-qpa-plugins
 test    -                           cmd:xvfb-run                                       xvfb
 test    -                           cmd:xauth                                          xauth
+test    -                           cmd:openbox                                        openbox
+test    -                           cmd:xdotool                                        xdotool
+test    -                           cmd:xprop                                          x11-utils
 test    -                           file:/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf  fonts-dejavu-core
 bench   benchmark                   -                                                  -
 EOF

@@ -31,6 +31,36 @@ TEST(Steps, StepIntoACallTakesItsFirstLineWithoutExecuting) {
     EXPECT_EQ(v.host.err, "");
 }
 
+// What a stepping run shows between its steps goes by the run's own clock
+// (here one that moves a millisecond, or ten for Animate, each time it is
+// read): a counted step run shows a step once a frame time (16 ms) at
+// most, so the 319 places between 320 steps show 19; Animate shows every
+// step, a step time (50 ms) after the one before, and a stop asked while
+// one shows ends the run before the next.
+TEST(Steps, SteppingRunsShowTheirStepsAtTheirPace) {
+    Vek v;
+    int64_t now = 0, tick = 1;
+    v.d->runclock = [&] { return now += tick; };
+    std::vector<int64_t> shown;   // when each step was shown
+    v.d->viewrefresh = [&] {
+        if (v.d->mode.level > 0) shown.push_back(now);
+    };
+    v.run("step 320");
+    EXPECT_EQ(shown.size(), 19u);
+    shown.clear();
+    tick = 10;
+    v.d->viewrefresh = [&] {
+        if (v.d->mode.level == 0) return;
+        shown.push_back(now);
+        if (shown.size() == 8) v.d->flags.stop = 1;
+    };
+    v.d->animate();
+    ASSERT_EQ(shown.size(), 8u);
+    for (size_t k = 1; k < shown.size(); ++k) EXPECT_GE(shown[k] - shown[k - 1], 50) << k;
+    EXPECT_EQ(v.d->mode.stepnumber, 8u);
+    EXPECT_EQ(v.host.err, "");
+}
+
 TEST(Steps, OstepStepsOverCallsFinishReturnsToTheCaller) {
     Vek v;
     v.run("step 4");

@@ -38,6 +38,88 @@ TEST_F(Data, UpdateAssignsAndShowsOldAndNew) {
     EXPECT_EQ(run("u gi = \"x\""), "#error: illegal type: gi\n");
 }
 
+// A number is read whole, however many digits it has, or refused; a value
+// that is not the whole rest of the statement writes nothing.
+TEST_F(Data, UpdateReadsANumberWholeOrWritesNothing) {
+    struct Case {
+        const char* value;
+        uint32_t written;   // or, with an error, the value stays
+        const char* error;
+    };
+    const Case cases[] = {
+        {"0b00000000000000000000000000110111", 55, nullptr},   // 34 characters
+        {"0b0000000000000000001", 1, nullptr},                  // 19 binary digits
+        {"000000000000000000000000012", 10, nullptr},
+        {"0x000000000000000000000000ff", 255, nullptr},
+        {"'\\n'", 10, nullptr},
+        {"'\\351'", 0xffffffe9, nullptr},
+        {"5 6", 0, "syntax error: 5 6"},
+        {"12ab", 0, "syntax error: 12ab"},
+        {"0b012", 0, "syntax error: 0b012"},
+        {"1.5.2", 0, "syntax error: 1.5.2"},
+        {"0x100000000", 0, "value too large: 0x100000000"},
+        {"99999999999", 0, "value too large: 99999999999"},
+    };
+    for (const Case& c : cases) {
+        session->target.mem.putlong(fx::GI, 0x5a5a5a5a);
+        const std::string out = run(std::string("u gi = ") + c.value);
+        if (c.error) {
+            EXPECT_EQ(out, std::string("#error: ") + c.error + "\n") << c.value;
+            EXPECT_EQ(getlong(fx::GI), 0x5a5a5a5au) << c.value;
+        } else {
+            EXPECT_EQ(getlong(fx::GI), c.written) << c.value << ": " << out;
+        }
+    }
+    // (the rest of a line after the statement is the next statement's)
+    EXPECT_EQ(run("u gi = 7; x gi"), "    int gi = 1515870810 => 7\n    gi = 7\n");
+}
+
+// What x prints of a variable in each display letter, written back with
+// u, leaves it showing the same text: the Update dialog's OK on its own
+// field. A text the evaluator cannot take (a 64-bit number, a structure)
+// is refused and changes nothing.
+TEST_F(Data, AValueShownInEachFormatWritesItselfBack) {
+    const std::pair<const char*, uint32_t> vars[] = {
+        {"c", fx::C},   {"sc", fx::SC}, {"uc", fx::UC},   {"bf", fx::BF}, {"s", fx::S},   {"us", fx::US},
+        {"gi", fx::GI}, {"u", fx::U},   {"l", fx::L},     {"ul", fx::UL}, {"fl", fx::F},  {"b", fx::B},
+        {"d", fx::D},   {"ll", fx::LL}, {"ull", fx::ULL}, {"e", fx::E},   {"e2", fx::E2}, {"cp", fx::CP},
+        {"*cp", fx::TEXT},
+    };
+    // the Update dialog's formats (Character and String as eval takes them)
+    const char* letters[] = {"", "C", "b", "o", "d", "u", "x", "S"};
+    std::vector<std::string> wrong;
+    size_t refused = 0, written = 0;
+    for (const auto& [name, address] : vars)
+        for (const char* letter : letters) {
+            // a character that needs an escape, in what *cp shows
+            session->target.mem.putlong(fx::TEXT, 0x0A5C2700);
+            const std::string x = std::string("x ") + (*letter ? std::string("/") + letter + " " : "") + name;
+            std::string shown = run(x);
+            shown = shown.substr(shown.find(" = ") + 3);
+            shown.pop_back();
+            std::vector<uint8_t> before(8);
+            for (uint32_t k = 0; k < 8; ++k) before[k] = getbyte(address + k);
+            const std::string out = run(std::string("u ") + name + " = " + shown);
+            std::string again = run(x);
+            again = again.substr(again.find(" = ") + 3);
+            again.pop_back();
+            if (out.find("#error") != std::string::npos) {
+                ++refused;
+                for (uint32_t k = 0; k < 8; ++k)
+                    if (getbyte(address + k) != before[k]) wrong.push_back(x + ": refused (" + out + ") but written");
+            } else {
+                ++written;
+                if (again != shown) wrong.push_back(x + ": " + shown + " written, " + again + " shown");
+            }
+        }
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+    // (every format of the integers, floats, enumerations and strings; the
+    // numbers of a long long above 32 bits, which the evaluator does not
+    // take, and an unknown enumerator's text are refused)
+    EXPECT_GE(written, 139u);
+    EXPECT_LE(refused, 13u);
+}
+
 TEST_F(Data, UpdateWritesStringsWithoutNul) {
     session->target.mem.putlong(fx::MSG, 0x41414141);
     EXPECT_EQ(run("u msg = \"a\\n\""), "");

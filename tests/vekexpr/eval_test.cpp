@@ -14,6 +14,10 @@ TEST_F(Eval, ConstantsAndOperators) {
               "    -8>>1 = -4\n    1<<33 = 2\n    1.5&&0 = 0\n");
     EXPECT_EQ(run("x   1 + 2  , 0xFFFFFFFF, 1e3, 1.5 * 2"), "    1 + 2 = 3\n    0xFFFFFFFF = -1\n    1e3 = 1000.0\n"
                                                            "    1.5 * 2 = 3.0\n");
+    // a number is read whole, however long; a character as C escapes it
+    EXPECT_EQ(run("x 0b00000000000000000000000000110111, 00000000000000000000017, '\\n', '\\'', '\\\\', '\\351'"),
+              "    0b00000000000000000000000000110111 = 55\n    00000000000000000000017 = 15\n    '\\n' = 10\n"
+              "    '\\'' = 39\n    '\\\\' = 92\n    '\\351' = -23\n");
 }
 
 // Each failure prints the message and the expression and ends the list.
@@ -28,6 +32,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"x pt.q", "#error: unknown field: pt.q\n"},
                       LineCase{"x gi.x", "#error: illegal type: gi.x\n"},
                       LineCase{"x 'ab", "#error: syntax error: 'ab\n"},
+                      LineCase{"x 12ab", "#error: syntax error: 12ab\n"},
+                      LineCase{"x 1 + 0x1fg", "#error: syntax error: 1 + 0x1fg\n"},
+                      LineCase{"x 1.5e3x", "#error: syntax error: 1.5e3x\n"},
+                      LineCase{"x 0x100000000", "#error: value too large: 0x100000000\n"},
                       LineCase{"x sizeof gi", "#error: syntax error: sizeof gi\n"},
                       LineCase{"x p[#]", "#error: illegal type: p[#]\n"},
                       LineCase{"x p - cp", "#error: illegal type: p - cp\n"},
@@ -123,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Shown{"c", "", "-1"}, Shown{"c", "x", "0xff"}, Shown{"c", "h", "ff"}, Shown{"c", "u", "255"},
         Shown{"c", "d", "-1"}, Shown{"c", "o", "0377"}, Shown{"c", "b", "0b11111111"},
-        Shown{"sc", "", "-128"}, Shown{"uc", "", "200"}, Shown{"uc", "C", "'\310'"},
+        Shown{"sc", "", "-128"}, Shown{"uc", "", "200"}, Shown{"uc", "C", "'\\310'"},
         Shown{"s", "", "-2"}, Shown{"s", "x", "0xfffe"}, Shown{"us", "", "65535"},
         Shown{"us", "d", "65535"}, Shown{"gi", "", "-5"}, Shown{"gi", "x", "0xfffffffb"},
         Shown{"gi", "u", "4294967291"}, Shown{"u", "", "4294967295"}, Shown{"l", "", "100000"},
@@ -324,8 +332,10 @@ using Values = ExprFixture;
 TEST_F(Values, StringsAreEscapedAndCut) {
     const uint8_t odd[] = {1, 7, 9, 27, 127, 200, '"', 0};
     session->target.mem.putmem(0x40003000, odd, sizeof odd);
+    // (the enclosing quote and a backslash escaped too: the text reads back
+    // as the same string)
     EXPECT_EQ(run("x /S (char *)0x40003000; x /C 27"),
-              "    (char *)0x40003000 = \"\\1\\a\\t\\33\\177\310\"\"\n    27 = '\\33'\n");
+              "    (char *)0x40003000 = \"\\1\\a\\t\\33\\177\310\\\"\"\n    27 = '\\33'\n");
     std::vector<uint8_t> longtext(3000, 'z');
     session->target.mem.putmem(0x40004000, longtext.data(), longtext.size());
     std::string shown = run("x /S (char *)0x40004000");

@@ -85,6 +85,51 @@ TEST_F(CommandWindow, OutputOfAMenuCommandGoesAboveThePrompt) {
     EXPECT_EQ(text.count("Vek>"), 2);
 }
 
+// A window that showed its prompt shows it after a new size (a re-tile,
+// a cascade, the user's frame), however much output lies above it.
+TEST_F(CommandWindow, ThePromptStaysInViewWhenTheWindowChangesSize) {
+    vek::shell::CmdEdit* edit = open();
+    ASSERT_NE(edit, nullptr);
+    MainWindow& frame = shell->frame();
+    for (int n = 0; n < 200; ++n) vek::puttext({"line ", std::to_string(n), "\n"});
+    QApplication::processEvents();
+    auto promptshown = [&] { return edit->viewport()->rect().contains(edit->cursorRect()); };
+    ASSERT_TRUE(promptshown());
+    for (const QSize size : {QSize(400, 300), QSize(300, 90), QSize(500, 400)}) {
+        frame.cmdhost()->resize(size);
+        QApplication::processEvents();
+        EXPECT_TRUE(promptshown()) << size.width() << "x" << size.height();
+    }
+    frame.dispatch(191);
+    QApplication::processEvents();
+    EXPECT_TRUE(promptshown()) << "tiled";
+}
+
+// An error box takes none of the keys typed on for the next command: a
+// blank or a letter neither closes it nor gets to the Command window (which
+// would run the rest of the line as a command); Return closes it.
+TEST_F(CommandWindow, KeysTypedOnPassOverAnErrorBox) {
+    vek::shell::CmdEdit* edit = open();
+    ASSERT_NE(edit, nullptr);
+    vek::shell::responder().box = nullptr;
+    bool open = false, closed = false;
+    vek::shell::responder().dialog = [&](QDialog* box) {
+        open = box->isVisible();
+        for (QChar c : QStringLiteral("x n")) QTest::keyClicks(QApplication::focusWidget(), c);
+        QApplication::processEvents();
+        open = open && box->isVisible();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        closed = !box->isVisible();
+    };
+    QTest::keyClicks(edit, "x nosuchname");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(open) << "the box closed under the typed keys";
+    EXPECT_TRUE(closed) << "Return did not close the box";
+    EXPECT_EQ(lastline(edit), "Vek>");
+    EXPECT_EQ(edit->history.size(), 1u);
+}
+
 TEST_F(ShellTest, ALongTypedLineRunsWholeAndTheHistoryKeepsTwenty) {
     MainWindow& frame = start();
     frame.dispatch(300);

@@ -3,7 +3,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <map>
 
 #include "vek/views/varviews.h"
@@ -134,6 +136,12 @@ TEST(VarWindows, AggregateSnapshotFreezes) {
     wins.drop();
     view.sync();
     EXPECT_EQ(view.status(), QStringLiteral("Frozen - Manual Remove"));
+    // shown at the end of its strip
+    view.show();
+    QLabel* status = view.pane()->strip()->findChild<QLabel*>("status");
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->text(), QStringLiteral("Frozen - Manual Remove"));
     EXPECT_FALSE(findaction(view.pane()->popupfor(xi), varcmd::Update)->isEnabled());
 }
 

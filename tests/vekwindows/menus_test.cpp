@@ -1213,29 +1213,237 @@ TEST_F(Menus, ToolButtonsAndTheCommandStripReachTheirEffects) {
         }
 }
 
-// The formats of an update dialog's Format button: the field shows the
-// value in the chosen format, as eval prints it.
-TEST_F(Menus, EveryFormatOfTheUpdateDialogShowsTheValueSo) {
+// ---- one level deeper: the choices inside the dialogs the items open
+
+std::string chooseentry(QAbstractItemView* view, QPoint at, int id);
+
+// The Update dialog as each window opens it (the Monitors window's item,
+// the popup of the word in the Source window), each format of its Format
+// button, then OK: the field shows the value as eval prints it in that
+// format, and OK on that text writes the value back (x reads what it read
+// before, the Monitors window shows it, and no box says anything).
+struct UpdateOpener {
+    const char* where;
+    std::function<void(Menus&)> open;
+};
+const UpdateOpener kUpdateOpeners[] = {
+    {"Monitors", [](Menus& m) { m.views->monitors->command(350, m.views->monitors->view()->topLevelItem(0)); }},
+    {"Source", [](Menus& m) {
+         m.views->popupanswer = [](QMenu&) { return 906; };
+         m.views->wordpopup("s", "s", QPoint(100, 100), Qt::NoModifier, "");
+     }},
+};
+
+TEST_F(Menus, EveryFormatOfTheUpdateDialogShowsTheValueAndOkWritesItBack) {
     QTreeWidget* tree = monitorstatic(frame(), 0x41);
     ASSERT_NE(tree, nullptr);
     const std::map<int32_t, char> letters = {{710, 'c'}, {717, 'b'}, {711, 'o'}, {712, 'd'},
                                              {713, 'u'}, {714, 'x'}, {715, 'S'}};
-    for (const res::MenuRow& item : res::fmtpopup()) {
-        const Row* r = findrow(Place::FmtPopup, item.id);
-        ASSERT_NE(r, nullptr) << item.id;
-        std::string eval = capture(std::string("eval /") + letters.at(item.id) + " s");
-        eval = eval.substr(eval.find('=') == std::string::npos ? eval.size() : eval.find('=') + 1);
-        eval = QString::fromStdString(eval).trimmed().toStdString();
-        QString field;
-        views->popupanswer = [&](QMenu&) { return item.id; };
-        formanswer() = [&](FormDialog& f) {
-            f.press(0);   // &Format
-            field = QString::fromStdString(f.field(0));
-        };
-        views->monitors->command(350, tree->topLevelItem(0));
-        views->popupanswer = nullptr;
-        EXPECT_EQ(field.toStdString(), eval) << item.text;
+    std::vector<std::string> wrong;
+    for (const UpdateOpener& opener : kUpdateOpeners)
+        for (const res::MenuRow& item : res::fmtpopup())
+            for (const uint32_t value : {0x41u, uint32_t(-55), 0u, 0x7fffffffu}) {
+                const Row* r = findrow(Place::FmtPopup, item.id);
+                ASSERT_NE(r, nullptr) << item.id;
+                session->target.mem.putlong(0x2000, value);
+                sendcmd(frame(), "x 1");   // (the windows show the value)
+                const std::string before = capture("x s");
+                std::string eval = capture(std::string("eval /") + letters.at(item.id) + " s");
+                eval = eval.substr(eval.find('=') == std::string::npos ? eval.size() : eval.find('=') + 1);
+                eval = QString::fromStdString(eval).trimmed().toStdString();
+                std::string field;
+                bool asked = false;
+                formanswer() = [&](FormDialog& f) {
+                    asked = true;
+                    views->popupanswer = [&](QMenu&) { return item.id; };
+                    f.press(0);   // &Format
+                    views->popupanswer = nullptr;
+                    field = f.field(0);
+                    // (the value changes meanwhile: OK must write the field's)
+                    session->target.mem.putlong(0x2000, value ^ 0x5a5a);
+                    f.ok();
+                };
+                const size_t boxes0 = boxes.size();
+                opener.open(*this);
+                views->popupanswer = nullptr;
+                const std::string sent = frame().journal.empty() ? "" : frame().journal.back();
+                const std::string what = std::string(opener.where) + " " + item.text + " of " + std::to_string(int32_t(value));
+                if (!asked) {
+                    wrong.push_back(what + ": no dialog");
+                    continue;
+                }
+                if (field != eval) wrong.push_back(what + ": the field shows " + field + ", eval prints " + eval);
+                if (sent != "updat s=" + field) wrong.push_back(what + ": sent " + sent);
+                if (boxes.size() != boxes0) wrong.push_back(what + ": " + boxes.back().text);
+                // the value the text stands for is written: the value shown
+                // before, unless the format shows less of it (a character
+                // of a number beyond one)
+                auto valueof = [&](const std::string& line) {
+                    const std::string out = capture(line);
+                    return out.substr(out.find(" = ") == std::string::npos ? 0 : out.find(" = ") + 3);
+                };
+                const std::string now = valueof("x s");
+                if (now != valueof("x (int)(" + field + ")")) wrong.push_back(what + ": " + field + " wrote " + now);
+                const bool whole = item.id != 710 || int32_t(value) == int32_t(int8_t(value));
+                if (whole && capture("x s") != before) wrong.push_back(what + ": " + field + " changed it to " + now);
+            }
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+}
+
+// Each kind of monitor (an expression, memory by each size, one made in
+// the character format), each format of the Monitors window's popup chosen
+// as a user does: the item shows the value as x prints it in that format,
+// and a session saved and loaded gives the monitor back showing the same.
+struct MonitorKind {
+    const char* made;      // the command that makes it
+    const char* text;      // its text
+    const char* x;         // what x prints it with in a format letter ("%c")
+};
+// (a session load starts without frames: main's static by its function)
+const MonitorKind kMonitorKinds[] = {
+    {"monit main():s", "main():s", "x /%c main():s"},
+    {"monit [datum].b", "[datum].b", "x /F:B /%c datum"},
+    {"monit [datum].w", "[datum].w", "x /F:W /%c datum"},
+    {"monit [datum].l", "[datum].l", "x /F:L /%c datum"},
+    {"monit /c main():s", "main():s", "x /%c main():s"},
+};
+
+TEST_F(Menus, EveryFormatOfEveryKindOfMonitorShowsAndASessionKeepsIt) {
+    QTreeWidget* tree = monitorstatic(frame(), 0xc1d2e3f4);
+    ASSERT_NE(tree, nullptr);
+    vek::defsym("datum", 0x2000);
+    const std::string file = src.file("formats.ssn");
+    // (the popup's letters; Character and String as x takes them)
+    const std::pair<int, char> formats[] = {{344, 'C'}, {352, 'b'}, {345, 'o'}, {346, 'd'},
+                                            {347, 'u'}, {348, 'x'}, {349, 'S'}};
+    std::vector<std::string> wrong;
+    for (const MonitorKind& kind : kMonitorKinds)
+        for (const auto& [id, letter] : formats) {
+            sendcmd(frame(), "delete /m *");
+            sendcmd(frame(), kind.made);
+            const std::string what = std::string(kind.made) + " (" + std::to_string(id) + ")";
+            if (tree->topLevelItemCount() != 1) {
+                wrong.push_back(what + ": not shown");
+                continue;
+            }
+            tree->scrollToItem(tree->topLevelItem(0));
+            const std::string why = chooseentry(tree, tree->visualItemRect(tree->topLevelItem(0)).center(), id);
+            // (String: offered on a character string only)
+            if (id == 349) {
+                if (why != "greyed") wrong.push_back(what + ": String offered");
+                continue;
+            }
+            if (!why.empty()) {
+                wrong.push_back(what + ": " + why);
+                continue;
+            }
+            char line[64];
+            std::snprintf(line, sizeof line, kind.x, letter);
+            std::string printed = capture(line);
+            printed = printed.substr(printed.find(" = ") + 3);
+            printed.pop_back();
+            const std::string shown = tree->topLevelItem(0)->text(0).toStdString();
+            if (shown != std::string(kind.text) + " = " + printed) wrong.push_back(what + ": shows " + shown + ", x prints " + printed);
+            // (the session without its program: the test's symbol and static stay)
+            sendcmd(frame(), "session " + file);
+            std::string saved = readfile(file);
+            if (const size_t at = saved.find("[Load]"); at != std::string::npos)
+                saved.erase(at, saved.find('[', at + 1) - at);
+            std::ofstream(file) << saved;
+            sendcmd(frame(), "delete /m *");
+            sendcmd(frame(), "session /l " + file);
+            const std::string again = tree->topLevelItemCount() == 1 ? tree->topLevelItem(0)->text(0).toStdString() : "";
+            if (again != shown) wrong.push_back(what + ": the session gives back " + again + ", not " + shown);
+        }
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+}
+
+// ---- the controls of a run, tried during Go and during Animate
+
+// What the user does during a run, and whether it ends the run.
+struct RunControl {
+    std::string what;
+    std::function<void(Menus&)> use;
+    bool ends;
+};
+
+// Stop, Escape, then every item of the main menu that a run leaves enabled
+// (a dialog it opens cancelled).
+std::vector<RunControl> runcontrols(Menus& m) {
+    std::vector<RunControl> controls = {
+        {"the Stop button",
+         [](Menus& m) { QTest::mouseClick(m.frame().toolbar()->widgetForAction(m.frame().toolaction(1)), Qt::LeftButton); },
+         true},
+        {"Escape",
+         [](Menus& m) {
+             QWidget* w = QApplication::focusWidget();
+             QTest::keyClick(w ? w : &m.frame(), Qt::Key_Escape);
+         },
+         true},
+    };
+    std::vector<QAction*> items;
+    for (QAction* top : m.frame().menuBar()->actions())
+        if (top->menu()) menuitems(top->menu(), items);
+    for (QAction* a : items) {
+        const int32_t id = a->data().toInt();
+        // (Exit ends the program when it works; the help window's own run)
+        if (id == 117 || id == 13001 || id == 14000) continue;
+        controls.push_back({a->text().toStdString() + " (" + std::to_string(id) + ")", [a](Menus&) {
+                                // only what the user can reach: the item and the menus that hold it enabled
+                                bool reachable = a->isEnabled();
+                                for (QObject* o : a->associatedObjects())
+                                    if (auto* menu = qobject_cast<QMenu*>(o))
+                                        for (QMenu* up = menu; up; up = qobject_cast<QMenu*>(up->parentWidget()))
+                                            reachable = reachable && up->menuAction()->isEnabled();
+                                if (reachable) a->trigger();
+                            },
+                            false});
     }
+    return controls;
+}
+
+TEST_F(Menus, EveryControlOfARunWorksDuringGoAndAnimate) {
+    std::vector<std::string> wrong;
+    vek::shell::responder().dialog = [](QDialog* dialog) { dialog->reject(); };
+    vek::shell::responder().file = [](const QString&) { return QString(); };
+    formanswer() = [](FormDialog& f) { f.reject(); };
+    for (const int32_t runid : {201, 210})
+        for (const RunControl& control : runcontrols(*this)) {
+            if (!d->innermost() || d->innermost()->line == 0) atline13(*this);
+            sendcmd(frame(), "delete *");   // (no event ends the run)
+            const std::string what = std::string(runid == 201 ? "Go, " : "Animate, ") + control.what;
+            int ticks = 0, used = -1;
+            bool ranafter = false, forced = false;
+            QTimer user;
+            user.setInterval(0);
+            QObject::connect(&user, &QTimer::timeout, framep, [&] {
+                if (!frame().running()) return;
+                ++ticks;
+                if (used < 0 && ticks >= 3) {
+                    used = ticks;
+                    control.use(*this);
+                } else if (used >= 0 && ticks == used + 3) {
+                    ranafter = true;
+                    QTest::mouseClick(frame().toolbar()->widgetForAction(frame().toolaction(1)), Qt::LeftButton);
+                } else if (used >= 0 && ticks > used + 200) {
+                    forced = true;
+                    d->flags.stop = 1;
+                }
+            });
+            user.start();
+            frame().action(runid)->trigger();
+            user.stop();
+            QApplication::processEvents();
+            settle();
+            if (used < 0) wrong.push_back(what + ": the run ended before the control");
+            else if (control.ends && ranafter) wrong.push_back(what + ": the run went on");
+            else if (!control.ends && !ranafter) wrong.push_back(what + ": the run ended");
+            if (forced) wrong.push_back(what + ": the Stop button did not end the run");
+            if (frame().running()) wrong.push_back(what + ": still running");
+            // (a window a control opened goes again: the next run starts as this one)
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        }
+    EXPECT_EQ(wrong, std::vector<std::string>{});
 }
 
 // The items of a popup table, each chosen from the popup as its rows open
@@ -1637,6 +1845,29 @@ TEST_F(VarPopups, EveryEntryOfTheLocalsAndFunctionBrowserItemsReachesItsEffect) 
 }
 
 // The Globals window and the file's and the application's browsers.
+// A register argument of an outer frame (inmem's a, in a register that sq
+// saved), shown by the current function's browser after the frame moved
+// there: declared as the program declares it, read where sq saved it.
+TEST_F(VarPopups, TheBrowserDeclaresAnOuterFramesRegisterArgumentAsTheProgramDoes) {
+    stopat(9);   // sq, called from inmem
+    sendcmd(frame(), "move /u");
+    ASSERT_EQ(d->current >= 0 ? d->frames[size_t(d->current)].func->name : "", "inmem");
+    frame().dispatch(635);
+    frame().dispatch(630);
+    vek::VarTreePane* browser = views->varbrowsers[630];
+    ASSERT_NE(browser, nullptr);
+    const QModelIndex item = finditem(*browser, "a");
+    ASSERT_TRUE(item.isValid());
+    const vek::FunctionRecord* inmem = vek::findfunc(d->di(), "inmem", nullptr);
+    ASSERT_NE(inmem, nullptr);
+    const vek::VarRecord& a = inmem->vars[0];
+    ASSERT_EQ(a.name, "a");
+    const std::string text = item.data().toString().toStdString();
+    EXPECT_NE(text.find(vek::decltext(a) + " = "), std::string::npos) << text;
+    EXPECT_EQ(text.find("static"), std::string::npos) << text;
+    EXPECT_EQ(shownvalue(text), printed("a")) << text;
+}
+
 TEST_F(VarPopups, EveryEntryOfTheGlobalsAndFileBrowserItemsReachesItsEffect) {
     std::vector<std::string> missing;
     stopat(kVarStops[0].line);

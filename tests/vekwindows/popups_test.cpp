@@ -106,8 +106,9 @@ protected:
         std::vector<std::string> monitors;
         for (const vek::MonitorRecord& m : d->monitors) monitors.push_back(m.text);
         EXPECT_EQ(monitors, (std::vector<std::string>{"[" + name + "].b", "[" + name + "].w", "[" + name + "].l"}));
-        frame.dispatch(340);   // the Monitors window shows them
+        // the Monitors window opened with the first and shows them
         ASSERT_NE(views->monitors, nullptr);
+        EXPECT_TRUE(vek::shell::isopen(vek::views::hostof(views->monitors)));
         EXPECT_EQ(views->monitors->view()->topLevelItemCount(), 3);
         choose(10);
         EXPECT_TRUE(hastitle(QString::fromStdString(name)));

@@ -1,6 +1,7 @@
 // The views in the main window over a real debugger: a program loaded and
 // stepped through the menu ids, the windows checked after each stop.
 #include "tests/vekwindows/windowsfixture.h"
+#include "vek/command/control/sessionfile.h"
 #include "vek/command/expr/expr.h"
 #include "vek/core/debuginfo/texts.h"
 
@@ -378,7 +379,11 @@ TEST_F(Windows, AFrozenBrowserIsNotRefilledUntilAutoRefresh) {
     frame.dispatch(630);
     vek::VarTreePane* pane = views->varbrowsers[630];
     ASSERT_NE(pane, nullptr);
-    auto status = [&] { return pane->strip()->findChild<QLabel*>("status")->text(); };
+    // (what the strip shows at its end)
+    auto status = [&] {
+        QLabel* l = pane->strip()->findChild<QLabel*>("status");
+        return l && l->isVisible() ? l->text() : QStringLiteral("(not shown)");
+    };
     auto choose = [&](int id) {
         for (QAction* a : pane->strip()->findChildren<QAction*>())
             if (a->data().toInt() == id) a->trigger();
@@ -398,6 +403,13 @@ TEST_F(Windows, AFrozenBrowserIsNotRefilledUntilAutoRefresh) {
     EXPECT_FALSE(pane->frozen);
     EXPECT_EQ(status(), "Auto Refresh");
     EXPECT_EQ(refills.count(), live + 1);
+    // the Locals window always follows, and says so
+    frame.dispatch(335);
+    ASSERT_NE(views->locals, nullptr);
+    QLabel* locals = views->locals->pane(0)->strip()->findChild<QLabel*>("status");
+    ASSERT_NE(locals, nullptr);
+    EXPECT_TRUE(locals->isVisible());
+    EXPECT_EQ(locals->text(), "Auto Refresh");
 }
 
 TEST_F(Windows, BrowsersAndEventsFromTheMenu) {
@@ -572,6 +584,248 @@ TEST_F(Windows, VariableAndMonitorWindowsFollowTheFrame) {
 }  // namespace
 
 namespace {
+
+std::string slurp(const std::string& path);
+
+// A memory monitor shows its value in the format chosen for it in the
+// window, and a session gives the monitor back in that format (Character
+// too); Update and Address of, which need a term of the evaluator, are
+// greyed. One made from the symbol popup opens the Monitors window.
+TEST_F(Windows, AMemoryMonitorKeepsTheFormatChosenForIt) {
+    auto& frame = open();
+    vek::usesessionfiles(*d, vek::shell::sessionwindows(frame));
+    vek::defsym("datum", 0x2000);
+    session->target.mem.putlong(0x2000, 0x1c21ffff);
+    sendcmd(frame, "monit [datum].w");
+    ASSERT_NE(views->monitors, nullptr);
+    QTreeWidget* tree = views->monitors->view();
+    auto text = [&] { return tree->topLevelItemCount() ? tree->topLevelItem(0)->text(0).toStdString() : std::string(); };
+    EXPECT_EQ(text(), "[datum].w = 0x1c21");
+    const std::pair<int, const char*> formats[] = {{352, "0b0001110000100001"}, {345, "016041"}, {346, "7201"},
+                                                   {347, "7201"}, {344, "'!'"}, {348, "0x1c21"}};
+    for (const auto& [id, shown] : formats) {
+        views->monitors->command(id, tree->topLevelItem(0));
+        EXPECT_EQ(text(), std::string("[datum].w = ") + shown) << id;
+    }
+    QMenu* popup = views->monitors->popupfor(tree->topLevelItem(0));
+    ASSERT_NE(popup, nullptr);
+    std::map<int, bool> enabled;
+    for (QAction* a : popup->actions()) {
+        enabled[a->data().toInt()] = a->isEnabled();
+        if (a->menu())
+            for (QAction* b : a->menu()->actions()) enabled[b->data().toInt()] = b->isEnabled() && a->isEnabled();
+    }
+    EXPECT_FALSE(enabled[350]);   // Update
+    EXPECT_FALSE(enabled[341]);   // Address of
+    EXPECT_FALSE(enabled[343]);   // Format, Address of
+    EXPECT_FALSE(enabled[349]);   // Format, String
+    EXPECT_TRUE(enabled[342]);
+    EXPECT_TRUE(enabled[346]);
+    // a session keeps the format: Decimal, then Character
+    const std::string file = src.file("monitors.ssn");
+    for (const auto& [id, shown] : {std::pair{346, "7201"}, std::pair{344, "'!'"}}) {
+        views->monitors->command(id, tree->topLevelItem(0));
+        sendcmd(frame, "session " + file);
+        // (without its program, which a load would read again: the symbol stays)
+        std::string saved = slurp(file);
+        saved.erase(saved.find("[Load]"), saved.find('[', saved.find("[Load]") + 1) - saved.find("[Load]"));
+        std::ofstream(file) << saved;
+        EXPECT_NE(saved.find(id == 346 ? "monit /d [datum].w" : "monit /c [datum].w"), std::string::npos) << saved;
+        sendcmd(frame, "delete /m *");
+        EXPECT_EQ(tree->topLevelItemCount(), 0);
+        sendcmd(frame, "session /l " + file);
+        EXPECT_EQ(text(), std::string("[datum].w = ") + shown) << id;
+    }
+    // the symbol popup's Monitor as word, with the window closed
+    frame.dispatch(340);
+    settle();
+    ASSERT_FALSE(views->monitors && vek::shell::isopen(vek::views::hostof(views->monitors)));
+    views->popupanswer = [](QMenu&) { return 928; };
+    views->wordpopup("datum", "datum", QPoint(100, 100), Qt::NoModifier, "");
+    views->popupanswer = nullptr;
+    ASSERT_NE(views->monitors, nullptr);
+    EXPECT_TRUE(vek::shell::isopen(vek::views::hostof(views->monitors)));
+    EXPECT_EQ(views->monitors->view()->topLevelItemCount(), 1);
+}
+
+// A monitor deleted in the Monitors window and made again (by monit, or the
+// popup of a source word) is shown again at once.
+TEST_F(Windows, AMonitorDeletedInTheWindowShowsWhenMadeAgain) {
+    auto& frame = open();
+    sendcmd(frame, "monit 1+2");
+    ASSERT_NE(views->monitors, nullptr);
+    QTreeWidget* tree = views->monitors->view();
+    for (int id : {342, 353}) {
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        views->monitors->command(id, tree->topLevelItem(0));
+        EXPECT_EQ(tree->topLevelItemCount(), 0);
+        EXPECT_TRUE(d->monitors.empty());
+        sendcmd(frame, "monit 1+2");
+        ASSERT_EQ(tree->topLevelItemCount(), 1) << id;
+        EXPECT_EQ(tree->topLevelItem(0)->text(0), "1+2 = 3");
+    }
+}
+
+// A session or layout whose rectangles hold numbers at and past the
+// bounds of 32-bit integers (each of left and right, then of top and
+// bottom, against every other) places the main window on the screen and
+// every window inside the MDI area, none larger than its room.
+TEST_F(Windows, RectanglesAtTheIntegerBoundsPlaceEveryWindowOnTheScreen) {
+    auto& frame = open();
+    vek::usesessionfiles(*d, vek::shell::sessionwindows(frame));
+    const char* numbers[] = {"0", "1", "2147483647", "2147483648", "4294967295", "9999999999", "18446744073709551615"};
+    const QRect screen = frame.screen()->availableGeometry();
+    const std::string file = src.file("bounds.ssn");
+    std::vector<std::string> wrong;
+    for (int across = 0; across < 2; ++across)
+        for (const char* a : numbers)
+            for (const char* b : numbers) {
+                const std::string rect =
+                    across ? std::string(a) + ",10," + b + ",300" : std::string("10,") + a + ",400," + b;
+                std::ofstream(file) << "[Options]\nTile=FREE\n[Windows]\nVek=YES," << rect << "\nSource=YES," << rect
+                                    << "\nDisassembly=YES," << rect << "\nCommand=YES," << rect << "\nStack=YES," << rect
+                                    << "\nMonitors=YES," << rect << "\nRegisters=YES," << rect << "\n[Data]\n1=D,2000,8,0,4,3,"
+                                    << (across ? std::string(a) + "," + b + ",10,300" : std::string("10,400,") + a + "," + b)
+                                    << "\n";
+                sendcmd(frame, "session /l " + file);
+                QApplication::processEvents();
+                const QRect g = frame.frameGeometry();
+                if (!screen.contains(g))
+                    wrong.push_back(rect + ": the main window at " + std::to_string(g.x()) + "," + std::to_string(g.y()) +
+                                    " " + std::to_string(g.width()) + "x" + std::to_string(g.height()));
+                // (a window whose least size is more than the area's takes that)
+                const QSize area = frame.mdi()->contentsRect().size();
+                for (QMdiSubWindow* sub : frame.mdi()->subWindowList()) {
+                    const QSize least = sub->minimumSize().expandedTo(sub->minimumSizeHint());
+                    if (!QRect(QPoint(0, 0), area.expandedTo(least)).contains(sub->geometry()))
+                        wrong.push_back(rect + ": " + sub->windowTitle().toStdString() + " outside the area");
+                }
+            }
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+    EXPECT_TRUE(hastitle("Stack") && hastitle("Monitors"));
+}
+
+// The Data Event Editor lists the files, "*.*" first chosen (every file's
+// variables); a file chosen narrows the variables to its own; Breakpoint
+// and Watchpoint make dbreak and dwatch.
+TEST_F(Windows, TheDataEventEditorNarrowsTheVariablesByFile) {
+    auto& frame = open();
+    auto addvar = [&](vek::FileRecord& file, const char* name, uint32_t at) {
+        vek::VarRecord v;
+        v.name = name;
+        v.type = 24;
+        v.sclass = vek::sc::FixExt;
+        v.value = at;
+        file.funcs.back()->vars.push_back(v);
+    };
+    vek::FileRecord* main = vek::findfile(d->di(), "main.c");
+    ASSERT_TRUE(main && !main->funcs.empty());
+    addvar(*main, "g", 0x3000);
+    auto other = std::make_unique<vek::FileRecord>();
+    other->name = "other.c";
+    other->funcs.push_back(std::make_unique<vek::FunctionRecord>());
+    other->funcs.back()->name = ".";
+    other->funcs.back()->file = other.get();
+    addvar(*other, "h", 0x3004);
+    d->di().files.push_back(std::move(other));
+    QStringList files, all, narrowed;
+    formanswer() = [&](FormDialog& f) {
+        QList<QComboBox*> choices = f.findChildren<QComboBox*>();
+        ASSERT_GE(choices.size(), 2);
+        files = items(choices[0]);
+        all = items(choices[1]);
+        f.setchoice(0, int(files.indexOf("other.c")));
+        narrowed = items(choices[1]);
+        f.setradio(0, 1);   // Watchpoint
+        f.ok();
+    };
+    frame.dispatch(806);
+    EXPECT_EQ(files, (QStringList{"main.c", "other.c", "*.*"}));
+    EXPECT_TRUE(all.contains("g") && all.contains("h"));
+    EXPECT_EQ(narrowed, QStringList{"h"});
+    EXPECT_EQ(frame.journal.back(), "dwatch /T:A  h {}");
+    ASSERT_EQ(d->events.size(), 1u);
+    EXPECT_TRUE(d->events[0]->watch);
+}
+
+// The events browser marks the event its popup acts on: the chosen line on
+// the event's colour, across the window.
+TEST_F(Windows, TheEventsBrowserMarksTheChosenEvent) {
+    auto& frame = open();
+    sendcmd(frame, "break main.c:16");
+    sendcmd(frame, "break main.c:17");
+    frame.dispatch(621);
+    ASSERT_NE(views->events, nullptr);
+    EventsPane* pane = views->events.data();
+    QApplication::processEvents();
+    const auto colour = [&](vek::shell::Config::ColourKey key) {
+        const vek::shell::Colour c = frame.config.colours[size_t(key)];
+        return QColor(int(c & 0xff), int(c >> 8 & 0xff), int(c >> 16 & 0xff));
+    };
+    // the right end of a line's row, beyond its text, in a colour
+    auto marked = [&](int line, QColor c) {
+        const QImage image = pane->grab().toImage();
+        const int y = (line - 1) * pane->lineheight() + pane->lineheight() / 2;
+        const QColor p = image.pixelColor(image.width() - 30, y);
+        return std::abs(p.red() - c.red()) < 40 && std::abs(p.green() - c.green()) < 40 &&
+               std::abs(p.blue() - c.blue()) < 40;
+    };
+    EXPECT_FALSE(marked(2, colour(vek::shell::Config::BkptOn)));
+    // Shift and a double click on the second: switched off, and marked
+    QTest::mouseDClick(pane, Qt::LeftButton, Qt::ShiftModifier, QPoint(4, pane->lineheight() + 2));
+    QApplication::processEvents();
+    ASSERT_EQ(pane->chosen(), d->events[1].get());
+    EXPECT_FALSE(pane->chosen()->enabled);
+    EXPECT_TRUE(marked(2, colour(vek::shell::Config::BkptOff)));
+    EXPECT_FALSE(marked(1, colour(vek::shell::Config::BkptOn)));
+}
+
+// The current statement of a stop lies right of a narrow Source window:
+// the window scrolls across to it.
+TEST_F(Windows, AStatementRightOfANarrowSourceWindowIsScrolledIntoView) {
+    const std::string object = built("wide", (std::string("int main(void)\n{\n    int a, b;\n    a = 1;") +
+                                              std::string(160, ' ') + "b = 2;\n    return a + b;\n}\n").c_str());
+    ASSERT_FALSE(object.empty()) << slurp(src.file("wide.log"));
+    auto& frame = open(object);
+    SourcePane* pane = views->sources.mainpane();
+    QMdiSubWindow* host = vek::views::hostof(pane);
+    host->resize(300, host->height());
+    QApplication::processEvents();
+    // (the second statement of line 4)
+    auto atb = [&] { return d->innermost() && d->innermost()->line == 4 && d->innermost()->column > 100; };
+    for (int n = 0; n < 20 && !atb(); ++n) frame.dispatch(203);
+    ASSERT_TRUE(atb());
+    QApplication::processEvents();
+    const int start = pane->prefixcols() + 4 + 6 + 160;   // "    a = 1;" and the blanks
+    const auto& view = pane->scroll();
+    EXPECT_GE(start, view.firstcol);
+    EXPECT_LT(start + 5, view.firstcol + view.visiblecols) << view.firstcol << " + " << view.visiblecols;
+    // the window made narrower still keeps it in view
+    host->resize(200, host->height());
+    QApplication::processEvents();
+    EXPECT_GE(start, pane->scroll().firstcol);
+    EXPECT_LT(start, pane->scroll().firstcol + pane->scroll().visiblecols);
+}
+
+// A window that a line typed in the Command window opens (monit's
+// Monitors window) shows above the Command window, which keeps the focus
+// for the next line.
+TEST_F(Windows, AWindowATypedLineOpensShowsAboveTheCommandWindow) {
+    auto& frame = open();
+    frame.dispatch(300);
+    vek::shell::CmdEdit* edit = frame.cmdedit();
+    ASSERT_NE(edit, nullptr);
+    for (const char* line : {"go main.c:13", "monit 1+2"}) {
+        QTest::keyClicks(edit, line);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    QApplication::processEvents();
+    ASSERT_NE(views->monitors, nullptr);
+    const QList<QMdiSubWindow*> stack = frame.mdi()->subWindowList(QMdiArea::StackingOrder);
+    EXPECT_EQ(stack.back(), vek::views::hostof(views->monitors));
+    EXPECT_EQ(frame.mdi()->activeSubWindow(), frame.cmdhost());
+    EXPECT_TRUE(edit->hasFocus() || QApplication::focusWidget() == edit);
+}
 
 // A session keeps the open memory windows and opens them again.
 TEST_F(Windows, SessionsKeepTheMemoryWindows) {
@@ -799,6 +1053,52 @@ TEST_F(Windows, TheStackWindowKeepsTheCurrentFrameInViewAfterAStop) {
     // the oldest calls below, by the bar
     v->vscroll(vek::shell::Scroll::Bottom);
     EXPECT_EQ(stackrow(p, 4), 7);
+}
+
+// A double click on a Stack window line shows that call's source and
+// nothing else: the commands' frame stays (x and u reach the current
+// call's variable), and so do the caption and the main Source window;
+// `move` changes the frame, and every window follows.
+TEST_F(Windows, AStackLineShowsItsCallWithoutChangingTheFrame) {
+    const std::string object = built("deep", kDeepProgram);
+    ASSERT_FALSE(object.empty()) << slurp(src.file("deep.log"));
+    auto& frame = open(object);
+    frame.dispatch(330);
+    StackView* v = views->machine.sviews[0];
+    ASSERT_NE(v, nullptr);
+    sendcmd(frame, "break deep.c:5");
+    sendcmd(frame, "go");
+    sendcmd(frame, "delete *");
+    ASSERT_EQ(d->innermost() ? int(d->innermost()->line) : 0, 5);
+    QApplication::processEvents();
+    const int current = d->current;
+    const QString caption = frame.windowTitle();
+    const std::string n = vekwindowstest::printedby(frame, "x n");
+    ASSERT_EQ(n, "    n = 0\n");
+    // the line of the call below the newest (n is 1 there), by its place
+    const StackPane& p = v->model();
+    int row = -1;
+    for (int r = 0; r < 40 && row < 0; ++r)
+        if (stackrow(p, r) == 1) row = r;
+    ASSERT_GE(row, 0);
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, QPoint(v->cellwidth(), row * v->lineheight() + v->lineheight() / 2));
+    QApplication::processEvents();
+    auto* shown = dynamic_cast<vek::shell::HostWindow*>(frame.mdi()->activeSubWindow());
+    auto* browser = shown ? dynamic_cast<SourcePane*>(shown->pane(0)) : nullptr;
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(shown->windowTitle(), "Frame Browser: deep.c");
+    EXPECT_EQ(browser->scroll().firstline < 4 && browser->scroll().firstline + browser->scroll().visiblelines >= 4, true);
+    EXPECT_EQ(d->current, current);
+    EXPECT_EQ(frame.windowTitle(), caption);
+    EXPECT_EQ(views->sources.mainpane()->currentline(), 5);
+    EXPECT_EQ(vekwindowstest::printedby(frame, "x n"), n);
+    sendcmd(frame, "u n = 3");
+    EXPECT_EQ(vekwindowstest::printedby(frame, "x n"), "    n = 3\n");
+    // move: the frame and every window follow
+    sendcmd(frame, "move /u");
+    EXPECT_EQ(vekwindowstest::printedby(frame, "x n"), "    n = 1\n");
+    EXPECT_NE(frame.windowTitle(), caption);
+    EXPECT_EQ(views->sources.mainpane()->currentline(), 4);
 }
 
 // A double click on a line number sets a breakpoint, and its mark is on the

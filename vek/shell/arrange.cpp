@@ -39,6 +39,14 @@ std::vector<int> share(const std::vector<int>& minimums, int total) {
 
 }  // namespace
 
+Box rectbox(int32_t left, int32_t top, int32_t right, int32_t bottom, int inset) {
+    auto size = [inset](int32_t low, int32_t high) {
+        const int64_t n = int64_t(high) - int64_t(low) - inset;
+        return int(std::clamp<int64_t>(n, 1, std::numeric_limits<int>::max()));
+    };
+    return {left, top, size(left, right), size(top, bottom)};
+}
+
 Box keepinside(Box b, Extent minimum, Extent area) {
     b.w = std::max(b.w, minimum.w);
     b.h = std::max(b.h, minimum.h);

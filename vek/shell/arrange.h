@@ -8,6 +8,7 @@
 // too small for all minimums side by side.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace vek::shell {
@@ -37,5 +38,11 @@ Box cascadeslot(Extent size, Extent minimum, Extent area, int count, int step);
 
 // Moves a box (at least its minimum, at most the area) inside the area.
 Box keepinside(Box b, Extent minimum, Extent area);
+
+// A rectangle as a settings, session or layout file gives it (left, top,
+// right, bottom: any 32-bit values) as a box whose size is right - left
+// and bottom - top less inset, at least 1: computed without overflow, and
+// no larger than an int holds.
+Box rectbox(int32_t left, int32_t top, int32_t right, int32_t bottom, int inset = 0);
 
 }  // namespace vek::shell

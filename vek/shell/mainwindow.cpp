@@ -24,6 +24,7 @@
 #include <QStyleOption>
 
 #include <cstdlib>
+#include <limits>
 
 #include "vek/core/support/messages.h"
 #include "vek/core/support/output.h"
@@ -179,12 +180,20 @@ MainWindow::MainWindow(Settings& settings, CommandHost* commands, FrameOptions o
 
     // size and place from the main window rectangle
     Rect r = config.rect(Window::Vek);
-    int32_t w = r.right - r.left, h = r.bottom - r.top;
+    const Box given = rectbox(r.left, r.top, r.right, r.bottom);
+    int w = given.w, h = given.h;
     bool maximise = w >= screen.width && h >= screen.height;
     w = std::max(w, screen.width / 2);
     h = std::max(h, screen.height / 2);
+    // no larger than the screen, its middle on a screen (else at the top
+    // left), whatever numbers the file holds
+    if (screen.width > 0) w = std::min(w, screen.width);
+    if (screen.height > 0) h = std::min(h, screen.height);
     QPoint origin(r.left, r.top);
-    if (!QGuiApplication::screenAt(origin + QPoint(w / 2, h / 2))) origin = QPoint(0, 0);
+    const int64_t midx = int64_t(r.left) + w / 2, midy = int64_t(r.top) + h / 2;
+    if (midx > std::numeric_limits<int>::max() || midy > std::numeric_limits<int>::max() ||
+        !QGuiApplication::screenAt(QPoint(int(midx), int(midy))))
+        origin = QPoint(0, 0);
     if (maximise) {
         w -= 20;
         h -= 20;
@@ -737,8 +746,28 @@ Rect MainWindow::childrect(QMdiSubWindow* child) const {
     return {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
 
-void MainWindow::placechild(QMdiSubWindow* child, const Rect& r) {
-    child->setGeometry(r.left, r.top, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
+void MainWindow::placechild(QMdiSubWindow* child, const Rect& r, int inset) {
+    if (!child) return;
+    const QSize area = mdi_->contentsRect().size();
+    const Box b = keepinside(rectbox(r.left, r.top, r.right, r.bottom, inset),
+                             {child->minimumWidth(), child->minimumHeight()}, {area.width(), area.height()});
+    child->setGeometry(b.x, b.y, b.w, b.h);
+}
+
+void MainWindow::placeframe(const Rect& r) {
+    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect area = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+    // (the numbers are the frame's; the window's own size is less its edges)
+    const QRect g = frameGeometry(), inner = geometry();
+    const Extent edges{g.width() - inner.width(), g.height() - inner.height()};
+    Box b = rectbox(r.left, r.top, r.right, r.bottom);
+    b.x = int(std::clamp<int64_t>(int64_t(r.left) - area.x(), std::numeric_limits<int>::min() / 2,
+                                  std::numeric_limits<int>::max() / 2));
+    b.y = int(std::clamp<int64_t>(int64_t(r.top) - area.y(), std::numeric_limits<int>::min() / 2,
+                                  std::numeric_limits<int>::max() / 2));
+    b = keepinside(b, {minimumWidth() + edges.w, minimumHeight() + edges.h}, {area.width(), area.height()});
+    move(area.x() + b.x, area.y() + b.y);
+    resize(std::max(1, b.w - edges.w), std::max(1, b.h - edges.h));
 }
 
 QFont MainWindow::kindfont(FontKind kind) const {

@@ -58,10 +58,9 @@ bool readrect(const std::string& value, int32_t out[4]) {
     return true;
 }
 
-void place(QMdiSubWindow* host, const int32_t r[4]) {
-    if (!host) return;
-    host->move(r[0], r[1]);
-    host->resize(std::max(1, r[2] - r[0] - 1), std::max(1, r[3] - r[1] - 1));
+// (at its place in the MDI area, inside it whatever the numbers)
+void place(MainWindow& frame, QMdiSubWindow* host, const int32_t r[4]) {
+    frame.placechild(host, {r[0], r[1], r[2], r[3]}, 1);
 }
 
 bool isopen(MainWindow& frame, int32_t id, const char* title) {
@@ -148,19 +147,14 @@ SessionWindows sessionwindows(MainWindow& frame) {
         const char t = tile.empty() ? 0 : char(tile[0] | 0x20);
         frame.dispatch(t == 'h' ? 191 : t == 'v' ? 192 : t == 'f' ? 193 : 190);
         int32_t r[4];
-        if (readrect(file.read("Windows", "Vek", ""), r)) {
-            const QRect g = frame.frameGeometry(), inner = frame.geometry();
-            frame.move(r[0], r[1]);
-            frame.resize(std::max(1, r[2] - r[0] - (g.width() - inner.width())),
-                         std::max(1, r[3] - r[1] - (g.height() - inner.height())));
-        }
-        if (readrect(file.read("Windows", "Source", ""), r)) place(hostof(frame, 0, "Source"), r);
+        if (readrect(file.read("Windows", "Vek", ""), r)) frame.placeframe({r[0], r[1], r[2], r[3]});
+        if (readrect(file.read("Windows", "Source", ""), r)) place(frame, hostof(frame, 0, "Source"), r);
         for (const Placed& p : kWindows) {
             const std::string value = file.read("Windows", p.key, "NO");
             const bool open = isopen(frame, p.id, p.title);
             if (!value.empty() && value[0] == 'Y') {
                 if (!open) frame.dispatch(p.id);
-                if (readrect(value, r)) place(hostof(frame, p.id, p.title), r);
+                if (readrect(value, r)) place(frame, hostof(frame, p.id, p.title), r);
             } else if (open) {
                 frame.dispatch(p.id);
             }

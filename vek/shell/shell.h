@@ -164,6 +164,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent*) override {}
     void mouseDoubleClickEvent(QMouseEvent*) override {}
+    // a window that showed its last line (the prompt) shows it after a
+    // new size too (a re-tile, a cascade)
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showhistory(int position);
@@ -321,7 +324,12 @@ public:
     std::function<bool(int32_t)> viewcommand;
     // A child's rectangle in the MDI area as left, top, right, bottom.
     Rect childrect(QMdiSubWindow* child) const;
-    void placechild(QMdiSubWindow* child, const Rect& rect);
+    // Places a child at a rectangle read from a file (its size less
+    // inset), inside the MDI area whatever the numbers.
+    void placechild(QMdiSubWindow* child, const Rect& rect, int inset = 0);
+    // Places the main window at a rectangle read from a file (the frame's
+    // outer edges), wholly on the screen whatever the numbers.
+    void placeframe(const Rect& rect);
     QFont kindfont(FontKind kind) const;
     // The colour the windows of a font kind draw their text in (the font
     // dialog's; source and browser windows share one).

@@ -349,6 +349,13 @@ CmdEdit::CmdEdit(MainWindow& frame, QWidget* parent)
 
 int CmdEdit::column() const { return textCursor().positionInBlock(); }
 
+void CmdEdit::resizeEvent(QResizeEvent* event) {
+    QScrollBar* bar = verticalScrollBar();
+    const bool atend = bar->value() >= bar->maximum();
+    QPlainTextEdit::resizeEvent(event);
+    if (atend) bar->setValue(bar->maximum());
+}
+
 void CmdEdit::append(std::string_view text) {
     if (text.empty()) return;
     QTextCursor c(document());
@@ -427,6 +434,9 @@ void CmdEdit::enter() {
     c.movePosition(QTextCursor::End);
     c.insertBlock();
     setTextCursor(c);
+    // the windows open before the line: those it opens show above this one
+    QList<QPointer<QMdiSubWindow>> before;
+    for (QMdiSubWindow* w : frame_.mdi()->subWindowList()) before.push_back(w);
     if (!line.empty()) {
         QPointer<CmdEdit> self(this);
         MainWindow& frame = frame_;
@@ -446,6 +456,10 @@ void CmdEdit::enter() {
     }
     if (frame_.cmdedit() != this) return;
     frame_.mdi()->setActiveSubWindow(frame_.cmdhost());
+    // (the focus stays here, for the next line; a window a command opened,
+    // monit's Monitors window, is not hidden under this one)
+    for (QMdiSubWindow* w : frame_.mdi()->subWindowList())
+        if (w != frame_.cmdhost() && w->isVisible() && !before.contains(w)) w->raise();
     setFocus();
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
@@ -645,6 +659,36 @@ void MultMessBox::paintEvent(QPaintEvent*) {
     }
 }
 
+namespace {
+
+// A box with an OK button only takes no typed characters: the keys a user
+// goes on typing for the next command (a blank presses a button, a letter
+// its mnemonic) neither close it nor reach the command line. Return, Enter
+// and Escape close it.
+class TypingPassesOver : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+            return QObject::eventFilter(watched, event);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) return false;
+        if (type == QEvent::ShortcutOverride) event->accept();
+        return true;
+    }
+};
+
+void takesnotyping(QDialog& box) {
+    auto* filter = new TypingPassesOver(&box);
+    box.installEventFilter(filter);
+    for (QWidget* w : box.findChildren<QWidget*>()) w->installEventFilter(filter);
+}
+
+}  // namespace
+
 platform::BoxAnswer MainWindow::messagebox(const platform::BoxRequest& box) {
     if (responder().box) return responder().box(box);
     QWidget* owner = box.owner ? static_cast<QWidget*>(box.owner) : this;
@@ -652,6 +696,7 @@ platform::BoxAnswer MainWindow::messagebox(const platform::BoxRequest& box) {
         MultMessBox dialog(owner, config.palette, box.icon != platform::BoxIcon::None,
                            box.buttons == platform::BoxButtons::OkMore, QString::fromStdString(box.caption),
                            box.text);
+        if (box.buttons != platform::BoxButtons::OkMore) takesnotyping(dialog);
         answerlater(dialog);
         return dialog.exec() == 0 ? platform::BoxAnswer::Ok : platform::BoxAnswer::More;
     }
@@ -663,6 +708,7 @@ platform::BoxAnswer MainWindow::messagebox(const platform::BoxRequest& box) {
                        box.buttons == platform::BoxButtons::YesNo ? QMessageBox::Yes | QMessageBox::No
                                                                   : QMessageBox::Ok,
                        owner);
+    if (box.buttons != platform::BoxButtons::YesNo) takesnotyping(dialog);
     answerlater(dialog);
     int answer = dialog.exec();
     if (box.buttons == platform::BoxButtons::YesNo)

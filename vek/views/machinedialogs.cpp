@@ -2,12 +2,15 @@
 #include "vek/views/machinedialogs.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <cstdio>
 
 #include "vek/command/control/control.h"
@@ -23,6 +26,7 @@ struct FormDialog::Impl {
     std::vector<QCheckBox*> checks;
     std::vector<QComboBox*> choices;
     std::vector<QPushButton*> buttons;
+    std::vector<QButtonGroup*> radios;
 };
 
 FormDialog::FormDialog(QWidget* parent, const QString& title) : QDialog(parent), d_(std::make_shared<Impl>()) {
@@ -55,7 +59,38 @@ int FormDialog::addchoice(const QString& label, const QStringList& items, int in
     c->setCurrentIndex(index);
     d_->form->insertRow(d_->form->rowCount() - 1, label, c);
     d_->choices.push_back(c);
-    return int(d_->choices.size()) - 1;
+    const int i = int(d_->choices.size()) - 1;
+    connect(c, &QComboBox::currentIndexChanged, this, [this, i] {
+        if (onchoice) onchoice(*this, i);
+    });
+    return i;
+}
+
+int FormDialog::addradios(const QStringList& items, int index) {
+    auto* row = new QHBoxLayout;
+    auto* group = new QButtonGroup(this);
+    for (int k = 0; k < items.size(); ++k) {
+        auto* b = new QRadioButton(items[k], this);
+        group->addButton(b, k);
+        row->addWidget(b);
+        b->setChecked(k == index);
+    }
+    d_->form->insertRow(d_->form->rowCount() - 1, row);
+    d_->radios.push_back(group);
+    return int(d_->radios.size()) - 1;
+}
+
+int FormDialog::radio(int i) const { return d_->radios.at(size_t(i))->checkedId(); }
+void FormDialog::setradio(int i, int index) {
+    if (QAbstractButton* b = d_->radios.at(size_t(i))->button(index)) b->setChecked(true);
+}
+
+void FormDialog::setitems(int i, const QStringList& items, int index) {
+    QComboBox* c = d_->choices.at(size_t(i));
+    const QSignalBlocker quiet(c);
+    c->clear();
+    c->addItems(items);
+    c->setCurrentIndex(index);
 }
 
 int FormDialog::addbutton(const QString& text, std::function<void(FormDialog&)> action) {

@@ -23,6 +23,8 @@ public:
     int addfield(const QString& label, const QString& text);
     int addcheck(const QString& label, bool on);
     int addchoice(const QString& label, const QStringList& items, int index);
+    // Radio buttons side by side, the one at index on.
+    int addradios(const QStringList& items, int index);
     // A push button that runs action; the dialog stays open.
     int addbutton(const QString& text, std::function<void(FormDialog&)> action);
     void press(int i);
@@ -32,6 +34,12 @@ public:
     void setcheck(int i, bool on);
     int choice(int i) const;
     void setchoice(int i, int index);
+    // Gives a choice other items (the one at index chosen).
+    void setitems(int i, const QStringList& items, int index);
+    int radio(int i) const;
+    void setradio(int i, int index);
+    // Runs when the user chooses another item of a choice (its number).
+    std::function<void(FormDialog&, int choice)> onchoice;
     // Runs on OK; false keeps the dialog open (after a beep or a message).
     std::function<bool(FormDialog&)> onok;
     // OK pressed: runs the check and accepts when it passes.

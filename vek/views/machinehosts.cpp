@@ -141,9 +141,6 @@ void registermachineviews(MainWindow& frame, Debugger& d, MachineWindows& w) {
         if (id == 416 || id == 422 || id == 10000) memupdate(w, true, 1);
     };
     w.host.command = [&d](const std::string& line) { d.docmd(line.c_str(), 1); };
-    w.host.openframe = [&d](int f) {
-        if (f >= 0 && f < int(d.frames.size())) d.current = f;
-    };
 
     // A Show-menu toggle over a host: open makes it, closing forgets the panes.
     auto toggle = [&frame](QPointer<HostWindow>& host, std::function<void()> open, std::function<void()> forget) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QMenu>
+#include <QLabel>
 #include <QMenuBar>
 #include <QVBoxLayout>
 
@@ -125,6 +126,10 @@ VarTreePane::VarTreePane(TreeKind kind, VarSource src, FormatStore* formats, QWi
             this->save(path);
         }
     });
+    status_ = new QLabel(strip_);
+    status_->setObjectName("status");
+    status_->setContentsMargins(0, 0, 10, 0);
+    strip_->setCornerWidget(status_, Qt::TopRightCorner);
     lay->addWidget(strip_);
     view_ = new QTreeView(this);
     view_->setHeaderHidden(true);
@@ -231,5 +236,14 @@ bool VarTreePane::save(const QString& path) {
     QApplication::restoreOverrideCursor();
     return ok;
 }
+
+void VarTreePane::setstatus(const QString& text) {
+    status_->setText(text);
+    // (a strip shown already shows a corner widget only when asked)
+    status_->show();
+    strip_->adjustSize();
+}
+
+QString VarTreePane::status() const { return status_->text(); }
 
 }  // namespace vek

@@ -14,6 +14,8 @@
 class QMenuBar;
 class QMenu;
 
+class QLabel;
+
 namespace vek {
 
 class VarTreeModel : public QAbstractItemModel {
@@ -78,11 +80,16 @@ public:
     // Runs the update dialog's "&Ok" with text: true when written.
     bool applyupdate(const QModelIndex& index, const std::string& text);
     bool save(const QString& path);
+    // The status text at the right end of the strip ("Auto Refresh",
+    // "Frozen", an aggregate window's removal state).
+    void setstatus(const QString& text);
+    QString status() const;
 
 private:
     QTreeView* view_;
     VarTreeModel* model_;
     QMenuBar* strip_;
+    QLabel* status_;
     QMenu* popup_ = nullptr;
 };
 

@@ -25,6 +25,9 @@ VarWindow::VarWindow(TreeKind kind, bool split, VarSource src, FormatStore* form
         lower_ = new VarTreePane(kind, src, formats, split2);
         split2->addWidget(lower_);
     }
+    // (they always follow the target)
+    for (VarTreePane* p : {upper_, lower_})
+        if (p) p->setstatus(QStringLiteral("Auto Refresh"));
     lay->addWidget(split2);
 }
 
@@ -72,7 +75,7 @@ QString AggregateView::status() const { return QString::fromStdString(win_.statu
 
 void AggregateView::sync() {
     pane_->frozen = win_.frozen;
-    pane_->strip()->setToolTip(status());
+    pane_->setstatus(status());
 }
 
 MonitorsView::MonitorsView(MonitorTree& tree, QWidget* parent) : QWidget(parent), tree_(tree) {
@@ -194,7 +197,9 @@ void MonitorsView::command(int id, QTreeWidgetItem* item) {
         if (outside) outside(id, *m);
         return;
     }
-    static const std::pair<int, char> letters[] = {{344, 'c'}, {352, 'b'}, {345, 'o'}, {346, 'd'},
+    // (Character and String in capitals, as `monit /c` and `/s` keep
+    // them: a session that writes the letter in lower case gives it back)
+    static const std::pair<int, char> letters[] = {{344, 'C'}, {352, 'b'}, {345, 'o'}, {346, 'd'},
                                                    {347, 'u'}, {348, 'x'}, {349, 'S'}};
     if (id == 353) {
         if (rmmonit) rmmonit(-1);

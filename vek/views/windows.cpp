@@ -67,14 +67,21 @@ std::string monitorsignature(const std::vector<MonitorRecord>& monitors) {
 MonValue evalmonitor(const MonItem& m) {
     MonValue v;
     if (m.size && m.number) {
+        // an unsigned byte, half-word or word read there, printed in the
+        // monitor's format; no term of the evaluator, so nothing to update
+        // or take the address of through it (kind 0)
         const unsigned n = m.size == 'b' ? 1 : m.size == 'w' ? 2 : 4;
         uint32_t value = 0;
         for (unsigned k = 0; k < n; ++k)
             value = value << 8 | (exprenv().mem ? exprenv().mem->getbyte(m.address + k) : 0);
-        char text[16];
-        std::snprintf(text, sizeof text, "0x%0*x", int(2 * n), unsigned(value));
-        v.kind = 1;
-        v.text = text;
+        ExprValue x;
+        x.type = n == 1 ? tc::UChar : n == 2 ? tc::UShort : tc::ULong;
+        x.size = n;
+        x.address = m.address;
+        x.text = m.expr;
+        x.setint(value);
+        v.type.type = x.type;
+        v.text = valuetext(x, m.format == ' ' ? 0 : m.format);
         return v;
     }
     const char* p = m.expr.c_str();
@@ -219,8 +226,7 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
         MemoryWindow m = p.code ? codewindow(p.start) : datawindow(p.start, int(p.size), int(p.format), p.ascii != 0);
         if (!p.code) m.setformat(int(p.size), int(p.format), p.ascii != 0, int(p.bytesperline));
         HostWindow* h = openmemwin(frame_, d_, machine, std::move(m), QString(p.code ? "code:" : "data:") + text, false);
-        if (h && placed && p.right - p.left > 1 && p.bottom - p.top > 1)
-            h->setGeometry(p.left, p.top, p.right - p.left - 1, p.bottom - p.top - 1);
+        if (h && placed) frame_.placechild(h, {p.left, p.top, p.right, p.bottom}, 1);
     };
     machine.host.command = [this](const std::string& line) { sendcmd(frame_, line); };
     // memory or a register changed by hand: the data views show it once
@@ -257,9 +263,10 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
     machine.host.symbol = [this](const std::string& word) {
         wordpopup(word, word, QCursor::pos(), QGuiApplication::keyboardModifiers(), {}, true);
     };
+    // a Stack window line shows its call's source; the commands' frame
+    // stays (`move` changes it, and every window follows)
     machine.host.openframe = [this](int f) {
         if (f < 0 || f >= int(d_.frames.size())) return;
-        d_.current = f;
         const CallFrame& c = d_.frames[size_t(f)];
         if (c.func && c.func->file) sources.openframe(c.func->file->name, int(c.line));
     };
@@ -459,6 +466,8 @@ void ViewSet::refresh() {
     if (d_.quitting || d_.flags.running.load()) return;
     checkload();
     refreshmachineviews(d_, machine);
+    // monitors made or removed by a command that shows no data (delete /M)
+    if (monitorsignature(d_.monitors) != monsignature_) syncmonitors();
     if (events) events->rebuild();
     synccolumns(false);
     // an event made, changed or removed: the source windows repaint their
@@ -794,14 +803,22 @@ void ViewSet::symbolbrowser() {
 }
 
 void ViewSet::dataevent(int number) {
-    // the file-scope variables of every listed file, in list order
-    std::vector<std::string> names;
-    for (const FileRecord* file : listedfiles(d_.di())) {
-        if (file->funcs.empty()) continue;
-        for (const VarRecord& v : file->funcs.back()->vars)
-            if (v.sclass != sc::TType && v.sclass != sc::TLabel && v.sclass != sc::TGLabel && !v.name.empty())
-                names.push_back(v.name);
-    }
+    // the files, then "*.*" for them all; the file-scope variables of the
+    // file chosen, in list order
+    std::vector<const FileRecord*> files;
+    for (const FileRecord* file : listedfiles(d_.di()))
+        if (!file->funcs.empty()) files.push_back(file);
+    auto variablesof = [&files](size_t which) {
+        std::vector<std::string> names;
+        for (size_t k = 0; k < files.size(); ++k) {
+            if (which < files.size() && k != which) continue;
+            for (const VarRecord& v : files[k]->funcs.back()->vars)
+                if (v.sclass != sc::TType && v.sclass != sc::TLabel && v.sclass != sc::TGLabel && !v.name.empty())
+                    names.push_back(v.name);
+        }
+        return names;
+    };
+    std::vector<std::string> names = variablesof(files.size());
     const EventRecord* old = number ? d_.findnumber(number) : nullptr;
     char access = 'A';
     int chosen = 0;
@@ -816,17 +833,27 @@ void ViewSet::dataevent(int number) {
         frame_.beep();
         return;
     }
+    QStringList filenames;
+    for (const FileRecord* file : files) filenames << QString::fromStdString(file->name);
+    filenames << QStringLiteral("*.*");
     FormDialog f(&frame_, "Data Event Editor");
+    const int file = f.addchoice("File", filenames, int(files.size()));
     const int variable = f.addchoice("Variable", qlist(names), chosen);
-    const int watch = f.addcheck("Watchpoint", old && old->watch);
+    const int kind = f.addradios({"&Breakpoint", "&Watchpoint"}, old && old->watch ? 1 : 0);
     const int status = f.addchoice("Status", {"Active", "Suspended"}, old && !old->enabled ? 1 : 0);
     const int count = f.addfield("Hit count", old ? QString::number(old->count) : QString());
     const int action = f.addfield("Action", old ? QString::fromStdString(old->body) : QString());
+    // a file chosen narrows the variables to its own
+    f.onchoice = [&](FormDialog& x, int which) {
+        if (which != file) return;
+        names = variablesof(size_t(std::max(0, x.choice(file))));
+        x.setitems(variable, qlist(names), 0);
+    };
     std::string command;
     f.onok = [&](FormDialog& x) {
         const int at = x.choice(variable);
         if (at < 0 || at >= int(names.size())) return false;
-        command = builddataevent(x.check(watch), access, x.field(count), names[size_t(at)], x.field(action));
+        command = builddataevent(x.radio(kind) == 1, access, x.field(count), names[size_t(at)], x.field(action));
         if (command.size() > MaxEventCommand) {
             errorbox(frame_, "Error", "Command too long");
             return false;
@@ -905,17 +932,16 @@ void ViewSet::openvarbrowser(int kind, bool values, bool locations) {
                         : kind == 631 ? "Current File Variables Browser"
                                       : "Application Variables Browser";
     host(title, pane);
-    // the Status menu: a frozen browser keeps its contents until set back
-    auto* status = new QLabel(QStringLiteral("Auto Refresh"), pane->strip());
-    status->setObjectName("status");
-    pane->strip()->setCornerWidget(status, Qt::TopRightCorner);
+    // the Status menu: a frozen browser keeps its contents until set back,
+    // and says so at the strip's end
+    pane->setstatus(QStringLiteral("Auto Refresh"));
     QMenu* menu = pane->strip()->addMenu(QStringLiteral("Status"));
     for (auto [id, text] : {std::pair{147, "Auto Refresh"}, {148, "Frozen"}}) {
         QAction* a = menu->addAction(text);
         a->setData(id);
-        QObject::connect(a, &QAction::triggered, pane, [this, pane, status, kind, id = id, text = text] {
+        QObject::connect(a, &QAction::triggered, pane, [this, pane, kind, id = id, text = text] {
             pane->frozen = id == 148;
-            status->setText(text);
+            pane->setstatus(QString::fromLatin1(text));
             if (!pane->frozen && kind != 1) fillvarbrowser(*pane, kind);
         });
     }
@@ -963,7 +989,11 @@ void ViewSet::togglemonitors() {
         return;
     }
     monitors = new MonitorsView(montree);
-    monitors->rmmonit = [this](int number) { d_.rmmonit(number); };
+    monitors->rmmonit = [this](int number) {
+        d_.rmmonit(number);
+        // the window shows it already: a monitor made again is new to it
+        monsignature_ = monitorsignature(d_.monitors);
+    };
     monitors->changed = [this](const MonItem& m) {
         for (MonitorRecord& r : d_.monitors)
             if (r.number == m.number) {

@@ -268,6 +268,17 @@ struct Debugger {
     // The windows' refresh after every outermost command that does not ask
     // otherwise (the stop location, registers), when there are windows.
     std::function<void()> viewrefresh;
+    // The pace of what a stepping run shows between its steps, by the
+    // run's own clock (milliseconds, steady): Animate takes a step every
+    // AnimateStepMs, showing each, the windows working while it waits; a
+    // counted step run shows a step only when FrameMs passed since the one
+    // shown before (its end always shows). So a long run changes the
+    // windows and the caption some tens of times a second at most, and a
+    // window system keeps up with it.
+    static constexpr int64_t AnimateStepMs = 50, FrameMs = 16;
+    std::function<int64_t()> runclock;   // unset: the steady clock
+    int64_t stepshown = 0;               // when the run last showed a step
+    int64_t clockms() const;
     // After a call was entered (the new frame's index), when there are
     // windows: the Stack window keeps the argument values of the call.
     std::function<void(int frame)> callentered;

@@ -1,8 +1,10 @@
 // The step engine: one executed instruction, source and instruction steps,
 // positions and call frames, and the run loop of the go and step commands.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/interrupt.h"
 #include "platform/window.h"
@@ -638,15 +640,33 @@ bool Debugger::passstart() {
         if (mode.stepsleft == 0) return true;
         --mode.stepsleft;
     }
-    if (mode.stepping && mode.stepnumber > 0 && viewrefresh) {
-        // the position between two steps, shown as at a stop
-        const int running = flags.running.load();
-        flags.running = 0;
-        viewrefresh();
-        refreshdata();
-        flags.running = running;
-        pumpstop();
-        if (flags.stop) return true;
+    if (mode.stepping && viewrefresh) {
+        int64_t at = clockms();
+        bool show = mode.stepnumber > 0;
+        if (!show) {
+            stepshown = at;   // the run's start
+        } else if (mode.animate) {
+            // the step's time: the windows work while the run waits for it
+            while (at - stepshown < AnimateStepMs) {
+                pumpstop();
+                if (flags.stop) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                at = clockms();
+            }
+        } else {
+            show = at - stepshown >= FrameMs;
+        }
+        if (show) {
+            // the position between two steps, shown as at a stop
+            stepshown = at;
+            const int running = flags.running.load();
+            flags.running = 0;
+            viewrefresh();
+            refreshdata();
+            flags.running = running;
+            pumpstop();
+            if (flags.stop) return true;
+        }
     }
     if (!mode.stepping) {
         while (CallFrame* f = innermost()) {
@@ -799,6 +819,12 @@ static void pollstop(Debugger& d, bool chunk) {
         d.flags.stop = 1;
     }
     if (chunk || (++d.polltick & 255) == 0) d.pumpstop();
+}
+
+int64_t Debugger::clockms() const {
+    if (runclock) return runclock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 bool Debugger::pumpstop() {

@@ -73,12 +73,17 @@ void Debugger::addmonit(const std::string& text, char letter) {
 
 void Debugger::addmemmonit(const std::string& name, uint32_t address, int id) {
     MonitorRecord m;
-    const size_t at = freeslot(monitors, m.number);
-    m.format = 'x';
-    m.address = address;
     m.size = id == 927 ? 'b' : id == 928 ? 'w' : 'l';
     m.text = "[" + name + "]." + m.size;
-    monitors.insert(monitors.begin() + long(at), std::move(m));
+    // as addmonit: one monitor of a text, and the Monitors window shows it
+    // (opened when closed), so that the popup's choice is seen
+    if (std::none_of(monitors.begin(), monitors.end(), [&](const MonitorRecord& r) { return r.text == m.text; })) {
+        const size_t at = freeslot(monitors, m.number);
+        m.format = 'x';
+        m.address = address;
+        monitors.insert(monitors.begin() + long(at), std::move(m));
+    }
+    if (windowcmd) windowcmd("monitors", "");
     refreshdata();
 }
 

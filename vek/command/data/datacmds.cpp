@@ -158,17 +158,32 @@ Cursor cmdupdat(Debugger& d, Cursor text, int) {
         return lineend(text);
     }
     ExprPtr value;
+    // the value is the whole rest of the statement (of the line asked
+    // for), or nothing is written: a value read in part would be written
+    // in place of the one meant
+    std::string written;   // the value's text, up to the statement's end
+    auto whole = [&](Cursor from, Cursor rest) {
+        Cursor end = from;
+        while (*end && *end != ';' && *end != '}') ++end;
+        written.assign(from, size_t(end - from));
+        while (!written.empty() && uint8_t(written.back()) <= ' ') written.pop_back();
+        rest = skipblanks(rest);
+        if (!error && *rest && *rest != ';' && *rest != '}') error = msgid::Syntax;
+    };
     if (*p == '?') {
         ++p;
         std::string line;
         if (!askline(d, "Enter Expression", line)) return lineend(p);
         const char* q = line.c_str();
         value.reset(xexpr(q, error, 1));
+        whole(line.c_str(), q);
     } else {
+        Cursor from = p;
         value.reset(xexpr(p, error, 1));
+        whole(from, p);
     }
     if (error) {
-        puterror({msgtext(error), ": ", value->text, "\n"});
+        puterror({msgtext(error), ": ", value->text.empty() || *skipblanks(p) ? written : value->text, "\n"});
         return lineend(text);
     }
     ExprValue old = *target;

@@ -108,19 +108,35 @@ int scantoken() {
     const char* p = s.cursor;
     char c = *p;
     if (c >= '0' && c <= '9') {
-        uint32_t v = 0;
-        int32_t n = parseulong(p, 20, &v, 1);
-        if (n <= 0) n = 1;
-        if (p[n] == '.' || p[n] == 'e' || p[n] == 'E') {
+        // A number is read whole or refused: however many digits it has
+        // (leading zeros too), and no digit or letter may follow it (one
+        // cut short would leave the rest to the text after it).
+        const char* q = p;
+        while (*q >= '0' && *q <= '9') ++q;
+        int32_t n = 0;
+        const bool real = *q == '.' || *q == 'e' || *q == 'E';
+        if (real) {
             double d = 0;
-            int32_t m = parsedouble(p, 24, &d);
-            s.cursor = p + (m > 0 ? m : 1);
+            n = parsedouble(p, INT32_MAX, &d);
             s.dval = d;
-            return TFloat;
+        } else {
+            uint32_t v = 0;
+            bool overflow = false;
+            n = parseulong(p, INT32_MAX, &v, 1, overflow);
+            s.ival = v;
+            if (overflow) {
+                s.cursor = p;
+                seterror(25);   // value too large
+                return TEnd;
+            }
+        }
+        if (n <= 0 || isnamechar(p[n]) || p[n] == '.') {
+            s.cursor = p;
+            seterror(13);
+            return TEnd;
         }
         s.cursor = p + n;
-        s.ival = v;
-        return TInt;
+        return real ? TFloat : TInt;
     }
     auto one = [&](int t) {
         s.cursor = p + 1;
@@ -159,7 +175,13 @@ int scantoken() {
     case '\'': {
         uint32_t v = 0;
         const char* q = p + 1;
-        while (*q && *q != '\'') v = v * 256u + uint32_t(int32_t(static_cast<signed char>(*q++)));
+        // (escapes as C writes them, and as the character display shows a
+        // character it cannot show as itself)
+        while (*q && *q != '\'') {
+            const char ch = *q == '\\' ? char(escchar(q)) : *q;
+            if (*q) ++q;
+            v = v * 256u + uint32_t(int32_t(static_cast<signed char>(ch)));
+        }
         if (*q != '\'') {
             s.cursor = q;
             seterror(13);

@@ -337,10 +337,15 @@ std::string dbltext(double d) {
 
 namespace {
 
-std::string escapedchar(uint8_t c) {
+// A character between the quotes (quote) of a character or string
+// display, written so that the evaluator reads the same character back: a
+// backslash and the quote itself escaped too. A character shown alone
+// escapes every byte above 126 as well (no byte of its own is text there).
+std::string escapedchar(uint8_t c, char quote) {
     static const char names[] = "abtnvfr";   // 7 to 13
     if (c >= 7 && c <= 13) return std::string("\\") + names[c - 7];
-    if (c < 32 || c == 127) return fmt("\\%oc", c);
+    if (c < 32 || c == 127 || (quote == '\'' && c > 127)) return fmt("\\%oc", c);
+    if (c == '\\' || c == uint8_t(quote)) return std::string("\\") + char(c);
     return std::string(1, char(c));
 }
 
@@ -353,7 +358,7 @@ std::string stringtext(const ExprValue& v, bool quoted) {
     for (uint32_t i = 0;; ++i) {
         uint8_t c = getbyte(a + i);
         if (c == 0) break;
-        std::string piece = quoted ? escapedchar(c) : std::string(1, char(c));
+        std::string piece = quoted ? escapedchar(c, '"') : std::string(1, char(c));
         if (out.size() + piece.size() > Limit) {
             cut = true;
             break;
@@ -488,7 +493,7 @@ std::string valuetextat(const ExprValue& v, char letter, int depth, size_t& room
     uint32_t top = step::top(v.type);
     uint8_t base = v.base();
     bool ll = !v.derived() && (base == tc::LLong || base == tc::ULLong);
-    if (letter == 'C') return "'" + escapedchar(uint8_t(v.u32())) + "'";
+    if (letter == 'C') return "'" + escapedchar(uint8_t(v.u32()), '\'') + "'";
     if ((letter == 'S' || letter == 's') && isstrtype(v)) return stringtext(v, letter == 'S');
     if (ll && letter != 'c') return lltext(v.bits, letter, base == tc::LLong);
     if (!v.derived() && (base == tc::Struct || base == tc::Union)) return structtext(v, letter, depth, room);

@@ -30,7 +30,7 @@ struct Escape {
     char letter;
     uint16_t value;
 };
-constexpr Escape kEscapes[] = {{'b', 8}, {'f', 12}, {'n', 10}, {'r', 13}, {'t', 9}, {'v', 11}};
+constexpr Escape kEscapes[] = {{'a', 7}, {'b', 8}, {'f', 12}, {'n', 10}, {'r', 13}, {'t', 9}, {'v', 11}};
 
 struct Cursor {
     const char* text;
@@ -68,7 +68,7 @@ int32_t skipsign(const Cursor& in, bool& negative) {
 // The grammar shared by parseshort, parseulong and parselong; U is the
 // unsigned type of the result's width.
 template <class U>
-int32_t parsenumber(const char* text, int32_t maxlen, U& result, int base) {
+int32_t parsenumber(const char* text, int32_t maxlen, U& result, int base, bool* overflow = nullptr) {
     Cursor in = bounded(text, maxlen);
     bool negative = false;
     int32_t i = skipsign(in, negative);
@@ -90,12 +90,16 @@ int32_t parsenumber(const char* text, int32_t maxlen, U& result, int base) {
         i += 2;
     }
     uint32_t value = 0;
+    bool over = false;
     while (i < in.limit) {
         int d = digitvalue(in.at(i));
         if (d > 35 || d >= base) break;  // neither a digit nor a letter of the base
-        value = static_cast<U>(value * static_cast<uint32_t>(base) + static_cast<uint32_t>(d));
+        const uint64_t next = uint64_t(value) * static_cast<uint32_t>(base) + static_cast<uint32_t>(d);
+        over = over || next > static_cast<U>(~U(0));
+        value = static_cast<U>(next);
         ++i;
     }
+    if (overflow) *overflow = over;
     if (i < in.limit && (in.at(i) == 'l' || in.at(i) == 'L')) ++i;
     result = static_cast<U>(negative ? 0u - value : value);
     return i;
@@ -142,6 +146,10 @@ int32_t parseshort(const char* text, int32_t maxlen, int16_t* result, int base) 
 
 int32_t parseulong(const char* text, int32_t maxlen, uint32_t* result, int base) {
     return parsenumber<uint32_t>(text, maxlen, *result, base);
+}
+
+int32_t parseulong(const char* text, int32_t maxlen, uint32_t* result, int base, bool& overflow) {
+    return parsenumber<uint32_t>(text, maxlen, *result, base, &overflow);
 }
 
 int32_t parselong(const char* text, int32_t maxlen, int32_t* result, int base) {

@@ -23,6 +23,8 @@ namespace vek {
 int32_t parseshort(const char* text, int32_t maxlen, int16_t* result, int base);
 int32_t parseulong(const char* text, int32_t maxlen, uint32_t* result, int base);
 int32_t parselong(const char* text, int32_t maxlen, int32_t* result, int base);
+// And whether the digits stood for more than 32 bits (the value wraps).
+int32_t parseulong(const char* text, int32_t maxlen, uint32_t* result, int base, bool& overflow);
 // Decimal digits, '.', fraction, 'e' and a base-10 exponent.
 int32_t parsedouble(const char* text, int32_t maxlen, double* result);
 

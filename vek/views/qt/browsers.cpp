@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <cstdio>
 
 #include "vek/command/control/control.h"
@@ -150,15 +151,27 @@ void EventsPane::command(int id) {
     if (id == 808 && chosen_->kind == 't' && show) show(*chosen_);
 }
 
+void EventsPane::paintline(QPainter& p, int line, int y) {
+    const auto list = userevents(d_);
+    if (!chosen_ || line < 1 || line > int(list.size()) || list[size_t(line) - 1] != chosen_)
+        return TextPane::paintline(p, line, y);
+    const QColor white(Qt::white);
+    const QColor bg = qcolour(frame_.config.colours[chosen_->enabled ? shell::Config::BkptOn : shell::Config::BkptOff]);
+    p.fillRect(QRect(0, y, width(), lineheight()), bg);
+    drawruns(p, layoutline(text_.line(line), scroll_.firstcol), 0, y, &white, &bg);
+}
+
 void EventsPane::clickat(QPoint at, Qt::KeyboardModifiers mods) {
     auto list = userevents(d_);
     int index = scroll_.firstline + at.y() / lineheight();
     if (index < 0 || index >= int(list.size())) {
         chosen_ = nullptr;
+        update();
         return;
     }
     chosen_ = list[size_t(index)];
-    update();
+    // (shown at once, before the popup opens over it)
+    repaint();
     bool shift = mods & Qt::ShiftModifier, ctrl = mods & Qt::ControlModifier;
     if (shift && !ctrl) return command(801);
     if (ctrl && !shift) return command(802);

@@ -43,6 +43,8 @@ public:
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // the chosen event's line on its event colour, white, across the window
+    void paintline(QPainter& p, int line, int y) override;
 
 private:
     void clickat(QPoint at, Qt::KeyboardModifiers mods);

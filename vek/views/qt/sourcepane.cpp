@@ -136,6 +136,24 @@ void SourcePane::resizeEvent(QResizeEvent* event) {
     // a smaller window keeps the current line in view
     if (curline_ > 0 && (curline_ <= scroll_.firstline || curline_ > scroll_.firstline + scroll_.visiblelines))
         showline(curline_);
+    showstatement();
+}
+
+void SourcePane::showstatement() {
+    if (curline_ <= 0 || curline_ > text_.lines() || text_.text().empty()) return;
+    const std::string flat = plaintext(text_.line(curline_));
+    int from, to;
+    if (!statementrange(flat, curcol_, curend_, from, to)) return;
+    metrics();
+    const int start = prefixcols() + linecolumns(flat.substr(0, size_t(from)));
+    const int end = prefixcols() + linecolumns(flat.substr(0, size_t(to) + 1));
+    // in view: its start, and as much of it as the window is wide
+    const int first = scroll_.firstcol, width = scroll_.visiblecols;
+    if (start >= first && std::min(end, start + width) <= first + width) return;
+    scroll_.firstcol = end <= width ? 0 : std::max(0, std::min(start - 3, end - width));
+    scroll_.clamp(text_.lines(), text_.widest() + prefixcols());
+    syncbars();
+    update();
 }
 
 void SourcePane::gotoline(int line) {
@@ -145,6 +163,8 @@ void SourcePane::gotoline(int line) {
 
 void SourcePane::setcurrent(int line, uint32_t column, uint32_t endcolumn) {
     curline_ = line, curcol_ = column, curend_ = endcolumn;
+    // a statement right of a narrow window is brought into view
+    showstatement();
     update();
 }
 

@@ -50,6 +50,8 @@ public:
     void cleartext(std::string file);
     // 1036: brings the line into view when within 3 lines of an edge.
     void showline(int line);
+    // Scrolls across so that the current statement is in view.
+    void showstatement();
     // 1025: the line in the middle of the window.
     void gotoline(int line);
     // The current statement (line 0: none shown).

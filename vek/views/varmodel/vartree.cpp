@@ -469,7 +469,8 @@ std::string VarTree::itemtext(Node* node) {
     bool namefirst = kind_ == TreeKind::Locals || kind_ == TreeKind::Globals;
     std::string decl;
     if (v.name.empty()) decl = hextext(node->last) + " ";
-    else decl = namefirst ? v.name : decltext(v);
+    // (declared as the program declares it, wherever it is read)
+    else decl = namefirst ? v.name : decltext(node->var());
     std::string value;
     uint8_t code = displaycode(v);
     bool isagg = code == 0 && (hasarraytop(v) || uint8_t(v.type) == tc::Struct || uint8_t(v.type) == tc::Union);
