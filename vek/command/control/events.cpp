@@ -691,7 +691,9 @@ bool Debugger::keptlocation(const EventRecord& e, std::string& text, std::string
                   "(), a name that functions of other files have too";
             return false;
         }
-        if (!qualifier.empty()) {
+        // a text that already starts with its qualifier (b.c:cnt as typed)
+        // is kept as it is
+        if (!qualifier.empty() && text.compare(0, qualifier.size(), qualifier) != 0) {
             const bool leading = text.compare(0, v.name.size(), v.name) == 0 &&
                                  (text.size() == v.name.size() || !isidchar(text[v.name.size()]));
             if (!leading) {
@@ -700,15 +702,20 @@ bool Debugger::keptlocation(const EventRecord& e, std::string& text, std::string
             }
             text = qualifier + text;
         }
-        // The address the text gives where no call runs, reading no
-        // variable's value: another one means a pointer or an index chose it.
-        const int oldcurrent = current;
-        current = -1;
-        ExprAt x = evalat(text.c_str(), 0);
-        current = oldcurrent;
-        if (x.error || !x.value || x.value->address != e.address || *skipblanks(x.end)) {
-            why = e.text + ": its address comes from the program's values (a pointer or an index)";
-            return false;
+        // A data breakpoint watches the address its text gave when it was
+        // made: where no call runs and no variable's value is read, the
+        // text must give that address again, or a pointer or an index
+        // chose it. A change event (break gp->a) reads its text again
+        // whenever it looks, so the text as typed gives it back.
+        if (e.cls == 'D') {
+            const int oldcurrent = current;
+            current = -1;
+            ExprAt x = evalat(text.c_str(), 0);
+            current = oldcurrent;
+            if (x.error || !x.value || x.value->address != e.address || *skipblanks(x.end)) {
+                why = e.text + ": its address comes from the program's values (a pointer or an index)";
+                return false;
+            }
         }
     }
     if (!e.body.empty()) text += " {" + e.body + "}";
