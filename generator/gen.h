@@ -45,6 +45,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <set>
 #include <string_view>
@@ -173,6 +174,7 @@ struct Reader {
     uint16_t swdispatch = 0, swdefault = 0;  // the switch header read last
     char asmlast = '\n';          // the last byte of top-level assembly text
     std::shared_ptr<const std::string> notedfile;  // the source name that -l nodes share
+    std::optional<ir::DecodeError> undecoded;      // where the file stops decoding, if it does
 };
 
 // ---- the function being compiled (program.cpp) ----

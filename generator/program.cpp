@@ -151,23 +151,35 @@ void readheader(Gen& G) {
     }
 }
 
+void badfile(Gen& G, size_t offset, const std::string& message) {
+    generror(G, "bad intermediate file ", G.inname + ": offset " + ir::hexoffset(offset) + ": " + message);
+}
+
 // A file that decodes but breaks an invariant of its records (a jump to a
 // label that its function never places, a body record outside a function,
 // an address of a label placed nowhere) is refused before any code is
 // written: its text would be wrong or would not assemble. One that does
-// not decode meets its fault where the reader comes to it. The header
-// (offset 0) has its own checks, above.
+// not decode meets its fault where the reader comes to it, or, when the
+// reader ends before it, at that end (genfile); a fault behind an
+// end-of-unit byte, which the reader never passes, refuses it at once.
+// The header (offset 0) has its own checks, above.
 bool checkinput(Gen& G) {
     ir::File f;
     try {
-        f = ir::decodefile(G.rd.data);
-    } catch (const ir::DecodeError&) {
+        ir::decodeinto(G.rd.data, f);
+    } catch (const ir::DecodeError& e) {
+        for (const ir::Record& r : f.records) {
+            if (r.code != ir::R_STOP) continue;
+            badfile(G, e.offset, e.message);
+            return false;
+        }
+        G.rd.undecoded = e;
         return true;
     }
     bool sound = true;
     for (const ir::Problem& p : ir::checkfile(f)) {
         if (p.offset == 0) continue;
-        generror(G, "bad intermediate file ", G.inname + ": offset " + ir::hexoffset(p.offset) + ": " + p.message);
+        badfile(G, p.offset, p.message);
         sound = false;
     }
     return sound;
@@ -497,6 +509,8 @@ void genfile(Gen& G) {
         if (code != ir::R_FUNCTION) genpanic(G, "NO FUNC");
         code = functionbody(G);
     }
+    // the reader took in a file that does not decode
+    if (G.rd.undecoded) badfile(G, G.rd.undecoded->offset, G.rd.undecoded->message);
 
     for (int kind : {SK_DATA, SK_CONST, SK_BSS}) {
         if (!(G.w.pendingmask & kind)) continue;

@@ -1,6 +1,8 @@
 // The passes that work on a label (the start of a block) and the pairing
 // pass that runs once over a finished unit.
 #include <algorithm>
+#include <array>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -458,10 +460,38 @@ bool displacement(const InsnNode* n, uint32_t x, int32_t& d) {
     return numvalue(a.substr(0, a.size() - tail.size()), d);
 }
 
+int64_t accesssize(const InsnNode* n) { return n->width == 1 ? 1 : n->width == 2 ? 2 : 4; }
+
 bool fitsshort(const InsnNode* n, int64_t d) {
     if (isrow(n, rowids().lha)) return false;
-    int64_t size = n->width == 1 ? 1 : n->width == 2 ? 2 : 4;
+    int64_t size = accesssize(n);
     return d >= 0 && d % size == 0 && d / size <= 15;
+}
+
+// For every displacement of the accesses, how many of them the short form
+// reaches from a base moved by it. An access fits only from a base at most
+// 15 of its sizes below it, so each displacement looks at the few that lie
+// in that window, whatever the number of accesses.
+std::map<int32_t, int> shortcounts(const std::vector<Rebased>& acc) {
+    std::map<int32_t, std::array<int, 3>> sized;   // non-lha accesses by displacement: sizes 1, 2, 4
+    for (const Rebased& a : acc) {
+        auto& row = sized[a.disp];
+        if (!isrow(a.node, rowids().lha)) ++row[accesssize(a.node) == 1 ? 0 : accesssize(a.node) == 2 ? 1 : 2];
+    }
+    std::map<int32_t, int> counts;
+    for (auto base = sized.begin(); base != sized.end(); ++base) {
+        int k = 0;
+        for (auto it = base; it != sized.end(); ++it) {
+            int64_t d = static_cast<int64_t>(it->first) - base->first;
+            if (d > 15 * 4) break;
+            for (int s = 0; s < 3; ++s) {
+                int64_t size = int64_t{1} << s;
+                if (d % size == 0 && d / size <= 15) k += it->second[s];
+            }
+        }
+        counts[base->first] = k;
+    }
+    return counts;
 }
 
 // R0's other form: every access through the la's register loads the same
@@ -532,10 +562,10 @@ int rebase(Optimizer& o) {
         for (const Rebased& a : acc) current += fitsshort(a.node, a.disp);
         int32_t best = 0;
         int bestcount = current;
+        const std::map<int32_t, int> counts = shortcounts(acc);
         for (const Rebased& cand : acc) {
             if (cand.disp == 0) continue;
-            int k = 0;
-            for (const Rebased& a : acc) k += fitsshort(a.node, static_cast<int64_t>(a.disp) - cand.disp);
+            int k = counts.at(cand.disp);
             if (k > bestcount) bestcount = k, best = cand.disp;
         }
         int need = la ? 1 : mr ? 2 : 3;

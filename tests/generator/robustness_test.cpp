@@ -123,7 +123,8 @@ TEST(Robustness, MutatedFiles) {
 
 // One byte of a case file changed: where the format's checks (those of
 // irdump --check) refuse the file, the generator refuses it whole, with
-// status 1, a message and no text at all.
+// status 1, a message and no text at all; one that does not decode it
+// refuses too, where its reader meets the fault or at the end.
 TEST(Robustness, RefusesWhatTheChecksRefuse) {
     const std::vector<CaseFile> files = casefiles();
     std::mt19937 rng(470);
@@ -132,12 +133,13 @@ TEST(Robustness, RefusesWhatTheChecksRefuse) {
         const CaseFile& c = files[rng() % files.size()];
         std::string bytes = irbytes(c.text);
         size_t at = 5 + rng() % (bytes.size() - 5);
-        bytes[at] = static_cast<char>(rng());
+        bytes[at] = static_cast<char>(at % 3 == 0 ? 0 : rng());
         bool bad = false;
         try {
             for (const ir::Problem& p : ir::checkfile(ir::decodefile(bytes))) bad = bad || p.offset != 0;
         } catch (const ir::DecodeError&) {
-            continue;   // the reader meets that fault as it reads
+            EXPECT_EQ(runmem(bytes, c.args).status, 1) << c.name << " byte " << at;
+            continue;
         }
         if (!bad) continue;
         ++refused;
@@ -147,6 +149,18 @@ TEST(Robustness, RefusesWhatTheChecksRefuse) {
         EXPECT_EQ(r.textsize, 0) << c.name << " byte " << at;
     }
     EXPECT_GT(refused, 50);   // the sample reaches the checks
+}
+
+// The reader ends the unit at an end-of-unit byte: a fault behind it is
+// refused before any text, not dropped.
+TEST(Robustness, RefusesAFaultPastTheEndOfUnit) {
+    const std::string head = irbytes(kHeader);
+    for (const std::string& tail : {std::string("\x00\x1e", 2), std::string("\x00\x14\x01", 3)}) {
+        MemRun r = runmem(head + tail, {});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("bad intermediate file"), std::string::npos) << r.err;
+        EXPECT_EQ(r.textsize, 0);
+    }
 }
 
 TEST(Robustness, HostileInput) {

@@ -113,6 +113,10 @@ TEST(IrdumpCheck, EachInvariant) {
         {"134 [0 0x84 \"f\"] 0 0\n139 9\n211\n", "target label 9 not placed in its function"},
         {"134 [0 0x84 \"f\"] 0 0\n145 0x40000 0 0\n211\n", "register mask beyond 0x3FFFF"},
         {"134 [0 0x84 \"f\"] 0 0\n185 0 3 5 2 4\n206 1 1 5\n151\n140 5 0\n211\n", "switch has 2 cases, its tables 1"},
+        {"134 [0 0x84 \"f\"] 0 0\n185 0 3 5 4 4\n205 3 1 7 5 5\n151\n140 5 0\n140 7 0\n211\n",
+         "switch has 4 cases, its tables 1 to 3"},
+        {"134 [0 0x84 \"f\"] 0 0\n211\n131 2 [0]\n", "name block with neither number nor name"},
+        {"134 [0] 0 0\n211\n", "name block with neither number nor name"},
         {"134 [0 0x84 \"f\"] 0 0\n185 0 3 5 0 3\n206 0\n151\n140 5 0\n211\n", "bad switch value size 3"},
         {"134 [0 0x84 \"f\"] 0 0\n150 (leaf t15 [0] 1 0 0)\n211\n", "bad type code 0xf"},
         {"134 [0 0x84 \"f\"] 0 0\n150 (leaf int [0] 1 41 0)\n211\n", "bad storage code 41"},
@@ -126,6 +130,16 @@ TEST(IrdumpCheck, EachInvariant) {
     for (const CheckCase& c : cases) {
         std::vector<std::string> got = problems(c.text);
         EXPECT_NE(std::find(got.begin(), got.end(), c.message), got.end()) << c.text << "got: " << (got.empty() ? "" : got[0]);
+    }
+}
+
+// A jump table's entries that go to the default label may each be a case
+// that shares the default's statement or a gap.
+TEST(IrdumpCheck, JumpTableEntriesAtTheDefault) {
+    for (const char* count : {"1", "2", "3"}) {
+        std::string text = std::string("134 [0 0x84 \"f\"] 0 0\n185 0 3 5 ") + count +
+                           " 4\n205 3 1 7 5 5\n151\n140 5 0\n140 7 0\n211\n";
+        EXPECT_EQ(problems(text), std::vector<std::string>{}) << count;
     }
 }
 

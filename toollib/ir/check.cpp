@@ -83,6 +83,11 @@ private:
             fault("label " + std::to_string(n.number) + " is even");
     }
 
+    // What a record defines or names needs a label number or a name.
+    void named(const NameBlock& n) {
+        if (!n.number && !n.present) fault("name block with neither number nor name");
+    }
+
     void type(const TypeDescriptor& t) {
         if (t.typecode() < T_CHAR || t.typecode() > T_STRUCT || (t.code & 0x70)) fault("bad type code " + hexoffset(t.code));
     }
@@ -122,7 +127,17 @@ private:
     }
 
     // The open switch: its case count and the cases its tables hold so far.
-    std::optional<std::pair<uint64_t, uint64_t>> cases;
+    // A jump table's entry that goes to the default label is a gap or a
+    // case that shares the default's statement, which no one can tell
+    // apart: such entries count only towards the most the tables may hold.
+    struct Cases {
+        uint64_t stated = 0, least = 0, most = 0;
+        void add(uint64_t n) {
+            least += n;
+            most += n;
+        }
+    };
+    std::optional<Cases> cases;
     uint32_t defaultlabel = 0;
 
     void record(const Record& r) {
@@ -139,6 +154,7 @@ private:
         case R_FUNCTION:
             if (infunction) fault("function started inside a function");
             name(v[0].name);
+            named(v[0].name);
             infunction = true;
             break;
         case R_ENDFUNC: endfunction(); break;
@@ -161,30 +177,34 @@ private:
             target(static_cast<uint32_t>(v[2].num));
             defaultlabel = static_cast<uint32_t>(v[2].num);
             if (v[4].num != 1 && v[4].num != 2 && v[4].num != 4) fault("bad switch value size " + std::to_string(v[4].num));
-            cases = std::make_pair(v[3].num, uint64_t{0});
+            cases = Cases{v[3].num, 0, 0};
             break;
         case R_JUMPTABLE:
             if (!cases) fault("jump table outside switch tables");
             for (uint32_t l : v[2].list) {
                 target(l);
-                if (cases && l != defaultlabel) ++cases->second;
+                if (!cases) continue;
+                ++cases->most;
+                if (l != defaultlabel) ++cases->least;
             }
             break;
         case R_RANGE:
             if (!cases) fault("case range outside switch tables");
             target(static_cast<uint32_t>(v[2].num));
-            if (cases) cases->second += v[1].num;
+            if (cases) cases->add(v[1].num);
             break;
         case R_CASES:
             if (!cases) fault("single cases outside switch tables");
             for (size_t k = 1; k < v[1].list.size(); k += 2) target(v[1].list[k]);
-            if (cases) cases->second += v[0].num;
+            if (cases) cases->add(v[0].num);
             break;
         case R_TABLESEND:
             if (!cases) {
                 fault("end of switch tables without 185");
-            } else if (cases->first != cases->second) {
-                fault("switch has " + std::to_string(cases->first) + " cases, its tables " + std::to_string(cases->second));
+            } else if (cases->stated < cases->least || cases->stated > cases->most) {
+                std::string held = std::to_string(cases->least);
+                if (cases->most != cases->least) held += " to " + std::to_string(cases->most);
+                fault("switch has " + std::to_string(cases->stated) + " cases, its tables " + held);
             }
             cases.reset();
             break;
@@ -205,22 +225,29 @@ private:
         case R_DATA: case R_DATAATTR: case R_LITERAL:
             if (v[0].num > 15) fault("bad alignment " + std::to_string(v[0].num));
             name(v.back().name);
+            named(v.back().name);
             if (r.code == R_LITERAL) placed.insert(v.back().name.number);
             break;
         case R_DLABEL:
             if (v[1].name.present) fault("debug label with a name");
             label(v[1].name.number, "debug");
+            named(v[1].name);
             if (!placed.insert(v[1].name.number).second) fault("debug label " + std::to_string(v[1].name.number) + " placed twice");
             break;
         case R_DFILE: case R_DFUNC: case R_ABSOLUTE:
             if (v[0].num != 0) fault("leading byte not 0");
             name(v[1].name);
+            named(v[1].name);
             break;
         case R_ADDR8: case R_ADDR16: case R_ADDR32:
             name(v[0].name);
             if (!v[0].name.present && v[0].name.number) refs.emplace(v[0].name.number, r.offset);
             break;
-        case R_PUBLIC: case R_EXTERN: case R_SPACE: case R_FILE: name(v[0].name); break;
+        case R_PUBLIC: case R_EXTERN: case R_SPACE:
+            name(v[0].name);
+            named(v[0].name);
+            break;
+        case R_FILE: name(v[0].name); break;
         default: break;
         }
     }

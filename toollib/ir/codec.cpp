@@ -391,9 +391,8 @@ void writeheader(const Header& h, Output& out) {
     out.u8(0);
 }
 
-File decodefile(std::string_view bytes) {
+void decodeinto(std::string_view bytes, File& f) {
     MemoryInput in(bytes);
-    File f;
     f.header = readheader(in);
     while (!in.atend()) {
         size_t at = in.offset();
@@ -401,6 +400,11 @@ File decodefile(std::string_view bytes) {
         r.offset = at;
         f.records.push_back(std::move(r));
     }
+}
+
+File decodefile(std::string_view bytes) {
+    File f;
+    decodeinto(bytes, f);
     return f;
 }
 

@@ -324,6 +324,8 @@ struct File {
 };
 // Decodes a whole file; throws DecodeError.
 File decodefile(std::string_view bytes);
+// The same into f, which holds the records before the fault when it throws.
+void decodeinto(std::string_view bytes, File& f);
 
 // ---- checks ----
 // A fault of a decoded file: where its record begins, and what is wrong.
@@ -337,8 +339,10 @@ struct Problem {
 // between a 134 and its 211, and every function closed; statement labels
 // odd and each placed once per function; every jump, branch and switch
 // table target placed in its function; a 185 record's case count equal to
-// its tables' cases; register masks within 0x3FFFF; every label that an
-// address cell names placed somewhere in the file.
+// its tables' cases (a jump table's entry that goes to the default label
+// may be a case or a gap); register masks within 0x3FFFF; every label that
+// an address cell names placed somewhere in the file; a label number or a
+// name in the block of every record that defines or declares something.
 std::vector<Problem> checkfile(const File& f);
 // An offset or code as the checks and the tools name it: "0x" and lower-case
 // hex digits.

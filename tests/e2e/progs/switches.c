@@ -1,5 +1,6 @@
 /* Switches: dense tables, sparse values, negative cases, fall-through,
-   nesting, and a switch inside a counted loop. */
+   nesting, cases that share the default's statement inside a table, and a
+   switch inside a counted loop. */
 #include "e2e.h"
 
 static int dense(int x)
@@ -46,6 +47,32 @@ static int nested(unsigned char a, int b)
     return 0;
 }
 
+static int withdefault(int x)
+{
+    int r = -1;
+    switch (x) {
+    case 1: case 2: case 3: case 4: case 5: case 6: case 7:
+        r = 1;
+        break;
+    case 8:
+    default:
+        r = 2;
+    }
+    return r;
+}
+
+static int defaultfirst(int x)
+{
+    switch (x) {
+    case -1: case 0: default: case 2: case 4:
+        return 7;
+    case 1: return 10;
+    case 3: return 30;
+    case 5: return 50;
+    case 6: return 60;
+    }
+}
+
 int main(void)
 {
     int i, s = 0;
@@ -55,6 +82,8 @@ int main(void)
     CHECK(sparse(100) == 4 && sparse(65536) == 5 && sparse(2147483647) == 6 && sparse(8) == 0);
     CHECK(nested('x', 1) == 11 && nested('x', 2) == 12 && nested('x', 3) == 10);
     CHECK(nested('y', 0) == 20 && nested(255, 0) == 30 && nested(0, 0) == 0);
+    for (s = 0, i = -3; i < 11; i++) s = s * 3 + withdefault(i) + defaultfirst(i);
+    CHECK(s == 21617937);
     s = 0;
     for (i = 0; i < 20; i++) {
         switch (i % 5) {
