@@ -378,6 +378,9 @@ private:
         ++P.ex.loopdepth;
         uint32_t start = P.syms.sequence, calls = P.ex.calls;
         st->body = statement(st, st, nullptr);
+        // a continue reaches the test from inside the body, where the
+        // values stored at the body's end do not hold yet
+        if (st->flags & sflag::Continued) forgetall(P);
         expecttoken(P, kw::While);
         Token* t = nexttoken(P);
         pushtoken(P);
@@ -430,11 +433,16 @@ private:
             pushtoken(P);
         }
         semicolon(st->partline2, st->partcol2);
+        // The step runs after the body (or a continue) and the body after
+        // the test, not in the order they are written: neither the test's
+        // stores hold at the step nor the step's in the body.
+        forgetall(P);
         if (!accept(P, tok::RParen)) {
             st->incr = fullexpr(P, 1);
             expandexpr(P, &st->incr, true, false);
             expecttoken(P, tok::RParen);
         }
+        forgetall(P);
         Symbol* var = loopvariable(st->incr);
         LoopRecord* record = var ? pushloop(P, var) : nullptr;
         uint32_t bodystart = nextstamp(P);
