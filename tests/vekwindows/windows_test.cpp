@@ -705,6 +705,29 @@ TEST_F(Windows, RectanglesAtTheIntegerBoundsPlaceEveryWindowOnTheScreen) {
     EXPECT_TRUE(hastitle("Stack") && hastitle("Monitors"));
 }
 
+// A window a little past the screen's corner (what a maximised window
+// saves, -4,-4) keeps its size: a sign is read as a sign, and each
+// number stays in its own field.
+TEST_F(Windows, NegativePlacesKeepTheirSizes) {
+    auto& frame = open();
+    vek::usesessionfiles(*d, vek::shell::sessionwindows(frame));
+    const QRect screen = frame.screen()->availableGeometry();
+    const std::string file = src.file("corner.ssn");
+    std::ofstream(file) << "[Options]\nTile=FREE\n[Windows]\nVek=YES,-4,-4," << screen.width() + 4 << ","
+                        << screen.height() + 4 << "\nSource=YES, -1, +0, 600, 400\n";
+    sendcmd(frame, "session /l " + file);
+    QApplication::processEvents();
+    const QRect g = frame.frameGeometry();
+    EXPECT_TRUE(screen.contains(g));
+    EXPECT_GT(g.width(), screen.width() * 3 / 4);
+    EXPECT_GT(g.height(), screen.height() * 3 / 4);
+    QMdiSubWindow* source = nullptr;
+    for (QMdiSubWindow* sub : frame.mdi()->subWindowList())
+        if (sub->windowTitle().startsWith("Source")) source = sub;
+    ASSERT_NE(source, nullptr);
+    EXPECT_GE(source->width(), std::min(400, frame.mdi()->contentsRect().width()));
+}
+
 // The Data Event Editor lists the files, "*.*" first chosen (every file's
 // variables); a file chosen narrows the variables to its own; Breakpoint
 // and Watchpoint make dbreak and dwatch.

@@ -48,12 +48,19 @@ bool readrect(const std::string& value, int32_t out[4]) {
     if (value.compare(0, 4, "YES,") != 0) return false;
     size_t at = 4;
     for (int i = 0; i < 4; ++i) {
+        // blanks, a sign, then digits, taken modulo 2^32 as the files this
+        // program writes hold each number unsigned (4294967292 is -4); what
+        // else the field holds is passed over to its comma. Whatever the
+        // number, the placing brings the window onto the screen.
+        while (at < value.size() && (value[at] == ' ' || value[at] == '\t')) ++at;
+        const bool minus = at < value.size() && value[at] == '-';
+        if (minus || (at < value.size() && value[at] == '+')) ++at;
         uint32_t v = 0;
-        size_t digits = 0;
-        while (at < value.size() && digits < 10 && value[at] >= '0' && value[at] <= '9')
-            v = v * 10 + uint32_t(value[at++] - '0'), ++digits;
-        out[i] = int32_t(v);
-        ++at;  // the separator
+        while (at < value.size() && value[at] >= '0' && value[at] <= '9')
+            v = v * 10u + uint32_t(value[at++] - '0');
+        out[i] = int32_t(minus ? 0u - v : v);
+        while (at < value.size() && value[at] != ',') ++at;
+        ++at;  // the comma
     }
     return true;
 }
