@@ -170,7 +170,7 @@ TEST(Doubles, DisplayAgreesWithTheHostText) {
                   Row{double(0.1f), "0.1000000014"}, Row{0.0, "0.0"}, Row{-2.5, "-2.5"}, Row{100.0, "100.0"},
                   Row{123.456, "123.456"}, Row{0.015, "0.015"}, Row{12345678.0, "1.2345678e+07"},
                   Row{-0.5, "-0.5"}, Row{1e300, "1.0e+300"}, Row{NAN, "nan"}, Row{INFINITY, "inf"},
-                  Row{-INFINITY, "-inf"}}) {
+                  Row{-INFINITY, "-inf"}, Row{-0.0, "-0.0"}, Row{1e-310, "1.0e-310"}}) {
         EXPECT_EQ(vek::dbltext(r.d), r.text) << r.text;
         EXPECT_EQ(display(r.d), r.text) << r.text;
     }

@@ -3,6 +3,7 @@
 // and counters, and the symbols bound after a load.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -80,7 +81,10 @@ TEST(TargetFloat, FromTargetBytes)
     EXPECT_EQ(fromtgtfloat(one, false), 1.0);
     EXPECT_EQ(fromtgtfloat(inf, false), INFINITY);
     EXPECT_TRUE(std::isnan(fromtgtfloat(nan, false)));
-    EXPECT_EQ(fromtgtfloat(tiny, false), 0.0);
+    // denormals and signed zeros as they are
+    EXPECT_EQ(fromtgtfloat(tiny, false), double(std::bit_cast<float>(0x1234u)));
+    const uint8_t negzero[] = {0x80, 0, 0, 0};
+    EXPECT_TRUE(std::signbit(fromtgtfloat(negzero, false)));
     EXPECT_EQ(fromtgtfloat(minus2d, true), -2.0);
 }
 
@@ -103,7 +107,7 @@ TEST_P(ToTarget, Bytes)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ToTarget,
     ::testing::Values(ToCase{0.0, false, {0, 0, 0, 0}}, ToCase{0.0, true, {0, 0, 0, 0, 0, 0, 0, 0}},
-                      ToCase{-2.0, false, {0xC0, 0, 0, 0}}, ToCase{0.1, false, {0x3D, 0xCC, 0xCC, 0xCD}},
+                      ToCase{-2.0, false, {0xC0, 0, 0, 0}}, ToCase{-0.0, false, {0x80, 0, 0, 0}}, ToCase{0.1, false, {0x3D, 0xCC, 0xCC, 0xCD}},
                       ToCase{3.4028234663852886e38, false, {0x7F, 0x7F, 0xFF, 0xFF}},
                       ToCase{1e39, false, {0x7F, 0x80, 0, 0}},
                       ToCase{-INFINITY, false, {0xFF, 0x80, 0, 0}},

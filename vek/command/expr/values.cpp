@@ -177,9 +177,11 @@ uint64_t readval(const ExprValue& v, uint8_t code) {
     bool r = inreg(v.kind, code);
     int n = objbytes(code);
     switch (code) {
-    case tc::SChar: case tc::Char: case tc::CharEnum: return uint32_t(int32_t(int8_t(getraw(v, 1, r))));
+    case tc::SChar: case tc::Char: return uint32_t(int32_t(int8_t(getraw(v, 1, r))));
+    case tc::CharEnum: return enumvalue(code, descof(v).agg, getraw(v, 1, r));
+    case tc::ShortEnum: return enumvalue(code, descof(v).agg, getraw(v, 2, r));
     case tc::UChar: return getraw(v, 1, r) & 0xFF;
-    case tc::Short: case tc::ShortEnum: case tc::SFract: return uint32_t(int32_t(int16_t(getraw(v, 2, r))));
+    case tc::Short: case tc::SFract: return uint32_t(int32_t(int16_t(getraw(v, 2, r))));
     case tc::UShort: return getraw(v, 2, r) & 0xFFFF;
     case tc::Int: case tc::UInt: case tc::Long: case tc::ULong: case tc::Enum: case tc::IntEnum:
     case tc::LongEnum: case tc::LFract:
@@ -287,13 +289,13 @@ const char* typefmt(uint8_t code, const VarRecord* var) {
     default: break;
     }
     switch (code) {
-    case tc::Char: case tc::SChar: case tc::CharEnum: case tc::CharBits: return "%c";
-    case tc::Short: case tc::Bool: case tc::ShortEnum: case tc::ShortBits: return "%s";
-    case tc::Int: case tc::Long: case tc::Enum: case tc::IntEnum: case tc::LongEnum: case tc::IntBits:
-    case tc::LongBits: return "%l";
-    case tc::UChar: return "%uc";
-    case tc::UShort: return "%us";
-    case tc::UInt: case tc::ULong: return "%ul";
+    case tc::Char: case tc::SChar: case tc::CharEnum: return "%c";
+    case tc::Short: case tc::Bool: case tc::ShortEnum: return "%s";
+    case tc::Int: case tc::Long: case tc::Enum: case tc::IntEnum: case tc::LongEnum: return "%l";
+    // a bit-field's value is read unsigned, as the compiler's fields are
+    case tc::UChar: case tc::CharBits: return "%uc";
+    case tc::UShort: case tc::ShortBits: return "%us";
+    case tc::UInt: case tc::ULong: case tc::IntBits: case tc::LongBits: return "%ul";
     case tc::Float: case tc::Double: case tc::LDouble: return "%d";
     case tc::SFract: return "%1.5f";
     case tc::LFract: return "%1.9f";
@@ -402,7 +404,7 @@ std::string enumtext(const ExprValue& v) {
     if (const AggregateDescriptor* agg = descof(v).agg)
         for (const VarRecord& m : agg->members)
             if (m.value == v.u32()) return m.name;
-    return fmt("%l (unknown enum value)", v.u32());
+    return fmt(isenumsigned(v.base(), descof(v).agg) ? "%l (unknown enum value)" : "%ul (unknown enum value)", v.u32());
 }
 
 bool isaggregate(const ExprValue& v) {

@@ -207,6 +207,12 @@ uint32_t typesize(const VarRecord& var);
 uint32_t typesizeat(uint32_t type, const TypeDesc& desc, size_t cursor);
 bool isunsigned(const VarRecord& var);
 bool isbitfieldtype(uint8_t code);
+// An enum of char, short or long size is unsigned unless one of its
+// constants is negative, as the compiler chooses its size; an int-sized
+// one (every enum under -ne) is int. enumvalue extends the stored bits of
+// such an enum (code 74..78) to 32 bits accordingly.
+bool isenumsigned(uint8_t code, const AggregateDescriptor* agg);
+uint32_t enumvalue(uint8_t code, const AggregateDescriptor* agg, uint32_t raw);
 bool isaggregatetype(uint8_t code);
 // C declaration texts: decltext shows bit-field widths and leaves out
 // "extern"; vardecl shows every storage class. typetext is a type alone

@@ -110,6 +110,21 @@ bool isunsigned(const VarRecord& var) {
 bool isbitfieldtype(uint8_t code) { return code == 11 || code == 18 || code == 25 || code == 34; }
 bool isaggregatetype(uint8_t code) { return code >= 72 && code <= 78; }
 
+bool isenumsigned(uint8_t code, const AggregateDescriptor* agg) {
+    if (code != 75 && code != 76 && code != 78) return true;
+    if (agg)
+        for (const VarRecord& m : agg->members)
+            if (int32_t(m.value) < 0) return true;
+    return false;
+}
+
+uint32_t enumvalue(uint8_t code, const AggregateDescriptor* agg, uint32_t raw) {
+    bool sign = isenumsigned(code, agg);
+    if (code == 75) return sign ? uint32_t(int32_t(int8_t(raw))) : raw & 0xFFu;
+    if (code == 76) return sign ? uint32_t(int32_t(int16_t(raw))) : raw & 0xFFFFu;
+    return raw;
+}
+
 namespace {
 
 // The declarator and type around a name, built from the middle outward.

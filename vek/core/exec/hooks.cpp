@@ -164,7 +164,7 @@ uint32_t FrameHooks::framebaseatpc(RegisterFile& regs, const LineRecord* at)
 
 double fromtgtfloat(const uint8_t* b, bool isdouble)
 {
-    if (b[0] == 0 && b[1] == 0) return 0.0;
+    // IEEE as it is: denormals, signed zeros, infinities and NaNs too
     if (!isdouble) {
         uint32_t bits = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
         // an infinity is one, as the run-time library's arithmetic makes it
@@ -178,10 +178,6 @@ double fromtgtfloat(const uint8_t* b, bool isdouble)
 
 void totgtfloat(double value, uint8_t* dest, bool isdouble)
 {
-    if (value == 0) {
-        std::memset(dest, 0, isdouble ? 8 : 4);
-        return;
-    }
     // IEEE, as the run-time library's conversions: to nearest even, a
     // value beyond the largest finite one (an infinity too) an infinity
     if (!isdouble) {

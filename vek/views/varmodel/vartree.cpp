@@ -184,13 +184,11 @@ std::string varvaluetext(const VarRecord& var, uint32_t address, const std::stri
     // enumerations: the name of the first matching enumerator
     if (code >= tc::Enum && code <= tc::LongEnum && var.desc.agg) {
         uint32_t size = basetypesize(code);
-        uint32_t v = inreg ? reg(address) : mem(address, int(size ? size : 4));
-        if (code == tc::CharEnum) v &= 0xFF;
-        if (code == tc::ShortEnum) v &= 0xFFFF;
+        uint32_t v = enumvalue(code, var.desc.agg, inreg ? reg(address) : mem(address, int(size ? size : 4)));
         if (last) *last = v;
         for (const auto& m : var.desc.agg->members)
             if (m.value == v) return m.name;
-        return fmtone(code == tc::CharEnum ? "%uc" : code == tc::ShortEnum ? "%us" : "%ul", v);
+        return fmtone(isenumsigned(code, var.desc.agg) ? "%l" : "%ul", v);
     }
     std::string fmt = format.empty() ? std::string(typefmt(code, &var) ? typefmt(code, &var) : "") : format;
     std::string out;
