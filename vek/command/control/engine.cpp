@@ -971,6 +971,9 @@ static void runinsns(Debugger& d) {
             pos = d.stepinsn();
         }
         if (d.illegal) break;
+        // an address event here counts its pass, as on the other paths:
+        // the step's end takes it when its count is down
+        if (d.hasaddrevent(d.pc())) d.chkevents(nullptr, nullptr, false);
         if (d.stepend(pos)) break;
     }
 }
