@@ -314,7 +314,11 @@ Cursor databkptcmd(Debugger& d, Cursor text, bool watch) {
                       x.text, "\n"});
             return stmtend(cursor);
         }
-        if (v->kind != 1 && v->kind != 6) puterror({"Illegal argument for Variable break (dynamic allocation)\n"});
+        if (v->kind != 1 && v->kind != 6) {
+            // a call's variable: its place is another's once the call ends
+            puterror({"Illegal argument for Variable break (dynamic allocation): ", x.text, "\n"});
+            return stmtend(cursor);
+        }
         p = skipblanks(d.newdatabkpt(cursor, *v, count, access, watch, !o.has('I')));
         if (*p != ',') return p;
         ++p;
