@@ -316,8 +316,9 @@ Cursor databkptcmd(Debugger& d, Cursor text, bool watch) {
         }
         if (v->kind != 1 && v->kind != 6) {
             // a call's variable: its place is another's once the call ends
-            puterror({"Illegal argument for Variable break (dynamic allocation): ", x.text, "\n"});
-            return stmtend(cursor);
+            const bool ofcall = v->kind == sc::Aut || v->kind == sc::Reg || sc::isargument(uint8_t(v->kind));
+            puterror({"Illegal argument for Variable break (dynamic allocation)", ofcall ? ": " + x.text : "", "\n"});
+            if (ofcall) return stmtend(cursor);
         }
         p = skipblanks(d.newdatabkpt(cursor, *v, count, access, watch, !o.has('I')));
         if (*p != ',') return p;
