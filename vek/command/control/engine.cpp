@@ -999,6 +999,9 @@ static bool internalevent(Debugger& d, Cursor& text, bool idle) {
         }
         d.mode.stepsleft = loc.line;
         d.mode.countfree = false;
+    } else if (isbadaddress(d.loc, loc)) {
+        puterror({msgtext(32), ": ", d.loc.lasttext, "\n"});   // bad argument
+        return false;
     } else if (loc.isaddress) {
         d.newaddrevent("", loc.address, 1, 0, false, true);
     } else if (iscodeloc(loc)) {

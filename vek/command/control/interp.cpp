@@ -258,6 +258,9 @@ Cursor eventcmd(Debugger& d, Cursor text, int user, bool watch) {
             d.locerror = 0;
             after = d.newlineevents(after, loc, count, user, whole, watch, enabled);
             if (d.locerror) return after;
+        } else if (isbadaddress(d.loc, loc)) {
+            puterror({msgtext(32), ": ", d.loc.lasttext, "\n"});   // bad argument
+            return lineend(text);
         } else if (loc.isaddress) {
             after = d.newaddrevent(after, loc.address, count, user, watch, enabled);
         } else if (isnumloc(loc) || iscodeloc(loc)) {
