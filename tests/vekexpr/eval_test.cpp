@@ -24,7 +24,7 @@ TEST_F(Eval, ConstantsAndOperators) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, Lines,
     ::testing::Values(LineCase{"x 7/0, 1", "#error: zero divide: 7/0, 1\n"},
-                      LineCase{"x 1, 7.0/0", "    1 = 1\n#error: zero divide: 7.0/0\n"},
+                      LineCase{"x 1, 7%0", "    1 = 1\n#error: zero divide: 7%0\n"},
                       LineCase{"x 7 % 2.0", "#error: illegal operator: 7 % 2.0\n"},
                       LineCase{"x (const int)gi", "#error: syntax error: (const int)gi\n"},
                       LineCase{"x gi = u = l", "#error: expression not updatable: gi = u = l\n"},
@@ -214,6 +214,11 @@ TEST_F(Eval, AssignmentWritesTheObjectsOwnType) {
     // The target's float is IEEE, as the run-time library's: too large a
     // value is an infinity, and the line shows what the object holds.
     EXPECT_EQ(run("x fl = 1e300; x fl"), "    fl = 1e300 = inf\n    fl = inf\n");
+    // a floating division by zero is an infinity or a NaN, as the
+    // program's; the largest finite double read whole is no infinity
+    EXPECT_EQ(run("x 1.0/0, -1/0.0, 0.0/0, d = 1.7976931348623157e308"),
+              "    1.0/0 = inf\n    -1/0.0 = -inf\n    0.0/0 = nan\n"
+              "    d = 1.7976931348623157e308 = 1.797693134e+308\n");
 }
 
 TEST_F(Eval, ResolvingModeNeitherReadsNorWrites) {

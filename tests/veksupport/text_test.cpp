@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "toollib/quit.h"
@@ -87,6 +89,21 @@ TEST(ParseDouble, GivesValueAndCount) {
         EXPECT_EQ(vek::parsedouble(c.text, static_cast<int32_t>(std::string(c.text).size()), &value), c.used) << c.text;
         EXPECT_DOUBLE_EQ(value, c.value) << c.text;
     }
+}
+
+// The value is the correctly rounded one, to the last bit: the largest
+// finite double, the denormals, a fraction with no exact binary form.
+TEST(ParseDouble, RoundsCorrectly) {
+    const char* const texts[] = {"1.7976931348623157e308", "0.1", "1e-310", "4.9e-324", "2.2250738585072011e-308",
+                                 "123456789012345678901234567890", "0.3", "9007199254740993", "1e23"};
+    for (const char* t : texts) {
+        double value = -99;
+        vek::parsedouble(t, static_cast<int32_t>(std::strlen(t)), &value);
+        EXPECT_EQ(value, std::strtod(t, nullptr)) << t;
+    }
+    double value = 0;
+    vek::parsedouble("2e-324", 6, &value);   // below half the least denormal
+    EXPECT_EQ(value, 0.0);
 }
 
 struct EscapeCase {

@@ -971,6 +971,9 @@ static void runinsns(Debugger& d) {
             pos = d.stepinsn();
         }
         if (d.illegal) break;
+        // an address event here counts its pass, as on the other paths:
+        // the step's end takes it when its count is down
+        if (d.hasaddrevent(d.pc())) d.chkevents(nullptr, nullptr, false);
         if (d.stepend(pos)) break;
     }
 }
@@ -996,6 +999,9 @@ static bool internalevent(Debugger& d, Cursor& text, bool idle) {
         }
         d.mode.stepsleft = loc.line;
         d.mode.countfree = false;
+    } else if (isbadaddress(d.loc, loc)) {
+        puterror({msgtext(32), ": ", d.loc.lasttext, "\n"});   // bad argument
+        return false;
     } else if (loc.isaddress) {
         d.newaddrevent("", loc.address, 1, 0, false, true);
     } else if (iscodeloc(loc)) {

@@ -258,6 +258,9 @@ Cursor eventcmd(Debugger& d, Cursor text, int user, bool watch) {
             d.locerror = 0;
             after = d.newlineevents(after, loc, count, user, whole, watch, enabled);
             if (d.locerror) return after;
+        } else if (isbadaddress(d.loc, loc)) {
+            puterror({msgtext(32), ": ", d.loc.lasttext, "\n"});   // bad argument
+            return lineend(text);
         } else if (loc.isaddress) {
             after = d.newaddrevent(after, loc.address, count, user, watch, enabled);
         } else if (isnumloc(loc) || iscodeloc(loc)) {
@@ -314,7 +317,12 @@ Cursor databkptcmd(Debugger& d, Cursor text, bool watch) {
                       x.text, "\n"});
             return stmtend(cursor);
         }
-        if (v->kind != 1 && v->kind != 6) puterror({"Illegal argument for Variable break (dynamic allocation)\n"});
+        if (v->kind != 1 && v->kind != 6) {
+            // a call's variable: its place is another's once the call ends
+            const bool ofcall = v->kind == sc::Aut || v->kind == sc::Reg || sc::isargument(uint8_t(v->kind));
+            puterror({"Illegal argument for Variable break (dynamic allocation)", ofcall ? ": " + x.text : "", "\n"});
+            if (ofcall) return stmtend(cursor);
+        }
         p = skipblanks(d.newdatabkpt(cursor, *v, count, access, watch, !o.has('I')));
         if (*p != ',') return p;
         ++p;

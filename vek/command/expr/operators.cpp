@@ -208,13 +208,7 @@ void floatop(int op, ExprValue& l, const ExprValue& r, uint8_t restype) {
     double x = l.dbl(), y = r.dbl(), z = 0;
     switch (op) {
     case TStar: z = x * y; break;
-    case TDiv:
-        if (y == 0.0) {
-            seterror(12);
-            return;
-        }
-        z = x / y;
-        break;
+    case TDiv: z = x / y; break;   // by zero: an infinity or a NaN, as the program's
     case TPlus: z = x + y; break;
     case TMinus: z = x - y; break;
     case TLt: setplain(l, tc::Int, x < y); return;

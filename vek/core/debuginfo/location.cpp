@@ -186,6 +186,11 @@ const char* parseloc(LocationState& st, const char* text, LocationSpec& loc) {
     return p;
 }
 
+bool isbadaddress(const LocationState& st, const LocationSpec& loc) {
+    uint32_t a = 0;
+    return loc.isaddress && !isnumber(st.lasttext.c_str() + 1, st.lasttext.size() - 1, a);
+}
+
 bool iscodeloc(const LocationSpec& s) { return !s.symbol && (s.file || s.function || s.qualified); }
 bool isnumloc(const LocationSpec& s) {
     return s.given && !s.isaddress && !s.symbol && !s.file && !s.function && !s.qualified;

@@ -60,6 +60,8 @@ struct LocationState {
 const char* parseloc(LocationState& st, const char* text, LocationSpec& loc);
 bool iscodeloc(const LocationSpec& loc);
 bool isnumloc(const LocationSpec& loc);
+// An '@' location whose text after the '@' is no number (its address, 0, names nothing).
+bool isbadaddress(const LocationState& st, const LocationSpec& loc);
 bool issymloc(const LocationSpec& loc);
 bool isnumber(const char* text, size_t length, uint32_t& result);
 // A number for isnumber whose magnitude is more than 32 bits can hold (a

@@ -171,41 +171,59 @@ int32_t parsedouble(const char* text, int32_t maxlen, double* result) {
     Cursor in = bounded(text, maxlen);
     bool negative = false;
     int32_t i = skipsign(in, negative);
-    double mantissa = 0;
-    int32_t exponent = 0;
-    // Digits past a mantissa of 1e300 no longer change its value but would
-    // overflow it ("1.000...0" with 400 zeros is 1, not infinity): an
-    // integer digit then only raises the exponent, a fraction digit is
-    // skipped.
-    constexpr double kFull = 1e300;
-    while (in.at(i) >= '0' && in.at(i) <= '9') {
-        if (mantissa < kFull) mantissa = mantissa * 10 + (in.at(i) - '0');
-        else if (exponent < 100000) ++exponent;
-        ++i;
-    }
+    // The significant digits (leading zeros dropped) and the power of ten
+    // of the last one kept; the value is their exact conversion, correctly
+    // rounded. Past kKept digits a value can no longer fall on a rounding
+    // boundary, so the rest only says whether anything nonzero follows.
+    constexpr size_t kKept = 800;
+    std::string digits;
+    bool sticky = false;
+    int64_t exponent = 0;
+    auto digit = [&](char c, bool fraction) {
+        if (digits.empty() && c == '0') {
+            if (fraction) --exponent;
+            return;
+        }
+        if (digits.size() < kKept) {
+            digits += c;
+            if (fraction) --exponent;
+        } else {
+            if (c != '0') sticky = true;
+            if (!fraction) ++exponent;
+        }
+    };
+    while (in.at(i) >= '0' && in.at(i) <= '9') digit(char(in.at(i++)), false);
     if (in.at(i) == '.') {
         ++i;
-        while (in.at(i) >= '0' && in.at(i) <= '9') {
-            if (mantissa < kFull) {
-                mantissa = mantissa * 10 + (in.at(i) - '0');
-                if (exponent > -100000) --exponent;
-            }
-            ++i;
-        }
+        while (in.at(i) >= '0' && in.at(i) <= '9') digit(char(in.at(i++)), true);
     }
     if (in.at(i) == 'e' || in.at(i) == 'E') {
         ++i;
-        // Read in 32 bits: a 16-bit exponent would wrap, and 1e40000 would
-        // come out as 0 instead of overflowing to infinity.
         int32_t power = 0;
         i += parselong(text + i, in.limit - i, &power, 10);
-        if (power > 100000) power = 100000;
-        if (power < -100000) power = -100000;
         exponent += power;
     }
-    if (exponent < -32767) exponent = -32767;
-    if (exponent > 32767) exponent = 32767;
-    double value = scale10(mantissa, static_cast<int16_t>(exponent));
+    double value = 0;
+    if (!digits.empty()) {
+        if (sticky) {
+            digits += '1';
+            --exponent;
+        }
+        // the power of ten of the leading digit decides what lies beyond a
+        // double's range either way (std::from_chars leaves the value alone
+        // then)
+        const int64_t lead = exponent + int64_t(digits.size()) - 1;
+        if (lead > 400) {
+            value = HUGE_VAL;
+        } else if (lead < -400) {
+            value = 0;
+        } else {
+            digits += 'e' + std::to_string(exponent);
+            const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), value,
+                                           std::chars_format::scientific);
+            if (r.ec == std::errc::result_out_of_range) value = lead > 0 ? HUGE_VAL : 0;
+        }
+    }
     *result = negative ? -value : value;
     return i;
 }
