@@ -91,4 +91,22 @@ TEST(Arrange, ANewCascadedWindowTakesTheNextPlace) {
     EXPECT_EQ(vek::shell::cascadeslot({300, 200}, {100, 50}, {800, 500}, 30, 24), (Box{500, 300, 300, 200}));
 }
 
+// An area smaller than a window's minimum (a main window made low): the
+// window takes its minimum there, at the top left, whatever size it had.
+TEST(Arrange, AWindowInAnAreaBelowItsMinimumTakesItsMinimum) {
+    const struct {
+        Box given;
+        Extent least, area;
+        Box kept;
+    } rows[] = {
+        {{0, 0, 1278, 99}, {138, 81}, {1278, 68}, {0, 0, 1278, 81}},
+        {{0, 0, 196, 220}, {152, 84}, {196, 68}, {0, 0, 196, 84}},
+        {{500, 40, 900, 300}, {200, 150}, {120, 100}, {0, 0, 200, 150}},
+        {{30, 20, 100, 60}, {200, 150}, {120, 100}, {0, 0, 200, 150}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(vek::shell::keepinside(row.given, row.least, row.area), row.kept)
+            << row.given.x << "," << row.given.y << " " << row.given.w << "x" << row.given.h;
+}
+
 }  // namespace

@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 
 #include "tests/vekwindows/windowsfixture.h"
@@ -86,13 +86,13 @@ TEST_F(Paced, AnimateShowsItsStepsAtAPaceAndTheStopButtonEndsIt) {
 
 // A session whose rectangles hold numbers at and past the bounds of 32-bit
 // integers, loaded with the window manager managing the main window: the
-// load takes well under a second (no window is made the size of those
-// numbers), and every window is on the screen, the main window's frame as
-// the window manager placed it.
-// Disabled: under openbox the main window's frame still comes out a border
-// past the screen, and a child placed before the window manager resized the
-// main window lies outside the smaller MDI area.
-TEST_F(Paced, DISABLED_ASessionAtTheIntegerBoundsLoadsWithEveryWindowOnTheScreen) {
+// load takes well under a second of the process's own processor time (no
+// window is made the size of those numbers; processor time, so that a busy
+// machine does not decide), and every window is on the screen, the main
+// window's frame as the window manager placed it (a maximised window made
+// normal gets a border) and the children inside the MDI area as the window
+// manager left it.
+TEST_F(Paced, ASessionAtTheIntegerBoundsLoadsWithEveryWindowOnTheScreen) {
     auto& frame = open();
     vek::usesessionfiles(*d, vek::shell::sessionwindows(frame));
     frame.show();
@@ -105,10 +105,7 @@ TEST_F(Paced, DISABLED_ASessionAtTheIntegerBoundsLoadsWithEveryWindowOnTheScreen
     const std::string file = src.file("bounds.ssn");
     const char* rects[] = {"2147483648,0,1,100", "0,2147483647,100,-2147483648", "-2147483648,-2147483648,2147483647,2147483647",
                            "4294967295,4294967295,18446744073709551615,9999999999"};
-    auto now = [] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    };
+    auto now = [] { return int64_t(std::clock()) * 1000 / CLOCKS_PER_SEC; };
     std::vector<std::string> wrong;
     for (const char* rect : rects) {
         std::ofstream(file) << "[Options]\nTile=FREE\n[Windows]\nVek=YES," << rect << "\nSource=YES," << rect
@@ -118,7 +115,7 @@ TEST_F(Paced, DISABLED_ASessionAtTheIntegerBoundsLoadsWithEveryWindowOnTheScreen
         sendcmd(frame, "session /l " + file);
         QApplication::processEvents();
         const int64_t took = now() - start;
-        if (took >= 1000) wrong.push_back(std::string(rect) + ": loaded in " + std::to_string(took) + " ms");
+        if (took >= 1000) wrong.push_back(std::string(rect) + ": loaded in " + std::to_string(took) + " ms of processor time");
         QTest::qWait(200);   // (the window manager places the frame)
         const QRect g = frame.frameGeometry();
         if (!screen.contains(g))

@@ -50,8 +50,9 @@ Box rectbox(int32_t left, int32_t top, int32_t right, int32_t bottom, int inset)
 Box keepinside(Box b, Extent minimum, Extent area) {
     b.w = std::max(b.w, minimum.w);
     b.h = std::max(b.h, minimum.h);
-    if (minimum.w <= area.w) b.w = std::min(b.w, area.w);
-    if (minimum.h <= area.h) b.h = std::min(b.h, area.h);
+    // (an area smaller than the minimum: the minimum)
+    b.w = std::min(b.w, std::max(area.w, minimum.w));
+    b.h = std::min(b.h, std::max(area.h, minimum.h));
     b.x = std::max(0, std::min(b.x, area.w - b.w));
     b.y = std::max(0, std::min(b.y, area.h - b.h));
     return b;

@@ -36,7 +36,8 @@ std::vector<Box> tilerects(const std::vector<Extent>& minimums, Extent area, boo
 // minimum, at most the area), inside the area.
 Box cascadeslot(Extent size, Extent minimum, Extent area, int count, int step);
 
-// Moves a box (at least its minimum, at most the area) inside the area.
+// Moves a box (at least its minimum, at most the area or, where the area is
+// smaller, that minimum) inside the area.
 Box keepinside(Box b, Extent minimum, Extent area);
 
 // A rectangle as a settings, session or layout file gives it (left, top,

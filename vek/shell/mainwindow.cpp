@@ -22,6 +22,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
+#include <QWindow>
 
 #include <cstdlib>
 #include <limits>
@@ -572,6 +573,26 @@ static bool menuordialog(QObject* watched) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     QEvent::Type type = event->type();
     if (type == QEvent::Resize && watched == mdi_) followarea();
+    if (framewanted_) {
+        // the frame placed from a file: once the window manager framed (or
+        // restored) the window, its frame is fitted to the screen again;
+        // the user's first click or key leaves the window where it is
+        if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress) {
+            framewanted_.reset();
+        } else if (((type == QEvent::Move || type == QEvent::Resize) && watched == windowHandle()) ||
+                   (type == QEvent::WindowStateChange && watched == this)) {
+            QMetaObject::invokeMethod(this, [this] {
+                if (!framewanted_ || !isVisible() || (windowState() & ~Qt::WindowActive) != Qt::WindowNoState) return;
+                QScreen* s = screen();
+                if (!s || s->availableGeometry().contains(frameGeometry())) return;
+                if (framefits_-- <= 0) {
+                    framewanted_.reset();
+                    return;
+                }
+                fitframe();
+            }, Qt::QueuedConnection);
+        }
+    }
     if (menuhelp_ && (watched == menuBar() || type == QEvent::MouseButtonPress ||
                       (type == QEvent::Show && qobject_cast<QMenu*>(watched))))
         QMetaObject::invokeMethod(this, [this] { checkmenuleft(); }, Qt::QueuedConnection);
@@ -755,6 +776,18 @@ void MainWindow::placechild(QMdiSubWindow* child, const Rect& r, int inset) {
 }
 
 void MainWindow::placeframe(const Rect& r) {
+    // (a maximised window takes no place; the frame of a normal one may
+    // have other edges: fitframe runs again when the window manager drew it)
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+    framewanted_ = r;
+    framefits_ = 4;
+    fitframe();
+}
+
+void MainWindow::fitframe() {
+    if (!framewanted_) return;
+    const Rect& r = *framewanted_;
     QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     const QRect area = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
     // (the numbers are the frame's; the window's own size is less its edges)

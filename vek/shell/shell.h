@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -328,7 +329,9 @@ public:
     // inset), inside the MDI area whatever the numbers.
     void placechild(QMdiSubWindow* child, const Rect& rect, int inset = 0);
     // Places the main window at a rectangle read from a file (the frame's
-    // outer edges), wholly on the screen whatever the numbers.
+    // outer edges), wholly on the screen whatever the numbers. A window
+    // manager draws its frame (and takes a maximised window's state off)
+    // after this: the frame is placed again once its edges are known.
     void placeframe(const Rect& rect);
     QFont kindfont(FontKind kind) const;
     // The colour the windows of a font kind draw their text in (the font
@@ -434,6 +437,13 @@ private:
     bool closing_ = false;
     qint64 lastpump_ = 0;
     Rect placed_;            // where the frame was placed at start
+    // The rectangle placeframe was given, while its frame may still be
+    // placed again (until the user works in the windows)
+    std::optional<Rect> framewanted_;
+    int framefits_ = 0;      // how many more times
+    // The main window's frame at the rectangle wanted, with the edges the
+    // window system draws now.
+    void fitframe();
     QRect startgeometry_;    // its geometry then
     std::array<uint32_t, 16> customcolours_{};
     std::array<uint32_t, static_cast<int>(FontKind::Count)> textcolours_{};
