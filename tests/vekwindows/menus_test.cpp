@@ -2047,7 +2047,7 @@ TEST_F(VarPopups, EveryEntryOfTheLinePopupsReachesItsEffect) {
 // a function, and its effect.
 TEST_F(VarPopups, EveryEntryOfTheProjectItemsReachesItsEffect) {
     stopat(kVarStops[0].line);
-    frame().dispatch(300);   // (Evaluate prints there)
+    frame().dispatch(300);   // the Command window
     frame().dispatch(336);
     frame().dispatch(626);
     ASSERT_NE(views->project, nullptr);
@@ -2097,7 +2097,6 @@ TEST_F(VarPopups, EveryEntryOfTheProjectItemsReachesItsEffect) {
             answer = std::to_string(number);
             const std::string place =
                 array ? "" : shownplace(finditem(*views->globals->pane(0), "vars.c:" + q).data().toString().toStdString());
-            const QString shown0 = frame().cmdedit()->toPlainText();
             const std::string why = choose(tab, item, id);
             if (id == 996 || (id == 999 && array)) {
                 if (why != "greyed") fault(q, id, "offered");
@@ -2110,10 +2109,13 @@ TEST_F(VarPopups, EveryEntryOfTheProjectItemsReachesItsEffect) {
                 if (std::none_of(all.begin(), all.end(), [&](const QString& t) { return t.startsWith(QString::fromStdString(q + "  [")); }))
                     fault(q, id, "no window of it");
             } else if (id == 997) {
-                const std::string printed = frame().cmdedit()->toPlainText().mid(shown0.size()).toStdString();
-                if (printed.find(q + " = ") == std::string::npos) fault(q, id, "printed " + printed);
+                if (boxes.size() == boxes0 || boxes.back().caption != "Evaluate" ||
+                    boxes.back().text.find(q + " = ") == std::string::npos)
+                    fault(q, id, "no Evaluate box");
             } else if (id == 998) {
-                if (d->monitors.size() != monitors0 + 1 || d->monitors.back().text != q) fault(q, id, "no monitor of it");
+                // (a variable listed under its file is named with it)
+                const std::string monitored = (tab == 0 ? "vars.c:" : "") + q;
+                if (d->monitors.size() != monitors0 + 1 || d->monitors.back().text != monitored) fault(q, id, "no monitor of it");
             } else if (id == 999) {
                 if (const std::string m = updated(q, "     at " + place + " ", number, registers); !m.empty())
                     fault(q, id, m);
@@ -2154,6 +2156,54 @@ TEST_F(VarPopups, EveryEntryOfTheProjectItemsReachesItsEffect) {
         }
     }
     EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+// A static of one name in two files: the Project tree's Evaluate, Monitor
+// and Update on b.c's read and write b.c's, though the stop is in a.c.
+using TwoStatics = vekwindowstest::Windows;
+TEST_F(TwoStatics, ProjectItemsOfAFilesStaticActOnThatFilesStatic) {
+    std::ofstream(src.file("a.c")) << "static int cnt = 1;\nint bump(void);\nint main(void)\n{\n    int n;\n"
+                                      "    cnt += 10;\n    n = bump();\n    return n + cnt;\n}\n";
+    std::ofstream(src.file("b.c")) << "static int cnt = 2;\nint bump(void)\n{\n    cnt += 100;\n    return cnt;\n}\n";
+    const std::string cmd = "cd " + src.path().string() + " && " + QVBUILD_PATH + " +debug -o ab.o a.c b.c >ab.log 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << readfile(src.file("ab.log"));
+    MainWindow& frame = open(src.file("ab.o"));
+    sendcmd(frame, "break a.c:7");
+    sendcmd(frame, "go");
+    sendcmd(frame, "delete *");
+    frame.dispatch(626);
+    ASSERT_NE(views->project, nullptr);
+    QTreeWidgetItem* item = nullptr;
+    for (QTreeWidgetItemIterator it(views->project->tree(0)); *it; ++it)
+        if (const vek::ProjNode* n = views->project->nodeof(*it); n && n->var && n->file && n->file->name == "b.c")
+            item = *it;
+    ASSERT_NE(item, nullptr);
+    auto x = [&](const std::string& name) { return shownvalue(vekwindowstest::printedby(frame, "x /d " + name)); };
+    ASSERT_EQ(x("a.c:cnt"), "11");
+    ASSERT_EQ(x("b.c:cnt"), "2");
+    // Evaluate shows b.c's in its box
+    const size_t boxes0 = boxes.size();
+    views->project->command(vek::projcmd::Evaluate, item);
+    EXPECT_EQ(boxes.size(), boxes0 + 1);
+    if (boxes.size() > boxes0) {
+        EXPECT_EQ(boxes.back().caption, "Evaluate");
+        EXPECT_NE(boxes.back().text.find("b.c:cnt = 2"), std::string::npos) << boxes.back().text;
+    }
+    // Monitor watches b.c's
+    views->project->command(vek::projcmd::Monitor, item);
+    ASSERT_FALSE(d->monitors.empty());
+    EXPECT_EQ(d->monitors.back().text, "b.c:cnt");
+    // Update opens on b.c's value and writes b.c's
+    std::string opened;
+    formanswer() = [&](FormDialog& f) {
+        opened = f.field(0);
+        f.setfield(0, "77");
+        f.ok();
+    };
+    views->project->command(vek::projcmd::Update, item);
+    EXPECT_EQ(QString::fromStdString(opened).trimmed().toStdString(), "2") << opened;
+    EXPECT_EQ(x("b.c:cnt"), "77");
+    EXPECT_EQ(x("a.c:cnt"), "11");
 }
 
 // The popup of a variable's name in the Source window offers the data

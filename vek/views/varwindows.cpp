@@ -309,7 +309,7 @@ void ProjectPane::command(int id, QTreeWidgetItem* item) {
         return;
     }
     if (id == projcmd::Update) {
-        if (update) update(qualifiedname(*n));
+        if (update) update(projexpr(*n));
         return;
     }
     if (id == projcmd::ShowDef) {
@@ -317,6 +317,13 @@ void ProjectPane::command(int id, QTreeWidgetItem* item) {
         return;
     }
     std::string line = projcommand(id, *n);
+    if (id == projcmd::Evaluate && capture && !n->aggregateimage) {
+        // its text in a box, as the source popup's Evaluate (a structure
+        // or array opens its window)
+        const std::string out = capture(line);
+        if (!out.empty() && box) box("Evaluate", out);
+        return;
+    }
     if (!line.empty() && docmd) docmd(line);
 }
 

@@ -97,6 +97,7 @@ public:
     std::function<void(const std::string&)> docmd;
     std::function<void(const std::string& title, const std::string& text)> box;
     std::function<void(const std::string&)> update;          // the update dialog on a name
+    std::function<std::string(const std::string&)> capture;  // docmd with the output captured
     std::function<void(const FunctionRecord&)> showdef;      // a function's source at its definition
 
 private:

@@ -1046,6 +1046,7 @@ void ViewSet::toggleproject(bool fill) {
         project->docmd = [this](const std::string& line) { sendcmd(frame_, line); };
         project->box = [this](const std::string& title, const std::string& text) { errorbox(frame_, title, text); };
         project->update = [this](const std::string& name) { updatevar(name, QCursor::pos()); };
+        project->capture = [this](const std::string& line) { return capture(line); };
         project->showdef = [this](const FunctionRecord& f) { sources.opensrcfunc(f, {}, 0); };
         frame_.addDockWidget(Qt::LeftDockWidgetArea, project);
         // closed by its own close box as by the menu: the check mark and

@@ -113,6 +113,27 @@ std::string qualifiedname(const ProjNode& n) {
     return q;
 }
 
+namespace {
+// The file-scope variable an item is (or is a member of).
+const ProjNode& topvar(const ProjNode& n) {
+    const ProjNode* top = &n;
+    while (top->parent && top->parent->kind == ProjNode::Var) top = top->parent;
+    return *top;
+}
+std::string fileof(const ProjNode& n) {
+    const ProjNode& top = topvar(n);
+    return top.file ? top.file->name + ":" : "";
+}
+}  // namespace
+
+std::string projexpr(const ProjNode& n) {
+    // a variable listed under its file names the file: a static of one
+    // name may live in several files
+    const ProjNode& top = topvar(n);
+    const bool infile = top.parent && top.parent->kind == ProjNode::VarBook;
+    return (infile ? fileof(n) : std::string()) + qualifiedname(n);
+}
+
 ProjTrees buildprojtrees(const DebugInfo& di) {
     ProjTrees t;
     if (di.files.empty()) return t;
@@ -169,13 +190,11 @@ std::string projcommand(int id, const ProjNode& n) {
     }
     if (!n.var) return "";
     std::string q = qualifiedname(n);
-    const ProjNode* top = &n;
-    while (top->parent && top->parent->kind == ProjNode::Var) top = top->parent;
-    std::string file = top->file ? top->file->name + ":" : "";
+    std::string file = fileof(n);
     switch (id) {
     case VarXref: return "xref " + n.var->name;
-    case Evaluate: return "eval " + q;
-    case Monitor: return "monit " + q;
+    case Evaluate: return "eval " + projexpr(n);
+    case Monitor: return "monit " + projexpr(n);
     case AccessBreak: return "dbreak /t:a " + file + q;
     case ReadBreak: return "dbreak /t:r " + file + q;
     case WriteBreak: return "dbreak /t:w " + file + q;

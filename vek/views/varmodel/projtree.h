@@ -38,6 +38,9 @@ ProjTrees buildprojtrees(const DebugInfo& di);
 std::string projvartext(const VarRecord& var);
 // The item's name preceded by each ancestor variable's name and ".".
 std::string qualifiedname(const ProjNode& node);
+// What the item's Evaluate, Monitor and Update name: the qualified name,
+// after "file:" for a variable listed under its file.
+std::string projexpr(const ProjNode& node);
 
 namespace projcmd {
 constexpr int FuncInfo = 990, ShowDef = 991, FuncXref = 992, BreakEntry = 993, GotoEntry = 994,
