@@ -31,7 +31,7 @@ int digits(int n) {
 
 int countdigits(uint32_t largest) {
     int n = 1;
-    while (largest >> (4 * n) && n < 8) ++n;
+    while (n < 8 && largest >> (4 * n)) ++n;
     return std::max(n, 5);
 }
 
