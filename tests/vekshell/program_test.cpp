@@ -80,8 +80,9 @@ TEST(VekProgram, AQuitInTheStartFileEndsTheWindowedRun) {
 }
 
 // A quit in an event's body during a run ends vek as a typed one does: the
-// run stops, no later command runs, the end command file runs and (with
-// windows) the layout is kept in the settings file.
+// run stops, no later command runs; with windows the end command file runs
+// and the layout is kept in the settings file (in batch mode the settings
+// file names no command file that runs).
 TEST(VekProgram, AQuitFromAnEventBodyEndsVekAsATypedQuitDoes) {
     qvtest::Scratch dir("vekprogram");
     std::string program = assemble(dir);
@@ -94,12 +95,13 @@ TEST(VekProgram, AQuitFromAnEventBodyEndsVekAsATypedQuitDoes) {
         std::filesystem::remove(dir.dir() / "ended.txt");
         Outcome r = runvek(dir, env, "-b -i q.in " + program, "mess \"typed\\n\"\n");
         EXPECT_EQ(r.status, 0) << r.out << r.err;
-        EXPECT_EQ(dir.read("ended.txt"), "ended\n");
         if (env == kNoDisplay) {
+            EXPECT_FALSE(dir.exists("ended.txt"));
             EXPECT_NE(r.out.find("body\n"), std::string::npos) << r.out;
             EXPECT_EQ(r.out.find("after"), std::string::npos) << r.out;
             EXPECT_EQ(r.out.find("typed"), std::string::npos) << r.out;
         } else {
+            EXPECT_EQ(dir.read("ended.txt"), "ended\n");
             EXPECT_NE(dir.read("vek/VEKSPPC.INI").find("[LayOut]"), std::string::npos) << dir.read("vek/VEKSPPC.INI");
         }
     }

@@ -220,12 +220,8 @@ int batchloop(StartState& st) {
             break;
         }
     }
-    // The end command file runs at the end as it does when the main window
-    // closes: after quit or the end of the input (not after an interrupt).
-    if (!interruptedoutside) {
-        const std::string endfile = platform::Profile(exportstate().inifile).read("OPTIONS", "ENDFILE", "");
-        if (!endfile.empty()) d.runendfile(endfile.c_str());
-    }
+    // (the end command file is the window program's: a settings file
+    // read here runs no command file of its own choosing)
     return exitstatus(st);
 }
 
