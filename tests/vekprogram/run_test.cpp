@@ -129,7 +129,7 @@ TEST(Run, SessionsKeepEventsAndMonitors) {
     EXPECT_EQ(saved,
               "[Load]\nFile=w.o\n[Options]\nPath=src|inc\nTile=CASCADE\n[Windows]\nVek=YES,10,20,650,500\n"
               "Source=NO\nDisassembly=NO\nCommand=NO\nStack=NO\nMonitors=NO\nRegisters=NO\n"
-              "[Events]\n1=break /C:3 main.c:15\n2=break  fact():5:9 {x 1}\n3=dbreak /T:W /i total\n"
+              "[Events]\n1=break /C:3 main.c:15\n2=break fact():5:9 {x 1}\n3=dbreak /T:W /i total\n"
               "4=dwatch /T:A /C:2 total\n"
               "[Monitors]\n1=monit /x total\n\n2=monit total+1\n\n3=monit /x [_total].w\n\n")
         << r.out << r.err;

@@ -151,7 +151,7 @@ TEST_F(Sessions, SaveLoadSaveIsTheSameFile) {
     const std::string saved = scratch.read("s.ssn");
     EXPECT_NE(saved.find("Tile=FREE\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("Command=YES,10,20,211,121\n"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("1=break /i /C:3 main.c:15\n2=break  main.c:16\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("1=break /i /C:3 main.c:15\n2=break main.c:16\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("[Monitors]\n1=monit /x 1+2\n\n"), std::string::npos) << saved;
     EXPECT_EQ(frame.settings().read("Session", "File", ""), "s.ssn");
 
