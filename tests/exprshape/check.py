@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # check.py [--known FILE] BIN OP [MODE...]: the expression-shape program of operator OP
 # (gen.py: also a table conv.*, float.*, bitfield.* or a call-shape program
-# calls.SEED) built by qvbuild in each MODE (plain, optimized, no_cse,
+# calls.N) built by qvbuild in each MODE (plain, optimized, no_cse,
 # debug, debug_optimized; by default the first three, and for the tables
 # and the call shapes plain, optimized, debug and debug_optimized) and run on the
 # simulator, against the same program built by the PowerPC cross compiler

@@ -1149,14 +1149,14 @@ def main():
         floats.generate(sys.argv[1][6:]).write(sys.argv[2])
         return 0
     if sys.argv[1].startswith('calls.'):
-        # calls.SEED: a call-shape program; calls.SEED.direct: the same
-        # seed without calls whose function operand is a call; calls.A-B:
-        # one program of the seeds A to B
+        # calls.N: a call-shape program; calls.N.direct: the same
+        # number without calls whose function operand is a call; calls.A-B:
+        # one program of the numbers A to B
         import calls
-        seeds, _, variant = sys.argv[1][6:].partition('.')
-        m = re.match(r'(\d+)(?:-(\d+))?$', seeds)
+        numbers, _, variant = sys.argv[1][6:].partition('.')
+        m = re.match(r'(\d+)(?:-(\d+))?$', numbers)
         if not m or variant not in ('', 'direct'):
-            print('gen.py: no call-shape program %s (calls.SEED or calls.A-B, .direct after either)' % sys.argv[1],
+            print('gen.py: no call-shape program %s (calls.N or calls.A-B, .direct after either)' % sys.argv[1],
                   file=sys.stderr)
             return 2
         calls.write(list(range(int(m.group(1)), int(m.group(2) or m.group(1)) + 1)), variant == '', sys.argv[2],

@@ -7,9 +7,9 @@
 # of them (without 'conv.'), or a shape program of gen.py --list, or
 #   float        every floating table (float.OP), bitfield every bit-field
 #                table (bitfield.1 ... bitfield.32), or one of them;
-#   calls:A-B    the call-shape programs of seeds A to B (calls.direct:A-B:
+#   calls:A-B    the call-shape programs of numbers A to B (calls.direct:A-B:
 #                without calls whose function operand is a call; /N after
-#                B: N seeds to a program);
+#                B: N numbers to a program);
 # --shapes adds every shape program in the same four builds. Prints each
 # table's values and differences, the tables that differ with check.py's
 # report, then
@@ -34,8 +34,8 @@ def names(args):
     for a in args:
         m = re.match(r'calls(\.direct)?:(\d+)(?:-(\d+))?(?:/(\d+))?$', a)
         if m:
-            # calls:FIRST-LAST[/N]: the call-shape programs of those seeds,
-            # N seeds to a program
+            # calls:FIRST-LAST[/N]: the call-shape programs of those numbers,
+            # N numbers to a program
             first, last, per = int(m.group(2)), int(m.group(3) or m.group(2)), int(m.group(4) or 1)
             for k in range(first, last + 1, per):
                 end = min(last, k + per - 1)
