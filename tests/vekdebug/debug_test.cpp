@@ -169,6 +169,35 @@ TEST_F(DebugTest, CallersShowTheirOwnArguments) {
     }
 }
 
+// At a function's entry stop a float argument is still what its caller
+// passed: a double (a register pair, or 8 bytes of the stack), narrowed
+// by the prologue; with -f (single precision) a float. What the entry
+// shows and what a write there stores are the argument's value either way.
+TEST_F(DebugTest, AFloatArgumentAtTheEntryIsTheValueItsCallerPassed) {
+    const char* const source =
+        "float k9;\n"
+        "float mix(float f, int a2, int a3, int a4, int a5, int a6, int a7, float f8, float f9)\n"
+        "{\n"
+        "    k9 = f9;\n"
+        "    return f * a2 + f8 + (float)(a3 + a4 + a5 + a6 + a7);\n"
+        "}\n"
+        "int main(void) { return (int)mix(1.5f, 2, 3, 4, 5, 6, 7, 2.25f, -0.75f) + (int)(k9 * 4); }\n";
+    for (const char* opt : {"", "-O", "-p-f"}) {
+        SCOPED_TRACE(opt);
+        const std::string object = build("p", source, options(opt));
+        ASSERT_FALSE(object.empty());
+        // 3 + 2.25 + 25 = 30.25, and k9 * 4 = -3; with f written as 2.5 and
+        // f9 as -1.25 at the entry: 5 + 2.25 + 25 = 32.25 and -5
+        const vekc::Result r = vek(object,
+                                   "break /E mix()\ngo\nstack\nx f, f8, f9\nu f = 2.5\nu f9 = -1.25\n"
+                                   "x f, f9\nstep\nx f, f9\ngo\nquit\n");
+        EXPECT_TRUE(has(r.out, "mix(f=1.5,a2=2,a3=3,a4=4,a5=5,a6=6,a7=7,f8=2.25,f9=-0.75)\n")) << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "    f = 1.5\n    f8 = 2.25\n    f9 = -0.75\n")) << r.out;
+        EXPECT_TRUE(has(r.out, "    f = 2.5\n    f9 = -1.25\n    f = 2.5\n    f9 = -1.25\n")) << r.out;
+        EXPECT_TRUE(has(r.out, "main returned 27")) << r.out;
+    }
+}
+
 // One instruction at a time through the whole recursion: while each call
 // returns (its epilogue restores the registers its caller keeps n in) the
 // stack is always the deepest one less its innermost calls, with the

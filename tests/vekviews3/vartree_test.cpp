@@ -115,6 +115,38 @@ TEST(ValueText, EnumsAndPlaces) {
     EXPECT_EQ(placetext(var("x", 24), 0x40000010, true, false), "0x40000010 ");
 }
 
+// A double or long long in registers: the high word in debug register n
+// (r(36 - n)), the low word in the next register, n - 1. A float argument
+// before its function's frame is set up is still the double its caller
+// passed (the prologue narrows it), unless the unit was compiled with -f.
+TEST(ValueText, RegisterPairsAndFloatArgumentsAtTheEntry) {
+    Target t;
+    t.regs[7] = 0x3FB99999;                     // 0.1 as a double: r29:r30
+    t.regs[6] = 0x9999999A;
+    t.regs[8] = 0x12345678;                     // r28: not part of it
+    t.regs[5] = 0x00000001;                     // long long 0x100000002 in r31:r32
+    t.regs[4] = 0x00000002;
+    t.put(0x400, {0x3F, 0xF8, 0, 0, 0, 0, 0, 0}); // a float argument's slot: the double 1.5
+    VarSource src = t.source();
+    EXPECT_EQ(varvaluetext(var("d", 41, 4), 7, "", true, src), "0.1");
+    EXPECT_EQ(varvaluetext(var("ll", 48, 4), 5, "%L", true, src), "4294967298");
+    FileRecord single;
+    single.singlefloat = true;
+    FunctionRecord fn;
+    fn.file = &single;
+    VarRecord fsingle = var("f", 40, sc::FirstArg);
+    fsingle.owner = &fn;
+    struct { VarRecord v; uint32_t where; bool setup; const char* text; } cases[] = {
+        {var("f", 40, sc::FirstArg), 7, false, "0.1000000014"}, // the pair, narrowed
+        {var("f", 40, sc::FirstArg), 0x400, true, "1.9375"}, // its slot's float from then on
+        {var("f", 40, sc::Arg), 0x400, false, "1.5"},      // the stack slot's double
+        {var("f", 40, sc::Arg), 0x400, true, "1.9375"},    // the narrowed float in the slot's first word
+        {fsingle, 7, false, "1.449999928"},                // -f: passed as a float
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(varvaluetext(c.v, c.where, "", c.setup, src), c.text) << int(c.v.sclass) << " " << c.setup;
+}
+
 TEST(ValueText, UpdateDialogTexts) {
     double d = 2.5;
     uint64_t bits;

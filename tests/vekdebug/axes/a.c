@@ -16,6 +16,7 @@ int arr[4] = {10, 20, 30, 40};
 int tally(int v);
 int bpart(int n);
 int sq(int v);
+float fmix(float f, int a2, int a3, int a4, int a5, int a6, int a7, float f8, float f9);
 
 static int helper(int v)
 {
@@ -65,5 +66,6 @@ int main(void)
     r = r + many(1, 2, 3, 4, 5, 6, 7, 8, 9, 10); /*@main4*/
     r = r + helper(1) + cnt + tally(1); /*@main5*/
     r = r + sq(2) + sq(3); /*@main6*/
+    r = r + (int)fmix(1.5f, 2, 3, 4, 5, 6, 7, 2.25f, -0.75f); /*@main7*/
     return r & 127; /*@mainret*/
 }

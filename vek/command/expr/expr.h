@@ -88,6 +88,9 @@ struct ExprValue {
     // The object lies in a call frame: a local or an argument, or a member
     // or element of one (a pointer followed leads out of it).
     bool framed = false;
+    // A float parameter at its function's entry, still the double its
+    // caller passed (VarPlace::asdouble): read and written as that double.
+    bool asdouble = false;
 
     uint8_t base() const { return uint8_t(type); }
     bool derived() const { return (type >> 8) != 0; }

@@ -417,6 +417,7 @@ void placevar(ExprValue& v, const VarRecord& var, FrameRefIx frame) {
     }
     const VarPlace p = frameplace(var, frame);
     v.address = p.where;
+    v.asdouble = p.asdouble;
     if (p.saved)
         v.kind = term::Saved;
     else if (p.inreg)

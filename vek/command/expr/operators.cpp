@@ -345,6 +345,7 @@ void applyunary(int op, ExprValue& v) {
         }
         dropstep(v);
         v.kind = term::Mem;
+        v.asdouble = false;
         loadvalue(v);
         return;
     }

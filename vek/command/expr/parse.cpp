@@ -681,6 +681,7 @@ void subscript(ExprValue& v) {
     dropstep(v);
     v.address += typesizeof(v) * index.u32();
     v.kind = term::Mem;
+    v.asdouble = false;
     v.count = many ? count : 0;
     if (s.mode) loadvalue(v);
 }

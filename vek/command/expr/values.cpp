@@ -127,6 +127,17 @@ void put8(const ExprValue& v, bool r, uint64_t x) {
     }
 }
 
+// A host double (its bits) as the target's 8 bytes.
+void putdouble(const ExprValue& v, bool r, uint64_t bits) {
+    ExprValue t;
+    t.bits = bits;
+    uint8_t b[8];
+    totgtfloat(t.dbl(), b, true);
+    uint64_t y = 0;
+    for (int i = 0; i < 8; ++i) y = y << 8 | b[i];
+    put8(v, r, y);
+}
+
 // The bit of a _Bool: in a byte of memory, or anywhere in a register.
 uint32_t boolshift(const ExprValue& v, bool r) { return v.boolbit & (r ? 31 : 7); }
 
@@ -192,6 +203,12 @@ uint64_t readval(const ExprValue& v, uint8_t code) {
     }
     case tc::Bool: return (getraw(v, 1, r) >> boolshift(v, r)) & 1;
     case tc::Float: {
+        if (v.asdouble) {
+            ExprValue t;
+            t.bits = readval(v, tc::Double);
+            t.setdbl(double(float(t.dbl())));
+            return t.bits;
+        }
         uint32_t x = getraw(v, 4, r);
         const uint8_t b[4] = {uint8_t(x >> 24), uint8_t(x >> 16), uint8_t(x >> 8), uint8_t(x)};
         ExprValue t;
@@ -237,6 +254,13 @@ void writeval(const ExprValue& v, uint64_t bits) {
         return;
     }
     case tc::Float: {
+        if (v.asdouble) {
+            ExprValue t;
+            t.bits = bits;
+            t.setdbl(double(float(t.dbl())));
+            putdouble(v, inreg(v.kind, tc::Double), t.bits);
+            return;
+        }
         ExprValue t;
         t.bits = bits;
         uint8_t b[4];
@@ -244,16 +268,7 @@ void writeval(const ExprValue& v, uint64_t bits) {
         putraw(v, 4, r, uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]);
         return;
     }
-    case tc::Double: case tc::LDouble: {
-        ExprValue t;
-        t.bits = bits;
-        uint8_t b[8];
-        totgtfloat(t.dbl(), b, true);
-        uint64_t y = 0;
-        for (int i = 0; i < 8; ++i) y = y << 8 | b[i];
-        put8(v, r, y);
-        return;
-    }
+    case tc::Double: case tc::LDouble: putdouble(v, r, bits); return;
     case tc::LLong: case tc::ULLong: put8(v, r, bits); return;
     default:
         if (n == 1 || n == 2 || n == 4) putraw(v, n, r, x);

@@ -131,6 +131,7 @@ struct FileRecord {
     std::string name;
     uint8_t kindbyte = 0;   // class byte of the file name (0x8B, 0x8D: second core)
     int core = 0;
+    bool singlefloat = false;   // compiled with -f: float arguments are passed as floats
     // The module's #define records (cross references whose text has '#' as
     // its second character, the macro name from the third) and the
     // definition text of each, read from ".debug" at the record's address.

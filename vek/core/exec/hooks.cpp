@@ -94,6 +94,20 @@ bool livesinreg(uint8_t sclass, bool setup)
     }
 }
 
+bool floatasdouble(const VarRecord& var, bool setup)
+{
+    constexpr uint32_t floattype = 40;   // a float, not derived
+    if (setup || var.type != floattype) return false;
+    switch (var.sclass) {
+    case sc::Arg:        // its stack slot
+    case sc::RegArg:     // its stack slot, loaded into its register by the prologue
+    case sc::FirstArg:   // a register pair, stored into its slot by the prologue
+    case sc::StatFArg: break;
+    default: return false;
+    }
+    return !(var.owner && var.owner->file && var.owner->file->singlefloat);
+}
+
 VarPlace varplace(const VarRecord& var, const FrameRef* frame)
 {
     VarPlace p;
@@ -109,6 +123,7 @@ VarPlace varplace(const VarRecord& var, const FrameRef* frame)
     if (!frame) return p;
     const bool setup = frame->midentry;
     p.inreg = livesinreg(var.sclass, setup);
+    p.asdouble = floatasdouble(var, setup);
     switch (var.sclass) {
     case sc::Reg: p.where = var.value; break;
     case sc::RFArg: p.where = setup ? var.value : var.value2; break;
@@ -126,6 +141,7 @@ VarPlace varplace(const VarRecord& var, const FrameRef* frame)
         if (r < 32 && (*frame->saved)[r]) {
             p.inreg = false;
             p.saved = true;
+            p.asdouble = false;
             // a narrow value is the low end of the saved word
             const uint32_t size = (var.type >> 8) ? 4 : basetypesize(uint8_t(var.type));
             p.where = (*frame->saved)[r] + (size && size < 4 ? 4 - size : 0);

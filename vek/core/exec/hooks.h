@@ -59,7 +59,14 @@ struct VarPlace {
     bool inreg = false;   // where is a debug register number, else an address
     bool saved = false;   // a register's value, kept where a callee saved it
     uint32_t where = 0;
+    // A float parameter still in the double its caller passed (in a
+    // register pair from where, or 8 bytes at where): the prologue narrows
+    // it when it stores it.
+    bool asdouble = false;
 };
+// Whether a float parameter is still the double its caller passed: until
+// the frame is set up, unless the unit was compiled with -f.
+bool floatasdouble(const VarRecord& var, bool setup);
 // Whether a variable of this storage class is in a register now.
 bool livesinreg(uint8_t sclass, bool setup);
 // The place of a variable in a frame (nullptr: none; frame variables are

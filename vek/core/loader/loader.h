@@ -98,6 +98,9 @@ struct Program {
     uint32_t splitmask = 0;              // dual-core split mask
     bool quiet = false;                  // quiet output: no summaries
     bool nodupfiles = false;             // [Options] NODUPFILES
+    // Every C unit was compiled with -f (single precision): a float
+    // argument is passed as a float, not as the double of the C rules.
+    bool singlefloat = false;
     DebugInfo debug;
 };
 

@@ -312,6 +312,7 @@ LoadOutcome finishload(LoadEnv& env, const char* entryoption, bool norun, bool r
         else
             builddefines(prog.debug, sec);
         prog.splitmask |= prog.debug.splitmask;
+        for (auto& file : prog.debug.files) file->singlefloat = prog.singlefloat;
         buildmarkers(prog);
     } else {
         env.report.error(msgstr(msg::NoDebug));

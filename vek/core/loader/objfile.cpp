@@ -72,6 +72,32 @@ LoadSegment readsection(const Bytes& f, uint32_t i) {
     return seg;
 }
 
+// The ".info." section holds the tools' texts, each ended by a NUL: a C
+// unit gives "cpppc V...:" followed by its parser options (" -f", " -x"...).
+// True when there is such a unit and every one of them names -f.
+bool parsersinglefloat(std::string_view info) {
+    bool any = false;
+    while (!info.empty()) {
+        const size_t end = std::min(info.find('\0'), info.size());
+        std::string_view text = info.substr(0, end);
+        info.remove_prefix(std::min(end + 1, info.size()));
+        if (!text.starts_with("cpppc ")) continue;
+        const size_t colon = text.find(':');
+        bool f = false;
+        for (std::string_view rest = colon == text.npos ? std::string_view() : text.substr(colon + 1); !rest.empty();) {
+            const size_t b = rest.find_first_not_of(' ');
+            if (b == rest.npos) break;
+            rest.remove_prefix(b);
+            const size_t e = std::min(rest.find(' '), rest.size());
+            if (rest.substr(0, e) == "-f") f = true;
+            rest.remove_prefix(e);
+        }
+        if (!f) return false;
+        any = true;
+    }
+    return any;
+}
+
 }  // namespace
 
 std::optional<std::vector<LoadSegment>> objsections(const std::vector<uint8_t>& image) {
@@ -88,6 +114,7 @@ int loadobject(LoadEnv& env, bool symbolsonly) {
     Program& prog = env.prog;
     LoadReport& report = env.report;
     Bytes f{prog.image};
+    prog.singlefloat = false;
     if (!f.has(0, HeaderSize)) {
         report.error(msgstr(msg::ReadError) + " object header");
         return 0;
@@ -167,6 +194,9 @@ int loadobject(LoadEnv& env, bool symbolsonly) {
             g.seen = true;
             g.total += seg.size;
         }
+        if (isinfo && seg.fileoffset != 0 && f.has(seg.fileoffset, seg.size))
+            prog.singlefloat = parsersinglefloat(
+                std::string_view(reinterpret_cast<const char*>(f.v.data()) + seg.fileoffset, seg.size));
         if (isdebug) {
             prog.hasdebugsection = true;
             prog.debugoffset = seg.fileoffset;

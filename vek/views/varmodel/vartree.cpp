@@ -241,21 +241,24 @@ std::string varvaluetext(const VarRecord& var, uint32_t address, const std::stri
         break;
     }
     case tc::LLong: case tc::ULLong: {
-        uint64_t v = inreg ? (uint64_t(reg(address)) << 32) | reg(address + 1)
+        uint64_t v = inreg ? (uint64_t(reg(address)) << 32) | reg(address - 1)
                            : (uint64_t(mem(address, 4)) << 32) | mem(address + 4, 4);
         store = v;
         out = lltext(fmt, v, code == tc::LLong);
         break;
     }
     case tc::Float: case tc::Double: case tc::LDouble: {
-        bool dbl = code != tc::Float;
+        // a register pair: debug register n, then n - 1 (the next one)
+        const bool asdouble = code == tc::Float && floatasdouble(var, f);
+        const bool dbl = code != tc::Float || asdouble;
         uint8_t b[8] = {};
         if (inreg) {
-            uint32_t w[2] = {reg(address), dbl ? reg(address + 1) : 0};
+            uint32_t w[2] = {reg(address), dbl ? reg(address - 1) : 0};
             for (int i = 0; i < 8; ++i) b[i] = uint8_t(w[i / 4] >> (24 - 8 * (i % 4)));
         } else
             for (int i = 0; i < (dbl ? 8 : 4); ++i) b[i] = uint8_t(byte(address + uint32_t(i)));
         double d = fromtgtfloat(b, dbl);
+        if (asdouble) d = double(float(d));
         std::memcpy(&store, &d, 8);
         out = floattext(d, aggregate);
         break;
