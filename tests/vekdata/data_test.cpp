@@ -151,8 +151,11 @@ TEST_F(Data, DumpFillAndModify) {
     EXPECT_EQ(getbyte(0x2108), 0u);
 }
 
-TEST_F(Data, DumpAndFillStopAtTheTopOfMemory) {
-    EXPECT_EQ(run("fill 0xfffffffe, 0x10, 7"), "");
+// A dump is cut at the top of memory; a fill past it is refused (see
+// AWritePastTheTopOfMemoryIsRefused), one up to it is written.
+TEST_F(Data, ADumpStopsAtTheTopOfMemory) {
+    EXPECT_EQ(run("fill 0xfffffffe, 0x10, 7"), "#error:  Wrong Range for FILL : past the top of memory\n");
+    EXPECT_EQ(run("fill 0xfffffffe, 2, 7"), "");
     EXPECT_EQ(getbyte(0xFFFFFFFF), 7u);
     EXPECT_EQ(getbyte(0), 0u);
     EXPECT_EQ(run("dump 0xfffffff0, 0x100"),
@@ -249,6 +252,27 @@ TEST_F(Data, AWriteThatTheBoundRefusesInPartWritesNothing) {
     EXPECT_EQ(run("mm /l 0xfffffffe 5"), "#error:  Wrong Range for FILL : shorter than one element (4 bytes)\n");
     EXPECT_EQ(getbyte(0x2000), 0u);
     EXPECT_EQ(getbyte(0xfffffffe), 0u);
+}
+
+// An object or a counted range past the top of the address space would
+// wrap to address 0 (the vectors): it is refused whole, as mm refuses a
+// word there; a dump is cut at the top.
+TEST_F(Data, AWritePastTheTopOfMemoryIsRefused) {
+    const struct {
+        const char* command;
+        const char* error;
+    } cases[] = {
+        {"u *(int *)0xfffffffe = 0x11223344", "#error: address out of bounds: *(int *)0xfffffffe\n"},
+        {"u *(double *)0xfffffffc = 1.5", "#error: address out of bounds: *(double *)0xfffffffc\n"},
+        {"x *(short *)0xffffffff = 7", "#error: address out of bounds: *(short *)0xffffffff = 7\n"},
+        {"u (char *)0xfffffffe = \"abc\"", "#error: address out of bounds: (char *)0xfffffffe\n"},
+        {"fill 0xfffffff0, 0x20, 0x33", "#error:  Wrong Range for FILL : past the top of memory\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run(c.command), c.error) << c.command;
+    for (uint32_t a : {0u, 1u, 0xfffffff0u, 0xfffffffcu, 0xffffffffu}) EXPECT_EQ(getbyte(a), 0u) << a;
+    EXPECT_EQ(run("fill 0xfffffff0, 0x10, 0x33; u *(char *)0xffffffff = 5"), "    char *(char *)0xffffffff = 51 => 5\n");
+    EXPECT_EQ(getlong(0xfffffff0), 0x33333333u);
+    EXPECT_EQ(getbyte(0xffffffff), 5u);
 }
 
 // A text longer than the array it is written into is refused (what

@@ -29,7 +29,7 @@ Cursor cmdpause(Debugger& d, Cursor text, int user);
 namespace {
 
 using namespace datacmd;
-constexpr int MsgIllegalType = 55, MsgNotUpdatable = 61,
+constexpr int MsgOutOfBounds = 31, MsgIllegalType = 55, MsgNotUpdatable = 61,
               MsgFunctions = 78, MsgCalls = 95;
 
 
@@ -102,6 +102,10 @@ Cursor updatestring(Debugger& d, const ExprValue& target, Cursor p) {
     if (array && bytes.size() > typesizeof(target)) {
         puterror({"Too many array elements: ", target.text, " holds ", std::to_string(typesizeof(target)),
                   ", the text has ", std::to_string(bytes.size()), "\n"});
+        return lineend(p);
+    }
+    if (Memory::pastthetop(address, bytes.size())) {
+        puterror({msgtext(MsgOutOfBounds), ": ", target.text, "\n"});
         return lineend(p);
     }
     if (!d.s.target.mem.fits(address, bytes.size())) return lineend(p);
@@ -195,6 +199,10 @@ Cursor cmdupdat(Debugger& d, Cursor text, int) {
     // the bound would keep half of it)
     const bool inmemory = target->kind != term::Register && target->kind != term::Counter &&
                           target->kind != term::DotVar && !valueinreg(*target);
+    if (inmemory && Memory::pastthetop(target->address, typesizeof(*target))) {
+        puterror({msgtext(MsgOutOfBounds), ": ", target->text, "\n"});
+        return lineend(text);
+    }
     if (inmemory && !d.s.target.mem.fits(target->address, typesizeof(*target))) return lineend(text);
     if (isllong(*target) && target->kind != term::DotVar) {
         // A long long takes all 64 bits: ints sign-extended by their type.
@@ -432,10 +440,12 @@ struct RangeMessages {
     const char* empty;       // end equal to start (nullptr: allowed)
     const char* range;       // more than limit bytes
     uint32_t limit;
+    bool cut = true;         // a count past the top of memory ends there; else refused
 };
 
 // "start end" or "start, count" (end := start + count - 1, cut at the top
-// of memory); false after reporting the message that fits. A negative
+// of memory, or refused as past it); false after reporting the message
+// that fits. A negative
 // count, a value with a fraction and a range above the limit are refused.
 bool readrange(Cursor& p, uint32_t& start, uint32_t& end, const RangeMessages& m) {
     uint32_t second = 0;
@@ -456,6 +466,10 @@ bool readrange(Cursor& p, uint32_t& start, uint32_t& end, const RangeMessages& m
     if (counted) {
         if (second == 0) {
             puterror({m.zerocount, "\n"});
+            return false;
+        }
+        if (second - 1 > 0xFFFFFFFFu - start && !m.cut) {
+            puterror({m.range, ": past the top of memory\n"});
             return false;
         }
         end = second - 1 > 0xFFFFFFFFu - start ? 0xFFFFFFFFu : start + second - 1;
@@ -500,7 +514,7 @@ Cursor cmdfill(Debugger& d, Cursor text, int) {
     uint32_t start = 0, end = 0, value = 0;
     if (!readrange(p, start, end, RangeMessages{" Wrong Start Address for FILL ", " Illegal count (zero) ",
                                                 " Wrong Range for FILL ", nullptr, " Wrong Range for FILL ",
-                                                MaxFill}))
+                                                MaxFill, false}))
         return lineend(text);
     if (!o.has('R')) {
         p = skipblanks(p);

@@ -124,6 +124,12 @@ public:
     // first time) when some cannot: a write that checks first writes
     // nothing rather than a part. quiet: no message (the caller tells).
     bool fits(uint32_t address, uint64_t count, bool quiet = false);
+    // Whether count bytes from address would pass the top of the address
+    // space (and wrap to 0): what the debugger writes as one object or one
+    // range never does.
+    static bool pastthetop(uint32_t address, uint64_t count) {
+        return count != 0 && uint64_t(address) + count > (uint64_t(1) << 32);
+    }
     uint64_t refused() const { return refused_; }
 
     uint8_t getbyte(uint32_t address);
