@@ -21,8 +21,9 @@ using vekc::DebugTest;
 using vekc::has;
 using vekc::options;
 
-// c.c and d.c have a static cnt and a static helper each; e.c a global
-// function cnt that a local of usecnt hides, and variables of two blocks.
+// c.c and d.c have a static cnt, a static helper and an enumeration
+// constant MODE each; e.c a global function cnt that a local of usecnt
+// hides, and variables of two blocks.
 const char* const kC =
     "static int cnt = 111;\n"
     "static int helper(int v)\n"
@@ -33,7 +34,9 @@ const char* const kC =
     "{\n"
     "    cnt = cnt + v;\n"            // 8
     "    return helper(v);\n"         // 9
-    "}\n";
+    "}\n"
+    "enum cmode { MODE = 3, CONLY = 5 };\n"
+    "enum cmode cm = MODE;\n";
 const char* const kD =
     "static int cnt = 222;\n"
     "int callc(int v);\n"
@@ -53,7 +56,9 @@ const char* const kD =
     "    r = r + usecnt(0);\n"        // 16
     "    total = r + cnt;\n"          // 17
     "    return total;\n"
-    "}\n";
+    "}\n"
+    "enum dmode { MODE = 4, DONLY = 6 };\n"
+    "enum dmode dm = MODE;\n";
 const char* const kE =
     "int cnt(int v)\n"
     "{\n"
@@ -235,8 +240,8 @@ TEST_F(DebugTest, ANameMeansWhatCSeesFromTheStop) {
     write("e.c", kE);
     const Host host = hostbuild(dir.string(), {"c.c", "d.c", "e.c"});
     if (!host.ok) GTEST_SKIP() << host.why;
-    auto gdb = gdbsays(dir.string(), {"break c.c:4", "break d.c:14", "break e.c:12", "break e.c:19", "run",
-                                       "@c4 print cnt", "continue", "@d14 print cnt", "@d14c print 'c.c'::cnt",
+    auto gdb = gdbsays(dir.string(), {"@none print 'd.c'::cnt", "@nonemode print MODE + 0", "break c.c:4", "break d.c:14", "break e.c:12", "break e.c:19", "run",
+                                       "@c4 print cnt", "@c4mode print MODE + 0", "@c4d print DONLY + 0", "continue", "@d14 print cnt", "@d14c print 'c.c'::cnt",
                                        "set var cnt = 9", "@d14d print 'd.c'::cnt", "@d14c2 print 'c.c'::cnt",
                                        "continue", "@e12 print cnt", "continue", "@e19t print t", "@e19k print k",
                                        "@e19m print m", "@e19cnt print cnt"});
@@ -253,12 +258,14 @@ TEST_F(DebugTest, ANameMeansWhatCSeesFromTheStop) {
                                              "mess \"@@d14\\n\"\nx cnt, c.c:cnt\nu cnt = 9\nmess \"@@u\\n\"\n"
                                              "x d.c:cnt, c.c:cnt\ndelete *\nbreak e.c:12\ngo\nmess \"@@e12\\n\"\n"
                                              "x cnt\ndelete *\nbreak e.c:19\ngo\nx t\nx k\nx m\nx cnt\nquit\n");
-        auto part = [&](const char* from, const char* to) {
-            vekc::Result p = r;
-            const size_t a = r.out.find(from), b = to ? r.out.find(to) : std::string::npos;
-            p.out = a == std::string::npos ? "" : r.out.substr(a, b == std::string::npos ? std::string::npos : b - a);
+        auto cut = [](const vekc::Result& whole, const char* from, const char* to) {
+            vekc::Result p = whole;
+            const size_t a = whole.out.find(from), b = to ? whole.out.find(to) : std::string::npos;
+            p.out = a == std::string::npos ? ""
+                                           : whole.out.substr(a, b == std::string::npos ? std::string::npos : b - a);
             return p;
         };
+        auto part = [&](const char* from, const char* to) { return cut(r, from, to); };
         EXPECT_EQ(vekvalue(part("", "@@d14"), "cnt"), gdbvalue(gdb["c4"])) << r.out;
         EXPECT_EQ(vekvalue(part("@@d14", "@@u"), "cnt"), gdbvalue(gdb["d14"])) << r.out;
         EXPECT_EQ(vekvalue(part("@@d14", "@@u"), "c.c:cnt"), gdbvalue(gdb["d14c"])) << r.out;
@@ -273,6 +280,23 @@ TEST_F(DebugTest, ANameMeansWhatCSeesFromTheStop) {
         EXPECT_EQ(vekvalue(part("@@e12", nullptr), "cnt"), "5");
         EXPECT_EQ(vekvalue(r, "(unsigned)helper"), vekvalue(r, "(unsigned)d.c:helper")) << r.out;
         EXPECT_NE(vekvalue(r, "(unsigned)helper"), vekvalue(r, "(unsigned)c.c:helper")) << r.out;
+
+        // where no frame is, names are seen as from main's file (gdb's
+        // default file; it would give e.c's global function cnt, which
+        // d.c does not see); an enumeration constant of one name in two
+        // files is found as a static is, with its value and its enum
+        vekc::Result n = vek(path("prog.o"), "x cnt\nx MODE + 0\nbreak c.c:4\ngo\nmess \"@@c4\\n\"\n"
+                                             "x MODE + 0\nx DONLY + 0\nx MODE\nu cm = CONLY\nx cm\nquit\n");
+        EXPECT_EQ(vekvalue(cut(n, "", "@@c4"), "cnt"), gdbvalue(gdb["none"])) << n.out << n.err;
+        EXPECT_EQ(vekvalue(cut(n, "", "@@c4"), "MODE + 0"), gdbvalue(gdb["nonemode"])) << n.out << n.err;
+        EXPECT_EQ(vekvalue(cut(n, "@@c4", nullptr), "MODE + 0"), gdbvalue(gdb["c4mode"])) << n.out << n.err;
+        EXPECT_EQ(vekvalue(n, "DONLY + 0"), gdbvalue(gdb["c4d"])) << n.out << n.err;
+        EXPECT_EQ(vekvalue(n, "MODE"), "MODE") << n.out << n.err;
+        EXPECT_EQ(vekvalue(n, "cm"), "CONLY") << n.out << n.err;
+        EXPECT_EQ(n.err, "");
+        // the static function of main's file, from before the run
+        n = vek(path("prog.o"), "break helper()\ngo\nmess \"@@b\\n\"\nstack\nquit\n");
+        EXPECT_TRUE(has(n.out, "@@b\nhelper(v=3)\n")) << n.out << n.err;
 
         // an event on the static function and on the static of the file
         // where the program stopped
