@@ -311,6 +311,45 @@ TEST_F(DebugTest, ANameMeansWhatCSeesFromTheStop) {
     }
 }
 
+// ---- bit-fields in arithmetic
+
+// The compiler makes every bit-field unsigned: one of 32 bits is an
+// unsigned int in an expression, a narrower one promotes to int, as C
+// promotes it. The program computes each expression, and vek must give
+// what the program got.
+TEST_F(DebugTest, ABitFieldCountsInArithmeticAsTheProgramCountsIt) {
+    static const char* const exprs[] = {
+        "b.u32 > 0x7fffffff", "b.u32 >> 28",     "b.u32 % 7",        "b.u32 / 3 > 0", "-b.u32 > 0",
+        "b.u32 < b.u5 - 10",  "b.u5 - 10 < 0",   "(b.u5 - 10) / 2",  "b.u5 - 10 >> 1", "-b.u5 < 0",
+        "b.u31 - b.u5 > 0",   "b.u31 >> 30",     "b.u1 - 2 < 0",     "(b.u1 - 2) % 5"};
+    const size_t n = sizeof exprs / sizeof exprs[0];
+    std::string source =
+        "struct bf { unsigned int u32 : 32; unsigned int u5 : 5; unsigned int u31 : 31; unsigned int u1 : 1; } b;\n"
+        "int res[" + std::to_string(n) + "];\n"
+        "int main(void)\n"
+        "{\n"
+        "    b.u32 = 0x80000005u;\n"
+        "    b.u5 = 3;\n"
+        "    b.u31 = 0x7ffffff0u;\n"
+        "    b.u1 = 1;\n";
+    std::string commands, line = std::to_string(9 + n);
+    for (size_t i = 0; i < n; ++i) {
+        source += "    res[" + std::to_string(i) + "] = (int)(" + exprs[i] + ");\n";
+        commands += "x (int)(" + std::string(exprs[i]) + ")\nx res[" + std::to_string(i) + "]\n";
+    }
+    source += "    return 0;\n}\n";
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        const std::string object = build("bf", source, options(opt));
+        ASSERT_FALSE(object.empty());
+        const vekc::Result r = vek(object, "break bf.c:" + line + "\ngo\n" + commands + "quit\n");
+        for (size_t i = 0; i < n; ++i)
+            EXPECT_EQ(vekvalue(r, "(int)(" + std::string(exprs[i]) + ")"), vekvalue(r, "res[" + std::to_string(i) + "]"))
+                << exprs[i] << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 // ---- a step with a place to stop at
 
 TEST_F(DebugTest, AStepWithAPlaceRunsToThePlace) {
