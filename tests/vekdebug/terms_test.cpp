@@ -552,13 +552,14 @@ TEST_F(DebugTest, ASessionKeepsEachEventAsItWasMade) {
     const std::string listed = session.out.substr(std::min(session.out.size(), session.out.find("@@loaded")));
     EXPECT_EQ(listed, written.out.substr(std::min(written.out.size(), written.out.find("@@loaded"))));
     // (a line of a static function by its file and line: no location
-    // names a file, a function and a line)
+    // names a file, a function and a line; b.c's cnt by its name, which
+    // means main's file's where no frame is)
     const std::string kept =
         "@@loaded\n"
         "(1)    b.c:8  {} (user) (count = 1, left = 1) (on)\n"
         "(2)    b.c helper():6  {} (user) (count = 1, left = 1) (on)\n"
-        "(3)   b.c:cnt   {} (user) (count = 1, left = 1) (on)\n"
-        "(4)    b.c:cnt (write)   {} (user) (count = 1, left = 1) (on)\n"
+        "(3)   cnt   {} (user) (count = 1, left = 1) (on)\n"
+        "(4)    cnt (write)   {} (user) (count = 1, left = 1) (on)\n"
         "(5)   tick():calls   {} (user) (count = 1, left = 1) (on)\n"
         "(6)    tick():again (0x";
     EXPECT_EQ(listed.substr(0, kept.size()), kept) << session.out << session.err;
