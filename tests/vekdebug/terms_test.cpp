@@ -286,14 +286,18 @@ TEST_F(DebugTest, ANameMeansWhatCSeesFromTheStop) {
         // d.c does not see); an enumeration constant of one name in two
         // files is found as a static is, with its value and its enum
         vekc::Result n = vek(path("prog.o"), "x cnt\nx MODE + 0\nbreak c.c:4\ngo\nmess \"@@c4\\n\"\n"
-                                             "x MODE + 0\nx DONLY + 0\nx MODE\nu cm = CONLY\nx cm\nquit\n");
+                                             "x MODE + 0\nx DONLY + 0\nx MODE\nu cm = CONLY\nx cm\n"
+                                             "break MODE\ndbreak /T:W MODE\nquit\n");
         EXPECT_EQ(vekvalue(cut(n, "", "@@c4"), "cnt"), gdbvalue(gdb["none"])) << n.out << n.err;
         EXPECT_EQ(vekvalue(cut(n, "", "@@c4"), "MODE + 0"), gdbvalue(gdb["nonemode"])) << n.out << n.err;
         EXPECT_EQ(vekvalue(cut(n, "@@c4", nullptr), "MODE + 0"), gdbvalue(gdb["c4mode"])) << n.out << n.err;
         EXPECT_EQ(vekvalue(n, "DONLY + 0"), gdbvalue(gdb["c4d"])) << n.out << n.err;
         EXPECT_EQ(vekvalue(n, "MODE"), "MODE") << n.out << n.err;
         EXPECT_EQ(vekvalue(n, "cm"), "CONLY") << n.out << n.err;
-        EXPECT_EQ(n.err, "");
+        // (a constant has no place that a change or an access could be
+        // seen in)
+        EXPECT_EQ(n.err, "Error: illegal breakpoint: MODE\n"
+                         "Error: Illegal argument for Variable break (not in memory): MODE\n");
         // the static function of main's file, from before the run
         n = vek(path("prog.o"), "break helper()\ngo\nmess \"@@b\\n\"\nstack\nquit\n");
         EXPECT_TRUE(has(n.out, "@@b\nhelper(v=3)\n")) << n.out << n.err;
