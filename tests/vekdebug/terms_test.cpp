@@ -21,8 +21,9 @@ using vekc::DebugTest;
 using vekc::has;
 using vekc::options;
 
-// c.c and d.c have a static cnt and a static helper each; e.c a global
-// function cnt that a local of usecnt hides, and variables of two blocks.
+// c.c and d.c have a static cnt, a static helper and an enumeration
+// constant MODE each; e.c a global function cnt that a local of usecnt
+// hides, and variables of two blocks.
 const char* const kC =
     "static int cnt = 111;\n"
     "static int helper(int v)\n"
@@ -33,7 +34,9 @@ const char* const kC =
     "{\n"
     "    cnt = cnt + v;\n"            // 8
     "    return helper(v);\n"         // 9
-    "}\n";
+    "}\n"
+    "enum cmode { MODE = 3, CONLY = 5 };\n"
+    "enum cmode cm = MODE;\n";
 const char* const kD =
     "static int cnt = 222;\n"
     "int callc(int v);\n"
@@ -53,7 +56,9 @@ const char* const kD =
     "    r = r + usecnt(0);\n"        // 16
     "    total = r + cnt;\n"          // 17
     "    return total;\n"
-    "}\n";
+    "}\n"
+    "enum dmode { MODE = 4, DONLY = 6 };\n"
+    "enum dmode dm = MODE;\n";
 const char* const kE =
     "int cnt(int v)\n"
     "{\n"
@@ -235,8 +240,8 @@ TEST_F(DebugTest, ANameMeansWhatCSeesFromTheStop) {
     write("e.c", kE);
     const Host host = hostbuild(dir.string(), {"c.c", "d.c", "e.c"});
     if (!host.ok) GTEST_SKIP() << host.why;
-    auto gdb = gdbsays(dir.string(), {"break c.c:4", "break d.c:14", "break e.c:12", "break e.c:19", "run",
-                                       "@c4 print cnt", "continue", "@d14 print cnt", "@d14c print 'c.c'::cnt",
+    auto gdb = gdbsays(dir.string(), {"@none print 'd.c'::cnt", "@nonemode print MODE + 0", "break c.c:4", "break d.c:14", "break e.c:12", "break e.c:19", "run",
+                                       "@c4 print cnt", "@c4mode print MODE + 0", "@c4d print DONLY + 0", "continue", "@d14 print cnt", "@d14c print 'c.c'::cnt",
                                        "set var cnt = 9", "@d14d print 'd.c'::cnt", "@d14c2 print 'c.c'::cnt",
                                        "continue", "@e12 print cnt", "continue", "@e19t print t", "@e19k print k",
                                        "@e19m print m", "@e19cnt print cnt"});
@@ -253,12 +258,14 @@ TEST_F(DebugTest, ANameMeansWhatCSeesFromTheStop) {
                                              "mess \"@@d14\\n\"\nx cnt, c.c:cnt\nu cnt = 9\nmess \"@@u\\n\"\n"
                                              "x d.c:cnt, c.c:cnt\ndelete *\nbreak e.c:12\ngo\nmess \"@@e12\\n\"\n"
                                              "x cnt\ndelete *\nbreak e.c:19\ngo\nx t\nx k\nx m\nx cnt\nquit\n");
-        auto part = [&](const char* from, const char* to) {
-            vekc::Result p = r;
-            const size_t a = r.out.find(from), b = to ? r.out.find(to) : std::string::npos;
-            p.out = a == std::string::npos ? "" : r.out.substr(a, b == std::string::npos ? std::string::npos : b - a);
+        auto cut = [](const vekc::Result& whole, const char* from, const char* to) {
+            vekc::Result p = whole;
+            const size_t a = whole.out.find(from), b = to ? whole.out.find(to) : std::string::npos;
+            p.out = a == std::string::npos ? ""
+                                           : whole.out.substr(a, b == std::string::npos ? std::string::npos : b - a);
             return p;
         };
+        auto part = [&](const char* from, const char* to) { return cut(r, from, to); };
         EXPECT_EQ(vekvalue(part("", "@@d14"), "cnt"), gdbvalue(gdb["c4"])) << r.out;
         EXPECT_EQ(vekvalue(part("@@d14", "@@u"), "cnt"), gdbvalue(gdb["d14"])) << r.out;
         EXPECT_EQ(vekvalue(part("@@d14", "@@u"), "c.c:cnt"), gdbvalue(gdb["d14c"])) << r.out;
@@ -274,6 +281,27 @@ TEST_F(DebugTest, ANameMeansWhatCSeesFromTheStop) {
         EXPECT_EQ(vekvalue(r, "(unsigned)helper"), vekvalue(r, "(unsigned)d.c:helper")) << r.out;
         EXPECT_NE(vekvalue(r, "(unsigned)helper"), vekvalue(r, "(unsigned)c.c:helper")) << r.out;
 
+        // where no frame is, names are seen as from main's file (gdb's
+        // default file; it would give e.c's global function cnt, which
+        // d.c does not see); an enumeration constant of one name in two
+        // files is found as a static is, with its value and its enum
+        vekc::Result n = vek(path("prog.o"), "x cnt\nx MODE + 0\nbreak c.c:4\ngo\nmess \"@@c4\\n\"\n"
+                                             "x MODE + 0\nx DONLY + 0\nx MODE\nu cm = CONLY\nx cm\n"
+                                             "break MODE\ndbreak /T:W MODE\nquit\n");
+        EXPECT_EQ(vekvalue(cut(n, "", "@@c4"), "cnt"), gdbvalue(gdb["none"])) << n.out << n.err;
+        EXPECT_EQ(vekvalue(cut(n, "", "@@c4"), "MODE + 0"), gdbvalue(gdb["nonemode"])) << n.out << n.err;
+        EXPECT_EQ(vekvalue(cut(n, "@@c4", nullptr), "MODE + 0"), gdbvalue(gdb["c4mode"])) << n.out << n.err;
+        EXPECT_EQ(vekvalue(n, "DONLY + 0"), gdbvalue(gdb["c4d"])) << n.out << n.err;
+        EXPECT_EQ(vekvalue(n, "MODE"), "MODE") << n.out << n.err;
+        EXPECT_EQ(vekvalue(n, "cm"), "CONLY") << n.out << n.err;
+        // (a constant has no place that a change or an access could be
+        // seen in)
+        EXPECT_EQ(n.err, "Error: illegal breakpoint: MODE\n"
+                         "Error: Illegal argument for Variable break (not in memory): MODE\n");
+        // the static function of main's file, from before the run
+        n = vek(path("prog.o"), "break helper()\ngo\nmess \"@@b\\n\"\nstack\nquit\n");
+        EXPECT_TRUE(has(n.out, "@@b\nhelper(v=3)\n")) << n.out << n.err;
+
         // an event on the static function and on the static of the file
         // where the program stopped
         r = vek(path("prog.o"), "break d.c:12\ngo\nbreak helper()\ngo\nmess \"@@helper\\n\"\nstack\ndelete 2\n"
@@ -283,6 +311,45 @@ TEST_F(DebugTest, ANameMeansWhatCSeesFromTheStop) {
         const std::string where = gdbwhere(watch["where"]);
         EXPECT_TRUE(has(r.out, "cnt modified main():" + where.substr(where.find(':') + 1) + "\n@@cnt\nmain()\n"))
             << "gdb stops at " << where << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// ---- bit-fields in arithmetic
+
+// The compiler makes every bit-field unsigned: one of 32 bits is an
+// unsigned int in an expression, a narrower one promotes to int, as C
+// promotes it. The program computes each expression, and vek must give
+// what the program got.
+TEST_F(DebugTest, ABitFieldCountsInArithmeticAsTheProgramCountsIt) {
+    static const char* const exprs[] = {
+        "b.u32 > 0x7fffffff", "b.u32 >> 28",     "b.u32 % 7",        "b.u32 / 3 > 0", "-b.u32 > 0",
+        "b.u32 < b.u5 - 10",  "b.u5 - 10 < 0",   "(b.u5 - 10) / 2",  "b.u5 - 10 >> 1", "-b.u5 < 0",
+        "b.u31 - b.u5 > 0",   "b.u31 >> 30",     "b.u1 - 2 < 0",     "(b.u1 - 2) % 5"};
+    const size_t n = sizeof exprs / sizeof exprs[0];
+    std::string source =
+        "struct bf { unsigned int u32 : 32; unsigned int u5 : 5; unsigned int u31 : 31; unsigned int u1 : 1; } b;\n"
+        "int res[" + std::to_string(n) + "];\n"
+        "int main(void)\n"
+        "{\n"
+        "    b.u32 = 0x80000005u;\n"
+        "    b.u5 = 3;\n"
+        "    b.u31 = 0x7ffffff0u;\n"
+        "    b.u1 = 1;\n";
+    std::string commands, line = std::to_string(9 + n);
+    for (size_t i = 0; i < n; ++i) {
+        source += "    res[" + std::to_string(i) + "] = (int)(" + exprs[i] + ");\n";
+        commands += "x (int)(" + std::string(exprs[i]) + ")\nx res[" + std::to_string(i) + "]\n";
+    }
+    source += "    return 0;\n}\n";
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        const std::string object = build("bf", source, options(opt));
+        ASSERT_FALSE(object.empty());
+        const vekc::Result r = vek(object, "break bf.c:" + line + "\ngo\n" + commands + "quit\n");
+        for (size_t i = 0; i < n; ++i)
+            EXPECT_EQ(vekvalue(r, "(int)(" + std::string(exprs[i]) + ")"), vekvalue(r, "res[" + std::to_string(i) + "]"))
+                << exprs[i] << "\n" << r.out << r.err;
         EXPECT_EQ(r.err, "");
     }
 }
@@ -489,13 +556,14 @@ TEST_F(DebugTest, ASessionKeepsEachEventAsItWasMade) {
     const std::string listed = session.out.substr(std::min(session.out.size(), session.out.find("@@loaded")));
     EXPECT_EQ(listed, written.out.substr(std::min(written.out.size(), written.out.find("@@loaded"))));
     // (a line of a static function by its file and line: no location
-    // names a file, a function and a line)
+    // names a file, a function and a line; b.c's cnt by its name, which
+    // means main's file's where no frame is)
     const std::string kept =
         "@@loaded\n"
         "(1)    b.c:8  {} (user) (count = 1, left = 1) (on)\n"
         "(2)    b.c helper():6  {} (user) (count = 1, left = 1) (on)\n"
-        "(3)   b.c:cnt   {} (user) (count = 1, left = 1) (on)\n"
-        "(4)    b.c:cnt (write)   {} (user) (count = 1, left = 1) (on)\n"
+        "(3)   cnt   {} (user) (count = 1, left = 1) (on)\n"
+        "(4)    cnt (write)   {} (user) (count = 1, left = 1) (on)\n"
         "(5)   tick():calls   {} (user) (count = 1, left = 1) (on)\n"
         "(6)    tick():again (0x";
     EXPECT_EQ(listed.substr(0, kept.size()), kept) << session.out << session.err;

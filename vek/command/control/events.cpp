@@ -239,7 +239,8 @@ Cursor Debugger::exprevent(Cursor text, uint32_t count, int user, bool watch, bo
     ExprValue* v = x.value.get();
     const std::string& what = x.text;
     if (!v || what.empty()) error = error ? error : msgid::BadBreak;
-    if (!error && v->kind == term::Value) error = msgid::BadBreak;
+    // a value, or a constant of an enum, never changes
+    if (!error && (v->kind == term::Value || v->kind == sc::EnumMem)) error = msgid::BadBreak;
     std::optional<uint32_t> at;
     if (!error && v->kind == term::Symbol && !(at = s.symbolport.findsym(v->text.empty() ? what : v->text)))
         error = msgid::BadBreak;

@@ -291,16 +291,18 @@ bool frameisloc(const FunctionRecord* func, uint32_t line, const LocationSpec& l
 const VarRecord* findstaticvar(const LocationSpec& loc);
 // A name without a function part is looked for as C sees it from core 0's
 // current frame: the frame's function (its blocks), then file scope from
-// that function's file: the file's own statics first, then what the other
+// that function's file (main's file where no frame is): the file's own
+// statics and enumeration constants first, then what the other
 // files see, then the statics of other files. With func, functions take
 // part at file scope: one found there goes to *func and the result is null.
 const VarRecord* findvar(const LocationSpec& loc, FrameRefIx& frame, FunctionRecord** func = nullptr);
 const VarRecord* findlocvar(const LocationSpec& loc, FrameRefIx& frame, FunctionRecord** func = nullptr);
 // A function by name as C sees it from core 0's current frame (the frame's
-// file first, as findvar's file scope); in the file named, when one is.
+// file first, as findvar's file scope; main's file where no frame is); in
+// the file named, when one is.
 FunctionRecord* scopedfunc(std::string_view name, const char* file);
-// The file-scope variable a name means where no frame is (what the other
-// files see first, else the first file's static).
+// The file-scope variable a name means where no frame is (main's file
+// first, then what the other files see, else the first file's static).
 const VarRecord* globalname(std::string_view name);
 // Lookup errors of the last findvar/findlocvar (52 after an unknown file or
 // function, 100 for a name that several variables in scope have) and the

@@ -224,21 +224,48 @@ FunctionRecord* filefunc(const FileRecord& file, std::string_view name) {
     return nullptr;
 }
 
+// A file-scope variable or enumeration constant of the file.
+const VarRecord* filevar(const FileRecord& file, std::string_view name) {
+    if (const VarRecord* v = scopevar(file, name)) return v;
+    for (const VarRecord& c : file.enumconsts)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+// The file of main(): where no frame is, names are seen from there.
+const FileRecord* mainfile(const DebugInfo& di) {
+    const FileRecord* first = nullptr;
+    for (auto& file : di.files)
+        if (const FunctionRecord* f = filefunc(*file, "main")) {
+            if (external(*f)) return file.get();
+            if (!first) first = file.get();
+        }
+    return first;
+}
+
+// The file whose scope names are seen from on a core: its current
+// frame's, else main's.
+const FileRecord* herefile(const DebugInfo& di, int core) {
+    const FileRecord* f = framefile(core);
+    return f ? f : mainfile(di);
+}
+
 // A name at file scope as C sees it from the file `here` (null: from
-// none): here's own variable or function of that name, else one that the
-// other files see, else a static of another file (the first in file
-// order). Functions take part only when func is given; a function found
-// goes there.
+// none): here's own variable, enumeration constant or function of that
+// name, else one that the other files see, else a static (or a constant)
+// of another file (the first in file order). Functions take part only
+// when func is given; a function found goes there.
 const VarRecord* filescopename(const DebugInfo& di, const FileRecord* here, std::string_view name,
                                FunctionRecord** func) {
     if (here) {
-        if (const VarRecord* v = scopevar(*here, name)) return v;
+        if (const VarRecord* v = filevar(*here, name)) return v;
         if (FunctionRecord* f = func ? filefunc(*here, name) : nullptr) return *func = f, nullptr;
     }
     for (bool any : {false, true})
         for (auto& file : di.files) {
             if (file.get() == here) continue;
-            if (const VarRecord* v = scopevar(*file, name); v && (any || external(*v))) return v;
+            if (const VarRecord* v = any ? filevar(*file, name) : scopevar(*file, name); v && (any || external(*v)))
+                return v;
             if (FunctionRecord* f = func ? filefunc(*file, name) : nullptr; f && (any || external(*f)))
                 return *func = f, nullptr;
         }
@@ -249,7 +276,7 @@ const VarRecord* filescopename(const DebugInfo& di, const FileRecord* here, std:
 
 const VarRecord* globalname(std::string_view name) {
     const DebugInfo* di = exprenv().debug;
-    return di ? filescopename(*di, nullptr, name, nullptr) : nullptr;
+    return di ? filescopename(*di, mainfile(*di), name, nullptr) : nullptr;
 }
 
 FunctionRecord* scopedfunc(std::string_view name, const char* file) {
@@ -258,7 +285,7 @@ FunctionRecord* scopedfunc(std::string_view name, const char* file) {
     if (file) return findfunc(*di, name, file);
     if (!name.empty() && name[0] == '.') return nullptr;
     FunctionRecord* f = nullptr;
-    filescopename(*di, framefile(0), name, &f);
+    filescopename(*di, herefile(*di, 0), name, &f);
     return f;
 }
 
@@ -340,7 +367,7 @@ const VarRecord* findlocvar(const LocationSpec& loc, FrameRefIx& frame, Function
             g_look.error = 52;
             return nullptr;
         }
-        return scopevar(*file, loc.symbol);
+        return filevar(*file, loc.symbol);
     }
     if (loc.function) {
         const FunctionRecord* f = locfunction(loc);
@@ -371,7 +398,7 @@ const VarRecord* findlocvar(const LocationSpec& loc, FrameRefIx& frame, Function
         g_look.framevars = true;
         // File scope as C sees it from the frame's file: its own statics
         // (and functions) before those of other files.
-        if (const VarRecord* v = filescopename(*di, framefile(core), loc.symbol, func)) return v;
+        if (const VarRecord* v = filescopename(*di, herefile(*di, core), loc.symbol, func)) return v;
         if (func && *func) return nullptr;
     }
     return nullptr;

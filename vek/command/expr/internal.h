@@ -50,6 +50,9 @@ inline bool isintcode(uint8_t c) { return c <= tc::LongBits; }
 inline bool isenumcode(uint8_t c) { return c >= tc::Enum && c <= tc::LongEnum; }
 inline bool isfloatcode(uint8_t c) { return c >= 35 && c <= tc::LDouble; }
 inline bool isunsignedcode(uint8_t c) { return c == tc::UInt || c == tc::ULong; }
+inline bool isbitscode(uint8_t c) {
+    return c == tc::CharBits || c == tc::ShortBits || c == tc::IntBits || c == tc::LongBits;
+}
 
 // Shared empty descriptor for values without one.
 const TypeDesc& nodesc();
@@ -61,8 +64,9 @@ uint32_t stepword(const ExprValue& v);
 void dropstep(ExprValue& v);
 void addstep(ExprValue& v, uint32_t s, uint32_t word);
 
-// A value as an integer object of that type holds it (sign, width, bits).
-uint32_t fitint(uint32_t v, uint8_t code, uint32_t bitword);
+// A value as an integer object of that type holds it (sign, width, bits;
+// an enum's sign by its constants).
+uint32_t fitint(uint32_t v, uint8_t code, const TypeDesc& desc);
 
 // Reads the target for the environment.
 uint8_t getbyte(uint32_t a);

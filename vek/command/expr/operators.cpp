@@ -1,6 +1,7 @@
 // Operators on target values, as the evaluator applies them the moment
 // both operands are parsed: C on a 32-bit target. char, short, _Bool,
-// bit-field and enum operands count as int; an unsigned int or long operand
+// bit-fields under 32 bits and enum operands count as int, a 32-bit
+// bit-field as unsigned int; an unsigned int or long operand
 // makes the operation unsigned and gives it that type; comparisons and
 // logical operators give int; pointers move by their element size and
 // compare as addresses; every floating value is held as a double.
@@ -24,10 +25,14 @@ bool isptr(const ExprValue& v) {
     return t == step::Ptr || t == step::Arr;
 }
 
-// The code an operand counts as: enums as int.
+// The code an operand counts as: enums as int; a bit-field (unsigned, as
+// the compiler makes every one) as unsigned int when it has 32 bits, else,
+// promoted, as int.
 uint8_t opcode(const ExprValue& v) {
     if (v.derived()) return tc::Pointer;
-    return isenumcode(v.base()) ? tc::Int : v.base();
+    const uint8_t b = v.base();
+    if (isbitscode(b)) return (descof(v).bitword & 0xFF) >= 32 ? tc::UInt : tc::Int;
+    return isenumcode(b) ? tc::Int : b;
 }
 bool arithmetic(const ExprValue& v) { return !v.derived() && opcode(v) <= tc::LDouble; }
 bool integral(const ExprValue& v) { return !v.derived() && isintcode(opcode(v)); }
@@ -64,24 +69,22 @@ bool sametype(const ExprValue& a, const ExprValue& b) {
 
 }  // namespace
 
-uint32_t exprimpl::fitint(uint32_t v, uint8_t code, uint32_t bitword) {
+uint32_t exprimpl::fitint(uint32_t v, uint8_t code, const TypeDesc& desc) {
     switch (code) {
     case tc::SChar:
-    case tc::Char:
-    case tc::CharEnum: return uint32_t(int32_t(int8_t(v)));
+    case tc::Char: return uint32_t(int32_t(int8_t(v)));
     case tc::UChar: return v & 0xFFu;
-    case tc::Short:
-    case tc::ShortEnum: return uint32_t(int32_t(int16_t(v)));
+    case tc::Short: return uint32_t(int32_t(int16_t(v)));
     case tc::UShort: return v & 0xFFFFu;
     case tc::Bool: return v != 0;
     case tc::CharBits:
     case tc::ShortBits:
     case tc::IntBits:
     case tc::LongBits: {
-        uint32_t w = bitword & 0xFF;
+        uint32_t w = desc.bitword & 0xFF;
         return w >= 32 ? v : v & ((1u << w) - 1);
     }
-    default: return v;
+    default: return isenumcode(code) ? enumvalue(code, desc.agg, v) : v;
     }
 }
 
@@ -106,7 +109,7 @@ void assign(ExprValue& l, const ExprValue& r) {
         std::memcpy(&bits, &d, sizeof d);
     } else {
         uint32_t v = r.isfloat() ? dbltoint(r.dbl(), base) : r.u32();
-        bits = fitint(v, base, descof(l).bitword);
+        bits = fitint(v, base, descof(l));
     }
     ExprEnv& env = exprenv();
     switch (l.kind) {
@@ -308,8 +311,7 @@ uint32_t dbltoint(double d, uint8_t code) {
 }
 
 double inttodbl(uint32_t v, uint8_t code) {
-    bool uns = code == tc::UChar || code == tc::UShort || code == tc::UInt || code == tc::ULong ||
-               code == tc::CharBits || code == tc::ShortBits || code == tc::IntBits || code == tc::LongBits;
+    bool uns = code == tc::UChar || code == tc::UShort || isunsignedcode(code) || isbitscode(code);
     return uns ? double(v) : double(int32_t(v));
 }
 

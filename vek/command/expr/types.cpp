@@ -45,7 +45,7 @@ void convert(ExprValue& v, uint8_t dest) {
             if (dest == tc::Float) d = double(float(d));
             v.setdbl(d);
         } else {
-            v.setint(fitint(dbltoint(d, dest), dest, 0));
+            v.setint(fitint(dbltoint(d, dest), dest, nodesc()));
         }
         return;
     }
@@ -55,7 +55,7 @@ void convert(ExprValue& v, uint8_t dest) {
         if (dest == tc::Float) d = double(float(d));
         v.setdbl(d);
     } else {
-        v.setint(fitint(x, dest, 0));
+        v.setint(fitint(x, dest, nodesc()));
     }
 }
 

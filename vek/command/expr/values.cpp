@@ -141,8 +141,6 @@ void putdouble(const ExprValue& v, bool r, uint64_t bits) {
 // The bit of a _Bool: in a byte of memory, or anywhere in a register.
 uint32_t boolshift(const ExprValue& v, bool r) { return v.boolbit & (r ? 31 : 7); }
 
-bool isbits(uint8_t code) { return code == tc::CharBits || code == tc::ShortBits || code == tc::IntBits || code == tc::LongBits; }
-
 uint32_t bitmask(uint32_t width) { return width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1; }
 
 std::string fmt(const char* format, FmtArg a = FmtArg(), FmtArg b = FmtArg()) {
@@ -241,7 +239,7 @@ void writeval(const ExprValue& v, uint64_t bits) {
     bool r = inreg(v.kind, code);
     int n = objbytes(code);
     uint32_t x = uint32_t(bits);
-    if (isbits(code)) {
+    if (isbitscode(code)) {
         uint32_t w = descof(v).bitword, shift = (w >> 8) & 0x1F, mask = bitmask(w & 0xFF) << shift;
         putraw(v, n, r, (getraw(v, n, r) & ~mask) | ((x << shift) & mask));
         return;

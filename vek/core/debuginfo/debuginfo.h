@@ -137,6 +137,12 @@ struct FileRecord {
     // definition text of each, read from ".debug" at the record's address.
     std::vector<const LineRecord*> defines;
     std::vector<std::string> definetexts;
+    // The enumeration constants of the file's scope: the constants of every
+    // enum that the file's variables use (an enum's constants stand only in
+    // its layout), less those a function's block declares (they stand in
+    // its local list). Each carries its enum's layout; the first of a name
+    // is kept.
+    std::vector<VarRecord> enumconsts;
 };
 
 // A number no earlier set of tables had (see DebugInfo::generation).

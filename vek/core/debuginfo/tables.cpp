@@ -376,7 +376,33 @@ struct Builder {
             fixupvars(*f);
             insertfunc(*file, std::move(f));
         }
+        collectenums(*file);
         insertfile(std::move(file));
+    }
+
+    // The file's enumeration constants (FileRecord::enumconsts): those of
+    // the enums its variables' types reach, members' types included.
+    static void collectenums(FileRecord& file) {
+        std::unordered_set<std::string_view> inblock, named;
+        std::unordered_set<const AggregateDescriptor*> seen;
+        std::vector<const AggregateDescriptor*> todo;
+        auto reach = [&](const VarRecord& v) {
+            if (v.desc.agg && seen.insert(v.desc.agg).second) todo.push_back(v.desc.agg);
+        };
+        for (auto& f : file.funcs)
+            for (const VarRecord& v : f->vars) {
+                if (v.sclass == sc::EnumMem && f->name != ".") inblock.insert(v.name);
+                reach(v);
+            }
+        for (size_t i = 0; i < todo.size(); ++i)
+            for (const VarRecord& m : todo[i]->members) reach(m);
+        for (const AggregateDescriptor* a : todo)
+            for (const VarRecord& m : a->members) {
+                if (m.sclass != sc::EnumMem || inblock.count(m.name) || !named.insert(m.name).second) continue;
+                VarRecord c = m;
+                c.desc.agg = const_cast<AggregateDescriptor*>(a);
+                file.enumconsts.push_back(std::move(c));
+            }
     }
 
     FunctionRecord* findfunction(FileRecord* file, const std::string& name) const {
