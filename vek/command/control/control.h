@@ -82,8 +82,14 @@ struct FuncStats {
     uint32_t minown = 0, maxown = 0, minincl = 0, maxincl = 0;
     struct Open {
         uint32_t own = 0, incl = 0;
+        uint32_t mark = 0;       // weighted when this call last became the innermost open one
     };
     std::vector<Open> open;      // one per active call, innermost last
+    // Every cycle charged while frames of the function are on the stack
+    // counts once for each of them (the innermost open call's inclusive
+    // count grows by that much): their sum up to the debugger's charged
+    // count at since, with depth frames of the function on the stack now.
+    uint32_t depth = 0, weighted = 0, since = 0;
 };
 
 struct EventRecord {
@@ -568,6 +574,7 @@ struct Debugger {
     void chargeframes(uint32_t cycles);
     void stepinstruction();          // the literal path's one instruction
     void settlestats(const FunctionRecord* f);
+    void opencall(FuncStats& st);
     // The statements where a fast run stops to look, and the plain lines
     // (a line alone at its address, in a function that is not
     // deactivated), which a free run with no event to test there only
@@ -582,6 +589,7 @@ struct Debugger {
     int setposition(LineRecord* rec, const PointInfo& pi);
     bool pointsdirty = true;
     uint32_t framemark = 0;
+    uint32_t charged = 0;        // the cycles charged to frames (wraps)
     bool plainrun = false;           // a free run with no event: lines only move the frame
     bool runstop = false;            // the run loop must end after this pass
     bool illegal = false;            // the last instruction was illegal
