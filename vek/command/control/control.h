@@ -113,10 +113,10 @@ struct EventRecord {
     // in that call's frame, by the frame's serial, while the call lasts.
     const VarRecord* var = nullptr;
     uint32_t frameserial = 0;
-    // 'd' on a term that a call's variable names (a local, a parameter,
-    // also a pointer one of them holds): it lasts while that call (the
-    // frame of serial frameserial) runs, and, for a variable of a block,
-    // while the call's position lies in that block.
+    // 'd' and data breakpoints on a term that a call's variable names (a
+    // local, a parameter, also a pointer one of them holds): it lasts while
+    // that call (the frame of serial frameserial) runs, and, for a variable
+    // of a block, while the call's position lies in that block.
     const VarRecord* scope = nullptr;
     // 'd', 'l' and data breakpoints: the variable their expression starts
     // from (null: none, as for "*(int *)0x4000"); what a session or a
@@ -457,6 +457,12 @@ struct Debugger {
     // Why a 'd' event's variable is gone ("its function has returned",
     // "its block has ended"), or null while it lasts.
     const char* scopegone(const EventRecord& e) const;
+    // The call (and block) a data event's term needs, when it starts from
+    // a call's variable.
+    void scopeto(EventRecord& e, const ExprValue& value) const;
+    // Tested at each step's end: data-change events, and data breakpoints
+    // that end with a call.
+    static bool steptested(const EventRecord& e);
     // Removes the 'd' events whose variable is gone, each said (the end of
     // a run: no later stop would test them).
     void dropgoneevents();

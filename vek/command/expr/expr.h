@@ -88,6 +88,10 @@ struct ExprValue {
     // The object lies in a call frame: a local or an argument, or a member
     // or element of one (a pointer followed leads out of it).
     bool framed = false;
+    // The term starts from a call's variable (a local or an argument), a
+    // pointer it holds followed or not: it means something while that call
+    // lasts.
+    bool ofcall = false;
 
     uint8_t base() const { return uint8_t(type); }
     bool derived() const { return (type >> 8) != 0; }
