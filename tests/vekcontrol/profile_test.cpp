@@ -195,6 +195,26 @@ TEST_P(FastAndLiteral, SeeTheSame) {
     EXPECT_EQ(seen[0], seen[1]);
 }
 
+// The call statistics of a run to the end: calls, the cycles spent in each
+// function, the least and most cycles of one call without and with its
+// callees. A recursive call's inclusive count grows once for each of the
+// function's frames on the stack.
+TEST(Profile, CallStatisticsOfARun) {
+    const Built& b = built();
+    ASSERT_FALSE(b.object.empty()) << "qvbuild failed (see " << b.dir << "/qvbuild.log)";
+    Vek v(false);
+    v.run("load " + b.object + "\ngo");
+    const std::string all = v.counts();
+    const std::string stats = all.substr(all.find("\nfact calls") + 1);
+    EXPECT_EQ(stats,
+              "fact calls 16 total 250 own 10-19 incl 10-76\n"
+              "find calls 12 total 616 own 20-78 incl 20-78\n"
+              "collatz calls 6 total 1422 own 78-537 incl 78-537\n"
+              "poke calls 1 total 6 own 6-6 incl 6-6\n"
+              "mix calls 6 total 354 own 59-59 incl 79-137\n"
+              "main calls 1 total 413 own 413-413 incl 3061-3061\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Profile, FastAndLiteral, ::testing::ValuesIn(kScripts),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -470,6 +470,15 @@ TEST_F(DebugTest, EventsOfACallEndWithIt) {
         EXPECT_TRUE(has(r.out, "loc: its function has returned; event 2 removed\n@@gone\n" +
                                    where.substr(0, where.find(':')) + "()\n"))
             << "gdb: " << where << "\n" << r.out << r.err;
+        // so do a data breakpoint and a data event through a parameter or
+        // a local that points (not another call's store through it)
+        r = vek(path("p.o"), "break p.c:8\ngo\ndelete *\ndbreak /T:W m->b\ngo\ngo\nmess \"@@set\\n\"\nstack\n"
+                             "break p.c:25\ngo\ndelete *\nbreak lp[0]\ngo\nmess \"@@deep\\n\"\nstack\nquit\n");
+        const std::string top = where.substr(0, where.find(':')) + "()\n";
+        EXPECT_TRUE(has(r.out, "***** breakpoint: m->b (write) \nm->b: its function has returned; event 1 removed\n"
+                               "@@set\n" + top))
+            << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "lp[0]: its function has returned; event 1 removed\n@@deep\n" + top)) << r.out;
         // main's register variable goes with the program's end, not at
         // the next run's first stop
         r = vek(path("p.o"), "break p.c:51\ngo\ndelete *\nbreak r\ngo\nmess \"@@again\\n\"\nzero\ngo\nquit\n");

@@ -82,8 +82,14 @@ struct FuncStats {
     uint32_t minown = 0, maxown = 0, minincl = 0, maxincl = 0;
     struct Open {
         uint32_t own = 0, incl = 0;
+        uint32_t mark = 0;       // weighted when this call last became the innermost open one
     };
     std::vector<Open> open;      // one per active call, innermost last
+    // Every cycle charged while frames of the function are on the stack
+    // counts once for each of them (the innermost open call's inclusive
+    // count grows by that much): their sum up to the debugger's charged
+    // count at since, with depth frames of the function on the stack now.
+    uint32_t depth = 0, weighted = 0, since = 0;
 };
 
 struct EventRecord {
@@ -107,10 +113,10 @@ struct EventRecord {
     // in that call's frame, by the frame's serial, while the call lasts.
     const VarRecord* var = nullptr;
     uint32_t frameserial = 0;
-    // 'd' on a term that a call's variable names (a local, a parameter,
-    // also a pointer one of them holds): it lasts while that call (the
-    // frame of serial frameserial) runs, and, for a variable of a block,
-    // while the call's position lies in that block.
+    // 'd' and data breakpoints on a term that a call's variable names (a
+    // local, a parameter, also a pointer one of them holds): it lasts while
+    // that call (the frame of serial frameserial) runs, and, for a variable
+    // of a block, while the call's position lies in that block.
     const VarRecord* scope = nullptr;
     // 'd', 'l' and data breakpoints: the variable their expression starts
     // from (null: none, as for "*(int *)0x4000"); what a session or a
@@ -451,6 +457,12 @@ struct Debugger {
     // Why a 'd' event's variable is gone ("its function has returned",
     // "its block has ended"), or null while it lasts.
     const char* scopegone(const EventRecord& e) const;
+    // The call (and block) a data event's term needs, when it starts from
+    // a call's variable.
+    void scopeto(EventRecord& e, const ExprValue& value) const;
+    // Tested at each step's end: data-change events, and data breakpoints
+    // that end with a call.
+    static bool steptested(const EventRecord& e);
     // Removes the 'd' events whose variable is gone, each said (the end of
     // a run: no later stop would test them).
     void dropgoneevents();
@@ -568,6 +580,7 @@ struct Debugger {
     void chargeframes(uint32_t cycles);
     void stepinstruction();          // the literal path's one instruction
     void settlestats(const FunctionRecord* f);
+    void opencall(FuncStats& st);
     // The statements where a fast run stops to look, and the plain lines
     // (a line alone at its address, in a function that is not
     // deactivated), which a free run with no event to test there only
@@ -582,6 +595,7 @@ struct Debugger {
     int setposition(LineRecord* rec, const PointInfo& pi);
     bool pointsdirty = true;
     uint32_t framemark = 0;
+    uint32_t charged = 0;        // the cycles charged to frames (wraps)
     bool plainrun = false;           // a free run with no event: lines only move the frame
     bool runstop = false;            // the run loop must end after this pass
     bool illegal = false;            // the last instruction was illegal

@@ -259,18 +259,36 @@ void Debugger::setrunstate(int running) {
 
 // ---- frames
 
+// The cycles of the innermost frame. Every frame's function's innermost
+// open call also counts them as its own inclusive cycles, once per frame of
+// the function: that is taken from the weighted counts where an open call
+// begins, gives way to an inner one or ends, so that a call or return costs
+// the same however deep the stack.
 void Debugger::chargeframes(uint32_t cycles) {
     if (frames.empty() || cycles == 0) return;
+    charged += cycles;
     FuncStats& in = *frames.back().stats;
     in.total = int32_t(uint32_t(in.total) + cycles);
-    if (!in.open.empty()) {
-        in.open.back().own += cycles;
-        in.open.back().incl += cycles;
-    }
-    for (size_t k = frames.size() - 1; k-- > 0;) {
-        FuncStats& out = *frames[k].stats;
-        if (!out.open.empty()) out.open.back().incl += cycles;
-    }
+    if (!in.open.empty()) in.open.back().own += cycles;
+}
+
+namespace {
+
+// The weighted count of a function as of the cycles charged so far.
+uint32_t weighted(FuncStats& st, uint32_t charged) {
+    st.weighted += st.depth * (charged - st.since);
+    st.since = charged;
+    return st.weighted;
+}
+
+}  // namespace
+
+void Debugger::opencall(FuncStats& st) {
+    settle();
+    const uint32_t w = weighted(st, charged);
+    if (!st.open.empty()) st.open.back().incl += w - st.open.back().mark;
+    st.open.push_back({});
+    st.open.back().mark = w;
 }
 
 void Debugger::settle() {
@@ -289,12 +307,15 @@ void Debugger::settlestats(const FunctionRecord* f) {
     if (found->open.empty()) return;
     FuncStats& st = *found;
     settle();
-    const FuncStats::Open node = st.open.back();
+    const uint32_t w = weighted(st, charged);
+    FuncStats::Open node = st.open.back();
+    node.incl += w - node.mark;
     if (st.minown == 0 || st.minown > node.own) st.minown = node.own;
     if (st.minincl == 0 || st.minincl > node.incl) st.minincl = node.incl;
     st.maxown = std::max(st.maxown, node.own);
     st.maxincl = std::max(st.maxincl, node.incl);
     st.open.pop_back();
+    if (!st.open.empty()) st.open.back().mark = w;
 }
 
 void Debugger::setframebase(uint32_t base) {
@@ -368,6 +389,8 @@ int Debugger::pushframe(LineRecord* key, LineRecord* rec) {
     fr.sp = sp;
     fr.serial = ++frameserial;
     fr.stats = &stats[f];
+    weighted(*fr.stats, charged);
+    ++fr.stats->depth;
     frames.push_back(fr);
     current = int(frames.size()) - 1;
     if (rec) {
@@ -393,6 +416,8 @@ int Debugger::popframe() {
     FunctionRecord* f = frames.back().func;
     if (mode.over && f->name != "." && mode.depth > 0) --mode.depth;
     settle();
+    weighted(*frames.back().stats, charged);
+    --frames.back().stats->depth;
     frames.pop_back();
     current = int(frames.size()) - 1;
     return 1;
@@ -483,9 +508,8 @@ int Debugger::setposition(LineRecord* rec, const PointInfo& pi) {
     LineRecord* start = pi.start;
     if (start && !start->func.empty() && start->owner) {
         FuncStats& st = stats[start->owner];
-        settle();
+        opencall(st);
         st.calls++;
-        st.open.push_back({});
         if (!pi.mark) {
             // Report, end the run, go on.
             puterror({"can't locate debug tables for: ", start->file, " ", start->func, "\n"});

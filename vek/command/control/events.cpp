@@ -120,10 +120,7 @@ Cursor Debugger::newdataevent(Cursor text, const ExprValue& value, uint32_t coun
         e->text = value.text;
         e->address = value.address;
         e->named = value.var;
-        if (value.var && value.framed && value.frame >= 0 && value.frame < int(frames.size())) {
-            e->scope = value.var;
-            e->frameserial = frames[frames.size() - 1 - size_t(value.frame)].serial;
-        }
+        scopeto(*e, value);
         if (value.kind == term::Register || value.kind == term::Counter || value.kind == term::DotVar) {
             // no memory: its number is no address to watch
             e->byvalue = true;
@@ -161,6 +158,15 @@ const VarRecord* Debugger::framevarterm(const ExprValue& value) const {
     return own.kind == value.kind && own.address == value.address && own.type == value.type ? var : nullptr;
 }
 
+void Debugger::scopeto(EventRecord& e, const ExprValue& value) const {
+    if (value.var && value.ofcall && value.frame >= 0 && value.frame < int(frames.size())) {
+        e.scope = value.var;
+        e.frameserial = frames[frames.size() - 1 - size_t(value.frame)].serial;
+    }
+}
+
+bool Debugger::steptested(const EventRecord& e) { return e.kind == 'd' || (e.cls == 'D' && e.scope); }
+
 const char* Debugger::scopegone(const EventRecord& e) const {
     if (!e.scope) return nullptr;
     for (size_t k = frames.size(); k-- > 0;)
@@ -171,7 +177,7 @@ const char* Debugger::scopegone(const EventRecord& e) const {
 
 void Debugger::dropgoneevents() {
     for (auto& e : events)
-        if (!e->removed && e->kind == 'd')
+        if (!e->removed && steptested(*e))
             if (const char* why = scopegone(*e)) {
                 puttext({e->text, ": ", why, e->user ? "; event " + std::to_string(e->number) + " removed\n" : "\n"});
                 rmevent(e->number, 1);
@@ -216,6 +222,7 @@ Cursor Debugger::newdatabkpt(Cursor text, const ExprValue& value, uint32_t count
     e->text = value.text;
     e->address = value.address;
     e->named = value.var;
+    scopeto(*e, value);
     e->length = typesizeof(value);
     if (e->length == 0 || e->length > 0x10000) e->length = 4;
     echo(*this, *e);
@@ -340,7 +347,7 @@ Cursor Debugger::newlineevents(Cursor text, const LocationSpec& loc, uint32_t co
 
 bool Debugger::hasdataevents() const {
     for (auto& e : events)
-        if (!e->removed && e->kind == 'd') return true;
+        if (!e->removed && steptested(*e)) return true;
     return false;
 }
 
@@ -362,7 +369,7 @@ bool Debugger::haslineevent(const LineRecord& line) const {
 
 bool Debugger::hasstepevents() const {
     for (auto& e : events)
-        if (!e->removed && (e->kind == 't' || e->kind == 'd')) return true;
+        if (!e->removed && (e->kind == 't' || steptested(*e))) return true;
     return false;
 }
 
@@ -436,7 +443,10 @@ EventRecord* Debugger::chkevents(CallFrame* frame, LineRecord* line, bool afters
                 }
             }
             break;
-        default: break;
+        default:
+            // a data breakpoint on a term of a call's variable ends with it
+            if (e->cls == 'D' && frame && e->scope) gone = match = scopegone(*e) != nullptr;
+            break;
         }
         if (!match) continue;
         if (gone) {

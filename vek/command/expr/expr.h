@@ -91,6 +91,10 @@ struct ExprValue {
     // A float parameter at its function's entry, still the double its
     // caller passed (VarPlace::asdouble): read and written as that double.
     bool asdouble = false;
+    // The term starts from a call's variable (a local or an argument), a
+    // pointer it holds followed or not: it means something while that call
+    // lasts.
+    bool ofcall = false;
 
     uint8_t base() const { return uint8_t(type); }
     bool derived() const { return (type >> 8) != 0; }

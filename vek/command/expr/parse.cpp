@@ -454,7 +454,7 @@ void nameterm(ExprValue& v) {
             return;
         }
         placevar(v, *var, frame);
-        v.framed = !frameless(var->sclass);
+        v.ofcall = v.framed = !frameless(var->sclass);
         if (s.mode) loadvalue(v);
         return;
     }
