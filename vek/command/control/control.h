@@ -314,6 +314,9 @@ struct Debugger {
     uint16_t refreshing = 0;
     bool quiet = false;
     bool mute = false;               // re-creations of the reload print nothing
+    // A session loaded now keeps the program loaded (the one named on
+    // vek's command line) in place of loading its own.
+    bool keepprogram = false;
     int cmdfiles = 0;                // nested command files running
     // Above 0 while a session file's entry, or the body of an event such an
     // entry made, runs: dispatchcmd refuses every command that reaches the

@@ -210,7 +210,7 @@ bool loadsession(Debugger& d, const std::string& path, int kind, const SessionWi
     holdpath(&file, path, FileUse::Reading);
     if (kind) {
         std::string program = file.read("Load", "File", "");
-        if (!program.empty()) {
+        if (!program.empty() && !(d.keepprogram && !d.s.prog.path.empty())) {
             // The frames go only when a program replaces them. The load
             // command takes the whole rest of its line as the name.
             d.clearframes();
