@@ -8,6 +8,8 @@
 // back through another path where gdb has no such command.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -583,6 +585,49 @@ TEST_F(DebugTest, ASessionKeepsEachEventAsItWasMade) {
     const vekc::Result ran = vek("", "session /l s.ssn\ngo\nstack\ngo\nstack\nquit\n");
     EXPECT_TRUE(has(ran.out, "***** breakpoint b.c helper():6\nhelper(v=3)\nmain()\n***** breakpoint b.c:8\nhelper(v=3)\n"))
         << ran.out << ran.err;
+}
+
+// A written command file gives back what a session does: events switched
+// off stay off, a file's static made where no call runs keeps its file, a
+// monitor of a call's variable is kept where it cannot be evaluated yet;
+// an event that neither can make again is named at once (a line of b.c's
+// helper, which by its file and line would be one event with the file's
+// event there); and -s with the program loads the session after the
+// program.
+TEST_F(DebugTest, AWrittenFileKeepsWhatASessionKeeps) {
+    write("a.c", kA);
+    write("b.c", kB);
+    ASSERT_EQ(qvbuild({"+debug", "-o", path("prog.o"), path("a.c"), path("b.c")}), 0) << errors;
+    const vekc::Result made =
+        vek(path("prog.o"), "break /I cnt\nbreak b.c:7\ngo\nwatch ():8 {x w}\nbreak /C:2 b.c:8\nmonit w\n"
+                            "monit gval\nbreak /I b.c:14\ndbreak /I /T:W gval\ndwatch /I cnt\nwrite w.in\n"
+                            "session s.ssn\nquit\n");
+    const std::string lost =
+        "event 3 (watch helper():8 {x w}): no location names b.c's helper() and a line, and b.c:8 is event 4's\n";
+    EXPECT_EQ(made.err, "Error: not written, as no command makes it again:\n" + lost +
+                            "Error: Session File: ./s.ssn: not kept, as no command makes it again:\n" + lost);
+    std::ifstream in(path("w.in"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              "break /i a.c:cnt\nbreak b.c:7\nbreak /C:2 b.c:8\nbreak /i b.c:14\ndbreak /T:W /i gval\n"
+              "dwatch /i b.c:cnt\nmonit w\nmonit gval\n");
+    for (const char* from : {"-i w.in", "-s s.ssn"}) {
+        SCOPED_TRACE(from);
+        const vekc::Result r = vekc::run(dir.string(), path("prog.o"),
+                                         "mess \"@@loaded\\n\"\nbreak\ndwatch\ngo\nstack\nwrite /m m.in\nquit\n", from);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.substr(std::min(r.out.size(), r.out.find("@@loaded"))),
+                  "@@loaded\n"
+                  "(1)   a.c:cnt   {} (user) (count = 1, left = 1) (off)\n"
+                  "(2)    b.c:7  {} (user) (count = 1, left = 1) (on)\n"
+                  "(3)    b.c:8  {} (user) (count = 2, left = 2) (on)\n"
+                  "(4)    b.c:14  {} (user) (count = 1, left = 1) (off)\n"
+                  "(5)    gval (write)   {} (user) (count = 1, left = 1) (off)\n"
+                  "(6)    b.c:cnt (access)   {} (user) (count = 1, left = 1) (off)\n"
+                  "***** breakpoint b.c:7\nhelper(v=3)\nmain()\n");
+        std::ifstream monitors(path("m.in"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(monitors), {}), "monit w\nmonit gval\n");
+    }
 }
 
 }  // namespace

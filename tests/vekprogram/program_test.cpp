@@ -154,7 +154,8 @@ TEST_F(Program, ReloadBetweenTwoCommandFiles) {
     ASSERT_EQ(d->monitors.size(), 2u);
     EXPECT_EQ(d->monitors[0].format, 'x');
     run("write w.in\n");
-    const std::string events = "break f():11:20\nbreak /C:2 g():21:30 {x 2}\ndwatch /T:W gi\n";
+    // (switched off, it is written so)
+    const std::string events = "break f():11:20\nbreak /i /C:2 g():21:30 {x 2}\ndwatch /T:W gi\n";
     const std::string monitors = "monit /x gi\nmonit u\n";
     EXPECT_EQ(dir->read("w.in"), events + monitors);
     // each option its part; /f the user commands, of which there are none

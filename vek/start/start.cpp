@@ -114,7 +114,7 @@ StartOptions parsecmdline(const std::vector<std::string>& args) {
             if (argument(value)) o.path = value;
             break;
         case 's':
-            if (argument(value)) o.early.push_back("session /l " + value);
+            if (argument(value)) o.sessions.push_back("session /l " + value);
             break;
         default:
             // an illegal option: nothing after it is read (start-up reports
@@ -182,6 +182,13 @@ void runstart(StartState& st) {
             d.docmd(("load " + st.options.program).c_str(), 1);
         if (outstate().errors != before) st.failed = true;
     }
+    // A session after the program named here, which it keeps (a load
+    // removes every event): the session's events and monitors are made on
+    // that program.
+    d.keepprogram = !st.options.program.empty();
+    for (const std::string& line : st.options.sessions)
+        if (!d.quitting) d.docmd(line.c_str(), 1);
+    d.keepprogram = false;
     // the start command file: -i, else the settings file's
     const std::string startfile =
         st.options.startfile.empty() ? settings.read("OPTIONS", "STARTFILE", "") : st.options.startfile;

@@ -28,7 +28,8 @@ struct StartOptions {
     bool help = false, version = false;  // -help, -vers (--help): the text, status 1
     std::string startfile;           // -i
     std::string path;                // -p
-    std::vector<std::string> early;  // command lines of -r and -s, in order
+    std::vector<std::string> early;  // command lines of -r
+    std::vector<std::string> sessions;  // command lines of -s, in order
     std::string program;             // what follows the options
 };
 

@@ -320,6 +320,9 @@ struct Debugger {
     uint16_t refreshing = 0;
     bool quiet = false;
     bool mute = false;               // re-creations of the reload print nothing
+    // A session loaded now keeps the program loaded (the one named on
+    // vek's command line) in place of loading its own.
+    bool keepprogram = false;
     int cmdfiles = 0;                // nested command files running
     // Above 0 while a session file's entry, or the body of an event such an
     // entry made, runs: dispatchcmd refuses every command that reaches the
@@ -423,6 +426,13 @@ struct Debugger {
     // why, when no text does (a variable of a call, an address read
     // through a pointer).
     bool keptlocation(const EventRecord& e, std::string& text, std::string& why);
+    // The whole command that makes the event again so (switched off, its
+    // count, its access kind: with anyaccess /T:A too); false as
+    // keptlocation.
+    bool keptcommand(const EventRecord& e, std::string& text, std::string& why, bool anyaccess);
+    // Those of every user event in number order; what none makes again is
+    // added to lost, a line for each.
+    std::vector<std::string> keptcommands(std::string& lost, bool anyaccess);
     // The options of an event's command as written ("/T:W ", "/C:3 ", "/E ").
     static std::string eventoptions(const EventRecord& e);
     void dropinternalevents();

@@ -643,6 +643,20 @@ size_t functionsnamed(const DebugInfo& di, const std::string& name) {
     return n;
 }
 
+// Another file than `file` has the name at its file scope (a variable or
+// a function), which its frames see before `file`'s.
+bool elsewhere(const DebugInfo& di, const FileRecord& file, const std::string& name) {
+    for (const auto& f : di.files) {
+        if (f.get() == &file) continue;
+        if (const FunctionRecord* scope = filescope(*f))
+            for (const VarRecord& v : scope->vars)
+                if (v.name == name) return true;
+        for (const auto& fn : f->funcs)
+            if (fn->name == name) return true;
+    }
+    return false;
+}
+
 // Variables that live in a call (locals, parameters, register variables).
 bool ofacall(uint8_t cls) {
     return cls != sc::Fix && cls != sc::FixExt && cls != sc::Absolu && cls != sc::EnumMem && cls != sc::TLabel &&
@@ -676,6 +690,16 @@ bool Debugger::keptlocation(const EventRecord& e, std::string& text, std::string
             // a file, a function and a line at once)
             const std::string file = e.func->file ? e.func->file->name : e.file ? e.file->name : std::string();
             text = e.entry ? file + ":" + e.func->name + "()" : file + linespart(e);
+            // by its file and line it is the event of the file's line: one
+            // already there takes it over (its count, its body) on loading
+            if (!e.entry)
+                for (const auto& o : events)
+                    if (o.get() != &e && !o->removed && o->user && o->kind == 't' && !o->func && !o->entry &&
+                        o->file == e.file && o->first == e.first) {
+                        why = "no location names " + file + "'s " + e.func->name + "() and a line, and " + text +
+                              " is event " + std::to_string(o->number) + "'s";
+                        return false;
+                    }
         } else {
             text = eventlocation(e);
             text = text.substr(0, text.size() - (e.body.empty() ? 0 : e.body.size() + 3));
@@ -693,7 +717,7 @@ bool Debugger::keptlocation(const EventRecord& e, std::string& text, std::string
         }
         text = e.text;
         std::string qualifier;
-        if (atfilescope && globalname(v.name) != &v)
+        if (atfilescope && (globalname(v.name) != &v || elsewhere(d, *owner->file, v.name)))
             qualifier = owner->file ? owner->file->name + ":" : std::string();
         else if (!atfilescope && owner && functionsnamed(d, owner->name) == 1)
             qualifier = owner->name + "():";
@@ -733,17 +757,37 @@ bool Debugger::keptlocation(const EventRecord& e, std::string& text, std::string
     return true;
 }
 
-void Debugger::writeevents(std::FILE* file) {
-    std::string lost;
+bool Debugger::keptcommand(const EventRecord& e, std::string& text, std::string& why, bool anyaccess) {
+    std::string where;
+    if (!keptlocation(e, where, why)) return false;
+    text = e.cls == 'D' ? "d" : "";
+    text += e.watch ? "watch " : "break ";
+    if (e.cls == 'D' && (anyaccess || e.kind != 'A')) text += std::string("/T:") + e.kind + " ";
+    // switched off it comes back switched off
+    if (!e.enabled) text += "/i ";
+    if (e.count > 1) text += "/C:" + std::to_string(e.count) + " ";
+    if (e.entry) text += "/E ";
+    text += where;
+    return true;
+}
+
+std::vector<std::string> Debugger::keptcommands(std::string& lost, bool anyaccess) {
+    std::vector<std::string> out;
     for (auto& e : events) {
         if (e->removed || !e->user) continue;
-        std::string where, why;
-        if (!keptlocation(*e, where, why)) {
+        std::string text, why;
+        if (keptcommand(*e, text, why, anyaccess))
+            out.push_back(text);
+        else
             lost += "event " + std::to_string(e->number) + " (" + eventcommand(*e) + "): " + why + "\n";
-            continue;
-        }
-        std::string t = (e->cls == 'D' ? "d" : "") + std::string(e->watch ? "watch " : "break ") + eventoptions(*e) +
-                        where + "\n";
+    }
+    return out;
+}
+
+void Debugger::writeevents(std::FILE* file) {
+    std::string lost;
+    for (const std::string& line : keptcommands(lost, false)) {
+        const std::string t = line + "\n";
         std::fwrite(t.data(), 1, t.size(), file);
     }
     if (!lost.empty()) puterror({"not written, as no command makes it again:\n", lost});

@@ -295,10 +295,12 @@ Cursor cmdmonit(Debugger& d, Cursor text, int user) {
         setassigncontext(true);
         MonitorAt m = monitorat(p);
         setassigncontext(false);
-        // the monitors a session file keeps (user flag 0) come back also
-        // where they cannot be evaluated yet: the evaluation ended at the
-        // name it could not find, and the monitor is the whole expression
-        if (user == 0 && !m.size && m.expr.error && !m.text.empty()) keptexpression(m);
+        // the monitors a session file (user flag 0) or a command file (one
+        // that write made) keeps come back also where they cannot be
+        // evaluated yet: the evaluation ended at the name it could not
+        // find, and the monitor is the whole expression
+        const bool kept = user == 0 || d.cmdfiles > 0;
+        if (kept && !m.size && m.expr.error && !m.text.empty()) keptexpression(m);
         Cursor start = m.start, cursor = m.end;
         if (m.text.empty()) {
             p = cursor;
@@ -309,7 +311,7 @@ Cursor cmdmonit(Debugger& d, Cursor text, int user) {
             p = stmtend(cursor);
             break;
         }
-        if (!d.monitor(m, letter, false, user == 0)) {
+        if (!d.monitor(m, letter, false, kept)) {
             p = stmtend(cursor);
             break;
         }

@@ -137,25 +137,10 @@ void splitsessionpath(const std::string& path, std::string& directory, std::stri
 }
 
 std::vector<std::string> sessionevents(Debugger& d, std::string& lost) {
-    std::vector<std::string> out;
     // In number order, so that a fresh debugger numbers them alike; the
     // data breakpoints with their access kinds. Internal events are not
     // kept; each as its text means it from anywhere (a fresh vek, no call).
-    for (const auto& e : d.events) {
-        if (e->removed || !e->user) continue;
-        std::string where, why;
-        if (!d.keptlocation(*e, where, why)) {
-            lost += "event " + std::to_string(e->number) + " (" + d.eventcommand(*e) + "): " + why + "\n";
-            continue;
-        }
-        std::string t = e->cls == 'D' ? std::string(e->watch ? "dwatch /T:" : "dbreak /T:") + e->kind + " "
-                                      : std::string(e->watch ? "watch " : "break ");
-        if (!e->enabled) t += "/i ";
-        if (e->count > 1) t += "/C:" + std::to_string(e->count) + " ";
-        if (e->entry) t += "/E ";
-        out.push_back(t + where);
-    }
-    return out;
+    return d.keptcommands(lost, true);
 }
 
 std::vector<std::string> sessionmonitors(const Debugger& d) {
@@ -210,7 +195,7 @@ bool loadsession(Debugger& d, const std::string& path, int kind, const SessionWi
     holdpath(&file, path, FileUse::Reading);
     if (kind) {
         std::string program = file.read("Load", "File", "");
-        if (!program.empty()) {
+        if (!program.empty() && !(d.keepprogram && !d.s.prog.path.empty())) {
             // The frames go only when a program replaces them. The load
             // command takes the whole rest of its line as the name.
             d.clearframes();
