@@ -471,6 +471,9 @@ Cursor cmdfwrite(Debugger&, Cursor text, int) {
     bool clean = false;
     Cursor after = finishformat(fl, used, args, &clean);
     if (clean) {
+        // writing after a read: the stream is positioned first (where the
+        // character the last fread gave back stands)
+        std::fseek(fl.channel->file, 0, SEEK_CUR);
         std::fwrite(out.data(), 1, out.size(), fl.channel->file);
         std::fflush(fl.channel->file);
     }
@@ -479,25 +482,26 @@ Cursor cmdfwrite(Debugger&, Cursor text, int) {
 
 namespace {
 
-// The reader of one fread: characters with one push-back, the count read.
+// The reader of one fread: characters from the channel's stream, the count
+// read. The character that ends a conversion goes back onto the stream, so
+// the next fread of the channel starts with it, as with fscanf. The channel
+// is a text stream: CR LF reads as LF.
 struct Reader {
     std::FILE* file;
-    int pushed = -2;
     uint32_t count = 0;
     int get() {
-        int c;
-        if (pushed != -2) {
-            c = pushed;
-            pushed = -2;
-        } else {
-            c = std::fgetc(file);
+        int c = std::fgetc(file);
+        if (c == '\r') {
+            const int next = std::fgetc(file);
+            if (next == '\n') c = next;
+            else if (next != EOF) std::fseek(file, -1, SEEK_CUR);
         }
         if (c != EOF) ++count;
         return c;
     }
     void unget(int c) {
         if (c == EOF) return;
-        pushed = c;
+        std::ungetc(c, file);
         --count;
     }
     int peek() {
@@ -619,14 +623,25 @@ Cursor cmdfread(Debugger& d, Cursor text, int) {
                     negate = true;
                     ++i;
                 }
-                const size_t close = f.find(']', i + 1 <= f.size() && i < f.size() && f[i] == ']' ? i + 1 : i);
-                if (close == std::string::npos) {
+                // a ']' first is a member; escapes are decoded as in the
+                // format's other text
+                size_t k = i;
+                if (k < f.size() && f[k] == ']') set += f[k++];
+                for (; k < f.size() && f[k] != ']'; ++k) {
+                    if (f[k] == '\\') {
+                        const char* q = f.c_str() + k;
+                        set += char(escchar(q));
+                        k = size_t(q - f.c_str());
+                    } else {
+                        set += f[k];
+                    }
+                }
+                if (k >= f.size()) {
                     i = at;
                     ok = false;
                     break;
                 }
-                set = f.substr(i, close - i);
-                i = close + 1;
+                i = k + 1;
             }
             uint32_t n = 0;
             for (;;) {
@@ -730,6 +745,11 @@ Cursor cmdfread(Debugger& d, Cursor text, int) {
                 ok = false;
                 break;
             }
+            // the evaluator's numbers start with a digit and have no '+':
+            // ".5" and "+.5" are stored as 0.5
+            if (t[0] == '+') t.erase(0, 1);
+            const size_t dot = t[0] == '-' ? 1 : 0;
+            if (t[dot] == '.') t.insert(dot, "0");
             store(skip, t[0] == '-' ? "=" + t : t);
             break;
         }
