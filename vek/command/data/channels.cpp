@@ -108,8 +108,8 @@ Cursor cmdfopen(Debugger&, Cursor text, int) {
     // A command file that writes into itself would never end, and two
     // writers of one file (another channel, the output, the journal) lose
     // each other's text.
-    if (const HeldFile* h = path.empty() ? nullptr : heldfile(path)) {
-        puterror({"Can't Open:", path, ": the file is ", usetext(h->use), "\n"});
+    if (const std::string held = heldreason(path); !held.empty()) {
+        puterror({"Can't Open:", path, ": ", held, "\n"});
         return lineend(text);
     }
     // A channel is a host text file: a FIFO would hold the probe until a
@@ -181,7 +181,10 @@ Cursor cmdrewind(Debugger&, Cursor text, int) {
 Cursor cmdremove(Debugger&, Cursor text, int) {
     Cursor p = text;
     const std::string path = pathof(p);
-    if (path.empty() || std::remove(path.c_str()) != 0) puterror({"Can't remove file: ", path, "\n"});
+    // a file the debugger writes or reads would lose what comes after
+    const std::string held = heldreason(path);
+    if (path.empty() || !held.empty() || std::remove(path.c_str()) != 0)
+        puterror({"Can't remove file: ", path, held.empty() ? "" : ": ", held, "\n"});
     return p;
 }
 
