@@ -492,19 +492,25 @@ namespace {
 struct Reader {
     std::FILE* file;
     uint32_t count = 0;
+    bool pair = false;   // the last character read was a CR LF
     int get() {
         int c = std::fgetc(file);
+        pair = false;
         if (c == '\r') {
             const int next = std::fgetc(file);
-            if (next == '\n') c = next;
+            if (next == '\n') c = next, pair = true;
             else if (next != EOF) std::fseek(file, -1, SEEK_CUR);
         }
         if (c != EOF) ++count;
         return c;
     }
+    // the stream stands before the character again (a write that follows
+    // lands there)
     void unget(int c) {
         if (c == EOF) return;
-        std::ungetc(c, file);
+        if (pair) std::fseek(file, -2, SEEK_CUR);
+        else std::ungetc(c, file);
+        pair = false;
         --count;
     }
     int peek() {
