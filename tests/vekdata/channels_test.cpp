@@ -44,6 +44,14 @@ TEST_F(Channels, AppendKeepsWhatIsThere) {
     EXPECT_EQ(dir->read("log.txt"), "old\nnew\nmore\n");
     run("fopen /c:3 log.txt\nfwrite /c:3 \"X\"\nfclose 3");
     EXPECT_EQ(dir->read("log.txt"), "Xld\nnew\nmore\n");   // read and write from the start
+    // a write after a read lands where the read stopped, before the
+    // character that ended the conversion
+    const char* reads[][3] = {{"12ab", "%d", "12Xb"}, {"12\r\nab", "%d", "12X\nab"}, {"a\r\nb", "%c%c", "a\r\nX"}};
+    for (const auto& r : reads) {
+        dir->write("rw.txt", r[0]);
+        run(std::string("fopen /c:4 rw.txt\nfread /c:4 \"") + r[1] + "\", gi, gi\nfwrite /c:4 \"X\"\nfclose 4");
+        EXPECT_EQ(dir->read("rw.txt"), r[2]) << r[0];
+    }
 }
 
 TEST_F(Channels, WriteFormats) {

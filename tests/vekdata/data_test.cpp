@@ -295,13 +295,18 @@ TEST_F(Data, TwoWritersOfOneFileAreRefused) {
     EXPECT_EQ(run("fopen /c:1 j.txt"), "#error: Can't Open:j.txt: the file is the command journal\n");
     EXPECT_EQ(run("write j.txt"), "#error: cannot create file ./j.txt: the file is the command journal\n");
     EXPECT_EQ(run("session j.txt"), "#error: Can't Write Session File: ./j.txt: the file is the command journal\n");
+    EXPECT_EQ(run("remove j.txt"), "#error: Can't remove file: j.txt: the file is the command journal\n");
     run("record");
-    EXPECT_EQ(dir->read("j.txt"), "output j.txt\nfopen /c:1 j.txt\nwrite j.txt\nsession j.txt\nrecord\n");
+    EXPECT_EQ(dir->read("j.txt"),
+              "output j.txt\nfopen /c:1 j.txt\nwrite j.txt\nsession j.txt\nremove j.txt\nrecord\n");
     run("output o.txt");
     EXPECT_EQ(run("record o.txt"), "#error: cannot create file ./o.txt: the file is open for output\n");
+    EXPECT_EQ(run("remove o.txt"), "#error: Can't remove file: o.txt: the file is open for output\n");
     run("fopen /c:2 c.txt");
     EXPECT_EQ(run("fopen /c:3 c.txt"), "#error: Can't Open:c.txt: the file is open as a channel\n");
+    EXPECT_EQ(run("remove ./c.txt"), "#error: Can't remove file: ./c.txt: the file is open as a channel\n");
     run("output");
+    EXPECT_TRUE(dir->exists("o.txt") && dir->exists("c.txt"));
     // appending goes to no file through a link (nor replaces the link)
     dir->write("t.txt", "old\n");
     std::filesystem::create_symlink("t.txt", dir->dir() / "l.txt");

@@ -80,6 +80,130 @@ TEST_F(Oracle, ReadMatchesSscanf) {
 
 namespace {
 
+// One fscanf call's conversions as values, read piece by piece (each piece
+// up to and including one conversion) so that each value's type is known:
+// a character code per character of c, s and '[' (then 0), the number of
+// the others. Stops at the piece that fails, as fscanf does.
+std::vector<double> hostscan(std::FILE* f, const std::string& format) {
+    std::vector<double> values;
+    size_t i = 0;
+    while (i < format.size()) {
+        size_t k = format.find('%', i);
+        while (k != std::string::npos && k + 1 < format.size() && format[k + 1] == '%') k = format.find('%', k + 2);
+        std::string piece;
+        char conv = 0;
+        bool skip = false;
+        unsigned width = 0;
+        if (k == std::string::npos) {
+            piece = format.substr(i);
+            i = format.size();
+        } else {
+            size_t e = k + 1;
+            if (format[e] == '*') skip = true, ++e;
+            while (std::isdigit(uint8_t(format[e]))) width = width * 10 + unsigned(format[e++] - '0');
+            conv = format[e];
+            if (conv == '[') {
+                e += format[e + 1] == '^' ? 2 : 1;
+                e = format.find(']', e + 1);
+            }
+            piece = format.substr(i, e + 1 - i);
+            i = e + 1;
+            if (std::strchr("eEfgG", conv)) piece.insert(piece.size() - 1, "l");
+        }
+        piece += "%n";
+        int end = -1;
+        char text[256] = {};
+        int number = 0;
+        double real = 0;
+        if (!conv || skip) std::fscanf(f, piece.c_str(), &end);
+        else if (std::strchr("eEfgG", conv)) std::fscanf(f, piece.c_str(), &real, &end);
+        else if (std::strchr("cs[", conv)) std::fscanf(f, piece.c_str(), text, &end);
+        else std::fscanf(f, piece.c_str(), &number, &end);
+        if (end < 0) break;
+        if (!conv || skip) continue;
+        if (std::strchr("eEfgG", conv)) {
+            values.push_back(real);
+        } else if (conv == 'c') {
+            for (unsigned n = 0; n < (width ? width : 1); ++n) values.push_back(uint8_t(text[n]));
+        } else if (conv == 's' || conv == '[') {
+            for (size_t n = 0; text[n]; ++n) values.push_back(uint8_t(text[n]));
+            values.push_back(0);
+        } else {
+            values.push_back(uint32_t(number));
+        }
+    }
+    return values;
+}
+
+// A host format as the command line writes it.
+std::string escaped(const std::string& format) {
+    std::string out;
+    for (char c : format) {
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+// Successive freads of one channel against successive fscanf calls on one
+// stream: what ends a conversion is read again by the next call. A CR LF
+// file reads as the LF file does on the host.
+TEST_F(Oracle, ReadsInARowMatchFscanf) {
+    struct Case {
+        const char* input;
+        std::vector<const char*> formats;
+        bool crlf = false;
+    };
+    const Case cases[] = {
+        {"12ab", {"%d", "%c"}},           {"3,4", {"%d", ",%d"}},
+        {"abc def", {"%s", "%c"}},        {"aab", {"%[a]", "%c"}},
+        {"1.5x", {"%f", "%c"}},           {"0x1fg 7", {"%i", "%c", "%d"}},
+        {"Dan\nx", {"%[^\n]", "%c"}},     {"a\tbc", {"%[a\tb]", "%c"}},
+        {".5 -.25", {"%f", "%f"}},        {"-.5e-3 +.75 +2", {"%e", "%g", "%f"}},
+        {"a\nbc\n", {"%c%c%c"}, true},    {"ab\ncd\n", {"%[^\n]", "%c", "%s"}, true},
+        {"a\rb", {"%c%c%c"}},             {"7 \n 8", {"%d\n%d"}, true},
+    };
+    for (const Case& c : cases) {
+        std::string file = c.input;
+        if (c.crlf)
+            for (size_t k = 0; (k = file.find('\n', k)) != std::string::npos; k += 2) file.insert(k, "\r");
+        dir->write("in.txt", file);
+        dir->write("host.txt", c.input);
+        std::FILE* host = std::fopen("host.txt", "r");
+        ASSERT_TRUE(host);
+        run("fopen /c:5 in.txt");
+        for (const char* format : c.formats) {
+            const std::vector<double> want = hostscan(host, format);
+            const bool real = std::strpbrk(format, "eEfgG") != nullptr;
+            for (uint32_t k = 0; k < 5; ++k) session->target.mem.putlong(fx::ARR + 4 * k, 0x5A5A5A5A);
+            session->target.mem.putlong(fx::D, 0);
+            session->target.mem.putlong(fx::D + 4, 0);
+            const std::string shown = run("fread /c:5 \"" + escaped(format) + "\", " +
+                                          (real ? "d" : "arr[0], arr[1], arr[2], arr[3], arr[4]"));
+            const std::string where = std::string(c.input) + " " + format + ": " + shown;
+            if (real) {
+                const uint64_t bits = uint64_t(getlong(fx::D)) << 32 | getlong(fx::D + 4);
+                double got;
+                std::memcpy(&got, &bits, sizeof got);
+                ASSERT_EQ(want.size(), 1u) << where;
+                EXPECT_EQ(got, want[0]) << where;
+                continue;
+            }
+            for (uint32_t k = 0; k < 5; ++k)
+                EXPECT_EQ(getlong(fx::ARR + 4 * k), k < want.size() ? uint32_t(want[k]) : 0x5A5A5A5Au)
+                    << where << " arr[" << k << "]";
+        }
+        run("fclose 5");
+        std::fclose(host);
+    }
+}
+
+namespace {
+
 std::string capture(const std::string& cmd) {
     std::string out;
     if (std::FILE* p = popen(cmd.c_str(), "r")) {

@@ -168,10 +168,9 @@ bool savesession(Debugger& d, const std::string& path, int kind, const SessionWi
     // whole or not at all: a failed write leaves the old file as it was, a
     // link at the name is replaced (never what it names), and what is not a
     // regular file is never removed
-    std::string why;
     // a file that the output, the journal or a channel writes (or one being
     // read) is not replaced under them
-    if (const HeldFile* h = heldfile(path)) why = std::string("the file is ") + usetext(h->use);
+    std::string why = heldreason(path);
     if (!why.empty() || !platform::writefile(path, compose(entries), &why)) {
         puterror({"Can't Write ", kind ? "Session" : "Layout", " File: ", path, ": ", why, "\n"});
         return false;

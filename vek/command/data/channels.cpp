@@ -108,8 +108,8 @@ Cursor cmdfopen(Debugger&, Cursor text, int) {
     // A command file that writes into itself would never end, and two
     // writers of one file (another channel, the output, the journal) lose
     // each other's text.
-    if (const HeldFile* h = path.empty() ? nullptr : heldfile(path)) {
-        puterror({"Can't Open:", path, ": the file is ", usetext(h->use), "\n"});
+    if (const std::string held = heldreason(path); !held.empty()) {
+        puterror({"Can't Open:", path, ": ", held, "\n"});
         return lineend(text);
     }
     // A channel is a host text file: a FIFO would hold the probe until a
@@ -181,7 +181,10 @@ Cursor cmdrewind(Debugger&, Cursor text, int) {
 Cursor cmdremove(Debugger&, Cursor text, int) {
     Cursor p = text;
     const std::string path = pathof(p);
-    if (path.empty() || std::remove(path.c_str()) != 0) puterror({"Can't remove file: ", path, "\n"});
+    // a file the debugger writes or reads would lose what comes after
+    const std::string held = heldreason(path);
+    if (path.empty() || !held.empty() || std::remove(path.c_str()) != 0)
+        puterror({"Can't remove file: ", path, held.empty() ? "" : ": ", held, "\n"});
     return p;
 }
 
@@ -471,6 +474,9 @@ Cursor cmdfwrite(Debugger&, Cursor text, int) {
     bool clean = false;
     Cursor after = finishformat(fl, used, args, &clean);
     if (clean) {
+        // writing after a read: the stream is positioned first (where the
+        // character the last fread gave back stands)
+        std::fseek(fl.channel->file, 0, SEEK_CUR);
         std::fwrite(out.data(), 1, out.size(), fl.channel->file);
         std::fflush(fl.channel->file);
     }
@@ -479,25 +485,32 @@ Cursor cmdfwrite(Debugger&, Cursor text, int) {
 
 namespace {
 
-// The reader of one fread: characters with one push-back, the count read.
+// The reader of one fread: characters from the channel's stream, the count
+// read. The character that ends a conversion goes back onto the stream, so
+// the next fread of the channel starts with it, as with fscanf. The channel
+// is a text stream: CR LF reads as LF.
 struct Reader {
     std::FILE* file;
-    int pushed = -2;
     uint32_t count = 0;
+    bool pair = false;   // the last character read was a CR LF
     int get() {
-        int c;
-        if (pushed != -2) {
-            c = pushed;
-            pushed = -2;
-        } else {
-            c = std::fgetc(file);
+        int c = std::fgetc(file);
+        pair = false;
+        if (c == '\r') {
+            const int next = std::fgetc(file);
+            if (next == '\n') c = next, pair = true;
+            else if (next != EOF) std::fseek(file, -1, SEEK_CUR);
         }
         if (c != EOF) ++count;
         return c;
     }
+    // the stream stands before the character again (a write that follows
+    // lands there)
     void unget(int c) {
         if (c == EOF) return;
-        pushed = c;
+        if (pair) std::fseek(file, -2, SEEK_CUR);
+        else std::ungetc(c, file);
+        pair = false;
         --count;
     }
     int peek() {
@@ -619,14 +632,25 @@ Cursor cmdfread(Debugger& d, Cursor text, int) {
                     negate = true;
                     ++i;
                 }
-                const size_t close = f.find(']', i + 1 <= f.size() && i < f.size() && f[i] == ']' ? i + 1 : i);
-                if (close == std::string::npos) {
+                // a ']' first is a member; escapes are decoded as in the
+                // format's other text
+                size_t k = i;
+                if (k < f.size() && f[k] == ']') set += f[k++];
+                for (; k < f.size() && f[k] != ']'; ++k) {
+                    if (f[k] == '\\') {
+                        const char* q = f.c_str() + k;
+                        set += char(escchar(q));
+                        k = size_t(q - f.c_str());
+                    } else {
+                        set += f[k];
+                    }
+                }
+                if (k >= f.size()) {
                     i = at;
                     ok = false;
                     break;
                 }
-                set = f.substr(i, close - i);
-                i = close + 1;
+                i = k + 1;
             }
             uint32_t n = 0;
             for (;;) {
@@ -730,6 +754,11 @@ Cursor cmdfread(Debugger& d, Cursor text, int) {
                 ok = false;
                 break;
             }
+            // the evaluator's numbers start with a digit and have no '+':
+            // ".5" and "+.5" are stored as 0.5
+            if (t[0] == '+') t.erase(0, 1);
+            const size_t dot = t[0] == '-' ? 1 : 0;
+            if (t[dot] == '.') t.insert(dot, "0");
             store(skip, t[0] == '-' ? "=" + t : t);
             break;
         }

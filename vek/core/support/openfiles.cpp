@@ -65,4 +65,9 @@ const char* usetext(FileUse use) {
     return "";
 }
 
+std::string heldreason(const std::string& path) {
+    const HeldFile* h = path.empty() ? nullptr : heldfile(path);
+    return h ? std::string("the file is ") + usetext(h->use) : std::string();
+}
+
 }  // namespace vek

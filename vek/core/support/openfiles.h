@@ -42,5 +42,8 @@ void releasefile(const void* owner);
 const HeldFile* heldfile(const std::string& path);
 // "being read", "open for output", "the command journal", "open as a channel".
 const char* usetext(FileUse use);
+// Why path may not be opened again or removed: "the file is " and its use,
+// or "" when the debugger does not hold it.
+std::string heldreason(const std::string& path);
 
 }  // namespace vek
