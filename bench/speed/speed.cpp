@@ -11,6 +11,11 @@
 //       when asked.
 //   vek_speed scatter KIB [ITERATIONS]
 //       a classic loop of scattered loads and stores over KIB KiB.
+//   vek_speed evict FRAMES [EVICTIONS]
+//       fills a pool of FRAMES page frames, then writes EVICTIONS pages
+//       more, each of which evicts the least recently used page to the
+//       swap file; its count is the evictions and its check the sum read
+//       back from the first pages (which went to the swap file first).
 //   vek_speed symbols COUNT [-shuffle]
 //       writes an object with COUNT symbols in ascending address order (or
 //       shuffled) and loads it (vekrun -n 0); its seconds are the
@@ -37,6 +42,7 @@
 #include "vek/core/support/output.h"
 #include "vek/core/session/session.h"
 #include "vek/core/support/symbols.h"
+#include "vek/core/target/memory.h"
 
 namespace {
 
@@ -57,6 +63,7 @@ int usage()
     std::fputs("usage: vek_speed program FILE [-classic] [-entry ADDRESS]\n"
                "       vek_speed debug FILE [-break ADDRESS] [-literal]\n"
                "       vek_speed scatter KIB [ITERATIONS]\n"
+               "       vek_speed evict FRAMES [EVICTIONS]\n"
                "       vek_speed symbols COUNT [-shuffle]\n",
                stderr);
     return 2;
@@ -168,6 +175,26 @@ int scatter(int argc, char** argv)
     return run.executed == 8 * iterations ? 0 : 1;
 }
 
+int evict(int argc, char** argv)
+{
+    uint64_t frames = 0, evictions = 20000;
+    if (argc < 1 || !number(argv[0], frames) || frames < 1 || frames > vek::DefaultFrameCount ||
+        (argc > 1 && !number(argv[1], evictions)) || frames + evictions > (uint64_t(1) << 23))
+        return usage();
+    vek::Memory mem;  // its swap file private under TMPDIR
+    mem.setframelimit(frames);
+    mem.setmemorylimit((frames + evictions) * vek::PageSize);
+    constexpr uint32_t Base = 0x10000000;
+    for (uint32_t p = 0; p < frames; p++) mem.putlong(Base + p * vek::PageSize, p);
+    const double start = cputime();
+    for (uint32_t p = uint32_t(frames); p < frames + evictions; p++) mem.putlong(Base + p * vek::PageSize, p);
+    const double seconds = cputime() - start;
+    uint64_t check = 0;
+    for (uint32_t p = 0; p < std::min<uint64_t>(evictions, 64); p++) check += mem.getlong(Base + p * vek::PageSize);
+    std::printf("%" PRIu64 " %.6f %" PRIu64 "\n", evictions, seconds, check);
+    return 0;
+}
+
 int symbols(int argc, char** argv)
 {
     uint64_t count = 0;
@@ -209,6 +236,7 @@ int main(int argc, char** argv)
     if (what == "program") return program(argc - 2, argv + 2);
     if (what == "debug") return debug(argc - 2, argv + 2);
     if (what == "scatter") return scatter(argc - 2, argv + 2);
+    if (what == "evict") return evict(argc - 2, argv + 2);
     if (what == "symbols") return symbols(argc - 2, argv + 2);
     return usage();
 }

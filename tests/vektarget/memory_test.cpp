@@ -2,6 +2,7 @@
 // eviction to the swap file and back, failing swap stores, access checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -303,6 +304,122 @@ TEST(Memory, FramesAreMadeUpToTheLimit)
     for (uint32_t i = 0; i < 300; i++) small.putbyte(i * PageSize, uint8_t(i));
     EXPECT_EQ(small.framecount(), SmallFrameCount);
     for (uint32_t i = 0; i < 300; i++) EXPECT_EQ(small.getbyte(i * PageSize), uint8_t(i));
+}
+
+// Which page a small pool evicts, against a model of the rule: every access
+// is a use, and a page that needs a frame when all are taken evicts the
+// least recently used page. After each step of each pattern the resident
+// pages are the model's, and every read gives the last value written (from
+// the frame or back from the swap file).
+TEST(Memory, EvictsTheLeastRecentlyUsedPage)
+{
+    constexpr uint32_t Frames = 8, Base = 0x20000000;
+    enum Kind { Read, Write, Across, Block };  // Across: a word over the page's end
+    struct Step {
+        Kind kind;
+        uint32_t page;
+    };
+    auto sweep = [](std::vector<Step>& v, Kind k, uint32_t from, uint32_t to, int step = 1) {
+        for (int64_t p = from; step > 0 ? p <= to : p >= int64_t(to); p += step) v.push_back({k, uint32_t(p)});
+    };
+    struct Pattern {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    std::vector<Pattern> patterns;
+    {
+        Pattern p{"two sweeps over one page more than the pool", {}};
+        sweep(p.steps, Write, 0, Frames);
+        sweep(p.steps, Read, 0, Frames);
+        patterns.push_back(p);
+    }
+    {
+        Pattern p{"a hot page between cold ones", {}};
+        for (uint32_t k = 1; k <= 3 * Frames; k++) p.steps.push_back({Write, k}), p.steps.push_back({Read, 0});
+        sweep(p.steps, Read, 0, 3 * Frames);
+        patterns.push_back(p);
+    }
+    {
+        Pattern p{"forward then back", {}};
+        sweep(p.steps, Write, 0, 2 * Frames);
+        sweep(p.steps, Read, 2 * Frames, 0, -1);
+        sweep(p.steps, Write, 0, 2 * Frames);
+        patterns.push_back(p);
+    }
+    {
+        Pattern p{"random over three pools' worth", {}};
+        uint32_t x = 12345;
+        for (int k = 0; k < 400; k++) {
+            x = x * 1664525u + 1013904223u;
+            p.steps.push_back({Kind(x >> 30), (x >> 8) % (3 * Frames)});
+        }
+        patterns.push_back(p);
+    }
+    {
+        Pattern p{"words and blocks over page ends", {}};
+        sweep(p.steps, Across, 0, 2 * Frames, 2);
+        sweep(p.steps, Block, 2 * Frames, 0, -3);
+        sweep(p.steps, Read, 0, 2 * Frames);
+        patterns.push_back(p);
+    }
+    for (const Pattern& pattern : patterns) {
+        SCOPED_TRACE(pattern.name);
+        Memory mem;
+        mem.setframelimit(Frames);
+        std::vector<uint32_t> order;  // resident pages, least recently used first
+        std::map<uint32_t, uint8_t> value;  // the byte at each page's last offset
+        uint32_t highest = 0;
+        auto use = [&](uint32_t page) {
+            auto at = std::find(order.begin(), order.end(), page);
+            if (at != order.end())
+                order.erase(at);
+            else if (order.size() == Frames)
+                order.erase(order.begin());
+            order.push_back(page);
+            highest = std::max(highest, page);
+        };
+        auto addr = [&](uint32_t page) { return Base + page * PageSize; };
+        uint8_t next = 1;
+        for (size_t n = 0; n < pattern.steps.size(); n++) {
+            const Step& st = pattern.steps[n];
+            const uint32_t a = addr(st.page) + PageSize - 1;
+            switch (st.kind) {
+            case Read:
+                EXPECT_EQ(mem.getbyte(a), value[st.page]) << "step " << n;
+                use(st.page);
+                break;
+            case Write:
+                mem.putbyte(a, value[st.page] = next++);
+                use(st.page);
+                break;
+            case Across: {  // the last byte of the page and the first of the next
+                const uint16_t w = uint16_t(next << 8 | uint8_t(next + 1));
+                next = uint8_t(next + 2);
+                mem.putword(a, w);
+                value[st.page] = uint8_t(w >> 8);
+                use(st.page);
+                use(st.page + 1);
+                break;
+            }
+            case Block: {  // three pages' bytes, the first and last in part
+                std::vector<uint8_t> bytes(2 * PageSize);
+                mem.getmem(bytes.data(), a, bytes.size());
+                EXPECT_EQ(bytes[0], value[st.page]) << "step " << n;
+                EXPECT_EQ(bytes[PageSize], value[st.page + 1]) << "step " << n;
+                bytes[PageSize] = value[st.page + 1] = next++;
+                mem.putmem(a, bytes.data(), bytes.size());
+                for (uint32_t k = 0; k < 3; k++) use(st.page + k);
+                break;
+            }
+            }
+            for (uint32_t page = 0; page <= highest; page++)
+                EXPECT_EQ(mem.residentframe(addr(page)) != nullptr,
+                          std::find(order.begin(), order.end(), page) != order.end())
+                    << "page " << page << " after step " << n;
+        }
+        EXPECT_EQ(mem.framecount(), Frames);
+        for (uint32_t page = 0; page <= highest; page++) EXPECT_EQ(mem.getbyte(addr(page) + PageSize - 1), value[page]);
+    }
 }
 
 // A pool too large to stamp every access keeps each page's bytes at the

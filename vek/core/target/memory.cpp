@@ -155,8 +155,28 @@ MemoryPage* Memory::newframe()
         f.data = store_ + size_t(f.number) * PageSize;
         if (f.number % (StoreRegion / PageSize) == DenseRegion - 1) densify(size_t(f.number) * PageSize);
     }
-    stamps_.push_back(0);
+    // A new frame is about to be used: it joins at the recent end.
+    lru_.push_back({lrutail_, -1});
+    if (lrutail_ >= 0)
+        lru_[size_t(lrutail_)].next = f.number;
+    else
+        lruhead_ = f.number;
+    lrutail_ = f.number;
     return &f;
+}
+
+void Memory::moveback(int32_t number)
+{
+    LruLink& l = lru_[size_t(number)];
+    // Not the last, so it has a successor.
+    lru_[size_t(l.next)].prev = l.prev;
+    if (l.prev >= 0)
+        lru_[size_t(l.prev)].next = l.next;
+    else
+        lruhead_ = l.next;
+    l = {lrutail_, -1};
+    lru_[size_t(lrutail_)].next = number;
+    lrutail_ = number;
 }
 
 MemoryPage* Memory::victim()
@@ -167,10 +187,7 @@ MemoryPage* Memory::victim()
         return f;
     }
     if (nframes_ < limit_) return newframe();
-    size_t oldest = 0;
-    for (size_t k = 1; k < nframes_; k++)
-        if (stamps_[k] < stamps_[oldest]) oldest = k;
-    MemoryPage* best = &frame(oldest);
+    MemoryPage* best = &frame(size_t(lruhead_));
     if (best->state & PageDirty) {
         if (!swapready() || !swap_->writeslot(uint32_t(best->index->slot), best->data)) {
             // Written to the output, not as an error: nothing is lost.
@@ -237,7 +254,7 @@ PageIndex* Memory::lookup(uint32_t address)
     const uint32_t page = pageof(address);
     const PageIndex* known = findindex(page);
     if (known && known->frame) {
-        stamps_[size_t(known->number)] = ++counter_;
+        used(known->number);
         return const_cast<PageIndex*>(known);
     }
     // (a refused page makes no index block either)
@@ -277,7 +294,7 @@ PageIndex* Memory::lookup(uint32_t address)
     ix.frame = f;
     ix.number = f->number;
     ix.dirty = (f->state & PageDirty) != 0;
-    stamps_[size_t(f->number)] = ++counter_;
+    used(f->number);
     return &ix;
 }
 
@@ -458,7 +475,8 @@ void Memory::discard()
     chunks_.clear();
     nframes_ = 0;
     empty_ = {};
-    stamps_.clear();
+    lru_.clear();
+    lruhead_ = lrutail_ = -1;
     clearhost();
     releasestore();
     reservestore();

@@ -61,8 +61,8 @@ struct MemoryPage {
     uint32_t swapoff = 0;  // slot * 512
     uint8_t state = PageEmpty;
     PageIndex* index = nullptr;
-    int32_t number = 0;    // position in the frame table; its access stamp
-                           // is kept apart (Memory::stamp)
+    int32_t number = 0;    // position in the frame table; its place in
+                           // the order of use is kept apart (Memory::lru_)
     uint8_t* data = nullptr;  // PageSize bytes in the frame store
 };
 
@@ -213,17 +213,13 @@ public:
     const MemoryPage* residentframe(uint32_t address) const;
     // Frames made so far.
     size_t framecount() const { return nframes_; }
-    // The access counter's value at a frame's last access (it never wraps):
-    // the least recently used frame is the one with the smallest stamp.
-    // Large pools stamp only the accesses that miss the host caches.
-    uint64_t stamp(const MemoryPage* frame) const { return stamps_[size_t(frame->number)]; }
 
 private:
     // The host table: one word per target page, the page's frame number
     // shifted left by 3, with HostValid when reads may use the frame's
     // bytes directly and HostWritable when writes may too, and HostDirect
-    // when the bytes sit at store_ + address and no access is stamped (a
-    // large pool); 0 otherwise.
+    // when the bytes sit at store_ + address and no access is counted as a
+    // use (a large pool); 0 otherwise.
     static constexpr uint32_t HostValid = 1, HostWritable = 2, HostDirect = 4;
     // Whether the table lets an access to a large pool's page through (want
     // as for hosthit): then its bytes are at store_ + address. The inline
@@ -243,9 +239,9 @@ private:
     // The bytes of a page when the host table lets the access through, or
     // nullptr; want is HostValid for a read, HostValid | HostWritable for a
     // write. In a large pool the bytes' address does not depend on the
-    // table's word, so the host fetches both at once. The access is
-    // stamped only when the pool is small enough for eviction to matter:
-    // counting every access is a chain through memory that costs more
+    // table's word, so the host fetches both at once. The access counts
+    // as a use only when the pool is small enough for eviction to matter:
+    // ordering every access is a chain through memory that costs more
     // than the access itself, and a large pool evicts only past what a
     // small one could hold at all, where an order by the last access that
     // missed the table does as well.
@@ -255,11 +251,11 @@ private:
         if (byaddress_) [[likely]] {
             if ((e & want) != want) return nullptr;
             if (exactlru_) [[unlikely]]  // a limit lowered once frames were made
-                stamps_[e >> 3] = ++counter_;
+                used(int32_t(e >> 3));
             return store_ + pageof(address);
         }
         if ((e & want) != want) return nullptr;
-        if (exactlru_) stamps_[e >> 3] = ++counter_;
+        if (exactlru_) used(int32_t(e >> 3));
         return store_ + size_t(e >> 3) * PageSize;
     }
     // Big-endian words in a page's bytes.
@@ -271,7 +267,7 @@ private:
     {
         b[0] = uint8_t(v >> 24), b[1] = uint8_t(v >> 16), b[2] = uint8_t(v >> 8), b[3] = uint8_t(v);
     }
-    // Pools up to this size stamp every access and pack their frames.
+    // Pools up to this size order every access and pack their frames.
     static constexpr size_t ExactLruFrames = 65536;
     void clearhost();
     void drophost(uint32_t page) { host_[page / PageSize] = 0; }
@@ -309,8 +305,20 @@ private:
     uint8_t* store_ = nullptr;  // 4 GiB of address space, 2 MiB aligned
     bool byaddress_ = true;    // page bytes at store_ + page, else by frame
     bool exactlru_ = false;
-    uint64_t counter_ = 0;
-    std::vector<uint64_t> stamps_;  // by frame number
+    // Every frame made, least recently used first: a list linked through
+    // frame numbers, so that a use moves its frame to the end and the
+    // eviction takes the first, each at a constant cost however large the
+    // pool.
+    struct LruLink {
+        int32_t prev = -1, next = -1;
+    };
+    std::vector<LruLink> lru_;  // by frame number
+    int32_t lruhead_ = -1, lrutail_ = -1;
+    [[gnu::always_inline]] void used(int32_t number)
+    {
+        if (number != lrutail_) moveback(number);
+    }
+    void moveback(int32_t number);
 
     TargetReport* report_;
     std::unique_ptr<SwapStore> swap_;
