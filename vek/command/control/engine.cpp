@@ -707,7 +707,10 @@ bool Debugger::passstart() {
             text += " out of " + std::to_string(mode.initialcount) + " ";
         platform::windowhost().setstatus(0, text);
     }
-    WinSetFakeIo();
+    // The extension buffer is emptied between steps, but never under a
+    // capture that is on: the command that runs (ExecVekCommand's go, an
+    // extension's own capture) keeps all it printed.
+    if (!outstate().ext.on) WinSetFakeIo();
     if (CallFrame* f = innermost(); f && funcstate(f->func) == 0) popframe();
     if (returnpending && !popwhenpending()) return true;
     if (simreset) {
