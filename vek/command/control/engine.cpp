@@ -604,10 +604,12 @@ void Debugger::stepinstruction() {
 // fast path): 1 when the source step ends here, with its position in pos.
 int Debugger::afterinsn(uint32_t at, LineRecord*& pos) {
     pos = nullptr;
+    stopinline = false;
     if (leaving.func) leftepilogue();
     EventRecord* ev = hasaddrevent(at) ? chkevents(nullptr, nullptr, false) : nullptr;
     if (ev || flags.stop) {
         if (islinestart(di(), at)) pos = findstopline(di(), at);
+        stopinline = pos && pos->address != at;
         if (pos)
             setposition(pos);
         else
@@ -643,6 +645,7 @@ bool Debugger::stepend(LineRecord* pos) {
         }
     }
     EventRecord* ev = chkevents(innermost(), pos);
+    stopinline = false;
     const bool stops = ev && !ev->watch;
     purgeevents();
     if (stops) {
