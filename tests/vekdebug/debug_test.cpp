@@ -822,6 +822,40 @@ TEST_F(DebugTest, ADataChangeEventSwitchedOnWatchesFromThen) {
     EXPECT_TRUE(has(r.out, "total modified bump():5\n    total = 6\n")) << r.out << r.err;
 }
 
+// A data breakpoint that stops in the middle of a line does not reach the
+// line: its breakpoint neither reports nor counts a pass there (gdb's hit
+// count of a line breakpoint stays as it was at a watchpoint's stop).
+TEST_F(DebugTest, ADataStopInsideALineLeavesTheLinesBreakpoint) {
+    const char* const source =
+        "struct mv { int pos; int vel; };\n"
+        "struct mv obj;\n"
+        "struct mv *gm = &obj;\n"
+        "void move(struct mv *m, int d)\n"
+        "{\n"
+        "    m->pos = m->pos + d;\n"
+        "    m->vel = d;\n"
+        "}\n"
+        "int main(void)\n"
+        "{\n"
+        "    int i;\n"
+        "    for (i = 0; i < 6; i++)\n"
+        "        move(gm, i);\n"
+        "    return 0;\n"
+        "}\n";
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        const std::string object = build("m", source, options(opt));
+        ASSERT_FALSE(object.empty());
+        vekc::Result r = vek(object, "break m.c:6\ngo\ndbreak /T:R m->pos\ngo\nx d\nquit\n");
+        EXPECT_TRUE(has(r.out, "***** breakpoint: m->pos (read) \n    d = 0\n")) << r.out << r.err;
+        // the second pass after the stop at d = 1 is d = 3
+        r = vek(object, "break /C:2 m.c:6\ngo\ndbreak /T:R m->pos\ngo\ndelete 2\ngo\nx d\nquit\n");
+        EXPECT_TRUE(has(r.out, "***** breakpoint: m->pos (read) \n***** breakpoint m.c:6\n    d = 3\n"))
+            << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 // A label's value is its address in the code: no object that u could
 // write (it wrote the value over the instruction there).
 TEST_F(DebugTest, ALabelIsNotUpdated) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -258,6 +259,52 @@ TEST(Exports, CommandsWithCapturedOutput) {
     const int length = Disassemble(v.symbol("_add"), text);
     EXPECT_TRUE(length == 2 || length == 4);
     EXPECT_GT(std::strlen(text), 0u);
+}
+
+// A capture holds all that a run command printed, whatever captures came
+// before it: the run's steps empty the extension buffer only while no
+// capture is on.
+TEST(Exports, ACaptureHoldsAllARunPrinted) {
+    std::string typed;
+    {
+        ExtVek v;
+        v.run("break main.c:8\ngo");
+        typed = v.host.out;
+    }
+    ASSERT_EQ(typed.rfind("***** breakpoint", 0), 0u) << typed;
+    const std::pair<const char*, std::function<void()>> before[] = {
+        {"nothing", [] {}},
+        {"a capture", [] {
+             WinitFakeIo();
+             ExecVekCommand("x 6", nullptr, 0);
+             WinStopFakeIo();
+         }},
+        {"two captures", [] {
+             for (const char* line : {"x 11", "x 22"}) {
+                 WinitFakeIo();
+                 ExecVekCommand(line, nullptr, 0);
+                 WinStopFakeIo();
+             }
+         }},
+    };
+    for (const auto& [name, prepare] : before) {
+        SCOPED_TRACE(name);
+        {
+            ExtVek v;
+            v.run("break main.c:8");
+            prepare();
+            static char text[4096];
+            EXPECT_EQ(ExecVekCommand("go", text, sizeof text), 1);
+            EXPECT_EQ(text, typed);
+        }
+        ExtVek v;  // an extension's own capture around the run
+        v.run("break main.c:8");
+        prepare();
+        const char* own = WinitFakeIo();
+        ExecVekCommand("go", nullptr, 0);
+        WinStopFakeIo();
+        EXPECT_EQ(own, typed);
+    }
 }
 
 TEST(Exports, MemoryAndRegisters) {

@@ -257,6 +257,9 @@ struct Debugger {
     LineRecord* exitreached = nullptr;
     CallFrame leaving;               // popped at its exit, pc still in its epilogue
     bool notatline = false, entering = false, insidestep = false;
+    // A stop inside a line (a data breakpoint, an interrupt): the line it
+    // is in is shown, but the run did not reach it, so no line event fires.
+    bool stopinline = false;
     std::map<const FunctionRecord*, FuncStats> stats;
     bool literal = false;            // debug switch: one instruction at a time
     bool simreset = false;           // the reset request

@@ -604,10 +604,12 @@ void Debugger::stepinstruction() {
 // fast path): 1 when the source step ends here, with its position in pos.
 int Debugger::afterinsn(uint32_t at, LineRecord*& pos) {
     pos = nullptr;
+    stopinline = false;
     if (leaving.func) leftepilogue();
     EventRecord* ev = hasaddrevent(at) ? chkevents(nullptr, nullptr, false) : nullptr;
     if (ev || flags.stop) {
         if (islinestart(di(), at)) pos = findstopline(di(), at);
+        stopinline = pos && pos->address != at;
         if (pos)
             setposition(pos);
         else
@@ -643,6 +645,7 @@ bool Debugger::stepend(LineRecord* pos) {
         }
     }
     EventRecord* ev = chkevents(innermost(), pos);
+    stopinline = false;
     const bool stops = ev && !ev->watch;
     purgeevents();
     if (stops) {
@@ -707,7 +710,10 @@ bool Debugger::passstart() {
             text += " out of " + std::to_string(mode.initialcount) + " ";
         platform::windowhost().setstatus(0, text);
     }
-    WinSetFakeIo();
+    // The extension buffer is emptied between steps, but never under a
+    // capture that is on: the command that runs (ExecVekCommand's go, an
+    // extension's own capture) keeps all it printed.
+    if (!outstate().ext.on) WinSetFakeIo();
     if (CallFrame* f = innermost(); f && funcstate(f->func) == 0) popframe();
     if (returnpending && !popwhenpending()) return true;
     if (simreset) {

@@ -408,7 +408,7 @@ EventRecord* Debugger::chkevents(CallFrame* frame, LineRecord* line, bool afters
         case 't':
             // Code outside any C function (an assembler source's lines)
             // runs without a frame: its position alone decides.
-            if (line && (frame || line->kind != kind::Frame)) {
+            if (line && !(afterstep && stopinline) && (frame || line->kind != kind::Frame)) {
                 match = linematches(*e, *line, line->kind == kind::Frame ? frame->line : line->line);
                 if (match && frame && line->kind != kind::Frame) {
                     frame->line = line->line;
