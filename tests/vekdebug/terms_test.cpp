@@ -567,14 +567,14 @@ TEST_F(DebugTest, ASessionKeepsEachEventAsItWasMade) {
     const std::string listed = session.out.substr(std::min(session.out.size(), session.out.find("@@loaded")));
     EXPECT_EQ(listed, written.out.substr(std::min(written.out.size(), written.out.find("@@loaded"))));
     // (a line of a static function by its file and line: no location
-    // names a file, a function and a line; b.c's cnt by its name, which
-    // means main's file's where no frame is)
+    // names a file, a function and a line; b.c's cnt by its file, as
+    // another file has the name)
     const std::string kept =
         "@@loaded\n"
         "(1)    b.c:8  {} (user) (count = 1, left = 1) (on)\n"
         "(2)    b.c helper():6  {} (user) (count = 1, left = 1) (on)\n"
-        "(3)   cnt   {} (user) (count = 1, left = 1) (on)\n"
-        "(4)    cnt (write)   {} (user) (count = 1, left = 1) (on)\n"
+        "(3)   b.c:cnt   {} (user) (count = 1, left = 1) (on)\n"
+        "(4)    b.c:cnt (write)   {} (user) (count = 1, left = 1) (on)\n"
         "(5)   tick():calls   {} (user) (count = 1, left = 1) (on)\n"
         "(6)    tick():again (0x";
     EXPECT_EQ(listed.substr(0, kept.size()), kept) << session.out << session.err;
@@ -588,7 +588,8 @@ TEST_F(DebugTest, ASessionKeepsEachEventAsItWasMade) {
 }
 
 // A written command file gives back what a session does: events switched
-// off stay off, a file's static made where no call runs keeps its file, a
+// off stay off, a file's static made where no call runs (main's file's,
+// as the name means it there) keeps its file, a
 // monitor of a call's variable is kept where it cannot be evaluated yet;
 // an event that neither can make again is named at once (a line of b.c's
 // helper, which by its file and line would be one event with the file's
@@ -608,7 +609,7 @@ TEST_F(DebugTest, AWrittenFileKeepsWhatASessionKeeps) {
                             "Error: Session File: ./s.ssn: not kept, as no command makes it again:\n" + lost);
     std::ifstream in(path("w.in"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
-              "break /i a.c:cnt\nbreak b.c:7\nbreak /C:2 b.c:8\nbreak /i b.c:14\ndbreak /T:W /i gval\n"
+              "break /i b.c:cnt\nbreak b.c:7\nbreak /C:2 b.c:8\nbreak /i b.c:14\ndbreak /T:W /i gval\n"
               "dwatch /i b.c:cnt\nmonit w\nmonit gval\n");
     for (const char* from : {"-i w.in", "-s s.ssn"}) {
         SCOPED_TRACE(from);
@@ -618,7 +619,7 @@ TEST_F(DebugTest, AWrittenFileKeepsWhatASessionKeeps) {
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out.substr(std::min(r.out.size(), r.out.find("@@loaded"))),
                   "@@loaded\n"
-                  "(1)   a.c:cnt   {} (user) (count = 1, left = 1) (off)\n"
+                  "(1)   b.c:cnt   {} (user) (count = 1, left = 1) (off)\n"
                   "(2)    b.c:7  {} (user) (count = 1, left = 1) (on)\n"
                   "(3)    b.c:8  {} (user) (count = 2, left = 2) (on)\n"
                   "(4)    b.c:14  {} (user) (count = 1, left = 1) (off)\n"
