@@ -339,7 +339,7 @@ class Runner:
             if kind == "value" and len(row.check) == 1 or kind == "monit":
                 jobs.append({"at": at, "kind": "value", "exprs": [g]})
             elif kind == "lines":
-                jobs.append({"at": at, "kind": "lines", "spec": g})
+                jobs.append({"at": at, "kind": "lines", "location": g})
             elif kind == "update":
                 jobs.append({"at": at, "kind": "update", "set": g, "after": place(self.markers, row.check[1]),
                              "exprs": [e for _, e in self.state]})

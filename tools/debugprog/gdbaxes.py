@@ -6,7 +6,7 @@
 #           pass-th time the line is reached)
 #   kind    "value": "exprs", each printed (a scalar: its number; a pointer
 #                    to data as null or not; a function as its name)
-#           "lines": "spec" (file:function or file:line), its first and last
+#           "lines": "location" (file:function or file:line), its first and last
 #                    line
 #           "update": "set" (an assignment), then the run goes on to
 #                    "after" ({"file", "line", "pass"}) and reads "exprs"
@@ -14,7 +14,7 @@
 #                    gdb command), each stop recorded with "exprs" read
 #                    there
 # Commands of a setup are gdb's, "wwatch EXPR" (a stop after each write of
-# EXPR's object, whether the value changes or not), and "hit KIND SPEC =>
+# EXPR's object, whether the value changes or not), and "hit KIND LOCATION =>
 # EXPR": a breakpoint (KIND break) or a watchpoint (watch, rwatch, awatch,
 # wwatch) that never stops the run but records where it was reached and
 # EXPR's value there.
@@ -124,12 +124,12 @@ def here(exprs=()):
 class Hit(gdb.Breakpoint):
     """A breakpoint or watchpoint that records and goes on."""
 
-    def __init__(self, spec, kind, expr):
+    def __init__(self, location, kind, expr):
         if kind == "break":
-            super().__init__(spec, internal=True)
+            super().__init__(location, internal=True)
         else:
             wp = {"watch": gdb.WP_WRITE, "rwatch": gdb.WP_READ, "awatch": gdb.WP_ACCESS}[kind]
-            super().__init__(spec, gdb.BP_WATCHPOINT, wp, internal=True)
+            super().__init__(location, gdb.BP_WATCHPOINT, wp, internal=True)
         self.expr = expr
 
     def stop(self):
@@ -210,8 +210,8 @@ class Access:
     after it, else it is recorded as a hit."""
     watching = []
 
-    def __init__(self, kind, spec, expr, stop):
-        v = gdb.parse_and_eval(spec)
+    def __init__(self, kind, location, expr, stop):
+        v = gdb.parse_and_eval(location)
         self.lo, self.hi = int(v.address), int(v.address) + v.type.sizeof
         self.kind, self.expr, self.stop = kind, expr, stop
         Access.watching.append(self)
@@ -283,22 +283,22 @@ def runto(place):
         bp.delete()
 
 
-def function(spec):
+def function(location):
     """The symbol of FILE:NAME, a function of that file."""
-    file, _, name = spec.partition(":")
+    file, _, name = location.partition(":")
     fn = [s for s in gdb.lookup_static_symbols(name) + [gdb.lookup_global_symbol(name)]
           if s and s.symtab and os.path.basename(s.symtab.filename) == file]
     if not fn:
-        raise RuntimeError("no function " + spec)
+        raise RuntimeError("no function " + location)
     return fn[0]
 
 
-def specs(spec):
+def locationsof(location):
     """A location, or for lines:FILE:NAME the first address of each line of
     that function (its first instruction for the first)."""
-    if not spec.startswith("lines:"):
-        return [spec]
-    fn = function(spec[6:])
+    if not location.startswith("lines:"):
+        return [location]
+    fn = function(location[6:])
     block = gdb.block_for_pc(int(fn.value().address))
     first = {}
     for entry in fn.symtab.linetable():
@@ -310,19 +310,19 @@ def specs(spec):
 def setup(command):
     if command.startswith("hit "):
         kind, rest = command[4:].split(" ", 1)
-        spec, _, expr = rest.partition(" => ")
+        location, _, expr = rest.partition(" => ")
         if kind in ("rwatch", "awatch", "wwatch"):
-            Access(kind, spec.strip(), expr.strip(), False)
+            Access(kind, location.strip(), expr.strip(), False)
             return ""
-        for s in specs(spec.strip()):
+        for s in locationsof(location.strip()):
             Hit(s, kind, expr.strip())
         return ""
-    verb, _, spec = command.partition(" ")
+    verb, _, location = command.partition(" ")
     if verb in ("rwatch", "awatch", "wwatch"):
-        Access(verb, spec.strip(), None, True)
+        Access(verb, location.strip(), None, True)
         return ""
     if verb in ("break", "tbreak"):
-        return "".join(execute("%s %s" % (verb, s)) for s in specs(spec.strip()))
+        return "".join(execute("%s %s" % (verb, s)) for s in locationsof(location.strip()))
     return execute(command)
 
 
@@ -333,11 +333,11 @@ def job(j):
     if j["kind"] == "value":
         return {"values": [value(e) for e in j["exprs"]]}
     if j["kind"] == "lines":
-        spec = j["spec"]
-        file, _, what = spec.partition(":")
+        location = j["location"]
+        file, _, what = location.partition(":")
         if what.isdigit():
             return {"file": file, "first": int(what), "last": int(what)}
-        fn = function(spec)
+        fn = function(location)
         block = gdb.block_for_pc(int(fn.value().address))
         return {"file": file, "first": fn.line, "last": gdb.find_pc_line(block.end - 1).line}
     if j["kind"] == "update":
