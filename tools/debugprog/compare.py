@@ -803,7 +803,7 @@ def comparewatches(report, args, name, work, files, texts, g, count):
     jobs = []
     for vt, gt, at, _, gvalue in targets:
         jobs.append({"at": at, "kind": "stops", "setup": ["watch " + gt], "run": "continue", "count": WATCH_STOPS,
-                     "exprs": [gvalue]})
+                     "exprs": [gvalue], "onto": "statement"})
         jobs.append({"at": at, "kind": "stops", "setup": ["wwatch " + gt], "run": "continue", "count": WATCH_STOPS})
     host = os.path.join(work, "host")
     results = axes.GdbJobs(os.path.join(host, "host"), host, jobs).results()

@@ -12,7 +12,9 @@
 #                    "after" ({"file", "line", "pass"}) and reads "exprs"
 #           "stops": the commands of "setup", then "count" times "run" (a
 #                    gdb command), each stop recorded with "exprs" read
-#                    there
+#                    there; with "onto": "statement" a watchpoint's stop
+#                    after a change goes on to the next statement start, as
+#                    vek's data-change event tests at statement starts
 # Commands of a setup are gdb's, "wwatch EXPR" (a stop after each write of
 # EXPR's object, whether the value changes or not), and "hit KIND LOCATION =>
 # EXPR": a breakpoint (KIND break) or a watchpoint (watch, rwatch, awatch,
@@ -41,6 +43,16 @@ exited = {"status": None}
 gdb.events.exited.connect(lambda e: exited.update(status=getattr(e, "exit_code", None)))
 hits = []
 scoped = {"ended": False}  # the last stop ended a watchpoint on a local with its block
+# whether the last stop was a watchpoint's (gdb says so on the terminal, not
+# in the text execute returns)
+WATCHPOINTS = (gdb.BP_WATCHPOINT, gdb.BP_HARDWARE_WATCHPOINT)
+watched = {"stop": False}
+gdb.events.stop.connect(lambda e: watched.update(
+    stop=isinstance(e, gdb.BreakpointEvent) and any(b.type in WATCHPOINTS for b in e.breakpoints)))
+
+
+def watchpoints():
+    return sum(1 for b in gdb.breakpoints() if b.type in WATCHPOINTS)
 
 
 def scalar(v):
@@ -326,6 +338,33 @@ def setup(command):
     return execute(command)
 
 
+starts = {}
+
+
+def ontostatement():
+    """From a pc inside a line to the first instruction of a line-table
+    entry the run reaches (a function's first one where the rest of the
+    line calls it), a step at a time; a stop of the watchpoint or the end
+    of its block on the way is the stop. The text gdb said, if any."""
+    count = watchpoints()
+    for _ in range(100000):
+        if not alive():
+            return ""
+        frame = gdb.selected_frame()
+        symtab = frame.find_sal().symtab
+        if symtab is None:
+            return ""
+        if symtab.filename not in starts:
+            starts[symtab.filename] = {e.pc for e in symtab.linetable() if e.line}
+        if frame.pc() in starts[symtab.filename]:
+            return ""
+        watched["stop"] = False
+        said = execute("stepi")
+        if watched["stop"] or watchpoints() < count:
+            return said
+    return ""
+
+
 def job(j):
     if j["kind"] == "none":
         return {}
@@ -348,7 +387,10 @@ def job(j):
         said = [setup(c) for c in j["setup"]]
         stops = []
         for _ in range(j["count"]):
+            watched["stop"] = False
             said = scan() if Access.watching and j["run"] == "continue" else execute(j["run"])
+            if j.get("onto") == "statement" and watched["stop"] and "left the block" not in (said or ""):
+                said = ontostatement() or said
             scoped["ended"] = "left the block" in (said or "")
             stops.append(here(j.get("exprs", [])))
             if "end" in stops[-1]:

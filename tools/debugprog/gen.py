@@ -330,7 +330,8 @@ class Gen:
                 self.blockvars += 1
                 names.append("n%d" % self.blockvars)
         around = dict(scope, vars=[v for v in scope["vars"] if v not in names])
-        inner = dict(scope, vars=list(scope["vars"]), writable=list(scope["writable"]), types=dict(scope["types"]))
+        inner = dict(scope, vars=list(scope["vars"]), writable=list(scope["writable"]), types=dict(scope["types"]),
+                     own=True)
         for n in names:
             t = R.choice(list(TYPES))
             self.emit(ind, "%s %s = %s;" % (t, n, TYPES[t].format(self.expr(around))))
@@ -369,9 +370,12 @@ class Gen:
                 self.scopedblock(ind + 1, scope, R.randint(1, 2), depth + 1)
             self.emit(ind, "}")
             self.compound = True
-        elif depth < 2 and scope["void"] and r < 0.14:
+        elif depth < 2 and scope["void"] and not scope.get("own") and r < 0.14:
             # a return without a value from a void function (no && or ||
-            # in the test, as before a lone break)
+            # in the test, as before a lone break); not inside a block with
+            # variables of its own: gcc -O0 makes it a jump to a nop under
+            # the return's line at the function's end, outside the block's
+            # range, where gdb sees the function's variables of those names
             self.emit(ind, "if (%s)" % self.cond(scope, simple=True))
             self.emit(ind + 1, "return;")
             self.compound = True
@@ -391,7 +395,12 @@ class Gen:
                 self.emit(ind, "%s = 0;" % k)
             self.emit(ind, "for (%s; %s; %s) {" % ("%s = 0" % k if init else "", "%s < %d" % (k, n) if test else "",
                                                    "%s++" % k if step else ""))
-            inner = self.declare(ind + 1, dict(scope, inloop=True, calls=scope["calls"] if R.random() < 0.5 else 0))
+            # no variables of the body's own in a loop with neither test nor
+            # increment: gcc -O0 gives its jump back the for's line there,
+            # a line with no code of the loop's own to stop at
+            inner = dict(scope, inloop=True, calls=scope["calls"] if R.random() < 0.5 else 0)
+            if test or step:
+                inner = self.declare(ind + 1, inner)
             if not test:
                 self.emit(ind + 1, "if (%s >= %d)" % (k, n))
                 self.emit(ind + 2, "break;")
