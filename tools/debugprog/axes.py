@@ -6,7 +6,10 @@ and +debug -O (both with -p-xx, which keeps the program's labels). Each
 row is checked against gdb on the host build (gcc -O0 -g) or read back
 through another path, and every event a row makes is also saved in a
 session and in a written command file and loaded into a vek that did not
-make it, which must give the same events back and stop where gdb does.
+make it, which must give the same events back (a loaded one may name the
+file or function a typed one left to the stop) and stop where gdb does;
+an event the save said it could not keep (of a call's variable, or a data
+breakpoint whose address a pointer gives) must not come back.
 
   axes.py BIN TABLE [--builds plain,opt] [--known FILE] [--only TEXT]
                     [--keep DIR] [--verbose]
@@ -286,6 +289,23 @@ def listevents(vek):
     return [t for t in brk + wat if t.strip()]
 
 
+def notkept(out):
+    """The numbers of the events a session or write said it could not
+    keep ("event N (break slot): ...")."""
+    if not any("not kept" in t or "not written" in t for t in out):
+        return set()
+    return {int(m.group(1)) for m in (re.match(r"^event (\d+) \(", t) for t in out) if m}
+
+
+def placeof(listed):
+    """An event's line of the list with its number dropped and its place
+    named the shortest way: a function or file before a variable's or a
+    label's name, and a function beside its file and lines, left out."""
+    t = re.sub(r"^\(\d+\)\s+", "", listed.strip())
+    t = re.sub(r"^(\S+\.c) \w+\(\):", r"\1:", t)
+    return re.sub(r"^(\w+\.c:|\w+\(\):)(?=[A-Za-z_])", "", t)
+
+
 # ---- the comparison of one row
 
 def stopkey(s, access):
@@ -429,7 +449,11 @@ class Runner:
                 files["refused"] = True  # refused, and nothing made: right too
                 return []
             files["ssn"], files["in"] = "r%d.ssn" % row.number, "r%d.in" % row.number
-            vek.ask(["session " + files["ssn"], "write " + files["in"]])
+            saved = vek.ask(["session " + files["ssn"], "write " + files["in"]])
+            # what each said it could not keep (an event of a call's
+            # variable, one whose address comes from a pointer): events by
+            # their numbers, which must be the same for both
+            files["unkept"] = [notkept(o) for o in saved]
             return diffs + self.runs(build, vek, row, g)
         if kind == "run":
             stop, out = vekstop(build, vek, v)
@@ -479,15 +503,26 @@ class Runner:
             out = vek.ask(["load prog.o", "input " + files["in"]])
         diffs = ["%s: %s" % (variant, " ".join(o)) for o in out if errors(o)]
         if row.check[0] == "monit":
-            # the monitor is kept: at the row's place it shows gdb's value
+            # the monitor is kept: at the row's place it shows gdb's value;
+            # one that needs a frame is kept with the error monit gives
+            # where there is none (before the run)
+            diffs = [d for d in diffs if not re.search(r"Error: .*no frame defined", d)]
             for _ in range(at["pass"]):
                 vek.ask(["go %s:%d" % (at["file"], at["line"])])
             path = "r%d.m2" % row.number
             vek.ask(["write /m " + path])
             return diffs + self.monitors(build, vek, g, path)
-        listed = listevents(vek)
-        if listed != files["listed"]:
+        # the events the save kept, each loaded as the same place (the
+        # file or function that a loaded one names where the typed one
+        # left it to the stop is the same event: its stops tell)
+        unkept = files["unkept"][0 if variant == "session" else 1]
+        made = [t for n, t in enumerate(files["listed"], 1) if n not in unkept]
+        listed = [t for t in listevents(vek) if "no breakpoint" not in t] if unkept else listevents(vek)
+        if [placeof(t) for t in listed] != [placeof(t) for t in made]:
             diffs.append("events: made %s; loaded %s" % (files["listed"], listed))
+        if unkept and not made:
+            # nothing kept, as the save said: the run has nothing to stop it
+            return diffs
         # on to the row's place with the events switched off
         vek.ask(["break /S *"] + ["go %s:%d" % (at["file"], at["line"])] * at["pass"] + ["break /A *"])
         return diffs + self.runs(build, vek, row, g)
