@@ -322,8 +322,12 @@ def stopkey(s, access):
 def comparestops(gstops, vstops, access):
     """Differences of two lists of stops."""
     # main's block ended is where gdb goes on in the C library's code, where
-    # the program has ended for vek
+    # the program has ended for vek; where gdb's run was cut there (its
+    # count of stops reached), vek's next stop is that end, cut too
+    cut = bool(gstops) and gstops[-1].get("outside")
     gstops = [s for s in gstops if not s.get("outside")]
+    if cut and len(vstops) == len(gstops) + 1 and "end" in vstops[-1]:
+        vstops = vstops[:-1]
     g, v = [stopkey(s, access) for s in gstops], [stopkey(s, access) for s in vstops]
     out = []
     if g != v:
