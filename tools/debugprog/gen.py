@@ -155,7 +155,8 @@ class Gen:
         if r < 0.84 and scope["derefs"]:
             return "(unsigned)" + R.choice(scope["derefs"])
         if r < 0.89:
-            return "(unsigned)" + R.choice(["gcount", "gtab[2]", "grec.a", "grec.c", "gv", "gw", "scnt"])
+            return "(unsigned)" + R.choice([g for g in ["gcount", "gtab[2]", "grec.a", "grec.c", "gv", "gw", "scnt"]
+                                            if g not in scope.get("unread", ())])
         return "%du" % R.randint(0, 300)
 
     # An operand that is no constant: gcc -O0 folds a test of a constant
@@ -329,7 +330,10 @@ class Gen:
             else:
                 self.blockvars += 1
                 names.append("n%d" % self.blockvars)
-        around = dict(scope, vars=[v for v in scope["vars"] if v not in names])
+        # an initializer reads none of the names being declared: in its own
+        # initializer a name is already the new, unset variable (the
+        # globals a block hides too)
+        around = dict(scope, vars=[v for v in scope["vars"] if v not in names], unread=names)
         inner = dict(scope, vars=list(scope["vars"]), writable=list(scope["writable"]), types=dict(scope["types"]),
                      own=True)
         for n in names:
