@@ -95,6 +95,12 @@ struct ExprValue {
     // pointer it holds followed or not: it means something while that call
     // lasts.
     bool ofcall = false;
+    // A call's variable that the term's place is computed from besides
+    // its start (an index or an offset a local or a parameter gives), and
+    // the frame it was found in: the term means something while that call
+    // lasts too.
+    const VarRecord* indexvar = nullptr;
+    int indexframe = -1;
 
     uint8_t base() const { return uint8_t(type); }
     bool derived() const { return (type >> 8) != 0; }

@@ -156,6 +156,20 @@ void assign(ExprValue& l, const ExprValue& r) {
     plain(l);
 }
 
+}  // namespace
+
+void exprimpl::placedby(ExprValue& v, const ExprValue& by) {
+    const bool own = by.ofcall && by.var && by.frame >= 0;
+    const VarRecord* var = own ? by.var : by.indexvar;
+    const int frame = own ? by.frame : by.indexframe;
+    if (!var || frame < 0) return;
+    if (v.indexvar && v.indexframe >= 0 && v.indexframe <= frame) return;
+    v.indexvar = var;
+    v.indexframe = frame;
+}
+
+namespace {
+
 void pointerop(int op, ExprValue& l, ExprValue& r) {
     bool lp = isptr(l), rp = isptr(r);
     uint32_t esize = elementsize(lp ? l : r);
@@ -179,11 +193,14 @@ void pointerop(int op, ExprValue& l, ExprValue& r) {
         if (lp && rint && esize) {
             l.setint(a + esize * b);
             plain(l);
+            placedby(l, r);
         } else if (rp && lint && esize) {
             uint32_t v = esize * a + b;
+            const ExprValue offset = l;
             l = r;
             l.setint(v);
             plain(l);
+            placedby(l, offset);
         } else {
             seterror(55);
         }
@@ -196,6 +213,7 @@ void pointerop(int op, ExprValue& l, ExprValue& r) {
         } else if (lp && rint && esize) {
             l.setint(a - esize * b);
             plain(l);
+            placedby(l, r);
         } else {
             seterror(55);
         }
