@@ -335,6 +335,15 @@ bool readbracebody(const char*& cursor, std::string& body);
 // Runs one statement; the position after it (after its ';'), or nullptr
 // when the rest of the line is abandoned.
 const char* execstatement(const char* text, int user);
+// While one lives, a command file's lines run: each file open takes the
+// room of the statement that opened it, so the files' own limit is met
+// before the statements'.
+struct NestedCmdFile {
+    NestedCmdFile();
+    ~NestedCmdFile();
+    NestedCmdFile(const NestedCmdFile&) = delete;
+    NestedCmdFile& operator=(const NestedCmdFile&) = delete;
+};
 const char* execblock(const char* text, int user);
 const char* skipstatement(const char* text);
 // Every statement of a line in turn (what a command-file line runs).
