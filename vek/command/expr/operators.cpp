@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "vek/command/expr/internal.h"
 #include "vek/core/support/symbols.h"
@@ -244,6 +245,9 @@ void floatop(int op, ExprValue& l, const ExprValue& r, uint8_t restype) {
     case TNe: setplain(l, tc::Int, x != y); return;
     default: seterror(57); return;
     }
+    // as the run-time library's: a NaN operand goes through (the first),
+    // a NaN made here is the default one, positive
+    if (std::isnan(z)) z = std::isnan(x) ? x : std::isnan(y) ? y : std::numeric_limits<double>::quiet_NaN();
     if (restype == tc::Float) z = double(float(z));
     setplain(l, restype, 0);
     l.setdbl(z);
