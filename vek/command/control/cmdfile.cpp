@@ -145,8 +145,8 @@ void Debugger::writecmds(const char* letters, const char* path) {
     }
     // a file that the output, the journal or a channel writes (or one being
     // read) is not replaced under them
-    if (const HeldFile* h = heldfile(native(path))) {
-        puterror({msgtext(msgid::Create), " ", path, ": the file is ", usetext(h->use), "\n"});
+    if (const std::string held = heldreason(native(path)); !held.empty()) {
+        puterror({msgtext(msgid::Create), " ", path, ": ", held, "\n"});
         return;
     }
     // whole or not at all, as sessions are written
