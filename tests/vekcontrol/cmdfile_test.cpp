@@ -16,12 +16,16 @@ namespace {
 
 using vektest::Vek;
 
+// A line with a NUL byte is named and not run (what follows the NUL would
+// be dropped unseen).
 TEST(CommandFiles, LinesCommentsLongAndUnterminatedLines) {
     qvtest::Scratch dir("vekcmd");
-    dir.write("a.in", "; break @0x1000\nrem " + std::string(600, 'x') + "\r\nbreak @0x1004;break @0x1064\nbreak _add");
+    dir.write("a.in", "; break @0x1000\nrem " + std::string(600, 'x') + "\r\nbreak @0x1004;break @0x1064\n" +
+                          std::string("break @0x1008\0break @0x100c\n", 28) + "break _add");
     Vek v;
     v.run("input a.in");
     EXPECT_EQ(v.host.err, "");
+    EXPECT_EQ(v.host.out, "#error: a.in:4: a NUL byte in the line; the line is not run\n");
     ASSERT_EQ(v.d->events.size(), 3u);
     EXPECT_EQ(v.d->events[0]->address, 0x1004u);
     EXPECT_EQ(v.d->events[2]->text, "_add");
@@ -36,13 +40,8 @@ TEST(CommandFiles, NestingEndsAt64Files) {
     Vek v;
     v.run("input n0.in");
     EXPECT_EQ(v.host.out.find("Error"), std::string::npos);
-    // The 64th file's line is refused (the statement nesting ends there
-    // before the file limit of 64 would), once, and everything unwinds.
-    size_t first = v.host.out.find("#error: ");
-    ASSERT_NE(first, std::string::npos) << v.host.out;
-    EXPECT_EQ(v.host.out.find("#error: ", first + 1), std::string::npos);
-    EXPECT_EQ(v.host.out.back(), '\n');
-    EXPECT_EQ(v.host.out.find('\n'), v.host.out.size() - 1);  // quiet: no echo
+    // The 65th file is refused by its name, once, and everything unwinds.
+    EXPECT_EQ(v.host.out, "#error: n64.in: more than 64 nested command files\n");  // quiet: no echo
     EXPECT_EQ(v.d->cmdfiles, 0);
     EXPECT_FALSE(vek::outstate().cmdfile);
     EXPECT_TRUE(vek::openfiles().held.empty());

@@ -26,21 +26,13 @@ TEST(Events, TheSmallestFreeNumberIsTaken) {
     EXPECT_EQ(v.host.err, "Error: breakpoint not found\n");
 }
 
-// delete without what to delete says what it takes and deletes nothing.
-TEST(Events, DeleteWithoutAnArgumentSaysWhatItTakes) {
-    const struct {
-        const char* command;
-        const char* error;
-    } cases[] = {
-        {"delete", "Error: usage: delete * (all events) or the event's number or location\n"},
-        {"del ;", "Error: usage: delete * (all events) or the event's number or location\n"},
-        {"delete /M", "Error: usage: delete /M * (all monitors) or the monitor's expression\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.command);
+// delete with nothing to parse ends there: no error, nothing deleted.
+TEST(Events, DeleteWithoutAnArgumentDeletesNothing) {
+    for (const char* command : {"delete", "del ;", "delete /M"}) {
+        SCOPED_TRACE(command);
         Vek v;
-        v.run(std::string("break @0x1000\nbreak @0x1002\n") + c.command);
-        EXPECT_EQ(v.host.err, c.error);
+        v.run(std::string("break @0x1000\nbreak @0x1002\n") + command);
+        EXPECT_EQ(v.host.err, "");
         EXPECT_EQ(numbers(v), "1 2 ");
     }
 }

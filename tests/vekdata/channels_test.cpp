@@ -18,6 +18,13 @@ TEST_F(Channels, OpenCloseAndOptions) {
     EXPECT_EQ(run("fclose /d:1"), "#error: Wrong option d:1\n");
     EXPECT_EQ(run("fclose 1\nfclose 1"), "#error: Unknown Channel:1\n");
     EXPECT_TRUE(dir->exists("out.txt"));
+    // a number no 32 bits hold is refused, not taken as another
+    EXPECT_EQ(run("fopen /c:99999999999 big.txt\nfclose 2147483647"),
+              "#error: Channel number out of range: 99999999999\n#error: Unknown Channel:2147483647\n");
+    EXPECT_EQ(run("fclose -2147483649\nfwrite /c:2147483648 \"x\""),
+              "#error: Channel number out of range: -2147483649\n"
+              "#error: Channel number out of range: 2147483648\n");
+    EXPECT_FALSE(dir->exists("big.txt"));
     EXPECT_EQ(run("fopen /c:3 /x nope/x.txt"), "#error: Unknown Option x nope/x.txt\n");
     EXPECT_EQ(run("fopen /c:3 nope/x.txt"), "#error: Can't Open:nope/x.txt\n");
     // a device is no channel (a FIFO would hold the open until a writer came)

@@ -282,8 +282,9 @@ TEST_F(Data, ATextLongerThanItsArrayIsRefused) {
     EXPECT_EQ(getlong(fx::MSG), 0x68656C6Cu);   // "hell"
     EXPECT_EQ(run("u msg = \"abcdef\""), "");
     EXPECT_EQ(getlong(fx::MSG + 2), 0x63646566u);
-    // a bit-field's declaration shows its width, not its place
-    EXPECT_EQ(run("u bf = 1"), "    char bit-field bf:3 = 7 => 1\n");
+    // a bit-field's declaration shows its width, not its place, and its
+    // type as a declaration names it (a char unit's field is unsigned)
+    EXPECT_EQ(run("u bf = 1"), "    unsigned char bf:3 = 7 => 1\n");
 }
 
 // One writer to a file: the journal, the output, a channel, a written

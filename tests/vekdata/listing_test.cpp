@@ -127,8 +127,14 @@ TEST(Declarations, Texts) {
         std::vector<uint32_t> steps;
         const char* decl;
         const char* var;
+        uint32_t bitword = 0;
+        const char* tag = nullptr;
     };
+    // a declaration names the type as the source does: an int-unit
+    // bit-field (always unsigned) and an enum of one byte
     const Case cases[] = {
+        {0, 34, {}, "unsigned int p:32", "long bit-field p", 32},
+        {0, 75, {}, "enum small p", "(char) enum small p", 0, "small"},
         {1, 0xD0000018, {4, 0}, "static int *p[4]", "static int *p[4]"},
         {6, 0xD0000018, {4, 0}, "int *p[4]", "extern int *p[4]"},
         {16, 0xD0000018, {4, 0}, "static auto int *p[4]", "static auto int *p[4]"},
@@ -142,6 +148,12 @@ TEST(Declarations, Texts) {
         v.sclass = c.sclass;
         v.type = c.type;
         v.desc.steps = c.steps;
+        v.desc.bitword = c.bitword;
+        vek::AggregateDescriptor agg;
+        if (c.tag) {
+            agg.tag = c.tag;
+            v.desc.agg = &agg;
+        }
         EXPECT_EQ(vek::decltext(v), c.decl);
         EXPECT_EQ(vek::vardecl(v), c.var);
     }

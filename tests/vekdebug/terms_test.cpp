@@ -93,7 +93,7 @@ const char* const kP =
     "struct s obj;\n"
     "struct s *gp = &obj;\n"
     "int iv;\n"
-    "int g;\n"
+    "int g, arr[8];\n"
     "void set(struct s *m, int v)\n"
     "{\n"
     "    m->a = v;\n"                 // 8
@@ -454,7 +454,8 @@ TEST_F(DebugTest, EventsOfACallEndWithIt) {
     if (!host.ok) GTEST_SKIP() << host.why;
     auto gdb = gdbsays(dir.string(), {"break sq", "run", "@v1 print v", "continue", "@v2 print v", "delete",
                                        "break divmod", "ignore 2 1", "continue", "@a print a", "delete",
-                                       "break p.c:25", "continue", "watch loc", "continue", "@where bt 1"});
+                                       "break p.c:25", "continue", "watch loc", "continue", "@where bt 1",
+                                       "break p.c:30", "continue", "watch arr[m]", "continue", "@left bt 1"});
     for (const char* opt : {"", "-O"}) {
         SCOPED_TRACE(opt);
         ASSERT_FALSE(build("p", kP, options(opt)).empty());
@@ -481,6 +482,14 @@ TEST_F(DebugTest, EventsOfACallEndWithIt) {
                                "@@set\n" + top))
             << r.out << r.err;
         EXPECT_TRUE(has(r.out, "lp[0]: its function has returned; event 1 removed\n@@deep\n" + top)) << r.out;
+        // an element a call's variable indexes ends with that call too, as
+        // gdb's watchpoint on it does
+        r = vek(path("p.o"), "break p.c:30\ngo\ndelete *\nbreak arr[m]\ndbreak /T:W arr[m - 1]\ngo\n"
+                             "mess \"@@left\\n\"\nstack\nquit\n");
+        const std::string left = gdbwhere(gdb["left"]);
+        EXPECT_TRUE(has(r.out, "arr[m]: its function has returned; event 1 removed\narr[m - 1]: its function has "
+                               "returned; event 2 removed\n@@left\n" + left.substr(0, left.find(':')) + "()\n"))
+            << "gdb: " << left << "\n" << r.out << r.err;
         // main's register variable goes with the program's end, not at
         // the next run's first stop
         r = vek(path("p.o"), "break p.c:51\ngo\ndelete *\nbreak r\ngo\nmess \"@@again\\n\"\nzero\ngo\nquit\n");

@@ -219,6 +219,10 @@ TEST_F(Eval, AssignmentWritesTheObjectsOwnType) {
     EXPECT_EQ(run("x 1.0/0, -1/0.0, 0.0/0, d = 1.7976931348623157e308"),
               "    1.0/0 = inf\n    -1/0.0 = -inf\n    0.0/0 = nan\n"
               "    d = 1.7976931348623157e308 = 1.797693134e+308\n");
+    // a NaN shows its sign, kept through the target's float and double
+    EXPECT_EQ(run("x -(0.0/0), 1 + -(0.0/0), fl = -(0.0/0), d = fl; x fl, d"),
+              "    -(0.0/0) = -nan\n    1 + -(0.0/0) = -nan\n    fl = -(0.0/0) = -nan\n    d = fl = -nan\n"
+              "    fl = -nan\n    d = -nan\n");
 }
 
 TEST_F(Eval, ResolvingModeNeitherReadsNorWrites) {

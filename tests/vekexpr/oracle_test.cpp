@@ -133,7 +133,7 @@ std::string display(double d) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.10e", d);
     std::string t = buf;
-    if (std::isnan(d)) return "nan";
+    if (std::isnan(d)) return std::signbit(d) ? "-nan" : "nan";
     if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
     std::string sign;
     if (t[0] == '-') {
@@ -169,7 +169,7 @@ TEST(Doubles, DisplayAgreesWithTheHostText) {
                   Row{1e7, "1.0e+07"}, Row{9999999.0, "9999999.0"}, Row{0.1 + 0.2, "0.3"}, Row{0.1, "0.1"},
                   Row{double(0.1f), "0.1000000014"}, Row{0.0, "0.0"}, Row{-2.5, "-2.5"}, Row{100.0, "100.0"},
                   Row{123.456, "123.456"}, Row{0.015, "0.015"}, Row{12345678.0, "1.2345678e+07"},
-                  Row{-0.5, "-0.5"}, Row{1e300, "1.0e+300"}, Row{NAN, "nan"}, Row{INFINITY, "inf"},
+                  Row{-0.5, "-0.5"}, Row{1e300, "1.0e+300"}, Row{NAN, "nan"}, Row{-NAN, "-nan"}, Row{INFINITY, "inf"},
                   Row{-INFINITY, "-inf"}, Row{-0.0, "-0.0"}, Row{1e-310, "1.0e-310"}}) {
         EXPECT_EQ(vek::dbltext(r.d), r.text) << r.text;
         EXPECT_EQ(display(r.d), r.text) << r.text;

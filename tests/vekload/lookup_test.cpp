@@ -200,7 +200,7 @@ TEST(Types, DeclarationTexts) {
     f.sclass = vek::sc::Mos;
     f.type = 25;
     f.desc.bitword = 3;
-    EXPECT_EQ(vek::decltext(f), "bit-field f:3");
+    EXPECT_EQ(vek::decltext(f), "unsigned int f:3");
     vek::AggregateDescriptor pt;
     pt.tag = "pt";
     vek::VarRecord s;

@@ -37,7 +37,7 @@ TEST(FloatText, Examples) {
         {0.000001, "1.0e-06", "1.0e-6"},    {0.0001, "0.0001", "0.0001"},
         {1e100, "1.0e+100", "1.0e+100"},    {-1e-200, "-1.0e-200", "-1.0e-200"},
         {__builtin_nan(""), "nan", "nan"},  {__builtin_inf(), "inf", "inf"},
-        {-__builtin_inf(), "-inf", "-inf"},
+        {-__builtin_inf(), "-inf", "-inf"}, {-__builtin_nan(""), "-nan", "-nan"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(floattext(c.v), c.text) << c.v;

@@ -83,19 +83,25 @@ int Debugger::runcmdfile(const char* path) {
     }
     // A file that output, the journal or a channel writes would grow as it
     // is read, and one already being read would run itself again and again.
-    if (const HeldFile* h = heldfile(found)) {
+    if (const std::string held = heldreason(found); !held.empty()) {
         std::fclose(f);
-        puterror({path, ": ", msgtext(msgid::Redirect), ": the file is ", usetext(h->use), "\n"});
+        puterror({path, ": ", msgtext(msgid::Redirect), ": ", held, "\n"});
         return 0;
     }
     holdfile(f, f, FileUse::Reading);
     ++cmdfiles;
+    const NestedCmdFile nested;
     const bool outer = outstate().cmdfile;
     std::string line;
-    while (!quitting && readwholeline(f, line)) {
+    for (unsigned number = 1; !quitting && readwholeline(f, line); ++number) {
         outstate().cmdfile = true;
         if (!quiet) writeout(line + "\n");
-        docmd(line.c_str(), 1);
+        // a command line ends at a NUL: what follows it would be lost
+        // without a word, so the line is not run at all
+        if (line.find('\0') != std::string::npos)
+            puterror({path, ":", std::to_string(number), ": a NUL byte in the line; the line is not run\n"});
+        else
+            docmd(line.c_str(), 1);
         // the windows work between the lines; a stop asked for there (Escape,
         // Stop, a close of the main window) ends the file, as an interrupt does
         if (pumpstop() && !flags.running) break;
@@ -139,8 +145,8 @@ void Debugger::writecmds(const char* letters, const char* path) {
     }
     // a file that the output, the journal or a channel writes (or one being
     // read) is not replaced under them
-    if (const HeldFile* h = heldfile(native(path))) {
-        puterror({msgtext(msgid::Create), " ", path, ": the file is ", usetext(h->use), "\n"});
+    if (const std::string held = heldreason(native(path)); !held.empty()) {
+        puterror({msgtext(msgid::Create), " ", path, ": ", held, "\n"});
         return;
     }
     // whole or not at all, as sessions are written

@@ -159,9 +159,17 @@ const VarRecord* Debugger::framevarterm(const ExprValue& value) const {
 }
 
 void Debugger::scopeto(EventRecord& e, const ExprValue& value) const {
-    if (value.var && value.ofcall && value.frame >= 0 && value.frame < int(frames.size())) {
-        e.scope = value.var;
-        e.frameserial = frames[frames.size() - 1 - size_t(value.frame)].serial;
+    // the variable it starts from, or a call's variable that gives its
+    // index (arr[k]): of the two, the one whose call ends first
+    const VarRecord* var = value.ofcall ? value.var : nullptr;
+    int frame = value.frame;
+    if (value.indexvar && (!var || frame < 0 || value.indexframe < frame)) {
+        var = value.indexvar;
+        frame = value.indexframe;
+    }
+    if (var && frame >= 0 && frame < int(frames.size())) {
+        e.scope = var;
+        e.frameserial = frames[frames.size() - 1 - size_t(frame)].serial;
     }
 }
 
@@ -710,8 +718,9 @@ bool Debugger::keptlocation(const EventRecord& e, std::string& text, std::string
         const VarRecord& v = *e.named;
         const FunctionRecord* owner = v.owner;
         const bool atfilescope = owner && owner->file && filescope(*owner->file) == owner;
-        if (ofacall(v.sclass)) {
-            why = v.name + " is a variable of a call" + (owner ? " of " + owner->name + "()" : std::string()) +
+        // an element a call's variable indexes lives as long as that call
+        if (const VarRecord* c = ofacall(v.sclass) ? &v : e.scope && ofacall(e.scope->sclass) ? e.scope : nullptr) {
+            why = c->name + " is a variable of a call" + (c->owner ? " of " + c->owner->name + "()" : std::string()) +
                   ": it lives only while that call runs";
             return false;
         }

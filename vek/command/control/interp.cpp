@@ -342,11 +342,6 @@ Cursor cmddelete(Debugger& d, Cursor text, int) {
     if (!p) return lineend(text);
     const bool monitors = !o.letters.empty() && o.letters.back() == 'M';
     p = skipblanks(p);
-    if (!*p || *p == ';' || *p == '}') {
-        puterror({monitors ? "usage: delete /M * (all monitors) or the monitor's expression\n"
-                           : "usage: delete * (all events) or the event's number or location\n"});
-        return p;
-    }
     if (*p == '*') {
         if (monitors)
             d.rmmonit(-1);

@@ -74,8 +74,8 @@ Cursor cmdrecord(Debugger& d, Cursor text, int) {
         return end;
     }
     // one writer to a file: what another writes there would be lost
-    if (const HeldFile* h = heldfile(name)) {
-        puterror({msgtext(msgid::Create), " ", name, ": the file is ", usetext(h->use), "\n"});
+    if (const std::string held = heldreason(name); !held.empty()) {
+        puterror({msgtext(msgid::Create), " ", name, ": ", held, "\n"});
         return end;
     }
     std::string why;

@@ -36,20 +36,31 @@ Channel* findchannel(int32_t number) {
     return nullptr;
 }
 
-// A decimal channel number; false when there are no digits.
-bool readnumber(Cursor& p, int32_t& n) {
+enum class Number { None, Read, Refused };
+
+// A decimal channel number: None when there are no digits; one that no
+// 32-bit number holds is refused (said here), not taken as another.
+Number readnumber(Cursor& p, int32_t& n) {
     Cursor q = p;
     bool minus = *q == '-';
     if (minus) ++q;
-    if (!std::isdigit(uint8_t(*q))) return false;
+    if (!std::isdigit(uint8_t(*q))) return Number::None;
     int64_t v = 0;
+    bool over = false;
     while (std::isdigit(uint8_t(*q))) {
         v = v * 10 + (*q++ - '0');
-        if (v > 0x7FFFFFFF) v = 0x7FFFFFFF;
+        if (v > int64_t(0x7FFFFFFF) + minus) {
+            over = true;
+            v = 0;
+        }
+    }
+    if (over) {
+        puterror({"Channel number out of range: ", std::string(p, size_t(q - p)), "\n"});
+        return Number::Refused;
     }
     n = int32_t(minus ? -v : v);
     p = q;
-    return true;
+    return Number::Read;
 }
 
 // The path: the rest of the statement without trailing blanks.
@@ -87,8 +98,8 @@ Cursor cmdfopen(Debugger&, Cursor text, int) {
                     return lineend(text);
                 }
                 Cursor q = p + 2;
-                if (!readnumber(q, number)) {
-                    puterror({"Wrong option ", p, "\n"});
+                if (const Number r = readnumber(q, number); r != Number::Read) {
+                    if (r == Number::None) puterror({"Wrong option ", p, "\n"});
                     return lineend(text);
                 }
                 p = q;
@@ -143,8 +154,7 @@ bool channelarg(Cursor& p, int32_t& number) {
         p += 3;
     }
     number = 0;
-    readnumber(p, number);
-    return true;
+    return readnumber(p, number) != Number::Refused;
 }
 
 }  // namespace
@@ -229,7 +239,7 @@ bool readformatline(Cursor text, FormatLine& fl) {
         return false;
     }
     p += 3;
-    readnumber(p, number);
+    if (readnumber(p, number) == Number::Refused) return false;
     fl.channel = findchannel(number);
     if (!fl.channel) {
         puterror({" Unknown Channel: ", std::to_string(number), "\n"});

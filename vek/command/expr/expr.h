@@ -95,6 +95,12 @@ struct ExprValue {
     // pointer it holds followed or not: it means something while that call
     // lasts.
     bool ofcall = false;
+    // A call's variable that the term's place is computed from besides
+    // its start (an index or an offset a local or a parameter gives), and
+    // the frame it was found in: the term means something while that call
+    // lasts too.
+    const VarRecord* indexvar = nullptr;
+    int indexframe = -1;
 
     uint8_t base() const { return uint8_t(type); }
     bool derived() const { return (type >> 8) != 0; }
@@ -329,6 +335,15 @@ bool readbracebody(const char*& cursor, std::string& body);
 // Runs one statement; the position after it (after its ';'), or nullptr
 // when the rest of the line is abandoned.
 const char* execstatement(const char* text, int user);
+// While one lives, a command file's lines run: each file open takes the
+// room of the statement that opened it, so the files' own limit is met
+// before the statements'.
+struct NestedCmdFile {
+    NestedCmdFile();
+    ~NestedCmdFile();
+    NestedCmdFile(const NestedCmdFile&) = delete;
+    NestedCmdFile& operator=(const NestedCmdFile&) = delete;
+};
 const char* execblock(const char* text, int user);
 const char* skipstatement(const char* text);
 // Every statement of a line in turn (what a command-file line runs).

@@ -68,6 +68,11 @@ void addstep(ExprValue& v, uint32_t s, uint32_t word);
 // an enum's sign by its constants).
 uint32_t fitint(uint32_t v, uint8_t code, const TypeDesc& desc);
 
+// The place of v is computed from `by` too (an index, an offset): a call's
+// variable `by` starts from, or one it was computed from in turn, bounds v
+// as well; of two, the innermost call's is kept.
+void placedby(ExprValue& v, const ExprValue& by);
+
 // Reads the target for the environment.
 uint8_t getbyte(uint32_t a);
 uint16_t getword(uint32_t a);

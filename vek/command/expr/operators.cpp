@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "vek/command/expr/internal.h"
 #include "vek/core/support/symbols.h"
@@ -156,6 +157,20 @@ void assign(ExprValue& l, const ExprValue& r) {
     plain(l);
 }
 
+}  // namespace
+
+void exprimpl::placedby(ExprValue& v, const ExprValue& by) {
+    const bool own = by.ofcall && by.var && by.frame >= 0;
+    const VarRecord* var = own ? by.var : by.indexvar;
+    const int frame = own ? by.frame : by.indexframe;
+    if (!var || frame < 0) return;
+    if (v.indexvar && v.indexframe >= 0 && v.indexframe <= frame) return;
+    v.indexvar = var;
+    v.indexframe = frame;
+}
+
+namespace {
+
 void pointerop(int op, ExprValue& l, ExprValue& r) {
     bool lp = isptr(l), rp = isptr(r);
     uint32_t esize = elementsize(lp ? l : r);
@@ -179,11 +194,14 @@ void pointerop(int op, ExprValue& l, ExprValue& r) {
         if (lp && rint && esize) {
             l.setint(a + esize * b);
             plain(l);
+            placedby(l, r);
         } else if (rp && lint && esize) {
             uint32_t v = esize * a + b;
+            const ExprValue offset = l;
             l = r;
             l.setint(v);
             plain(l);
+            placedby(l, offset);
         } else {
             seterror(55);
         }
@@ -196,6 +214,7 @@ void pointerop(int op, ExprValue& l, ExprValue& r) {
         } else if (lp && rint && esize) {
             l.setint(a - esize * b);
             plain(l);
+            placedby(l, r);
         } else {
             seterror(55);
         }
@@ -226,6 +245,9 @@ void floatop(int op, ExprValue& l, const ExprValue& r, uint8_t restype) {
     case TNe: setplain(l, tc::Int, x != y); return;
     default: seterror(57); return;
     }
+    // as the run-time library's: a NaN operand goes through (the first),
+    // a NaN made here is the default one, positive
+    if (std::isnan(z)) z = std::isnan(x) ? x : std::isnan(y) ? y : std::numeric_limits<double>::quiet_NaN();
     if (restype == tc::Float) z = double(float(z));
     setplain(l, restype, 0);
     l.setdbl(z);

@@ -680,6 +680,7 @@ void subscript(ExprValue& v) {
     }
     dropstep(v);
     v.address += typesizeof(v) * index.u32();
+    placedby(v, index);
     v.kind = term::Mem;
     v.asdouble = false;
     v.count = many ? count : 0;

@@ -20,6 +20,7 @@ namespace {
 
 constexpr int MaxNesting = 64;
 int g_nesting = 0;
+int g_cmdfiles = 0;  // command files running, each one statement deep
 
 bool startswith(const char* p, const char* word) { return std::strncmp(p, word, std::strlen(word)) == 0; }
 
@@ -165,7 +166,7 @@ const char* execstatement(const char* text, int user) {
     text = skipblanks(text);
     if (!*text) return text;
     if (*text == ';') return text + 1;
-    if (g_nesting >= MaxNesting) {
+    if (g_nesting >= MaxNesting + g_cmdfiles) {
         puterror({msgtext(13), "\n"});
         return nullptr;
     }
@@ -176,6 +177,9 @@ const char* execstatement(const char* text, int user) {
     } level;
     return statement(text, user);
 }
+
+NestedCmdFile::NestedCmdFile() { ++g_cmdfiles; }
+NestedCmdFile::~NestedCmdFile() { --g_cmdfiles; }
 
 const char* execblock(const char* text, int user) {
     text = skipblanks(text);

@@ -221,8 +221,9 @@ bool isbitfieldtype(uint8_t code);
 bool isenumsigned(uint8_t code, const AggregateDescriptor* agg);
 uint32_t enumvalue(uint8_t code, const AggregateDescriptor* agg, uint32_t raw);
 bool isaggregatetype(uint8_t code);
-// C declaration texts: decltext shows bit-field widths and leaves out
-// "extern"; vardecl shows every storage class. typetext is a type alone
+// C declaration texts: decltext shows bit-field widths, names the type as
+// a declaration does (unsigned int f:3, enum small e) and leaves out
+// "extern"; vardecl shows every storage class and the base types' names. typetext is a type alone
 // ("int *"), as the return type in front of a function name.
 std::string decltext(const VarRecord& var);
 std::string vardecl(const VarRecord& var);

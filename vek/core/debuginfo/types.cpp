@@ -13,24 +13,29 @@ struct BaseType {
     uint8_t code;
     const char* name;
     uint32_t size;   // 0 where the size comes from elsewhere or is unknown
+    // what a declaration in the source names (nullptr: the name): a
+    // bit-field is unsigned, of its unit's type (the int unit's code is the
+    // one of int and long fields alike); an enum is its tag's, whatever
+    // its size
+    const char* declared = nullptr;
 };
 
-// code  name                   size
+// code  name                   size  declared
 constexpr BaseType basetypes[] = {
     {1, "_Bool", 1},
     {8, "signed char", 1},
     {9, "char", 1},
     {10, "unsigned char", 1},
-    {11, "char bit-field", 1},
+    {11, "char bit-field", 1, "unsigned char"},
     {16, "short", 2},
     {17, "unsigned short", 2},
-    {18, "short bit-field", 2},
+    {18, "short bit-field", 2, "unsigned short"},
     {24, "int", 4},
-    {25, "bit-field", 4},
+    {25, "bit-field", 4, "unsigned int"},
     {26, "unsigned int", 4},
     {32, "long", 4},
     {33, "unsigned long", 4},
-    {34, "long bit-field", 4},
+    {34, "long bit-field", 4, "unsigned int"},
     {40, "float", 4},
     {41, "double", 8},
     {42, "long double", 8},
@@ -43,10 +48,10 @@ constexpr BaseType basetypes[] = {
     {72, "struct", 0},
     {73, "union", 0},
     {74, "enum", 4},
-    {75, "(char) enum ", 1},
-    {76, "(short) enum ", 2},
-    {77, "(int) enum", 4},
-    {78, "(long) enum", 4},
+    {75, "(char) enum ", 1, "enum"},
+    {76, "(short) enum ", 2, "enum"},
+    {77, "(int) enum", 4, "enum"},
+    {78, "(long) enum", 4, "enum"},
     {80, "void", 0},
     {88, "label ", 0},
 };
@@ -128,7 +133,9 @@ uint32_t enumvalue(uint8_t code, const AggregateDescriptor* agg, uint32_t raw) {
 namespace {
 
 // The declarator and type around a name, built from the middle outward.
-std::string declare(const VarRecord& var, bool withwidth, bool vardeclform) {
+// sourcenames: the type as the source declares it (decltext), not the
+// base type's own name.
+std::string declare(const VarRecord& var, bool withwidth, bool vardeclform, bool sourcenames = false) {
     if (var.sclass == sc::ProcReg) return "machine register " + var.name;
     if (var.sclass == 25) return var.value == 1 ? "timing register $time" : "????? ";
     std::string text = var.name;
@@ -160,15 +167,18 @@ std::string declare(const VarRecord& var, bool withwidth, bool vardeclform) {
     text = " " + text;
     if ((base == 72 || base == 73 || isaggregatetype(base)) && var.desc.agg && !var.desc.agg->tag.empty())
         text = (vardeclform ? "" : " ") + var.desc.agg->tag + text;
-    const char* name = basetypename(base);
-    text = std::string(name ? name : "") + (vardeclform && text[0] != ' ' ? " " : "") + text;
+    const BaseType* b = findbase(base);
+    const char* name = !b ? nullptr : sourcenames && b->declared ? b->declared : b->name;
+    std::string front = name ? name : "";
+    if (!front.empty() && front.back() == ' ' && text[0] == ' ') front.pop_back();  // "(char) enum " tag
+    text = front + (vardeclform && text[0] != ' ' && (front.empty() || front.back() != ' ') ? " " : "") + text;
     return text;
 }
 
 }  // namespace
 
 std::string decltext(const VarRecord& var) {
-    std::string t = declare(var, true, false);
+    std::string t = declare(var, true, false, true);
     if (var.sclass == sc::ProcReg || var.sclass == 25 || var.sclass == sc::FixExt) return t;
     return sc::prefix(var.sclass) + t;
 }

@@ -184,7 +184,8 @@ double fromtgtfloat(const uint8_t* b, bool isdouble)
     if (!isdouble) {
         uint32_t bits = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
         // an infinity is one, as the run-time library's arithmetic makes it
-        if ((bits & 0x7F800000u) == 0x7F800000u && (bits & 0x007FFFFFu)) return std::nan("");
+        if ((bits & 0x7F800000u) == 0x7F800000u && (bits & 0x007FFFFFu))
+            return std::copysign(std::nan(""), bits >> 31 ? -1.0 : 1.0);
         return std::bit_cast<float>(bits);
     }
     uint64_t bits = 0;
@@ -197,11 +198,14 @@ void totgtfloat(double value, uint8_t* dest, bool isdouble)
     // IEEE, as the run-time library's conversions: to nearest even, a
     // value beyond the largest finite one (an infinity too) an infinity
     if (!isdouble) {
-        const uint32_t bits = std::isnan(value) ? 0x7FC00000u : std::bit_cast<uint32_t>(float(value));
+        // a NaN as the quiet one the run-time library makes, its sign kept
+        const uint32_t sign = std::signbit(value) ? 0x80000000u : 0;
+        const uint32_t bits = std::isnan(value) ? 0x7FC00000u | sign : std::bit_cast<uint32_t>(float(value));
         for (int k = 0; k < 4; k++) dest[k] = uint8_t(bits >> (24 - 8 * k));
         return;
     }
-    uint64_t bits = std::isnan(value) ? 0x7FF8000000000000ull : std::bit_cast<uint64_t>(value);
+    const uint64_t sign = std::signbit(value) ? 1ull << 63 : 0;
+    uint64_t bits = std::isnan(value) ? 0x7FF8000000000000ull | sign : std::bit_cast<uint64_t>(value);
     for (int k = 0; k < 8; k++) dest[k] = uint8_t(bits >> (56 - 8 * k));
 }
 

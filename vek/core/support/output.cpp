@@ -119,8 +119,8 @@ int redirectout(const char* name, int append) {
     if (*name == '\0') return 1;
     // a file being read, or one that another writer (the journal, a
     // channel) writes: the two would lose each other's text
-    if (const HeldFile* h = heldfile(name)) {
-        puterror({name, ": ", msgtext(22), ": the file is ", usetext(h->use), "\n"});
+    if (const std::string held = heldreason(name); !held.empty()) {
+        puterror({name, ": ", msgtext(22), ": ", held, "\n"});
         return 0;
     }
     std::string why;

@@ -122,10 +122,11 @@ int roundsig(double x, int k, char* digits) {
 }
 
 // The common start of fixedtext and exptext: writes '-' for a negative x
-// (-0 too) and makes it positive; writes "nan" or "inf" for x that is not finite and
-// returns true, the text being complete then.
+// (-0 and a NaN with its sign bit set too) and makes it positive; writes
+// "nan" or "inf" for x that is not finite and returns true, the text being
+// complete then.
 bool realprefix(char* buf, int32_t& len, double& x) {
-    if (std::signbit(x) && !std::isnan(x)) {
+    if (std::signbit(x)) {
         buf[len++] = '-';
         x = -x;
     }

@@ -78,7 +78,7 @@ std::string lltext(const std::string& format, uint64_t v, bool issigned) {
 }  // namespace
 
 std::string floattext(double value, bool aggregate) {
-    if (std::isnan(value)) return "nan";
+    if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     char buf[64];
     int32_t n = fmtbuf(buf, int32_t(sizeof buf) - 1, "%.10d", value);

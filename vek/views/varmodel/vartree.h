@@ -25,7 +25,7 @@ struct VarSource {
 };
 
 // Text of a floating-point value: "0.015", "100.0", "1.2345678e+07",
-// "nan", "inf", "-inf". Aggregate windows drop a leading 0 of the exponent.
+// "nan", "-nan", "inf", "-inf". Aggregate windows drop a leading 0 of the exponent.
 std::string floattext(double value, bool aggregate = false);
 
 // Bits of a bit-field: width in the low byte of word, offset in bits 8-12.
