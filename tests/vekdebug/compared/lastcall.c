@@ -2,14 +2,15 @@
    conversion, a double multiply) after the recursive call: at the closing
    brace of a frame the inner call has returned to, where the routine has
    used the stack the inner frame saved its registers in. Also a mutual
-   recursion and a caller that is not recursive, of the same shape. */
+   recursion and a caller that is not recursive, of the same shape: each
+   stepped into and out of, against gdb. */
 int rec(int n, float f)
 {
     int loc = n * 3;
     if (n == 0)
         return 0;
     return rec(n - 1, f) + loc + (int)f;
-} //@line 2
+}
 
 double pw(int n, double x)
 {
@@ -17,7 +18,7 @@ double pw(int n, double x)
     if (n == 0)
         return 1.0;
     return pw(n - 1, x) * x;
-} //@line 3
+}
 
 int odd(int n, float f);
 
@@ -27,7 +28,7 @@ int even(int n, float f)
     if (n == 0)
         return 1;
     return odd(n - 1, f) + half + (int)f;
-} //@line 2
+}
 
 int odd(int n, float f)
 {
@@ -47,7 +48,7 @@ int outer(int n, float f)
 {
     int loc = n + 7;
     return twice(loc) + (int)f;
-} //@line
+}
 
 int main(void)
 {
