@@ -256,6 +256,7 @@ struct Debugger {
     bool returnpending = false;
     LineRecord* exitreached = nullptr;
     CallFrame leaving;               // popped at its exit, pc still in its epilogue
+    uint32_t leftat = 0, leftsp = 0; // where the leaving frame was last seen in its epilogue
     bool notatline = false, entering = false, insidestep = false;
     // A stop inside a line (a data breakpoint, an interrupt): the line it
     // is in is shown, but the run did not reach it, so no line event fires.
@@ -639,6 +640,7 @@ struct Debugger {
     SlotKey slotkey;
     std::vector<std::array<uint32_t, 32>> slotcache;
     bool inepilogue(const FunctionRecord* f, uint32_t at);
+    bool stillleaving();             // the leaving frame has not returned yet
     void leftepilogue();             // forgets the leaving frame once pc is past it
     std::unordered_map<const FunctionRecord*, std::vector<RegSave>> saves;
     uint64_t savesgeneration = 0;

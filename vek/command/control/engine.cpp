@@ -184,7 +184,7 @@ std::array<uint32_t, 32> Debugger::savedslots(size_t frame) {
     // The frame that has reached its exit is gone from the chain, but until
     // its return the registers it saved hold its own values, and the
     // innermost frame's are still in its save slots.
-    const bool returning = leaving.func && inepilogue(leaving.func, at);
+    const bool returning = stillleaving();
     const SlotKey key{frames.size(), frameserial, at, leaving.func, leaving.serial, returning,
                       !frames.empty() && frames.back().setup, di().generation};
     if (!(key == slotkey) || slotcache.size() != frames.size()) {
@@ -235,8 +235,25 @@ bool Debugger::inepilogue(const FunctionRecord* f, uint32_t at) {
     return false;
 }
 
+// The epilogue runs straight on to its return, so the frame that left is
+// in it only while the pc moves forward from where it was last seen. An
+// address there seen again, with another stack pointer, is reached by an
+// outer call of the same function (a recursion's caller) at its own exit,
+// after a return that no statement marked (through a runtime routine).
+bool Debugger::stillleaving() {
+    if (!leaving.func) return false;
+    const uint32_t at = pc();
+    return inepilogue(leaving.func, at) && at >= leftat &&
+           (at != leftat || FrameHooks().stackpointer(s.target.regs) == leftsp);
+}
+
 void Debugger::leftepilogue() {
-    if (leaving.func && !inepilogue(leaving.func, pc())) leaving = CallFrame{};
+    if (!stillleaving()) {
+        leaving = CallFrame{};
+        return;
+    }
+    leftat = pc();
+    leftsp = FrameHooks().stackpointer(s.target.regs);
 }
 
 uint32_t Debugger::now() const { return countervalue(symtab().time); }
@@ -464,6 +481,9 @@ int Debugger::popwhenpending() {
     returnpending = false;
     exitreached = nullptr;
     leaving = frames.empty() ? CallFrame{} : frames.back();
+    leftat = pc();
+    leftsp = FrameHooks().stackpointer(s.target.regs);
+    leftepilogue();   // (a frame seen first past its return is gone)
     return popframe();
 }
 
