@@ -1,5 +1,7 @@
 // The step engine: source and instruction steps, call frames, and the
 // fast path against the literal one.
+#include <utility>
+
 #include "harness.h"
 
 namespace {
@@ -116,16 +118,23 @@ TEST(Steps, IstepExecutesOneInstruction) {
     EXPECT_EQ(v.where(), "main:10");
 }
 
-TEST(Steps, CountsBeyond32BitsAreRefused) {
+// A count beyond 32 bits, or an argument that is neither a location nor a
+// term ("-1"), is refused before anything runs.
+TEST(Steps, ArgumentsInErrorAreRefusedBeforeAnyStep) {
     Vek v;
     const uint32_t start = v.pc();
-    for (const char* count : {"4294967297", "0x100000001", "99999999999999999999", "4294967296"}) {
+    const std::pair<const char*, const char*> refused[] = {{"4294967297", "incorrect argument: "},
+                                                           {"0x100000001", "incorrect argument: "},
+                                                           {"99999999999999999999", "incorrect argument: "},
+                                                           {"4294967296", "incorrect argument: "},
+                                                           {"-1", "illegal breakpoint: "}};
+    for (const auto& [count, message] : refused) {
         for (const char* command : {"istep ", "step ", "ostep ", "go "}) {
             v.host.out.clear();
             v.host.err.clear();
             v.run(command + std::string(count));
             EXPECT_EQ(v.pc(), start) << command << count;
-            EXPECT_NE((v.host.out + v.host.err).find(std::string("incorrect argument: ") + count), std::string::npos)
+            EXPECT_NE((v.host.out + v.host.err).find(std::string(message) + count), std::string::npos)
                 << command << count << ": " << v.host.out << v.host.err;
         }
     }

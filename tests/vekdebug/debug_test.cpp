@@ -822,6 +822,71 @@ TEST_F(DebugTest, ADataChangeEventSwitchedOnWatchesFromThen) {
     EXPECT_TRUE(has(r.out, "total modified bump():5\n    total = 6\n")) << r.out << r.err;
 }
 
+// Two events on main's variables whose frame is gone (the program ended,
+// zero, reset): both are removed, each with its message, and vek goes on.
+TEST_F(DebugTest, EventsWhoseFrameIsGoneAreRemovedTogether) {
+    const std::string object = build("five",
+                                     "int g5;\n"
+                                     "int main(void)\n"
+                                     "{\n"
+                                     "    int a = 1, b = 2;\n"
+                                     "    int *pa = &a;\n"
+                                     "    *pa = 3;\n"
+                                     "    b = b + a;\n"
+                                     "    return a + b;\n"
+                                     "}\n");
+    ASSERT_FALSE(object.empty());
+    for (const char* ending : {"go\ngo\ngo\ngo\n", "zero\ngo\n", "reset\n"}) {
+        SCOPED_TRACE(ending);
+        const vekc::Result r =
+            vek(object, std::string("break five.c:6\ngo\nbreak a\nbreak b\n") + ending + "x 41 + 1\nquit\n");
+        EXPECT_TRUE(has(r.out, "a: its function has returned; event 2 removed\n"
+                               "b: its function has returned; event 3 removed\n"))
+            << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "42")) << r.out << r.err;
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+    }
+}
+
+// A data-change event on a bit-field stops where the field's value changes,
+// not where another field of its word does (gdb's software watchpoint on
+// g.c stops once, after p->c = 8000); its count counts the field's changes.
+TEST_F(DebugTest, ADataChangeEventOnABitFieldWatchesTheFieldAlone) {
+    const char* const source =
+        "struct bf { unsigned a:3; unsigned b:7; unsigned c:13; unsigned d:9; };\n"
+        "struct bf g;\n"
+        "void set(struct bf *p)\n"
+        "{\n"
+        "    p->a = 5;\n"
+        "    p->b = 100;\n"
+        "    p->c = 8000;\n"
+        "    p->d = 300;\n"
+        "    p->a = 6;\n"
+        "    p->c = 7;\n"
+        "    p->d = 1;\n"
+        "}\n"
+        "int main(void)\n"
+        "{\n"
+        "    set(&g);\n"
+        "    return g.c;\n"
+        "}\n";
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        const std::string object = build("bf", source, options(opt));
+        ASSERT_FALSE(object.empty());
+        vekc::Result r = vek(object, "break /E set()\ngo\nbreak g.c\ngo\nx g.c\ngo\nx g.c\ngo\nquit\n");
+        EXPECT_TRUE(has(r.out, "g.c modified set():8\n    g.c = 8000\ng.c modified set():11\n    g.c = 7\n"
+                               "program ended"))
+            << r.out << r.err;
+        r = vek(object, "break /E set()\ngo\nbreak /C:2 g.c\ngo\nx g.c\nquit\n");
+        EXPECT_TRUE(has(r.out, "g.c modified set():11\n    g.c = 7\n")) << r.out << r.err;
+        // go's own data-change stop
+        r = vek(object, "break /E set()\ngo\ngo g.c\nx g.c\nquit\n");
+        EXPECT_TRUE(has(r.out, "g.c modified set():8\n    g.c = 8000\n")) << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 // A data breakpoint that stops in the middle of a line does not reach the
 // line: its breakpoint neither reports nor counts a pass there (gdb's hit
 // count of a line breakpoint stays as it was at a watchpoint's stop).

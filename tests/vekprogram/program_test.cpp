@@ -56,6 +56,8 @@ TEST_F(Program, SteppingStates) {
 TEST_F(Program, Monitors) {
     run("monit /x gi; monit u; monit /d gi\nwrite /M w.in\n");
     EXPECT_EQ(dir->read("w.in"), "monit /d gi\nmonit u\n");
+    run("write /E/M w2.in\n");   // two option groups, not a path
+    EXPECT_EQ(dir->read("w2.in"), "monit /d gi\nmonit u\n");
     run("monit l; monit c; delete /M u; monit ul\n");
     ASSERT_EQ(d->monitors.size(), 4u);
     EXPECT_EQ(d->monitors[1].number, 2);

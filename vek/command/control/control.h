@@ -108,6 +108,10 @@ struct EventRecord {
     FunctionRecord* func = nullptr;
     uint32_t first = 0, last = 0;
     std::vector<uint8_t> watched;  // 'd': the bytes last seen
+    // 'd' on a bit-field (or a _Bool bit) in memory: its value in the
+    // watched bytes, (bytes >> fieldshift) & fieldmask, is what changes;
+    // a store to another field of the word is none. 0: every byte counts.
+    uint32_t fieldshift = 0, fieldmask = 0;
     // 'd' on a variable that lives in a register at some time of its call
     // (a register local, a parameter that comes in one): the value is read
     // in that call's frame, by the frame's serial, while the call lasts.

@@ -1035,10 +1035,16 @@ static void runinsns(Debugger& d) {
 static bool internalevent(Debugger& d, Cursor& text, bool idle) {
     LocationSpec loc;
     Cursor after = parseloc(d.loc, text, loc);
-    if (idle) d.mode.stepsleft = d.mode.stepping && !loc.given ? 1 : 32000;
-    if (!loc.given) return true;
     Cursor rest = skipblanks(after);
-    if (isnumloc(loc)) {
+    // text that is no location ("-1", "*p") is an expression: refused, or
+    // made an event, before anything runs
+    const bool given = loc.given || (*rest && *rest != ';' && *rest != '}');
+    if (idle) d.mode.stepsleft = d.mode.stepping && !given ? 1 : 32000;
+    if (!given) return true;
+    if (!loc.given) {
+        if (!(rest = d.exprevent(text, 1, 0, false, true))) return false;
+        rest = skipblanks(rest);
+    } else if (isnumloc(loc)) {
         // a count beyond 32 bits is refused, not run as what is left of it
         Cursor start = skipblanks(text);
         size_t n = size_t(after - start);

@@ -139,6 +139,7 @@ Cursor Debugger::newdataevent(Cursor text, const ExprValue& value, uint32_t coun
             if (size == 0 || size > 0x10000) size = 4;
             e->watched.resize(size);
             for (uint32_t k = 0; k < size; ++k) e->watched[k] = s.target.mem.getbyte(value.address + k);
+            if (size > 4 || !valuefield(value, e->fieldshift, e->fieldmask)) e->fieldshift = e->fieldmask = 0;
         }
         if (user && !mute) puttext({eventline(*e)});
     }
@@ -184,12 +185,16 @@ const char* Debugger::scopegone(const EventRecord& e) const {
 }
 
 void Debugger::dropgoneevents() {
+    // a walk: each removal only marks its event, freed once the walk is done
+    ++walking;
     for (auto& e : events)
         if (!e->removed && steptested(*e))
             if (const char* why = scopegone(*e)) {
                 puttext({e->text, ": ", why, e->user ? "; event " + std::to_string(e->number) + " removed\n" : "\n"});
                 rmevent(e->number, 1);
             }
+    --walking;
+    purgeevents();
 }
 
 bool Debugger::framevarvalue(const EventRecord& e, uint64_t& bits) {
@@ -444,11 +449,17 @@ EventRecord* Debugger::chkevents(CallFrame* frame, LineRecord* line, bool afters
                     match = true;
                 }
             } else if (frame) {
+                // the container as the target holds it (most significant
+                // byte first), for a bit-field's value
+                uint32_t was = 0, now = 0;
                 for (size_t k = 0; k < e->watched.size(); ++k) {
                     uint8_t b = s.target.mem.getbyte(e->address + uint32_t(k));
                     if (b != e->watched[k]) match = true;
+                    was = was << 8 | e->watched[k];
+                    now = now << 8 | b;
                     e->watched[k] = b;
                 }
+                if (e->fieldmask) match = (((was ^ now) >> e->fieldshift) & e->fieldmask) != 0;
             }
             break;
         default:

@@ -23,10 +23,30 @@ bool isabsolutepath(Cursor p) {
     return false;
 }
 
+// A word of option groups alone ("/E/M", "/S/O:main"): each '/' is followed
+// by letters the command knows, a valued one by ':' and its value.
+static bool optionsword(Cursor p, const char* known, const char* valued) {
+    auto inword = [](char c) { return c && uint8_t(c) > ' ' && c != ';' && c != '/'; };
+    while (*p == '/') {
+        if (!inword(*++p)) return false;
+        while (inword(*p)) {
+            const char c = char(std::toupper(uint8_t(*p)));
+            if (!std::isalpha(uint8_t(c)) || !std::strchr(known, c)) return false;
+            if (std::strchr(valued, c)) {
+                if (p[1] != ':') return false;
+                for (p += 2; inword(*p);) ++p;
+            } else {
+                ++p;
+            }
+        }
+    }
+    return !*p || uint8_t(*p) <= ' ' || *p == ';';
+}
+
 Cursor readoptions(Cursor text, const char* known, const char* valued, Options& o, bool leadingblank,
                    bool filename) {
     Cursor p = skipblanks(text);
-    while (*p == '/' && !(filename && isabsolutepath(p))) {
+    while (*p == '/' && !(filename && isabsolutepath(p) && !optionsword(p, known, valued))) {
         ++p;
         while (*p && uint8_t(*p) > ' ' && *p != 127 && *p != ':' && *p != ';' && *p != '/') {
             const char c = char(std::toupper(uint8_t(*p)));

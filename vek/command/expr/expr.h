@@ -247,6 +247,9 @@ void writeval(const ExprValue& v, uint64_t bits);
 // Whether readval and writeval reach v in a register (its address is then
 // a debug register number) rather than in memory.
 bool valueinreg(const ExprValue& v);
+// A bit-field's (or a _Bool bit's) place in the container readval reads it
+// from: the value is (container >> shift) & mask. False for whole bytes.
+bool valuefield(const ExprValue& v, uint32_t& shift, uint32_t& mask);
 void loadvalue(ExprValue& v);
 // The default format of a base type under the display radix.
 const char* typefmt(uint8_t code, const VarRecord* var);

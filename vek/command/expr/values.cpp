@@ -179,6 +179,25 @@ void fromvar(ExprValue& v, const VarRecord& var) {
     }
 }
 
+// Where a value of code lies in the container getraw reads: the shift and
+// the mask of a bit-field or of a _Bool's bit; false for whole bytes.
+static bool fieldat(const ExprValue& v, uint8_t code, bool r, uint32_t& shift, uint32_t& mask) {
+    if (isbitscode(code)) {
+        const uint32_t w = descof(v).bitword;
+        shift = (w >> 8) & 0x1F;
+        mask = bitmask(w & 0xFF);
+        return true;
+    }
+    if (code != tc::Bool) return false;
+    shift = boolshift(v, r);
+    mask = 1;
+    return true;
+}
+
+bool valuefield(const ExprValue& v, uint32_t& shift, uint32_t& mask) {
+    return !v.derived() && fieldat(v, v.base(), valueinreg(v), shift, mask);
+}
+
 uint64_t readval(const ExprValue& v, uint8_t code) {
     if (code == tc::Pointer)
         return inregister(v.kind) ? reg(v, v.address) : getlong(v.address);
@@ -195,11 +214,11 @@ uint64_t readval(const ExprValue& v, uint8_t code) {
     case tc::Int: case tc::UInt: case tc::Long: case tc::ULong: case tc::Enum: case tc::IntEnum:
     case tc::LongEnum: case tc::LFract:
         return getraw(v, 4, r);
-    case tc::CharBits: case tc::ShortBits: case tc::IntBits: case tc::LongBits: {
-        uint32_t w = descof(v).bitword;
-        return (getraw(v, n, r) >> ((w >> 8) & 0x1F)) & bitmask(w & 0xFF);
+    case tc::CharBits: case tc::ShortBits: case tc::IntBits: case tc::LongBits: case tc::Bool: {
+        uint32_t shift = 0, mask = 0;
+        fieldat(v, code, r, shift, mask);
+        return (getraw(v, n, r) >> shift) & mask;
     }
-    case tc::Bool: return (getraw(v, 1, r) >> boolshift(v, r)) & 1;
     case tc::Float: {
         if (v.asdouble) {
             ExprValue t;
@@ -239,8 +258,9 @@ void writeval(const ExprValue& v, uint64_t bits) {
     bool r = inreg(v.kind, code);
     int n = objbytes(code);
     uint32_t x = uint32_t(bits);
-    if (isbitscode(code)) {
-        uint32_t w = descof(v).bitword, shift = (w >> 8) & 0x1F, mask = bitmask(w & 0xFF) << shift;
+    uint32_t shift = 0, mask = 0;
+    if (isbitscode(code) && fieldat(v, code, r, shift, mask)) {
+        mask <<= shift;
         putraw(v, n, r, (getraw(v, n, r) & ~mask) | ((x << shift) & mask));
         return;
     }
