@@ -708,8 +708,8 @@ def comparestop(report, build, name, g, v, verbose):
         for depth, (a, b) in enumerate(zip(g["stack"], v["stack"])):
             vargs = dict(b["args"])
             for name_, leaves in a["args"]:
-                if len(leaves) != 1:
-                    continue  # a structure by value: its members are compared as values
+                if len(leaves) != 1 or leaves[0][0] != name_:
+                    continue  # a structure by value (of one member too): its members are compared as values
                 report.count(build, "values")
                 got = vargs.get(name_, "(not shown)")
                 if leaves[0][1] is not None and not same(leaves[0][1], got):
