@@ -9,6 +9,8 @@
 - calls that one line makes are put in gdb's order also where the traces
   begin in a function called by main (a csmith program's func_1) and run
   on back into main;
+- where the calls of one line are made in the other order, a global that
+  a call does not change is expected as the calls made before it left it;
 - a global is compared as vek shows it named with its file where vek, but
   not gdb, has a local of its name in scope;
 - where both traces were cut inside the first call of a line, which never
@@ -145,5 +147,35 @@ compare.comparestop(report, "plain", "hidden", g, v, False)
 if report.diffs:
     print("FAIL a global hidden only in vek's scope: %s" % report.examples)
     failed += 1
-print("%d of %d cases failed" % (failed, len(CASES) + 5))
+# the calls of one line in the other order where one changes a global: gdb
+# calls b, which sets x from 1 to 2, then a, which sees 2; vek calls a,
+# which sees 1, then b. a's stops expect x as vek's order leaves it (1),
+# b's as gdb's (it changes x itself); a wrong x in a is still a difference
+def valued(s, x, gdb):
+    s.update({"file": "f.c", "locals": [], "outer": [{}] if not gdb else [], "globals": [["x", x]] if gdb else [],
+              "values": {} if gdb else {"x": ["value", x]}})
+    return s
+
+
+for shown, want in (("1", 0), ("2", 2)):
+    g = [valued(stop(*a, begins=b), x, True) for a, b, x in [
+        ((10, "func_1", "main"), False, "1"), ((20, "b", "func_1", "main"), True, "1"),
+        ((21, "b", "func_1", "main"), False, "2"), ((30, "a", "func_1", "main"), True, "2"),
+        ((31, "a", "func_1", "main"), False, "2"), ((11, "func_1", "main"), False, "2")]]
+    v = [valued(stop(*a, begins=b), x, False) for a, b, x in [
+        ((10, "func_1", "main"), False, "1"), ((30, "a", "func_1", "main"), True, shown),
+        ((31, "a", "func_1", "main"), False, shown), ((20, "b", "func_1", "main"), True, "1"),
+        ((21, "b", "func_1", "main"), False, "2"), ((11, "func_1", "main"), False, "2")]]
+    compare.numbercalls(g, lambda s: s["begins"])
+    compare.numbercalls(v, lambda s: s["entry"])
+    g, v = compare.inorder(g, v)
+    report = compare.Report()
+    for a, b in zip(g, v):
+        compare.comparestop(report, "plain", "order", a, b, False)
+    if sum(report.diffs.values()) != want or [s["line"] for s in v] != [10, 20, 21, 30, 31, 11]:
+        print("FAIL calls made in the other order, a seeing x = %s: %d differences (want %d), vek's stops %s" %
+              (shown, sum(report.diffs.values()), want, [s["line"] for s in v]))
+        failed += 1
+
+print("%d of %d cases failed" % (failed, len(CASES) + 7))
 sys.exit(1 if failed else 0)

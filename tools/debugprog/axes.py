@@ -156,7 +156,7 @@ class Build:
         self.name, self.folder, self.bin, self.files = name, folder, binaries, files
         vek = compare.Vek(os.path.join(binaries, "vek"), "prog.o", folder)
         try:
-            self.lines, self.starts, _ = compare.listing(vek, files)
+            self.lines, self.starts, _, _ = compare.listing(vek, files)
             (out,) = vek.ask(["funcs /v"])
         finally:
             vek.close()

@@ -65,6 +65,12 @@ RULES = {
     "no code": "gcc gives no code to a statement it folds away (an if whose test it folds to a constant, the "
                "declaration of a local const array with a constant initializer, which it gives static storage): "
                "vek's stop on a statement without a line in gcc's line table is not compared",
+    "no code vek": "our compiler gives no code to the declaration of a const local with a constant initializer "
+                   "(it puts the value where the local is read): gdb's stop on such a declaration, which has no "
+                   "instruction in vek's listing, is not compared",
+    "call order": "C leaves open the order of the calls of one expression; where the two compilers make them in "
+                  "other orders, a call sees what the calls made before it left: a global that a call does not "
+                  "change is compared, at its stops, with the value the calls vek made before it left in gdb's trace",
     "statement": "a step ends at the next statement, gdb's at the next line: of the stops of vek "
                  "one after the other on one line of one frame, only the first is compared; more of them "
                  "than the line holds statements are a difference (repeated line stop)",
@@ -289,6 +295,10 @@ def foldedlines(exe, file, text):
     return out
 
 
+# The declaration of a const local with an initializer.
+CONSTDECLARATION = r"^\s*(?!(return|goto|if|for|while|switch)\b)[\w\s*]*\bconst\b[\w\s*]*?\w+(\s*\[[^]]*\])*\s*=[^=].*;\s*$"
+
+
 # A declaration without initializer: words, then names with their bounds.
 UNINITIALIZED = r"^(\w+\s+)+\**\s*\w+(\s*\[[^]]*\])*(\s*,\s*\**\s*\w+(\s*\[[^]]*\])*)*\s*;$"
 
@@ -385,8 +395,9 @@ def listing(vek, files):
     it is listed under); the addresses of the functions' labels and of the
     functions funcs /v lists (a static function has no label); address ->
     the next line listed at an address listed under two (the first
-    statement of a function without a prologue, at its start)."""
-    lines, starts, later = {}, set(), {}
+    statement of a function without a prologue, at its start); the
+    (file, line) pairs that list an instruction."""
+    lines, starts, later, coded = {}, set(), {}, set()
     (out,) = vek.ask(["funcs /v"])
     for text in out:
         m = re.search(r"\) at 0x([0-9a-f]+)\s*$", text)
@@ -408,7 +419,8 @@ def listing(vek, files):
                 if address in lines and lines[address] != (f, line):
                     later.setdefault(address, (f, line))
                 lines.setdefault(address, (f, line))
-    return lines, starts, later
+                coded.add((f, line))
+    return lines, starts, later, coded
 
 
 def splitargs(text):
@@ -460,10 +472,11 @@ def askvalues(vek, paths):
 
 def vekstops(binary, obj, cwd, files, leavesof, localsof, limit, outer=True, start="main"):
     """vek's stops: position, stack and the values of the leaves that gdb
-    shows in that function (leavesof(function) -> paths)."""
+    shows in that function (leavesof(function) -> paths); and the (file,
+    line) pairs that have code in vek's listing."""
     vek = Vek(binary, obj, cwd)
     try:
-        lines, starts, later = listing(vek, files)
+        lines, starts, later, coded = listing(vek, files)
         _, _, pc, stack = vek.ask(["break %s()" % start, "go", 'mess "%x\\n" $pc', "stack"])
         vek.ask(["delete *"])
         before = (pcof(pc), len(vekframes(stack)))
@@ -502,7 +515,7 @@ def vekstops(binary, obj, cwd, files, leavesof, localsof, limit, outer=True, sta
                 if len(frames) > 1:
                     vek.ask(["move /b"])
             stops.append(stop)
-        return stops
+        return stops, coded
     finally:
         vek.close()
 
@@ -608,19 +621,21 @@ def inorder(g, v, cut=False):
         """The runs of stops deeper than d in a call at depth d, each by
         the line of the call's stop before it and how often that line was
         stopped on before."""
-        out, seen, place, cur = {}, {}, ("", 0), None
+        out, after, seen, place, cur = {}, {}, {}, ("", 0), None
         for s in group:
             if len(s["stack"]) <= d:
+                if cur is not None:
+                    after[place] = s
                 seen[s["line"]] = seen.get(s["line"], 0) + 1
                 place, cur = (s["line"], seen[s["line"]]), None
             else:
                 if cur is None:
                     cur = out.setdefault(place, [])
                 cur.append(s)
-        return out
+        return out, after
 
     def within(ggroup, vgroup, d):
-        gruns = runs(ggroup, d)
+        gruns, gafter = runs(ggroup, d)
         out, seen, place = [], {}, ("", 0)
         i = 0
         while i < len(vgroup):
@@ -633,26 +648,74 @@ def inorder(g, v, cut=False):
             j = i
             while j < len(vgroup) and len(vgroup[j]["stack"]) > d:
                 j += 1
-            out += match(gruns.get(place, []), vgroup[i:j], d)
+            out += match(gruns.get(place, []), vgroup[i:j], d, gafter.get(place))
             i = j
         return out
 
-    def match(grun, vrun, d):
+    def match(grun, vrun, d, after=None):
+        """vek's calls of a run in the order of gdb's, after the stop of
+        gdb after the run (None where the trace ends in it)."""
         gcalls, vcalls, out = calls(grun, d), calls(vrun, d), []
+        made = {id(vc[0]): k for k, vc in enumerate(vcalls)}
+        pairs = []
         for gc in gcalls:
             for test in (lambda vc: argkey(vc[0]) == argkey(gc[0]),
                          lambda vc: argkey(vc[0])[0] == argkey(gc[0])[0]):
                 found = next((vc for vc in vcalls if len(vc[0]["stack"]) == d + 1 and test(vc)), None)
                 if found:
                     vcalls.remove(found)
+                    pairs.append((gc, found))
                     out += within(gc, found, d + 1)
                     break
             else:
                 if cut and any(s is last for s in vrun):
                     beyond.update(id(s) for s in gc)
+        reordered(gcalls, pairs, made, after)
         for vc in vcalls:
             out += vc
         return out
+
+    def reordered(gcalls, pairs, made, after):
+        """Where vek made the calls of a run in another order than gdb, a
+        global that a call does not change is expected at vek's stops of
+        it (their "expect") as the calls vek made before it left it in
+        gdb's trace: its value after the last of them that changes it, or
+        before the run where none does."""
+        index = {id(gc[0]): i for i, gc in enumerate(gcalls)}
+        order = {index[id(gc[0])]: made[id(vc[0])] for gc, vc in pairs}
+        if sorted(order, key=order.get) == sorted(order):
+            return
+        changes = []  # per gdb call, the globals it changes; None where its end is not in the trace
+        for i, gc in enumerate(gcalls):
+            end = gcalls[i + 1][0] if i + 1 < len(gcalls) else after
+            first, changed = dict(gc[0].get("globals", [])), set()
+            for s in gc[1:] + ([end] if end else []):
+                changed.update(p for p, x in s.get("globals", []) if x != first.get(p))
+            changes.append(changed if end else None)
+
+        def left(i, p):  # the value of p gdb's call i left
+            end = gcalls[i + 1][0] if i + 1 < len(gcalls) else after
+            return dict(end["globals"]).get(p)
+
+        for gc, vc in pairs:
+            i = index[id(gc[0])]
+            if changes[i] is None:
+                continue
+            expect = {}
+            for p, x in gc[0].get("globals", []):
+                writers = [j for j in range(len(gcalls)) if j != i and (changes[j] is None or p in changes[j])]
+                if x is None or p in changes[i] or any(j not in order for j in writers) or \
+                        all((order[j] < order[i]) == (j < i) for j in writers):
+                    continue
+                before = [j for j in writers if order[j] < order[i]]
+                latest = max(before, key=order.get) if before else None
+                if latest is not None and changes[latest] is None:
+                    continue
+                want = left(latest, p) if before else dict(gcalls[0][0]["globals"]).get(p)
+                if want is not None and want != x:
+                    expect[p] = want
+            for s in vc:
+                s.setdefault("expect", {}).update(expect)
 
     # the depth of the function the traces begin in (main's frame lies below
     # func_1's in a csmith program, and both traces may run on back into it)
@@ -719,7 +782,11 @@ def comparestop(report, build, name, g, v, verbose):
     # the values of the innermost frame, the globals, and, where the chains
     # of functions agree, the arguments and locals of each outer frame
     checks = [(0, kind, p, x) for kind, p, x in framechecks(g["locals"], g["line"], "")]
-    checks += [(0, "global value", globalpath(g, p, v["values"]), x) for p, x in g["globals"]]
+    # (a global that the calls made in another order leave otherwise: the
+    # rule "call order")
+    expect = v.get("expect", {})
+    report.count(build, "rule call order", sum(1 for p, _ in g["globals"] if p in expect))
+    checks += [(0, "global value", globalpath(g, p, v["values"]), expect.get(p, x)) for p, x in g["globals"]]
     if gf == vf and len(v["outer"]) == len(vf):
         for depth, f in enumerate(g["outer"], 1):
             checks += [(depth, kind, p, x) for kind, p, x in framechecks(f["locals"], f["line"], "outer frame ")]
@@ -928,7 +995,7 @@ def compareprogram(report, args, name, sources, work, flags=(), start="main", st
         r = run([os.path.join(args.bin, "qvbuild")] + BUILDS[build] + list(flags) + ["-o", "prog.o"] + files, cwd=d)
         if r.returncode != 0:
             raise RuntimeError("qvbuild %s failed:\n%s" % (" ".join(BUILDS[build]), r.stdout))
-        v = vekstops(os.path.join(args.bin, "vek"), "prog.o", d, files, lambda f: paths.get(f, []),
+        v, coded = vekstops(os.path.join(args.bin, "vek"), "prog.o", d, files, lambda f: paths.get(f, []),
                      lambda f: locals_.get(f, []),
                      limit=(len(g) * 5 // 4 if cut else 2 * len(g)) + 200,
                      outer=args.outer, start=start)
@@ -971,8 +1038,14 @@ def compareprogram(report, args, name, sources, work, flags=(), start="main", st
         report.count(build, "rule no code", sum(1 for s in v if (s["file"], s["line"]) in nocode and not s["entry"]))
         v = [s for s in v if not s["entry"] and not s.get("same line") and not s.get("midline") and
              (s["file"], s["line"]) not in nocode]
-        numbercalls(g, lambda s: s["begins"])
-        gb, v = inorder(g, v, cut)
+        # gdb's stops on a declaration of a const local that vek's build gives
+        # no code (the rule "no code vek")
+        folded = [s for s in g if not s["begins"] and (s["file"], s["line"]) not in coded and
+                  re.match(CONSTDECLARATION, text(s))]
+        report.count(build, "rule no code vek", len(folded))
+        gv = [s for s in g if not any(s is f for f in folded)]
+        numbercalls(gv, lambda s: s["begins"])
+        gb, v = inorder(gv, v, cut)
         gk, vk = [key(s) for s in gb], [key(s) for s in v]
         opcodes = difflib.SequenceMatcher(None, gk, vk, autojunk=False).get_opcodes()
         while cut and opcodes and opcodes[-1][0] != "equal":
@@ -1084,14 +1157,16 @@ def summary(report, tolerate, programs=None):
         c = report.counts[build]
         total = sum(n for (b, k), n in report.diffs.items() if b == build)
         out.append("%s (%s): programs %d, gdb stops %d (by the rules: %d back on the calling line, %d on a "
-                   "later line of the statement before), "
+                   "later line of the statement before, %d on a const declaration vek gives no code), "
                    "vek stops %d (by the rules: %d at a function's start, %d on the line before, %d back on the "
-                   "calling line, %d on a statement gcc gives no code), compared stops %d, values %d, "
+                   "calling line, %d on a statement gcc gives no code), compared stops %d, values %d (%d by the calls' order), "
                    "data events %d, differences %d" %
                    (build, "qvbuild " + " ".join(BUILDS[build]), c.get("programs", 0), c.get("gdb stops", 0),
-                    c.get("rule return", 0), c.get("rule continuation", 0), c.get("vek stops", 0), c.get("rule entry", 0), c.get("rule statement", 0),
+                    c.get("rule return", 0), c.get("rule continuation", 0), c.get("rule no code vek", 0),
+                    c.get("vek stops", 0), c.get("rule entry", 0), c.get("rule statement", 0),
                     c.get("rule return vek", 0), c.get("rule no code", 0),
-                    c.get("compared stops", 0), c.get("values", 0), c.get("data events", 0), total))
+                    c.get("compared stops", 0), c.get("values", 0), c.get("rule call order", 0),
+                    c.get("data events", 0), total))
         if c.get("cut"):
             out.append("  programs cut at their bound of gdb stops (compared up to the last stop both made): %d" %
                        c["cut"])
