@@ -68,6 +68,8 @@ RULES = {
     "no code vek": "our compiler gives no code to the declaration of a const local with a constant initializer "
                    "(it puts the value where the local is read): gdb's stop on such a declaration, which has no "
                    "instruction in vek's listing, is not compared",
+    "label nop": "gcc gives a label a nop on its statement's line, which a goto jumps past: where the statement "
+                 "has no other code there (an if whose test gcc folds), its line is compared on neither side",
     "call order": "C leaves open the order of the calls of one expression; where the two compilers make them in "
                   "other orders, a call sees what the calls made before it left: a global that a call does not "
                   "change is compared, at its stops, with the value the calls vek made before it left in gdb's trace",
@@ -273,22 +275,55 @@ def gdbstops(exe, work, files, start, stops):
     return a
 
 
-def foldedlines(exe, file, text):
-    """The lines of file that hold a statement (a ';' or the test of an if,
-    while, for or switch, and no declaration without initializer) but no
-    line of exe's line table: statements gcc folded away."""
+def linetable(exe):
+    """exe's line table: (file, line, address) in its order, line None at
+    the end of a sequence."""
     r = run(["readelf", "--debug-dump=decodedline", exe])
     if r.returncode != 0:
         raise RuntimeError("readelf failed:\n" + r.stdout[-3000:])
-    code = set()
+    out = []
     for line in r.stdout.split("\n"):
         f = line.split()
-        if len(f) >= 3 and f[0] == file and f[1].isdigit():
-            code.add(int(f[1]))
+        if len(f) >= 3 and re.match(r"^0x[0-9a-f]+$", f[2]) and (f[1].isdigit() or f[1] == "-"):
+            out.append((f[0], int(f[1]) if f[1].isdigit() else None, int(f[2], 16)))
+    return out
+
+
+def labelnops(exe, table, file, text):
+    """The lines of file with a label whose only code in exe is one nop:
+    gcc gives a label a nop on the statement's line, which a goto jumps
+    past, where the statement has no code of its own (an if whose test it
+    folds): gdb stops on the line where the code before falls into it, not
+    where a goto reaches it."""
+    ranges = {}
+    for (f, line, address), (_, _, end) in zip(table, table[1:]):
+        if f == file and line is not None:
+            ranges.setdefault(line, []).append((address, end))
+    candidates = {n for n, rs in ranges.items() if all(end - a == 1 for a, end in rs) and n <= len(text) and
+                  re.match(r"^\s*\w+\s*:(?!:)", text[n - 1]) and not re.match(r"^\s*default\s*:", text[n - 1])}
+    if not candidates:
+        return set()
+    r = run(["objdump", "-d", "--no-show-raw-insn", exe])
+    nops = {int(m.group(1), 16) for m in re.finditer(r"^\s*([0-9a-f]+):\s+nop\s*$", r.stdout, re.M)}
+    return {n for n in candidates if all(a in nops for a, _ in ranges[n])}
+
+
+def foldedlines(table, file, text):
+    """The first lines of file's statements (a ';' or the test of an if,
+    while, for or switch, and no declaration without initializer) none of
+    whose lines is in exe's line table (table): statements gcc folded
+    away."""
+    code = {line for f, line, _ in table if f == file and line is not None}
+    later = continued(text)
+    parts = {}  # a statement's first line -> its later lines
+    for number, first in later.items():
+        parts.setdefault(first, []).append(number)
     out = set()
     for number, line in enumerate(text, 1):
-        line = re.sub(r"/\*.*?\*/|//.*$", "", line).strip()
-        if number in code or not re.search(r";|\b(if|while|for|switch)\s*\(", line) or line.startswith("#") or \
+        lines = [number] + parts.get(number, [])
+        line = " ".join(re.sub(r"/\*.*?\*/|//.*$", "", text[n - 1]).strip() for n in lines)
+        if number in later or any(n in code for n in lines) or \
+                not re.search(r";|\b(if|while|for|switch)\s*\(", line) or line.startswith("#") or \
                 (re.match(UNINITIALIZED, line) and not re.match(r"(return|goto)\b", line)):
             continue
         out.add(number)
@@ -939,10 +974,17 @@ def compareprogram(report, args, name, sources, work, flags=(), start="main", st
     if r.returncode != 0:
         raise RuntimeError("cc failed:\n" + r.stdout)
     g = gdbstops(os.path.join(host, "host"), host, files, start, stops)
-    nocode = set()
-    for f in files:
-        nocode.update((f, n) for n in foldedlines(os.path.join(host, "host"), f, texts[f]))
     cut = len(g) >= stops
+    table = linetable(os.path.join(host, "host"))
+    nocode, nops = set(), set()
+    for f in files:
+        nocode.update((f, n) for n in foldedlines(table, f, texts[f]))
+        nops.update((f, n) for n in labelnops(os.path.join(host, "host"), table, f, texts[f]))
+    # a labelled statement gcc gives a nop alone: compared on neither side
+    # (the rule "label nop")
+    labelled = sum(1 for s in g if (s["file"], s["line"]) in nops and not s["begins"])
+    g = [s for s in g if (s["file"], s["line"]) not in nops or s["begins"]]
+    nocode |= nops
     # A local that the source does not declare static but gcc gave static
     # storage (a const array with a constant initializer): a local, which
     # its declaration initializes.
@@ -1005,9 +1047,10 @@ def compareprogram(report, args, name, sources, work, flags=(), start="main", st
         report.count(build, "programs")
         if cut:
             report.count(build, "cut")
-        report.count(build, "gdb stops", len(g) + midline + continuation)
+        report.count(build, "gdb stops", len(g) + midline + continuation + labelled)
         report.count(build, "rule return", midline)
         report.count(build, "rule continuation", continuation)
+        report.count(build, "rule label nop", labelled)
         report.count(build, "vek stops", len(v))
         report.count(build, "rule entry", sum(1 for s in v if s["entry"]))
         report.count(build, "rule statement", sum(1 for s in v if s.get("same line")))
@@ -1157,13 +1200,13 @@ def summary(report, tolerate, programs=None):
         c = report.counts[build]
         total = sum(n for (b, k), n in report.diffs.items() if b == build)
         out.append("%s (%s): programs %d, gdb stops %d (by the rules: %d back on the calling line, %d on a "
-                   "later line of the statement before, %d on a const declaration vek gives no code), "
+                   "later line of the statement before, %d on a const declaration vek gives no code, %d on a label's nop), "
                    "vek stops %d (by the rules: %d at a function's start, %d on the line before, %d back on the "
                    "calling line, %d on a statement gcc gives no code), compared stops %d, values %d (%d by the calls' order), "
                    "data events %d, differences %d" %
                    (build, "qvbuild " + " ".join(BUILDS[build]), c.get("programs", 0), c.get("gdb stops", 0),
                     c.get("rule return", 0), c.get("rule continuation", 0), c.get("rule no code vek", 0),
-                    c.get("vek stops", 0), c.get("rule entry", 0), c.get("rule statement", 0),
+                    c.get("rule label nop", 0), c.get("vek stops", 0), c.get("rule entry", 0), c.get("rule statement", 0),
                     c.get("rule return vek", 0), c.get("rule no code", 0),
                     c.get("compared stops", 0), c.get("values", 0), c.get("rule call order", 0),
                     c.get("data events", 0), total))

@@ -18,7 +18,8 @@
 # as C has it. The program runs once for each byte of $DEBUGPROG_FILLS
 # (default 90,165), which fills the stack below the stack pointer at the
 # first instruction of the first function (its frame and all below it)
-# and at each call, so that runs with different fills tell which values
+# and at each call, and the variables of each block as a stop first finds
+# the call in it, so that runs with different fills tell which values
 # were never written; the JSON holds one list of stops per run.
 import json
 import os
@@ -203,6 +204,40 @@ def innermost(frame):
     return out
 
 
+def fillentered(frame, fill, entered, begins):
+    """Fills the locals of each block of frame that the last stop of this
+    call was not in (entered: depth -> (call number, its blocks then)), or
+    of all its blocks where the stop begins the call: C gives a block's
+    variable no value until it is written, and gcc may give it the slot of
+    an earlier block's variable, whose value it would show. A call the
+    trace did not see begin (main's, below the start function) is left as
+    it is."""
+    depth = depthof(frame)
+    number = stack["calls"].get(depth, 0)
+    chain, block = [], frame.block()
+    while block and not block.is_global and not block.is_static:
+        chain.append(block)
+        if block.function:
+            break
+        block = block.superblock
+    then = entered.get(depth, (None, set()))
+    old = set() if begins else then[1] if then[0] == number else {b.start for b in chain}
+    entered[depth] = (number, {b.start for b in chain})
+    inf = gdb.selected_inferior()
+    for b in chain:
+        if b.start in old:
+            continue
+        for sym in b:
+            if not sym.is_variable or sym.is_argument or sym.addr_class == gdb.SYMBOL_LOC_STATIC:
+                continue
+            try:
+                v = sym.value(frame)
+                if v.address is not None:
+                    inf.write_memory(int(v.address), bytes([fill]) * v.type.sizeof)
+            except (gdb.error, gdb.MemoryError):
+                continue
+
+
 declared = {}  # a function's first address -> the names of every block of it
 
 
@@ -312,6 +347,18 @@ def programfunctions():
     return out
 
 
+def fillbelow(inf, frame, fill):
+    """Fills as much of the stack below frame's stack pointer as is mapped,
+    up to 64 KB."""
+    sp = int(frame.read_register("sp"))
+    for below in (65536, 16384, 4096, 1024):
+        try:
+            inf.write_memory(sp - below, bytes([fill]) * below)
+            return
+        except gdb.MemoryError:
+            continue
+
+
 def trace(fill):
     """One run from main's first line to its end, the stack filled with fill."""
     gdb.execute("delete", to_string=True)
@@ -323,14 +370,8 @@ def trace(fill):
     gdb.execute("break *" + start, to_string=True)
     gdb.execute("run", to_string=True)
     frame = gdb.selected_frame()
-    sp = int(frame.read_register("sp"))
     inf = gdb.selected_inferior()
-    for below in (65536, 16384, 4096, 1024):
-        try:
-            inf.write_memory(sp - below, bytes([fill]) * below)
-            break
-        except gdb.MemoryError:
-            continue
+    fillbelow(inf, frame, fill)
     gdb.execute("delete", to_string=True)
     gdb.execute("break " + start, to_string=True)
     gdb.execute("continue", to_string=True)
@@ -364,6 +405,7 @@ def trace(fill):
     stops = []
     begins = False
     slots = {}  # depth of a call -> the caller's variable that is its return slot, as it was at the call
+    entered = {}  # depth of a call -> (its number, the blocks its last stop was in)
     while len(stops) < limit:
         try:
             frame = gdb.selected_frame()
@@ -376,12 +418,9 @@ def trace(fill):
         if frame.pc() in entries and not begins:
             begins = True
             # what earlier calls left below the stack pointer is not the new
-            # frame's: its locals read the fill until written
-            sp = int(frame.read_register("sp"))
-            try:
-                inf.write_memory(sp - 2048, bytes([fill]) * 2048)
-            except gdb.MemoryError:
-                pass
+            # frame's: its locals read the fill until written (all of them,
+            # also those of a frame of some kilobytes)
+            fillbelow(inf, frame, fill)
             depth = depthof(frame)
             number += 1
             stack["calls"][depth] = number
@@ -397,6 +436,7 @@ def trace(fill):
                 except gdb.error:
                     break
                 continue
+        fillentered(frame, fill, entered, begins)
         calls, outer, f = [], [], frame
         depth = depthof(frame)
         for d in [d for d in slots if d > depth]:
