@@ -17,7 +17,9 @@
   returns, gdb's calls of that line that vek had not made yet are left
   out;
 - gdb's trace from a function that keeps its result's address below the
-  stack pointer runs (the fill before the first step overwrote it)."""
+  stack pointer runs (the fill before the first step overwrote it);
+- a large frame's locals read as never written until written, also where
+  an earlier call left values there."""
 import os
 import shlex
 import shutil
@@ -135,6 +137,41 @@ try:
 finally:
     shutil.rmtree(work, ignore_errors=True)
 
+# a call whose frame is larger than a few kilobytes, after a call that
+# wrote 6 all over that stack: in gdb's trace its locals are never written
+# (None) until the program writes them, not the 6 the earlier call left
+work = tempfile.mkdtemp(prefix="bigframe.")
+try:
+    with open(os.path.join(work, "big.c"), "w") as f:
+        f.write("int g;\n"
+                "void writer(void)\n"
+                "{\n"
+                "    int big[3000];\n"
+                "    int i;\n"
+                "    for (i = 0; i < 3000; i++) big[i] = 6;\n"
+                "    g = big[5];\n"
+                "}\n"
+                "int reader(void)\n"
+                "{\n"
+                "    int pad[1500];\n"
+                "    int x[2];\n"
+                "    pad[0] = 1;\n"
+                "    x[0] = 2;\n"
+                "    return x[0] + pad[0];\n"
+                "}\n"
+                "int main(void) { writer(); return reader(); }\n")
+    if shutil.which("gdb") and shutil.which("cc") and \
+            compare.run(["cc", "-O0", "-g", "-o", "big", "big.c"], cwd=work).returncode == 0:
+        stops = compare.gdbstops(os.path.join(work, "big"), work, ["big.c"], "main", 40)
+        shown = [(s["line"], p, x) for s in stops if s["stack"][0]["function"] == "reader"
+                 for var in s["locals"] for p, x in var["leaves"] if x is not None]
+        if not stops or shown != [(14, "pad[0]", "1"), (15, "pad[0]", "1"), (15, "x[0]", "2"),
+                                  (16, "pad[0]", "1"), (16, "x[0]", "2")]:
+            print("FAIL a large frame's locals before they are written: %s" % shown[:6])
+            failed += 1
+finally:
+    shutil.rmtree(work, ignore_errors=True)
+
 # gdb shows no local gv at the stop (gcc's scope of the block that declares
 # it ends before its last line's code), so its gv is the global; vek, asked
 # for both, shows the local as gv and the global as f.c:gv
@@ -177,5 +214,5 @@ for shown, want in (("1", 0), ("2", 2)):
               (shown, sum(report.diffs.values()), want, [s["line"] for s in v]))
         failed += 1
 
-print("%d of %d cases failed" % (failed, len(CASES) + 7))
+print("%d of %d cases failed" % (failed, len(CASES) + 8))
 sys.exit(1 if failed else 0)
