@@ -768,12 +768,51 @@ def key(s):
     return (s["call"], s["stack"][0]["function"], s["file"], s["line"])
 
 
+def blockspans(text):
+    """(line of '{', line of its '}') of every pair of braces of a file's
+    text, comments, strings and preprocessor lines passed by."""
+    spans, opened, incomment = [], [], False
+    for number, line in enumerate(text, 1):
+        if not incomment and line.lstrip().startswith("#"):
+            continue
+        i = 0
+        while i < len(line):
+            if incomment:
+                if line.startswith("*/", i):
+                    incomment, i = False, i + 1
+            elif line.startswith("/*", i):
+                incomment, i = True, i + 1
+            elif line.startswith("//", i):
+                break
+            elif line[i] in "\"'":
+                j = i + 1
+                while j < len(line) and line[j] != line[i]:
+                    j += 2 if line[j] == "\\" else 1
+                i = j
+            elif line[i] == "{":
+                opened.append(number)
+            elif line[i] == "}" and opened:
+                spans.append((opened.pop(), number))
+            i += 1
+    return spans
+
+
+def blockof(spans, line):
+    """The lines (from its '{' to its '}') of the innermost block a
+    declaration on line lies in; None where it lies in none."""
+    inside = [(a, b) for a, b in spans if a < line <= b]
+    return min(inside, key=lambda s: s[1] - s[0]) if inside else None
+
+
 def framechecks(variables, line, outer):
     """(kind, path, gdb's value) of the leaves of a frame's variables at a
-    line: a local only once its declaration has run."""
+    line: a local only once its declaration has run, and only within its
+    block where gdb sees it beyond (within)."""
     checks = []
     for var in variables:
         if not var["arg"] and not var["static"] and line <= var["line"]:
+            continue
+        if var.get("within") and not var["within"][0] < line <= var["within"][1]:
             continue
         kind = "argument value" if var["arg"] else "static local value" if var["static"] else "local value"
         checks += [(outer + kind, p, x) for p, x in var["leaves"]]
@@ -987,11 +1026,14 @@ def compareprogram(report, args, name, sources, work, flags=(), start="main", st
     nocode |= nops
     # A local that the source does not declare static but gcc gave static
     # storage (a const array with a constant initializer): a local, which
-    # its declaration initializes.
+    # its declaration initializes, and which C sees only in its block (gcc
+    # may put it in the function's outermost scope, where gdb sees it
+    # beyond the block).
+    spans = {f: blockspans(texts[f]) for f in files}
     for s in g:
         for file, var in [(s["file"], v) for v in s["locals"]] + [(f["file"], v) for f in s["outer"] for v in f["locals"]]:
             if var["static"] and not var["arg"] and not re.search(r"\bstatic\b", texts[file][var["line"] - 1]):
-                var["static"] = False
+                var["static"], var["within"] = False, blockof(spans[file], var["line"])
     # a stop on a later line of a statement is a stop on the statement
     begun = {f: continued(texts[f]) for f in files}
     for s in g:
