@@ -255,9 +255,9 @@ TEST_F(Data, AWriteThatTheBoundRefusesInPartWritesNothing) {
 }
 
 // An object or a counted range past the top of the address space would
-// wrap to address 0 (the vectors): it is refused whole, as mm refuses a
-// word there; a dump is cut at the top.
-TEST_F(Data, AWritePastTheTopOfMemoryIsRefused) {
+// wrap to address 0 (the vectors): it is refused whole, read or written,
+// as mm refuses a word there; a dump is cut at the top.
+TEST_F(Data, AnObjectPastTheTopOfMemoryIsNeitherReadNorWritten) {
     const struct {
         const char* command;
         const char* error;
@@ -267,6 +267,9 @@ TEST_F(Data, AWritePastTheTopOfMemoryIsRefused) {
         {"x *(short *)0xffffffff = 7", "#error: address out of bounds: *(short *)0xffffffff = 7\n"},
         {"u (char *)0xfffffffe = \"abc\"", "#error: address out of bounds: (char *)0xfffffffe\n"},
         {"fill 0xfffffff0, 0x20, 0x33", "#error:  Wrong Range for FILL : past the top of memory\n"},
+        // nor is such an object read
+        {"x *(double *)0xfffffffc", "#error: address out of bounds: *(double *)0xfffffffc\n"},
+        {"x *(int *)0xfffffffe + 1", "#error: address out of bounds: *(int *)0xfffffffe + 1\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(run(c.command), c.error) << c.command;
     for (uint32_t a : {0u, 1u, 0xfffffff0u, 0xfffffffcu, 0xffffffffu}) EXPECT_EQ(getbyte(a), 0u) << a;

@@ -294,8 +294,20 @@ void writeval(const ExprValue& v, uint64_t bits) {
     }
 }
 
+bool pastthetop(const ExprValue& v) {
+    if (valueinreg(v) || !Memory::pastthetop(v.address, typesizeof(v))) return false;
+    seterror(31);
+    return true;
+}
+
 void loadvalue(ExprValue& v) {
     uint32_t top = step::top(v.type);
+    // code and enumerators are no objects in memory
+    const bool object = top != step::Func && v.kind != sc::TLabel && v.kind != sc::TGLabel && v.kind != sc::EnumMem;
+    if (object && pastthetop(v)) {
+        v.bits = 0;
+        return;
+    }
     if (top == step::Arr || top == step::Func) {
         v.setint(v.address);
     } else if (top == step::Ptr) {
