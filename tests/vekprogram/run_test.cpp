@@ -243,8 +243,9 @@ TEST(Run, ASessionFileRunsNoOtherCommand) {
                        "10=watch fact() {break add() {fopen /W 1 victim.txt}}\n"
                        "11=break add() {mess \"ok; fine\"; x ';'}\n"
                        "12=break add() {mess \"sys; remove\"; x ';'}\n"
+                       "=break add()\nxx\n1=break fact()\n99999999999=break add()\n"
                        "[Monitors]\n1=monit total\n2=remove victim.txt\n3=input evil.in\n4=m total+1, 7 ; x 777\n"
-                       "5=m total ; SYS touch pwned\n");
+                       "5=m total ; SYS touch pwned\n7=monit total\n");
     Result r = runvek(dir, "session /l s.ssn\nbreak\nwrite /M m.in\npath\ngo\ngo\nquit\n");
     const std::string said = r.out + r.err;
     EXPECT_EQ(dir.read("victim.txt"), "v\n");
@@ -268,7 +269,13 @@ TEST(Run, ASessionFileRunsNoOtherCommand) {
           "File: ./s.ssn [Monitors] 2=remove victim.txt: \"remove\" reaches the host, skipped",
           "File: ./s.ssn [Monitors] 3=input evil.in: \"input\" reaches the host, skipped",
           "File: ./s.ssn [Monitors] 4=m total+1, 7 ; x 777: \"x 777\" after a monitor, skipped",
-          "File: ./s.ssn [Monitors] 5=m total ; SYS touch pwned: \"sys\" reaches the host, skipped"})
+          "File: ./s.ssn [Monitors] 5=m total ; SYS touch pwned: \"sys\" reaches the host, skipped",
+          // what is no entry the replay reads is said with its line
+          "File: ./s.ssn [Events] line 18: =break add(): not a numbered entry (n=command), skipped",
+          "File: ./s.ssn [Events] line 19: xx: not a numbered entry (n=command), skipped",
+          "File: ./s.ssn [Events] line 20: 1=break fact(): entry 1 is on line 6, skipped",
+          "File: ./s.ssn [Events] line 21: 99999999999=break add(): entry 13 is missing, skipped",
+          "File: ./s.ssn [Monitors] line 28: 7=monit total: entry 6 is missing, skipped"})
         EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
     // the events and monitors themselves are made; a quoted command word is
     // no command

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 
 #include "platform/files.h"
 #include "platform/window.h"
@@ -119,6 +120,26 @@ void replay(Debugger& d, const std::string& path, const ReplaySection& r, const 
     if (*rest) skipped(path, r.name, key, value, "\"" + std::string(rest) + "\" after " + r.what);
 }
 
+// The lines of a numbered section that the replay, which reads the keys
+// 1, 2, ... up to the first missing one (missing), did not reach: each is
+// said with its line number and skipped.
+void unreplayed(const platform::Profile& file, const std::string& path, const char* section, int missing) {
+    std::map<std::string, size_t> replayed;   // key -> its line
+    for (const platform::Profile::SectionLine& l : file.sectionlines(section)) {
+        std::string why = "not a numbered entry (n=command)";
+        if (l.entry && !l.key.empty() && l.key.find_first_not_of("0123456789") == std::string::npos &&
+            l.key[0] != '0') {
+            const bool inrange = l.key.size() < 10 && std::stoi(l.key) < missing;
+            auto [at, first] = inrange ? replayed.emplace(l.key, l.number) : std::pair(replayed.end(), false);
+            if (first) continue;
+            why = inrange ? "entry " + l.key + " is on line " + std::to_string(at->second)
+                          : "entry " + std::to_string(missing) + " is missing";
+        }
+        puterror({"File: ", path, " [", section, "] line ", std::to_string(l.number), ": ", l.text, ": ", why,
+                  ", skipped\n"});
+    }
+}
+
 void numbered(std::vector<SessionEntry>& out, const char* section, const std::vector<std::string>& values) {
     for (size_t i = 0; i < values.size(); ++i) out.push_back({section, std::to_string(i + 1), values[i]});
 }
@@ -211,13 +232,16 @@ bool loadsession(Debugger& d, const std::string& path, int kind, const SessionWi
         }
     }
     if (kind)
-        for (const ReplaySection& r : kReplayed)
-            for (int n = 1;; ++n) {
+        for (const ReplaySection& r : kReplayed) {
+            int n = 1;
+            for (;; ++n) {
                 const std::string key = std::to_string(n);
                 const std::string line = file.read(r.name, key, kMissing);
                 if (line == kMissing || d.quitting) break;
                 replay(d, path, r, key, line);
             }
+            if (!d.quitting) unreplayed(file, path, r.name, n);
+        }
     // The windows last: a monitor made opens the Monitors window, which
     // stays as the file says.
     if (w.load) w.load(file, kind);
