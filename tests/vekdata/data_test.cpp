@@ -295,19 +295,21 @@ TEST_F(Data, ATextLongerThanItsArrayIsRefused) {
 TEST_F(Data, TwoWritersOfOneFileAreRefused) {
     vek::usesessionfiles(*d, vek::headlesswindows("settings.ini"));
     run("record j.txt");
-    EXPECT_EQ(run("output j.txt"), "#error: j.txt: cannot redirect: the file is the command journal\n");
+    EXPECT_EQ(run("output j.txt"),
+              "#error: Can't Open j.txt for output redirection: the file is the command journal\n");
     EXPECT_EQ(run("fopen /c:1 j.txt"), "#error: Can't Open:j.txt: the file is the command journal\n");
-    EXPECT_EQ(run("write j.txt"), "#error: cannot create file ./j.txt: the file is the command journal\n");
+    EXPECT_EQ(run("write j.txt"), "#error: cannot create file j.txt: the file is the command journal\n");
     EXPECT_EQ(run("session j.txt"), "#error: Can't Write Session File: ./j.txt: the file is the command journal\n");
     EXPECT_EQ(run("remove j.txt"), "#error: Can't remove file: j.txt: the file is the command journal\n");
     run("record");
     EXPECT_EQ(dir->read("j.txt"),
               "output j.txt\nfopen /c:1 j.txt\nwrite j.txt\nsession j.txt\nremove j.txt\nrecord\n");
     run("output o.txt");
-    EXPECT_EQ(run("record o.txt"), "#error: cannot create file ./o.txt: the file is open for output\n");
+    EXPECT_EQ(run("record o.txt"), "#error: cannot create file o.txt: the file is open for output\n");
     EXPECT_EQ(run("remove o.txt"), "#error: Can't remove file: o.txt: the file is open for output\n");
     run("fopen /c:2 c.txt");
     EXPECT_EQ(run("fopen /c:3 c.txt"), "#error: Can't Open:c.txt: the file is open as a channel\n");
+    EXPECT_EQ(run("output c.txt"), "#error: Can't Open c.txt for output redirection: the file is open as a channel\n");
     EXPECT_EQ(run("remove ./c.txt"), "#error: Can't remove file: ./c.txt: the file is open as a channel\n");
     run("output");
     EXPECT_TRUE(dir->exists("o.txt") && dir->exists("c.txt"));
