@@ -155,6 +155,23 @@ TEST(Run, SessionsKeepEventsAndMonitors) {
     r = runvek(dir, "session /l bad.ssn\nbreak\nquit\n");
     EXPECT_NE((r.out + r.err).find("File: ./bad.ssn Not a Session file"), std::string::npos) << r.out << r.err;
     EXPECT_EQ(r.out.find("add"), std::string::npos) << r.out;
+    // A program named relative to the session file's folder is found there
+    // from another one; a program found nowhere is not loaded, and its
+    // events and monitors are made in no other program.
+    std::string moved = saved;
+    replace(moved, "File=w.o", "File=gone.o");
+    dir.write("gone.ssn", moved);
+    replace(moved, "File=gone.o", "File=p.o");
+    dir.write("sub/s.ssn", moved);
+    std::filesystem::copy_file(dir.dir() / "w.o", dir.dir() / "sub/p.o");
+    r = runvek(dir, "session /l gone.ssn\nbreak\nmess \"--\\n\"\nsession /l sub/s.ssn\nbreak\nsession t2\nquit\n");
+    EXPECT_NE((r.out + r.err).find("File: ./gone.ssn [Load] File=gone.o: not loaded, so the session's events and monitors are "
+                         "not made"),
+              std::string::npos)
+        << r.out << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find("--")).find("main.c:15"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("main.c:15", r.out.find("--")), std::string::npos) << r.out << r.err;
+    EXPECT_NE(dir.read("t2.ssn").find("[Load]\nFile=sub/p.o\n"), std::string::npos) << dir.read("t2.ssn");
 }
 
 // A command file the user names (input, the start file) is looked for in

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/window.h"
 #include "vek/command/control/control.h"
+#include "vek/command/control/srcpath.h"
 #include "vek/core/debuginfo/texts.h"
 #include "vek/core/support/callbacks.h"
 #include "vek/core/support/messages.h"
@@ -140,6 +141,24 @@ void unreplayed(const platform::Profile& file, const std::string& path, const ch
     }
 }
 
+// A session names its program as the load command was given it, from the
+// folder vek ran in, mostly the session file's own: a relative name that
+// does not open from here is looked for beside the session file.
+std::string besidesession(const std::string& session, const std::string& program) {
+    std::string directory, name;
+    splitsessionpath(session, directory, name);
+    if (directory.empty() || isabsolute(program)) return program;
+    if (std::FILE* f = platform::openregular(program)) {
+        std::fclose(f);
+        return program;
+    }
+    const std::string beside = platform::joinpath(directory, program);
+    std::FILE* f = platform::openregular(beside);
+    if (!f) return program;
+    std::fclose(f);
+    return beside;
+}
+
 void numbered(std::vector<SessionEntry>& out, const char* section, const std::vector<std::string>& values) {
     for (size_t i = 0; i < values.size(); ++i) out.push_back({section, std::to_string(i + 1), values[i]});
 }
@@ -213,14 +232,18 @@ bool loadsession(Debugger& d, const std::string& path, int kind, const SessionWi
         ~Held() { releasefile(owner); }
     } held{&file};
     holdpath(&file, path, FileUse::Reading);
+    // the events and monitors are the program's: made in no other
+    bool loaded = true;
     if (kind) {
         std::string program = file.read("Load", "File", "");
         if (!program.empty() && !(d.keepprogram && !d.s.prog.path.empty())) {
-            // The frames go only when a program replaces them. The load
-            // command takes the whole rest of its line as the name.
+            // The frames go only when a program replaces them.
             d.clearframes();
             if (program.size() > 1004) program.resize(1004);
-            d.dispatchcmd(("load " + program).c_str(), 0);
+            loaded = d.loadcommand(besidesession(path, program), nullptr, false);
+            if (!loaded)
+                puterror({"File: ", path, " [Load] File=", program,
+                          ": not loaded, so the session's events and monitors are not made\n"});
         }
         const std::string srcpath = file.read("Options", "Path", "");
         if (srcpath.find('"') != std::string::npos)
@@ -231,7 +254,7 @@ bool loadsession(Debugger& d, const std::string& path, int kind, const SessionWi
             d.dispatchcmd(("path \"" + srcpath + "\"").c_str(), 0);
         }
     }
-    if (kind)
+    if (kind && loaded)
         for (const ReplaySection& r : kReplayed) {
             int n = 1;
             for (;; ++n) {
