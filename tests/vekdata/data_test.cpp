@@ -272,6 +272,7 @@ TEST_F(Data, AnObjectPastTheTopOfMemoryIsNeitherReadNorWritten) {
         {"x *(int *)0xfffffffe + 1", "#error: address out of bounds: *(int *)0xfffffffe + 1\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(run(c.command), c.error) << c.command;
+    EXPECT_EQ(run("x sizeof(*(double *)0xfffffffc)"), "    sizeof(*(double *)0xfffffffc) = 8\n");   // not read
     for (uint32_t a : {0u, 1u, 0xfffffff0u, 0xfffffffcu, 0xffffffffu}) EXPECT_EQ(getbyte(a), 0u) << a;
     EXPECT_EQ(run("fill 0xfffffff0, 0x10, 0x33; u *(char *)0xffffffff = 5"), "    char *(char *)0xffffffff = 51 => 5\n");
     EXPECT_EQ(getlong(0xfffffff0), 0x33333333u);

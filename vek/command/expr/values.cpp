@@ -300,21 +300,23 @@ bool pastthetop(const ExprValue& v) {
     return true;
 }
 
+// A scalar read from memory that would pass the top (an enumerator is no
+// object); sizeof's operand is not read for its value, so it may lie there.
+static bool unreadable(ExprValue& v) {
+    if (v.kind == sc::EnumMem || st().sizing || !pastthetop(v)) return false;
+    v.bits = 0;
+    return true;
+}
+
 void loadvalue(ExprValue& v) {
     uint32_t top = step::top(v.type);
-    // code and enumerators are no objects in memory
-    const bool object = top != step::Func && v.kind != sc::TLabel && v.kind != sc::TGLabel && v.kind != sc::EnumMem;
-    if (object && pastthetop(v)) {
-        v.bits = 0;
-        return;
-    }
     if (top == step::Arr || top == step::Func) {
         v.setint(v.address);
     } else if (top == step::Ptr) {
-        v.bits = readval(v, tc::Pointer);
+        if (!unreadable(v)) v.bits = readval(v, tc::Pointer);
     } else if (v.kind == sc::TLabel || v.kind == sc::TGLabel || v.base() == tc::Struct || v.base() == tc::Union) {
         v.setint(v.address);
-    } else {
+    } else if (!unreadable(v)) {
         v.bits = readval(v, v.base());
     }
 }
