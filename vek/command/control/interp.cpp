@@ -188,10 +188,6 @@ Cursor cmdload(Debugger& d, Cursor text, int) {
     Options o;
     Cursor p = readoptions(text, "SO", "O", o, false, true);
     if (!p) return lineend(text);
-    if (d.mode.level > 0) {
-        puterror({"load: not while the target runs\n"});
-        return lineend(text);
-    }
     std::string name(p);
     while (!name.empty() && uint8_t(name.back()) <= ' ') name.pop_back();
     if (name.empty()) {

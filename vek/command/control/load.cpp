@@ -46,6 +46,10 @@ bool Debugger::loadprogram(const std::string& path, const char* entry, bool noru
 }
 
 bool Debugger::loadcommand(const std::string& name, const char* entry, bool symbolsonly) {
+    if (mode.level > 0) {
+        puterror({"load: not while the target runs\n"});
+        return false;
+    }
     std::string why;
     if (std::FILE* f = platform::openregular(name, &why))
         std::fclose(f);
