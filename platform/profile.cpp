@@ -44,6 +44,12 @@ struct Line {
     std::string_view value;  // entry value (into raw)
 };
 
+// A raw line without its line end and the blanks round it.
+std::string_view linetext(std::string_view raw) {
+    while (!raw.empty() && (raw.back() == '\n' || raw.back() == '\r')) raw.remove_suffix(1);
+    return trimblanks(raw);
+}
+
 // Reads the file as raw lines; false when it exists but cannot be read.
 bool readlines(const std::string& path, std::vector<Line>& lines, std::string& error) {
     // no file reads as an empty one
@@ -66,9 +72,7 @@ bool readlines(const std::string& path, std::vector<Line>& lines, std::string& e
         start = end;
     }
     for (Line& line : lines) {
-        std::string_view s = line.raw;
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
-        s = trimblanks(s);
+        std::string_view s = linetext(line.raw);
         if (s.empty() || s.front() == ';') continue;
         if (s.front() == '[') {
             size_t close = s.find(']');
@@ -197,6 +201,31 @@ std::string Profile::read(std::string_view section, std::string_view key, std::s
     findentry(lines, section, key, entry, after);
     if (entry < 0) return std::string(fallback);
     return std::string(lines[static_cast<size_t>(entry)].value);
+}
+
+std::vector<Profile::SectionLine> Profile::sectionlines(std::string_view section) const {
+    std::vector<SectionLine> out;
+    std::vector<Line> lines;
+    std::string error;
+    if (!readlines(path_, lines, error)) return out;
+    bool inside = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        if (line.kind == Line::Section) {
+            inside = sameword(line.name, section);
+            continue;
+        }
+        const std::string_view text = linetext(line.raw);
+        if (!inside || text.empty() || text.front() == ';') continue;
+        SectionLine l;
+        l.number = i + 1;
+        l.text = std::string(text);
+        l.entry = line.kind == Line::Entry;
+        l.key = std::string(line.name);
+        l.value = std::string(line.value);
+        out.push_back(std::move(l));
+    }
+    return out;
 }
 
 bool Profile::write(std::string_view section, std::string_view key, std::string_view value) {

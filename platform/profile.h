@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace platform {
 
@@ -36,6 +37,17 @@ public:
     bool write(std::string_view section, std::string_view key, std::string_view value);
 
     const std::string& lasterror() const { return error_; }
+
+    // Every line of the sections of that name in file order, blank lines
+    // and comments left out: its line number (from 1), the line without
+    // its line end and blanks round it, and for an entry its key and value.
+    struct SectionLine {
+        size_t number = 0;
+        std::string text;
+        bool entry = false;
+        std::string key, value;
+    };
+    std::vector<SectionLine> sectionlines(std::string_view section) const;
 
     // Reads the file once: the reads that follow answer from what was read
     // until the next write. A file read key after key (a session with

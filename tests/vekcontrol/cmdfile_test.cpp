@@ -205,9 +205,9 @@ INSTANTIATE_TEST_SUITE_P(
         HeldCase{"channel", "x 1\n", "fopen /c:1 j.in\ninput j.in\n",
                  "Error: j.in: cannot redirect: the file is open as a channel\n"},
         HeldCase{"outputinside", "output j.in\nx 1\n", "input j.in\n",
-                 "#error: j.in: cannot redirect: the file is being read\n"},
+                 "#error: Can't Open j.in for output redirection: the file is being read\n"},
         HeldCase{"recordinside", "record j.in\nx 1\n", "input j.in\n",
-                 "#error: cannot create file ./j.in: the file is being read\n"},
+                 "#error: cannot create file j.in: the file is being read\n"},
         HeldCase{"fopeninside", "fopen /c:2 j.in\nfwrite /c:2 \"x 1\\n\"\n", "input j.in\n",
                  "#error: Can't Open:j.in: the file is being read\n#error:  Unknown Channel: 2\n"}),
     [](const ::testing::TestParamInfo<HeldCase>& i) { return std::string(i.param.name); });

@@ -255,9 +255,9 @@ TEST_F(Data, AWriteThatTheBoundRefusesInPartWritesNothing) {
 }
 
 // An object or a counted range past the top of the address space would
-// wrap to address 0 (the vectors): it is refused whole, as mm refuses a
-// word there; a dump is cut at the top.
-TEST_F(Data, AWritePastTheTopOfMemoryIsRefused) {
+// wrap to address 0 (the vectors): it is refused whole, read or written,
+// as mm refuses a word there; a dump is cut at the top.
+TEST_F(Data, AnObjectPastTheTopOfMemoryIsNeitherReadNorWritten) {
     const struct {
         const char* command;
         const char* error;
@@ -267,8 +267,12 @@ TEST_F(Data, AWritePastTheTopOfMemoryIsRefused) {
         {"x *(short *)0xffffffff = 7", "#error: address out of bounds: *(short *)0xffffffff = 7\n"},
         {"u (char *)0xfffffffe = \"abc\"", "#error: address out of bounds: (char *)0xfffffffe\n"},
         {"fill 0xfffffff0, 0x20, 0x33", "#error:  Wrong Range for FILL : past the top of memory\n"},
+        // nor is such an object read
+        {"x *(double *)0xfffffffc", "#error: address out of bounds: *(double *)0xfffffffc\n"},
+        {"x *(int *)0xfffffffe + 1", "#error: address out of bounds: *(int *)0xfffffffe + 1\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(run(c.command), c.error) << c.command;
+    EXPECT_EQ(run("x sizeof(*(double *)0xfffffffc)"), "    sizeof(*(double *)0xfffffffc) = 8\n");   // not read
     for (uint32_t a : {0u, 1u, 0xfffffff0u, 0xfffffffcu, 0xffffffffu}) EXPECT_EQ(getbyte(a), 0u) << a;
     EXPECT_EQ(run("fill 0xfffffff0, 0x10, 0x33; u *(char *)0xffffffff = 5"), "    char *(char *)0xffffffff = 51 => 5\n");
     EXPECT_EQ(getlong(0xfffffff0), 0x33333333u);
@@ -292,19 +296,21 @@ TEST_F(Data, ATextLongerThanItsArrayIsRefused) {
 TEST_F(Data, TwoWritersOfOneFileAreRefused) {
     vek::usesessionfiles(*d, vek::headlesswindows("settings.ini"));
     run("record j.txt");
-    EXPECT_EQ(run("output j.txt"), "#error: j.txt: cannot redirect: the file is the command journal\n");
+    EXPECT_EQ(run("output j.txt"),
+              "#error: Can't Open j.txt for output redirection: the file is the command journal\n");
     EXPECT_EQ(run("fopen /c:1 j.txt"), "#error: Can't Open:j.txt: the file is the command journal\n");
-    EXPECT_EQ(run("write j.txt"), "#error: cannot create file ./j.txt: the file is the command journal\n");
+    EXPECT_EQ(run("write j.txt"), "#error: cannot create file j.txt: the file is the command journal\n");
     EXPECT_EQ(run("session j.txt"), "#error: Can't Write Session File: ./j.txt: the file is the command journal\n");
     EXPECT_EQ(run("remove j.txt"), "#error: Can't remove file: j.txt: the file is the command journal\n");
     run("record");
     EXPECT_EQ(dir->read("j.txt"),
               "output j.txt\nfopen /c:1 j.txt\nwrite j.txt\nsession j.txt\nremove j.txt\nrecord\n");
     run("output o.txt");
-    EXPECT_EQ(run("record o.txt"), "#error: cannot create file ./o.txt: the file is open for output\n");
+    EXPECT_EQ(run("record o.txt"), "#error: cannot create file o.txt: the file is open for output\n");
     EXPECT_EQ(run("remove o.txt"), "#error: Can't remove file: o.txt: the file is open for output\n");
     run("fopen /c:2 c.txt");
     EXPECT_EQ(run("fopen /c:3 c.txt"), "#error: Can't Open:c.txt: the file is open as a channel\n");
+    EXPECT_EQ(run("output c.txt"), "#error: Can't Open c.txt for output redirection: the file is open as a channel\n");
     EXPECT_EQ(run("remove ./c.txt"), "#error: Can't remove file: ./c.txt: the file is open as a channel\n");
     run("output");
     EXPECT_TRUE(dir->exists("o.txt") && dir->exists("c.txt"));

@@ -155,6 +155,23 @@ TEST(Run, SessionsKeepEventsAndMonitors) {
     r = runvek(dir, "session /l bad.ssn\nbreak\nquit\n");
     EXPECT_NE((r.out + r.err).find("File: ./bad.ssn Not a Session file"), std::string::npos) << r.out << r.err;
     EXPECT_EQ(r.out.find("add"), std::string::npos) << r.out;
+    // A program named relative to the session file's folder is found there
+    // from another one; a program found nowhere is not loaded, and its
+    // events and monitors are made in no other program.
+    std::string moved = saved;
+    replace(moved, "File=w.o", "File=gone.o");
+    dir.write("gone.ssn", moved);
+    replace(moved, "File=gone.o", "File=p.o");
+    dir.write("sub/s.ssn", moved);
+    std::filesystem::copy_file(dir.dir() / "w.o", dir.dir() / "sub/p.o");
+    r = runvek(dir, "session /l gone.ssn\nbreak\nmess \"--\\n\"\nsession /l sub/s.ssn\nbreak\nsession t2\nquit\n");
+    EXPECT_NE((r.out + r.err).find("File: ./gone.ssn [Load] File=gone.o: not loaded, so the session's events and monitors are "
+                         "not made"),
+              std::string::npos)
+        << r.out << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find("--")).find("main.c:15"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("main.c:15", r.out.find("--")), std::string::npos) << r.out << r.err;
+    EXPECT_NE(dir.read("t2.ssn").find("[Load]\nFile=sub/p.o\n"), std::string::npos) << dir.read("t2.ssn");
 }
 
 // A command file the user names (input, the start file) is looked for in
@@ -243,8 +260,9 @@ TEST(Run, ASessionFileRunsNoOtherCommand) {
                        "10=watch fact() {break add() {fopen /W 1 victim.txt}}\n"
                        "11=break add() {mess \"ok; fine\"; x ';'}\n"
                        "12=break add() {mess \"sys; remove\"; x ';'}\n"
+                       "=break add()\nxx\n1=break fact()\n99999999999=break add()\n"
                        "[Monitors]\n1=monit total\n2=remove victim.txt\n3=input evil.in\n4=m total+1, 7 ; x 777\n"
-                       "5=m total ; SYS touch pwned\n");
+                       "5=m total ; SYS touch pwned\n7=monit total\n");
     Result r = runvek(dir, "session /l s.ssn\nbreak\nwrite /M m.in\npath\ngo\ngo\nquit\n");
     const std::string said = r.out + r.err;
     EXPECT_EQ(dir.read("victim.txt"), "v\n");
@@ -268,7 +286,13 @@ TEST(Run, ASessionFileRunsNoOtherCommand) {
           "File: ./s.ssn [Monitors] 2=remove victim.txt: \"remove\" reaches the host, skipped",
           "File: ./s.ssn [Monitors] 3=input evil.in: \"input\" reaches the host, skipped",
           "File: ./s.ssn [Monitors] 4=m total+1, 7 ; x 777: \"x 777\" after a monitor, skipped",
-          "File: ./s.ssn [Monitors] 5=m total ; SYS touch pwned: \"sys\" reaches the host, skipped"})
+          "File: ./s.ssn [Monitors] 5=m total ; SYS touch pwned: \"sys\" reaches the host, skipped",
+          // what is no entry the replay reads is said with its line
+          "File: ./s.ssn [Events] line 18: =break add(): not a numbered entry (n=command), skipped",
+          "File: ./s.ssn [Events] line 19: xx: not a numbered entry (n=command), skipped",
+          "File: ./s.ssn [Events] line 20: 1=break fact(): entry 1 is on line 6, skipped",
+          "File: ./s.ssn [Events] line 21: 99999999999=break add(): entry 13 is missing, skipped",
+          "File: ./s.ssn [Monitors] line 28: 7=monit total: entry 6 is missing, skipped"})
         EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
     // the events and monitors themselves are made; a quoted command word is
     // no command

@@ -390,6 +390,10 @@ struct Debugger {
     // clears the frames and positions at pc; runs to the first source line
     // unless norun. False when the file did not load.
     bool loadprogram(const std::string& path, const char* entry, bool norun, bool symbolsonly);
+    // The load command: refused while the target runs; a file that cannot
+    // be opened is said and leaves the program as it is; otherwise the events and monitors go and the file
+    // is loaded, and a failed load leaves no program. True when it loaded.
+    bool loadcommand(const std::string& path, const char* entry, bool symbolsonly);
     // Positions at the statement at pc (load, zero).
     void positionatpc();
     // Positions at stmt, the statement at a pc changed by hand (atline: the

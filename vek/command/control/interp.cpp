@@ -188,39 +188,14 @@ Cursor cmdload(Debugger& d, Cursor text, int) {
     Options o;
     Cursor p = readoptions(text, "SO", "O", o, false, true);
     if (!p) return lineend(text);
-    if (d.mode.level > 0) {
-        puterror({"load: not while the target runs\n"});
-        return lineend(text);
-    }
     std::string name(p);
     while (!name.empty() && uint8_t(name.back()) <= ' ') name.pop_back();
     if (name.empty()) {
         puterror({msgtext(msgid::NoName), "\n"});
         return lineend(text);
     }
-    std::string why;
-    if (std::FILE* f = platform::openregular(name, &why))
-        std::fclose(f);
-    else {
-        puterror({msgtext(5), name, why.empty() ? "" : ": ", why, "\n"});
-        return lineend(text);
-    }
     const std::string entry = o.value['O' - 'A'];
-    d.rmmonit(-1);
-    d.rmevent(-1, 0);
-    fireloadcbs(name.c_str(), 0);
-    d.resetsteps();
-    const bool ok = d.loadprogram(name, o.has('O') ? entry.c_str() : nullptr, true, o.has('S'));
-    if (!ok) {
-        d.di().clear();
-        d.rmmonit(-1);
-        d.rmevent(-1, 0);
-        d.resetsteps();
-        d.clearframes();
-        clrsyms();
-    } else {
-        fireloadcbs(name.c_str(), 1);
-    }
+    d.loadcommand(name, o.has('O') ? entry.c_str() : nullptr, o.has('S'));
     return lineend(text);
 }
 

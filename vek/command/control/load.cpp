@@ -1,10 +1,16 @@
 // The load command's whole sequence: the loader reads the program, the
 // target is bound, the frames start afresh, and pc is positioned at its
 // statement, or run to the first source line.
+#include <cstdio>
+
 #include "vek/command/control/control.h"
 #include "vek/command/expr/expr.h"
 #include "vek/core/debuginfo/texts.h"
+#include "vek/core/support/callbacks.h"
+#include "vek/core/support/messages.h"
 #include "vek/core/support/output.h"
+#include "vek/core/support/symbols.h"
+#include "platform/files.h"
 #include "platform/window.h"
 
 namespace vek {
@@ -37,6 +43,36 @@ bool Debugger::loadprogram(const std::string& path, const char* entry, bool noru
     // the cycles of the last step or run start at 0 with the program
     mode.startcycles = now();
     return true;
+}
+
+bool Debugger::loadcommand(const std::string& name, const char* entry, bool symbolsonly) {
+    if (mode.level > 0) {
+        puterror({"load: not while the target runs\n"});
+        return false;
+    }
+    std::string why;
+    if (std::FILE* f = platform::openregular(name, &why))
+        std::fclose(f);
+    else {
+        puterror({msgtext(5), name, why.empty() ? "" : ": ", why, "\n"});
+        return false;
+    }
+    rmmonit(-1);
+    rmevent(-1, 0);
+    fireloadcbs(name.c_str(), 0);
+    resetsteps();
+    const bool ok = loadprogram(name, entry, true, symbolsonly);
+    if (!ok) {
+        di().clear();
+        rmmonit(-1);
+        rmevent(-1, 0);
+        resetsteps();
+        clearframes();
+        clrsyms();
+    } else {
+        fireloadcbs(name.c_str(), 1);
+    }
+    return ok;
 }
 
 }  // namespace vek

@@ -22,8 +22,8 @@ namespace {
 
 Cursor restofline(Cursor text) { return text + std::strlen(text); }
 
-// A file name up to the statement's end, less trailing blanks; a name with
-// no directory part is taken in the current directory.
+// A file name up to the statement's end, less trailing blanks; local: a
+// name with no directory part is named in the current directory (./name).
 std::string filename(Cursor text, Cursor& end, bool local) {
     Cursor p = skipblanks(text);
     end = stmtend(p);
@@ -57,7 +57,7 @@ Cursor cmdreset(Debugger& d, Cursor text, int) {
 
 Cursor cmdrecord(Debugger& d, Cursor text, int) {
     Cursor end;
-    const std::string name = filename(text, end, true);
+    const std::string name = filename(text, end, false);
     if (name.empty()) {
         if (d.journal) {
             // the record ends here: a write the buffer kept back may fail now
@@ -112,7 +112,7 @@ Cursor cmdwrite(Debugger& d, Cursor text, int) {
     if (o.has('F')) letters[n++] = 'f';
     if (n == 0) letters[0] = ' ';
     Cursor end;
-    const std::string name = filename(p, end, true);
+    const std::string name = filename(p, end, false);
     if (name.empty()) {
         puterror({"write: no file name (write [/e] [/m] [/f] file)\n"});
         return end;

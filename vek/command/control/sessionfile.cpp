@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 
 #include "platform/files.h"
 #include "platform/window.h"
 #include "vek/command/control/control.h"
+#include "vek/command/control/srcpath.h"
 #include "vek/core/debuginfo/texts.h"
 #include "vek/core/support/callbacks.h"
 #include "vek/core/support/messages.h"
@@ -119,6 +121,44 @@ void replay(Debugger& d, const std::string& path, const ReplaySection& r, const 
     if (*rest) skipped(path, r.name, key, value, "\"" + std::string(rest) + "\" after " + r.what);
 }
 
+// The lines of a numbered section that the replay, which reads the keys
+// 1, 2, ... up to the first missing one (missing), did not reach: each is
+// said with its line number and skipped.
+void unreplayed(const platform::Profile& file, const std::string& path, const char* section, int missing) {
+    std::map<std::string, size_t> replayed;   // key -> its line
+    for (const platform::Profile::SectionLine& l : file.sectionlines(section)) {
+        std::string why = "not a numbered entry (n=command)";
+        if (l.entry && !l.key.empty() && l.key.find_first_not_of("0123456789") == std::string::npos &&
+            l.key[0] != '0') {
+            const bool inrange = l.key.size() < 10 && std::stoi(l.key) < missing;
+            auto [at, first] = inrange ? replayed.emplace(l.key, l.number) : std::pair(replayed.end(), false);
+            if (first) continue;
+            why = inrange ? "entry " + l.key + " is on line " + std::to_string(at->second)
+                          : "entry " + std::to_string(missing) + " is missing";
+        }
+        puterror({"File: ", path, " [", section, "] line ", std::to_string(l.number), ": ", l.text, ": ", why,
+                  ", skipped\n"});
+    }
+}
+
+// A session names its program as the load command was given it, from the
+// folder vek ran in, mostly the session file's own: a relative name that
+// does not open from here is looked for beside the session file.
+std::string besidesession(const std::string& session, const std::string& program) {
+    std::string directory, name;
+    splitsessionpath(session, directory, name);
+    if (directory.empty() || isabsolute(program)) return program;
+    if (std::FILE* f = platform::openregular(program)) {
+        std::fclose(f);
+        return program;
+    }
+    const std::string beside = platform::joinpath(directory, program);
+    std::FILE* f = platform::openregular(beside);
+    if (!f) return program;
+    std::fclose(f);
+    return beside;
+}
+
 void numbered(std::vector<SessionEntry>& out, const char* section, const std::vector<std::string>& values) {
     for (size_t i = 0; i < values.size(); ++i) out.push_back({section, std::to_string(i + 1), values[i]});
 }
@@ -192,14 +232,18 @@ bool loadsession(Debugger& d, const std::string& path, int kind, const SessionWi
         ~Held() { releasefile(owner); }
     } held{&file};
     holdpath(&file, path, FileUse::Reading);
+    // the events and monitors are the program's: made in no other
+    bool loaded = true;
     if (kind) {
         std::string program = file.read("Load", "File", "");
         if (!program.empty() && !(d.keepprogram && !d.s.prog.path.empty())) {
-            // The frames go only when a program replaces them. The load
-            // command takes the whole rest of its line as the name.
+            // The frames go only when a program replaces them.
             d.clearframes();
             if (program.size() > 1004) program.resize(1004);
-            d.dispatchcmd(("load " + program).c_str(), 0);
+            loaded = d.loadcommand(besidesession(path, program), nullptr, false);
+            if (!loaded)
+                puterror({"File: ", path, " [Load] File=", program,
+                          ": not loaded, so the session's events and monitors are not made\n"});
         }
         const std::string srcpath = file.read("Options", "Path", "");
         if (srcpath.find('"') != std::string::npos)
@@ -210,14 +254,17 @@ bool loadsession(Debugger& d, const std::string& path, int kind, const SessionWi
             d.dispatchcmd(("path \"" + srcpath + "\"").c_str(), 0);
         }
     }
-    if (kind)
-        for (const ReplaySection& r : kReplayed)
-            for (int n = 1;; ++n) {
+    if (kind && loaded)
+        for (const ReplaySection& r : kReplayed) {
+            int n = 1;
+            for (;; ++n) {
                 const std::string key = std::to_string(n);
                 const std::string line = file.read(r.name, key, kMissing);
                 if (line == kMissing || d.quitting) break;
                 replay(d, path, r, key, line);
             }
+            if (!d.quitting) unreplayed(file, path, r.name, n);
+        }
     // The windows last: a monitor made opens the Monitors window, which
     // stays as the file says.
     if (w.load) w.load(file, kind);

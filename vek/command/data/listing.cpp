@@ -179,8 +179,14 @@ void printsource(Debugger& d, bool showcode, const LocationSpec& loc, bool count
         file = f->func->file;
     }
     if (!file) return;
-    if (file->firstline && first < file->firstline) first = file->firstline;
-    if (file->lastline && last > file->lastline) last = file->lastline;
+    // both ends are clamped to the file's lines: a range past the end lists
+    // the last line
+    auto clamp = [&](uint32_t& n) {
+        if (file->firstline && n < file->firstline) n = file->firstline;
+        if (file->lastline && n > file->lastline) n = file->lastline;
+    };
+    clamp(first);
+    clamp(last);
     if (last < first) return;
 
     // The line and function-start records of the file in the range, by line.

@@ -250,6 +250,10 @@ bool valueinreg(const ExprValue& v);
 // A bit-field's (or a _Bool bit's) place in the container readval reads it
 // from: the value is (container >> shift) & mask. False for whole bytes.
 bool valuefield(const ExprValue& v, uint32_t& shift, uint32_t& mask);
+// Whether v lies in memory past the top of the address space (it would
+// wrap to 0): such an object is neither read nor written, and this sets
+// the error (address out of bounds).
+bool pastthetop(const ExprValue& v);
 void loadvalue(ExprValue& v);
 // The default format of a base type under the display radix.
 const char* typefmt(uint8_t code, const VarRecord* var);

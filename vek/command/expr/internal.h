@@ -36,6 +36,7 @@ struct ExprState {
     char file[NameMax] = {}, func[NameMax] = {}, name[NameMax] = {};
     bool hasfile = false, hasfunc = false, hasname = false;
     int depth = 0;       // nesting of terms, bounded
+    int sizing = 0;      // within sizeof's operand, of which only the type counts
 };
 ExprState& st();
 

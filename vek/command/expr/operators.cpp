@@ -139,10 +139,7 @@ void assign(ExprValue& l, const ExprValue& r) {
     default:
         // a value that memory past its bound would take only in part (or
         // not at all) is not written: the assignment fails
-        if (!valueinreg(l) && Memory::pastthetop(l.address, typesizeof(l))) {
-            seterror(31);   // address out of bounds: it would wrap to 0
-            return;
-        }
+        if (pastthetop(l)) return;
         if (env.mem && !valueinreg(l) && !env.mem->fits(l.address, typesizeof(l), true)) {
             seterror(9);   // memory file overflow
             return;

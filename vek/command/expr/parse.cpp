@@ -541,7 +541,9 @@ void sizeofterm(ExprValue& v) {
         return;
     }
     ExprValue inner;
+    ++st().sizing;
     parseexpr(inner);
+    --st().sizing;
     musttoken(TRParen);
     setintvalue(v, typesizeof(inner));
 }
@@ -778,6 +780,7 @@ ExprValue* xexpr(const char*& cursor, int& error, int mode) {
     s.pushed = 0;
     s.error = 0;
     s.depth = 0;
+    s.sizing = 0;
     while (*cursor && static_cast<unsigned char>(*cursor) <= ' ') ++cursor;
     const char* start = cursor;
     s.cursor = cursor;

@@ -294,15 +294,29 @@ void writeval(const ExprValue& v, uint64_t bits) {
     }
 }
 
+bool pastthetop(const ExprValue& v) {
+    if (valueinreg(v) || !Memory::pastthetop(v.address, typesizeof(v))) return false;
+    seterror(31);
+    return true;
+}
+
+// A scalar read from memory that would pass the top (an enumerator is no
+// object); sizeof's operand is not read for its value, so it may lie there.
+static bool unreadable(ExprValue& v) {
+    if (v.kind == sc::EnumMem || st().sizing || !pastthetop(v)) return false;
+    v.bits = 0;
+    return true;
+}
+
 void loadvalue(ExprValue& v) {
     uint32_t top = step::top(v.type);
     if (top == step::Arr || top == step::Func) {
         v.setint(v.address);
     } else if (top == step::Ptr) {
-        v.bits = readval(v, tc::Pointer);
+        if (!unreadable(v)) v.bits = readval(v, tc::Pointer);
     } else if (v.kind == sc::TLabel || v.kind == sc::TGLabel || v.base() == tc::Struct || v.base() == tc::Union) {
         v.setint(v.address);
-    } else {
+    } else if (!unreadable(v)) {
         v.bits = readval(v, v.base());
     }
 }

@@ -119,12 +119,8 @@ int redirectout(const char* name, int append) {
     if (*name == '\0') return 1;
     // a file being read, or one that another writer (the journal, a
     // channel) writes: the two would lose each other's text
-    if (const std::string held = heldreason(name); !held.empty()) {
-        puterror({name, ": ", msgtext(22), ": ", held, "\n"});
-        return 0;
-    }
-    std::string why;
-    std::FILE* file = platform::openstream(name, append != 0, &why);
+    std::string why = heldreason(name);
+    std::FILE* file = why.empty() ? platform::openstream(name, append != 0, &why) : nullptr;
     if (file == nullptr) {
         puterror({"Can't Open ", name, " for output redirection: ", why, "\n"});
         return 0;
