@@ -1098,9 +1098,17 @@ def compareprogram(report, args, name, sources, work, flags=(), start="main", st
         report.count(build, "rule statement", sum(1 for s in v if s.get("same line")))
         backoncallingline(v, lambda s: s["entry"])
         report.count(build, "rule return vek", sum(1 for s in v if s.get("midline")))
-        again = 0
+        # (a stop at an address of the line stopped at before in the run, not
+        # the last one, begins a new pass of a loop that runs wholly on the
+        # line: a loop whose body has no code)
+        again, seen, last = 0, set(), None
         for j, s in enumerate(v):
-            again = again + 1 if s.get("same line") else 1
+            if s.get("same line") and (s["pc"] not in seen or s["pc"] == last):
+                again += 1
+            else:
+                again, seen = 1, set()
+            seen.add(s["pc"])
+            last = s["pc"]
             if s.get("same line") and again > statements(text(s)):
                 report.add(build, "repeated line stop: " + shape(text(s)),
                            "%s %s:%s in %s (vek stop %d, stop %d on the line one after the other)" %
