@@ -214,5 +214,24 @@ for shown, want in (("1", 0), ("2", 2)):
               (shown, sum(report.diffs.values()), want, [s["line"] for s in v]))
         failed += 1
 
-print("%d of %d cases failed" % (failed, len(CASES) + 8))
+# the same where neither call changes x and the statement stores 5 into
+# it after both: the value at the stop after the calls is the store's,
+# not one the last call left, and a sees 1 in either order
+g = [valued(stop(*a, begins=b), x, True) for a, b, x in [
+    ((10, "func_1", "main"), False, "1"), ((20, "b", "func_1", "main"), True, "1"),
+    ((30, "a", "func_1", "main"), True, "1"), ((11, "func_1", "main"), False, "5")]]
+v = [valued(stop(*a, begins=b), x, False) for a, b, x in [
+    ((10, "func_1", "main"), False, "1"), ((30, "a", "func_1", "main"), True, "1"),
+    ((20, "b", "func_1", "main"), True, "1"), ((11, "func_1", "main"), False, "5")]]
+compare.numbercalls(g, lambda s: s["begins"])
+compare.numbercalls(v, lambda s: s["entry"])
+g, v = compare.inorder(g, v)
+report = compare.Report()
+for a, b in zip(g, v):
+    compare.comparestop(report, "plain", "order", a, b, False)
+if report.diffs:
+    print("FAIL calls made in the other order before a store: %s" % report.examples)
+    failed += 1
+
+print("%d of %d cases failed" % (failed, len(CASES) + 9))
 sys.exit(1 if failed else 0)

@@ -70,6 +70,8 @@ RULES = {
                    "instruction in vek's listing, is not compared",
     "label nop": "gcc gives a label a nop on its statement's line, which a goto jumps past: where the statement "
                  "has no other code there (an if whose test gcc folds), its line is compared on neither side",
+    "brace": "gcc gives the line of a block's '{' the jump at the end of an if's then block, where gdb stops: "
+             "gdb's stop on a line that holds a '{' alone is not compared",
     "call order": "C leaves open the order of the calls of one expression; where the two compilers make them in "
                   "other orders, a call sees what the calls made before it left: a global that a call does not "
                   "change is compared, at its stops, with the value the calls vek made before it left in gdb's trace",
@@ -258,7 +260,9 @@ def gdbstops(exe, work, files, start, stops):
     out = os.path.join(work, "gdb.json")
     env = dict(os.environ, DEBUGPROG_OUT=out, DEBUGPROG_FILLS="90,165", DEBUGPROG_STEPS=str(stops),
                DEBUGPROG_START=start, DEBUGPROG_FILES=json.dumps(files))
-    r = run(["gdb", "-batch", "-nx", "-x", os.path.join(HERE, "gdbtrace.py"), exe], cwd=work, env=env)
+    # (a program whose lines run long loops takes gdb, stepping each
+    # instruction of them, some minutes)
+    r = run(["gdb", "-batch", "-nx", "-x", os.path.join(HERE, "gdbtrace.py"), exe], cwd=work, env=env, timeout=2400)
     if not os.path.exists(out):
         raise RuntimeError("gdb wrote no trace:\n" + r.stdout[-3000:])
     with open(out) as f:
@@ -720,31 +724,45 @@ def inorder(g, v, cut=False):
         order = {index[id(gc[0])]: made[id(vc[0])] for gc, vc in pairs}
         if sorted(order, key=order.get) == sorted(order):
             return
-        changes = []  # per gdb call, the globals it changes; None where its end is not in the trace
+        # per gdb call, the globals it changes (by its own stops and the next
+        # call's first), and for the last call those that differ at the stop
+        # after the run from its last stop: the call's or the statement's
+        # own store after the calls may have changed them (unknown; all of
+        # them where the trace ends in the run)
+        changes, unknown = [], []
         for i, gc in enumerate(gcalls):
-            end = gcalls[i + 1][0] if i + 1 < len(gcalls) else after
+            end = gcalls[i + 1][0] if i + 1 < len(gcalls) else None
             first, changed = dict(gc[0].get("globals", [])), set()
             for s in gc[1:] + ([end] if end else []):
                 changed.update(p for p, x in s.get("globals", []) if x != first.get(p))
-            changes.append(changed if end else None)
+            changes.append(changed)
+            if end:
+                unknown.append(set())
+            elif after is None:
+                unknown.append(None)
+            else:
+                was = dict(gc[-1].get("globals", []))
+                unknown.append({p for p, x in after.get("globals", []) if x != was.get(p)})
 
         def left(i, p):  # the value of p gdb's call i left
-            end = gcalls[i + 1][0] if i + 1 < len(gcalls) else after
+            end = gcalls[i + 1][0] if i + 1 < len(gcalls) else gcalls[i][-1]
             return dict(end["globals"]).get(p)
 
         for gc, vc in pairs:
             i = index[id(gc[0])]
-            if changes[i] is None:
+            if unknown[i] is None:
                 continue
             expect = {}
             for p, x in gc[0].get("globals", []):
-                writers = [j for j in range(len(gcalls)) if j != i and (changes[j] is None or p in changes[j])]
-                if x is None or p in changes[i] or any(j not in order for j in writers) or \
-                        all((order[j] < order[i]) == (j < i) for j in writers):
+                writers = [j for j in range(len(gcalls)) if j != i and
+                           (p in changes[j] or unknown[j] is None or p in unknown[j])]
+                if x is None or p in changes[i] or p in unknown[i] or any(j not in order for j in writers):
                     continue
+                crossed = [j for j in writers if (order[j] < order[i]) != (j < i)]
                 before = [j for j in writers if order[j] < order[i]]
                 latest = max(before, key=order.get) if before else None
-                if latest is not None and changes[latest] is None:
+                doubtful = crossed + ([latest] if latest is not None else [])
+                if not crossed or any(unknown[j] is None or p in unknown[j] for j in doubtful):
                     continue
                 want = left(latest, p) if before else dict(gcalls[0][0]["globals"]).get(p)
                 if want is not None and want != x:
@@ -1023,6 +1041,10 @@ def compareprogram(report, args, name, sources, work, flags=(), start="main", st
     # (the rule "label nop")
     labelled = sum(1 for s in g if (s["file"], s["line"]) in nops and not s["begins"])
     g = [s for s in g if (s["file"], s["line"]) not in nops or s["begins"]]
+    # gcc gives a block's '{' line the jump at the end of an if's then
+    # block, where gdb stops: no statement of C (the rule "brace")
+    braces = sum(1 for s in g if not s["begins"] and re.sub(r"/\*.*?\*/|//.*$", "", text(s)).strip() == "{")
+    g = [s for s in g if s["begins"] or re.sub(r"/\*.*?\*/|//.*$", "", text(s)).strip() != "{"]
     nocode |= nops
     # A local that the source does not declare static but gcc gave static
     # storage (a const array with a constant initializer): a local, which
@@ -1089,10 +1111,11 @@ def compareprogram(report, args, name, sources, work, flags=(), start="main", st
         report.count(build, "programs")
         if cut:
             report.count(build, "cut")
-        report.count(build, "gdb stops", len(g) + midline + continuation + labelled)
+        report.count(build, "gdb stops", len(g) + midline + continuation + labelled + braces)
         report.count(build, "rule return", midline)
         report.count(build, "rule continuation", continuation)
         report.count(build, "rule label nop", labelled)
+        report.count(build, "rule brace", braces)
         report.count(build, "vek stops", len(v))
         report.count(build, "rule entry", sum(1 for s in v if s["entry"]))
         report.count(build, "rule statement", sum(1 for s in v if s.get("same line")))
@@ -1250,13 +1273,13 @@ def summary(report, tolerate, programs=None):
         c = report.counts[build]
         total = sum(n for (b, k), n in report.diffs.items() if b == build)
         out.append("%s (%s): programs %d, gdb stops %d (by the rules: %d back on the calling line, %d on a "
-                   "later line of the statement before, %d on a const declaration vek gives no code, %d on a label's nop), "
+                   "later line of the statement before, %d on a const declaration vek gives no code, %d on a label's nop, %d on a '{' alone), "
                    "vek stops %d (by the rules: %d at a function's start, %d on the line before, %d back on the "
                    "calling line, %d on a statement gcc gives no code), compared stops %d, values %d (%d by the calls' order), "
                    "data events %d, differences %d" %
                    (build, "qvbuild " + " ".join(BUILDS[build]), c.get("programs", 0), c.get("gdb stops", 0),
                     c.get("rule return", 0), c.get("rule continuation", 0), c.get("rule no code vek", 0),
-                    c.get("rule label nop", 0), c.get("vek stops", 0), c.get("rule entry", 0), c.get("rule statement", 0),
+                    c.get("rule label nop", 0), c.get("rule brace", 0), c.get("vek stops", 0), c.get("rule entry", 0), c.get("rule statement", 0),
                     c.get("rule return vek", 0), c.get("rule no code", 0),
                     c.get("compared stops", 0), c.get("values", 0), c.get("rule call order", 0),
                     c.get("data events", 0), total))
