@@ -315,7 +315,7 @@ Cursor Debugger::newlineevents(Cursor text, const LocationSpec& loc, uint32_t co
     if (!file)
         if (CallFrame* f = currentframe()) file = f->func->file;
     if (!file) {
-        puterror({"Missing File/function specification for ", watch ? "WatchPoint\n" : "Breakpoint\n"});
+        puterror({"Missing file or function for ", watch ? "WatchPoint\n" : "Breakpoint\n"});
         return fail('K');
     }
     if (loc.line && (first < file->firstline || first > file->lastline || last > file->lastline)) {
