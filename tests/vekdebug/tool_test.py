@@ -111,66 +111,67 @@ if [s["line"] for s in g] != [10, 30, 31, 32] or [s["line"] for s in v] != [10, 
           ([s["line"] for s in g], [s["line"] for s in v]))
     failed += 1
 
+def hosttrace(name, text, start):
+    """gdb's stops (40 at most) of a C file built for the host from start's
+    first line; None where gdb or cc is not installed."""
+    work = tempfile.mkdtemp(prefix="hosttrace.")
+    try:
+        with open(os.path.join(work, name), "w") as f:
+            f.write(text)
+        if not (shutil.which("gdb") and shutil.which("cc")) or \
+                compare.run(["cc", "-O0", "-g", "-o", "prog", name], cwd=work).returncode != 0:
+            return None
+        return compare.gdbstops(os.path.join(work, "prog"), work, [name], start, 40)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 # gdb's trace from the first line of a function that calls none and keeps
 # its result's address in the 128 bytes below the stack pointer (x86-64's
 # red zone): the fill before the first step must not overwrite it (the
 # program crashed at the first store through it)
-work = tempfile.mkdtemp(prefix="redzone.")
-try:
-    with open(os.path.join(work, "leaf.c"), "w") as f:
-        f.write("struct big { int a, b, c, d, e; };\n"
-                "struct big leaf(void)\n"
-                "{\n"
-                "    struct big r;\n"
-                "    r.a = 1;\n"
-                "    r.e = 5;\n"
-                "    return r;\n"
-                "}\n"
-                "int main(void) { struct big x = leaf(); return x.e; }\n")
-    if shutil.which("gdb") and shutil.which("cc") and \
-            compare.run(["cc", "-O0", "-g", "-o", "leaf", "leaf.c"], cwd=work).returncode == 0:
-        stops = compare.gdbstops(os.path.join(work, "leaf"), work, ["leaf.c"], "leaf", 20)
-        lines = [s["line"] for s in stops]
-        if lines[:4] != [5, 6, 7, 8] or 9 not in lines:
-            print("FAIL gdb's trace from a function keeping its result's address below the stack pointer: %s" % lines)
-            failed += 1
-finally:
-    shutil.rmtree(work, ignore_errors=True)
+stops = hosttrace("leaf.c", "struct big { int a, b, c, d, e; };\n"
+                            "struct big leaf(void)\n"
+                            "{\n"
+                            "    struct big r;\n"
+                            "    r.a = 1;\n"
+                            "    r.e = 5;\n"
+                            "    return r;\n"
+                            "}\n"
+                            "int main(void) { struct big x = leaf(); return x.e; }\n", "leaf")
+if stops is not None:
+    lines = [s["line"] for s in stops]
+    if lines[:4] != [5, 6, 7, 8] or 9 not in lines:
+        print("FAIL gdb's trace from a function keeping its result's address below the stack pointer: %s" % lines)
+        failed += 1
 
 # a call whose frame is larger than a few kilobytes, after a call that
 # wrote 6 all over that stack: in gdb's trace its locals are never written
 # (None) until the program writes them, not the 6 the earlier call left
-work = tempfile.mkdtemp(prefix="bigframe.")
-try:
-    with open(os.path.join(work, "big.c"), "w") as f:
-        f.write("int g;\n"
-                "void writer(void)\n"
-                "{\n"
-                "    int big[3000];\n"
-                "    int i;\n"
-                "    for (i = 0; i < 3000; i++) big[i] = 6;\n"
-                "    g = big[5];\n"
-                "}\n"
-                "int reader(void)\n"
-                "{\n"
-                "    int pad[1500];\n"
-                "    int x[2];\n"
-                "    pad[0] = 1;\n"
-                "    x[0] = 2;\n"
-                "    return x[0] + pad[0];\n"
-                "}\n"
-                "int main(void) { writer(); return reader(); }\n")
-    if shutil.which("gdb") and shutil.which("cc") and \
-            compare.run(["cc", "-O0", "-g", "-o", "big", "big.c"], cwd=work).returncode == 0:
-        stops = compare.gdbstops(os.path.join(work, "big"), work, ["big.c"], "main", 40)
-        shown = [(s["line"], p, x) for s in stops if s["stack"][0]["function"] == "reader"
-                 for var in s["locals"] for p, x in var["leaves"] if x is not None]
-        if not stops or shown != [(14, "pad[0]", "1"), (15, "pad[0]", "1"), (15, "x[0]", "2"),
-                                  (16, "pad[0]", "1"), (16, "x[0]", "2")]:
-            print("FAIL a large frame's locals before they are written: %s" % shown[:6])
-            failed += 1
-finally:
-    shutil.rmtree(work, ignore_errors=True)
+stops = hosttrace("big.c", "int g;\n"
+                           "void writer(void)\n"
+                           "{\n"
+                           "    int big[3000];\n"
+                           "    int i;\n"
+                           "    for (i = 0; i < 3000; i++) big[i] = 6;\n"
+                           "    g = big[5];\n"
+                           "}\n"
+                           "int reader(void)\n"
+                           "{\n"
+                           "    int pad[1500];\n"
+                           "    int x[2];\n"
+                           "    pad[0] = 1;\n"
+                           "    x[0] = 2;\n"
+                           "    return x[0] + pad[0];\n"
+                           "}\n"
+                           "int main(void) { writer(); return reader(); }\n", "main")
+if stops is not None:
+    shown = [(s["line"], p, x) for s in stops if s["stack"][0]["function"] == "reader"
+             for var in s["locals"] for p, x in var["leaves"] if x is not None]
+    if not stops or shown != [(14, "pad[0]", "1"), (15, "pad[0]", "1"), (15, "x[0]", "2"),
+                              (16, "pad[0]", "1"), (16, "x[0]", "2")]:
+        print("FAIL a large frame's locals before they are written: %s" % shown[:6])
+        failed += 1
 
 # gdb shows no local gv at the stop (gcc's scope of the block that declares
 # it ends before its last line's code), so its gv is the global; vek, asked
@@ -184,54 +185,53 @@ compare.comparestop(report, "plain", "hidden", g, v, False)
 if report.diffs:
     print("FAIL a global hidden only in vek's scope: %s" % report.examples)
     failed += 1
-# the calls of one line in the other order where one changes a global: gdb
-# calls b, which sets x from 1 to 2, then a, which sees 2; vek calls a,
-# which sees 1, then b. a's stops expect x as vek's order leaves it (1),
-# b's as gdb's (it changes x itself); a wrong x in a is still a difference
-def valued(s, x, gdb):
-    s.update({"file": "f.c", "locals": [], "outer": [{}] if not gdb else [], "globals": [["x", x]] if gdb else [],
+# the calls of one line in the other order: gdb calls b, then a; vek a,
+# then b. (what, gdb's and vek's stops as (line, function, begins, x),
+# differences wanted)
+# - b sets x from 1 to 2, and a sees 2 in gdb's order: a's stops expect x as
+#   vek's order leaves it (1), b's as gdb's (it changes x itself); a wrong x
+#   in a is still a difference;
+# - neither changes x and the statement stores 5 into it after both: the
+#   value at the stop after the calls is the store's, not one the last call
+#   left, and a sees 1 in either order.
+ORDERS = [
+    ("b changes x, a sees 1", [(10, "func_1", 0, "1"), (20, "b", 1, "1"), (21, "b", 0, "2"), (30, "a", 1, "2"),
+                               (31, "a", 0, "2"), (11, "func_1", 0, "2")],
+     [(10, "func_1", 0, "1"), (30, "a", 1, "1"), (31, "a", 0, "1"), (20, "b", 1, "1"), (21, "b", 0, "2"),
+      (11, "func_1", 0, "2")], 0),
+    ("b changes x, a sees 2", [(10, "func_1", 0, "1"), (20, "b", 1, "1"), (21, "b", 0, "2"), (30, "a", 1, "2"),
+                               (31, "a", 0, "2"), (11, "func_1", 0, "2")],
+     [(10, "func_1", 0, "1"), (30, "a", 1, "2"), (31, "a", 0, "2"), (20, "b", 1, "1"), (21, "b", 0, "2"),
+      (11, "func_1", 0, "2")], 2),
+    ("a store after both calls", [(10, "func_1", 0, "1"), (20, "b", 1, "1"), (30, "a", 1, "1"),
+                                  (11, "func_1", 0, "5")],
+     [(10, "func_1", 0, "1"), (30, "a", 1, "1"), (20, "b", 1, "1"), (11, "func_1", 0, "5")], 0),
+]
+
+
+def valued(line, function, begins, x, gdb):
+    """A stop in function (called by func_1 but for func_1 itself) where
+    the global x is x: gdb's or vek's."""
+    s = stop(line, *([function] if function == "func_1" else [function, "func_1"]), "main", begins=bool(begins))
+    s.update({"file": "f.c", "locals": [], "outer": [] if gdb else [{}], "globals": [["x", x]] if gdb else [],
               "values": {} if gdb else {"x": ["value", x]}})
     return s
 
 
-for shown, want in (("1", 0), ("2", 2)):
-    g = [valued(stop(*a, begins=b), x, True) for a, b, x in [
-        ((10, "func_1", "main"), False, "1"), ((20, "b", "func_1", "main"), True, "1"),
-        ((21, "b", "func_1", "main"), False, "2"), ((30, "a", "func_1", "main"), True, "2"),
-        ((31, "a", "func_1", "main"), False, "2"), ((11, "func_1", "main"), False, "2")]]
-    v = [valued(stop(*a, begins=b), x, False) for a, b, x in [
-        ((10, "func_1", "main"), False, "1"), ((30, "a", "func_1", "main"), True, shown),
-        ((31, "a", "func_1", "main"), False, shown), ((20, "b", "func_1", "main"), True, "1"),
-        ((21, "b", "func_1", "main"), False, "2"), ((11, "func_1", "main"), False, "2")]]
+for what, gstops, vstops, want in ORDERS:
+    g = [valued(*x, True) for x in gstops]
+    v = [valued(*x, False) for x in vstops]
     compare.numbercalls(g, lambda s: s["begins"])
     compare.numbercalls(v, lambda s: s["entry"])
     g, v = compare.inorder(g, v)
     report = compare.Report()
     for a, b in zip(g, v):
         compare.comparestop(report, "plain", "order", a, b, False)
-    if sum(report.diffs.values()) != want or [s["line"] for s in v] != [10, 20, 21, 30, 31, 11]:
-        print("FAIL calls made in the other order, a seeing x = %s: %d differences (want %d), vek's stops %s" %
-              (shown, sum(report.diffs.values()), want, [s["line"] for s in v]))
+    got = sum(report.diffs.values())
+    if got != want or [s["line"] for s in v] != [s["line"] for s in g]:
+        print("FAIL calls made in the other order, %s: %d differences (want %d), vek's stops %s" %
+              (what, got, want, [s["line"] for s in v]))
         failed += 1
 
-# the same where neither call changes x and the statement stores 5 into
-# it after both: the value at the stop after the calls is the store's,
-# not one the last call left, and a sees 1 in either order
-g = [valued(stop(*a, begins=b), x, True) for a, b, x in [
-    ((10, "func_1", "main"), False, "1"), ((20, "b", "func_1", "main"), True, "1"),
-    ((30, "a", "func_1", "main"), True, "1"), ((11, "func_1", "main"), False, "5")]]
-v = [valued(stop(*a, begins=b), x, False) for a, b, x in [
-    ((10, "func_1", "main"), False, "1"), ((30, "a", "func_1", "main"), True, "1"),
-    ((20, "b", "func_1", "main"), True, "1"), ((11, "func_1", "main"), False, "5")]]
-compare.numbercalls(g, lambda s: s["begins"])
-compare.numbercalls(v, lambda s: s["entry"])
-g, v = compare.inorder(g, v)
-report = compare.Report()
-for a, b in zip(g, v):
-    compare.comparestop(report, "plain", "order", a, b, False)
-if report.diffs:
-    print("FAIL calls made in the other order before a store: %s" % report.examples)
-    failed += 1
-
-print("%d of %d cases failed" % (failed, len(CASES) + 9))
+print("%d of %d cases failed" % (failed, len(CASES) + 6 + len(ORDERS)))
 sys.exit(1 if failed else 0)
