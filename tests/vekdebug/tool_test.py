@@ -173,6 +173,32 @@ if stops is not None:
         print("FAIL a large frame's locals before they are written: %s" % shown[:6])
         failed += 1
 
+# what a pointer of an outer frame points to, named as the global leaf it
+# lies at (none for a local's): the rule "call order" expects it as it
+# expects that global
+stops = hosttrace("at.c", "struct s { int a; short b; };\n"
+                          "int x[3];\n"
+                          "struct s gs;\n"
+                          "static int y;\n"
+                          "void f(void)\n"
+                          "{\n"
+                          "    y = 1;\n"
+                          "}\n"
+                          "int main(void)\n"
+                          "{\n"
+                          "    int loc = 0, *l = &loc, *p = &x[1], *r = &y;\n"
+                          "    struct s *q = &gs;\n"
+                          "    f();\n"
+                          "    return loc;\n"
+                          "}\n", "main")
+if stops is not None:
+    at = [{var["name"]: var.get("aliases") for var in s["outer"][0]["locals"]} for s in stops
+          if s["stack"][0]["function"] == "f"]
+    if not at or at[0] != {"loc": None, "l": None, "p": {"*p": "x[1]"}, "r": {"*r": "y"},
+                           "q": {"q->a": "gs.a", "q->b": "gs.b"}}:
+        print("FAIL the global leaves an outer frame's pointers point to: %s" % at[:1])
+        failed += 1
+
 # gdb shows no local gv at the stop (gcc's scope of the block that declares
 # it ends before its last line's code), so its gv is the global; vek, asked
 # for both, shows the local as gv and the global as f.c:gv
@@ -207,20 +233,29 @@ ORDERS = [
                                   (11, "func_1", 0, "5")],
      [(10, "func_1", 0, "1"), (30, "a", 1, "1"), (20, "b", 1, "1"), (11, "func_1", 0, "5")], 0),
 ]
+# the same with func_1's local p = &x, read as *p in its frame at a's stops
+ORDERS += [(what + ", through func_1's pointer", gs, vs, 2 * want, True) for what, gs, vs, want in ORDERS[:2]]
 
 
-def valued(line, function, begins, x, gdb):
+def valued(line, function, begins, x, gdb, through=False):
     """A stop in function (called by func_1 but for func_1 itself) where
-    the global x is x: gdb's or vek's."""
+    the global x is x: gdb's or vek's; through: func_1 has a local p that
+    points to x, read in its frame where function is another."""
     s = stop(line, *([function] if function == "func_1" else [function, "func_1"]), "main", begins=bool(begins))
-    s.update({"file": "f.c", "locals": [], "outer": [] if gdb else [{}], "globals": [["x", x]] if gdb else [],
-              "values": {} if gdb else {"x": ["value", x]}})
+    s.update({"file": "f.c", "locals": [],
+              "outer": [{"line": 0, "locals": []} if gdb else {}] * (len(s["stack"]) - (1 if gdb else 0)),
+              "globals": [["x", x]] if gdb else [], "values": {} if gdb else {"x": ["value", x]}})
+    if through and function != "func_1":
+        p = {"name": "p", "line": 1, "arg": False, "static": False, "leaves": [["p", "ptr:0x10"], ["*p", x]],
+             "aliases": {"*p": "x"}}
+        s["outer"] = [{"function": "func_1", "file": "f.c", "line": 10, "locals": [p]}, {"line": 2, "locals": []}] \
+            if gdb else [{}, {"p": ["value", "0x10"], "*p": ["value", x]}, {}]
     return s
 
 
-for what, gstops, vstops, want in ORDERS:
-    g = [valued(*x, True) for x in gstops]
-    v = [valued(*x, False) for x in vstops]
+for what, gstops, vstops, want, *through in ORDERS:
+    g = [valued(*x, True, *through) for x in gstops]
+    v = [valued(*x, False, *through) for x in vstops]
     compare.numbercalls(g, lambda s: s["begins"])
     compare.numbercalls(v, lambda s: s["entry"])
     g, v = compare.inorder(g, v)
@@ -233,5 +268,5 @@ for what, gstops, vstops, want in ORDERS:
               (what, got, want, [s["line"] for s in v]))
         failed += 1
 
-print("%d of %d cases failed" % (failed, len(CASES) + 6 + len(ORDERS)))
+print("%d of %d cases failed" % (failed, len(CASES) + 7 + len(ORDERS)))
 sys.exit(1 if failed else 0)

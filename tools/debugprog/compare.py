@@ -74,7 +74,8 @@ RULES = {
              "gdb's stop on a line that holds a '{' alone is not compared",
     "call order": "C leaves open the order of the calls of one expression; where the two compilers make them in "
                   "other orders, a call sees what the calls made before it left: a global that a call does not "
-                  "change is compared, at its stops, with the value the calls vek made before it left in gdb's trace",
+                  "change is compared, at its stops, with the value the calls vek made before it left in gdb's trace, "
+                  "and so is what a pointer of any frame points to there",
     "statement": "a step ends at the next statement, gdb's at the next line: of the stops of vek "
                  "one after the other on one line of one frame, only the first is compared; more of them "
                  "than the line holds statements are a difference (repeated line stop)",
@@ -818,19 +819,23 @@ def blockof(spans, line):
     return min(inside, key=lambda s: s[1] - s[0]) if inside else None
 
 
-def framechecks(variables, line, outer):
+def framechecks(variables, line, outer, expect):
     """(kind, path, gdb's value) of the leaves of a frame's variables at a
     line: a local only once its declaration has run, and only within its
-    block where gdb sees it beyond (within)."""
-    checks = []
+    block where gdb sees it beyond (within); what a pointer points to at a
+    global's leaf as the rule "call order" expects that global (expect),
+    with the number of such leaves."""
+    checks, expected = [], 0
     for var in variables:
         if not var["arg"] and not var["static"] and line <= var["line"]:
             continue
         if var.get("within") and not var["within"][0] < line <= var["within"][1]:
             continue
         kind = "argument value" if var["arg"] else "static local value" if var["static"] else "local value"
-        checks += [(outer + kind, p, x) for p, x in var["leaves"]]
-    return checks
+        at = {p: expect[g] for p, g in var.get("aliases", {}).items() if g in expect}
+        expected += sum(1 for p, _ in var["leaves"] if p in at)
+        checks += [(outer + kind, p, at.get(p, x)) for p, x in var["leaves"]]
+    return checks, expected
 
 
 def globalpath(stop, path, asked=()):
@@ -869,15 +874,20 @@ def comparestop(report, build, name, g, v, verbose):
                                (where, depth, a["function"], name_, leaves[0][1], got), verbose)
     # the values of the innermost frame, the globals, and, where the chains
     # of functions agree, the arguments and locals of each outer frame
-    checks = [(0, kind, p, x) for kind, p, x in framechecks(g["locals"], g["line"], "")]
-    # (a global that the calls made in another order leave otherwise: the
-    # rule "call order")
+    # (a global that the calls made in another order leave otherwise, and
+    # what a pointer of a frame points to there: the rule "call order")
     expect = v.get("expect", {})
-    report.count(build, "rule call order", sum(1 for p, _ in g["globals"] if p in expect))
-    checks += [(0, "global value", globalpath(g, p, v["values"]), expect.get(p, x)) for p, x in g["globals"]]
+    frames = [(0, g["locals"], g["line"], "")]
     if gf == vf and len(v["outer"]) == len(vf):
-        for depth, f in enumerate(g["outer"], 1):
-            checks += [(depth, kind, p, x) for kind, p, x in framechecks(f["locals"], f["line"], "outer frame ")]
+        frames += [(depth, f["locals"], f["line"], "outer frame ") for depth, f in enumerate(g["outer"], 1)]
+    checks, expected = [], sum(1 for p, _ in g["globals"] if p in expect)
+    for depth, variables, line, outer in frames:
+        leaves, n = framechecks(variables, line, outer, expect)
+        checks += [(depth, kind, p, x) for kind, p, x in leaves]
+        expected += n
+        if depth == 0:
+            checks += [(0, "global value", globalpath(g, p, v["values"]), expect.get(p, x)) for p, x in g["globals"]]
+    report.count(build, "rule call order", expected)
     # what C does not see there (a block's variable outside it) is no value
     for path in g.get("unseen", []):
         report.count(build, "values")

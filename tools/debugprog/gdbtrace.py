@@ -8,8 +8,8 @@
 # innermost frame and of every argument and local of each outer frame at
 # its calling line (structures and arrays member by member, pointers to
 # data as null / not null and one level of what they point to, unless it
-# lies where the frame that held it has ended; pointers to functions as
-# the function), and the names of the innermost function's blocks that
+# lies where the frame that held it has ended, with the global leaf it
+# lies at where it does; pointers to functions as the function), and the names of the innermost function's blocks that
 # gdb does not see there ("No symbol": a block's variable outside it). A
 # step into a function stops where gdb's
 # step does: after its prologue, also in a function written on one line.
@@ -73,7 +73,8 @@ def scalar(v):
 # the bytes below the stack pointer that a function calling none may use
 # for its locals (x86-64)
 RED_ZONE = 128
-stack = {"frames": None, "frame": None, "high": None, "calls": {}, "scope": None, "seen": {}}
+stack = {"frames": None, "frame": None, "high": None, "calls": {}, "scope": None, "seen": {},
+         "globalat": {}, "aliases": None}
 
 
 def frames():
@@ -128,6 +129,60 @@ def scoped(scope, f, *args):
         stack["scope"] = saved
 
 
+def scalarsat(path, v, out):
+    """(path, (address, size, kind)) of each scalar leaf of v, bit-fields
+    passed by (they share their bytes)."""
+    t = v.type.strip_typedefs()
+    if t.code == gdb.TYPE_CODE_STRUCT or t.code == gdb.TYPE_CODE_UNION:
+        for f in t.fields():
+            if f.name and not f.bitsize:
+                scalarsat(path + "." + f.name, v[f.name], out)
+    elif t.code == gdb.TYPE_CODE_ARRAY:
+        lo, hi = t.range()
+        for i in range(lo, hi + 1):
+            scalarsat("%s[%d]" % (path, i), v[i], out)
+    elif v.address is not None:
+        out.append((path, (int(v.address), t.sizeof, t.code)))
+
+
+# the scalar leaves of the globals a stop's innermost frame sees, by
+# address, per file's block (their addresses do not change)
+globalblocks = {}
+
+
+def globaladdresses(frame):
+    try:
+        block = frame.block()
+    except RuntimeError:
+        return {}
+    while block and not block.is_static:
+        block = block.superblock
+    if not block:
+        return {}
+    if block.start not in globalblocks:
+        at = {}
+        for p, k in reversed(globalsof(frame, scalarsat)):
+            at[k] = p  # where two leaves share a place, the first
+        globalblocks[block.start] = at
+    return globalblocks[block.start]
+
+
+def aliased(path, d, fields=None):
+    """Notes which leaves of what a pointer points to (d; its members
+    when fields) lie at a global's leaf: calls made in another order may
+    leave that global otherwise, and the leaf with it."""
+    if stack["aliases"] is None or not stack["globalat"]:
+        return
+    sub = []
+    if fields is None:
+        scalarsat("*" + path, d, sub)
+    else:
+        for f in fields:
+            if f.name and not f.bitsize:
+                scalarsat(path + "->" + f.name, d[f.name], sub)
+    stack["aliases"].update((p, stack["globalat"][k]) for p, k in sub if k in stack["globalat"])
+
+
 def leaves(path, v, out, deref=True):
     t = v.type.strip_typedefs()
     if t.code == gdb.TYPE_CODE_STRUCT or t.code == gdb.TYPE_CODE_UNION:
@@ -152,8 +207,10 @@ def leaves(path, v, out, deref=True):
                 for f in target.fields():
                     if f.name:
                         leaves(path + "->" + f.name, d[f.name], sub, False)
+                aliased(path, d, target.fields())
             else:
                 leaves("*" + path, d, sub, False)
+                aliased(path, d)
             # what a pointer points to counts by value, not by address
             out.extend((p, None) if dangling else (p, x) for p, x in sub if x != "null" and not x.startswith("ptr:"))
         except gdb.error:
@@ -192,12 +249,17 @@ def innermost(frame):
                 continue
             seen.add(sym.name)
             sub = []
+            stack["aliases"] = {}
             try:
                 scoped(scope, leaves, sym.name, sym.value(frame), sub)
             except gdb.error:
                 continue
+            finally:
+                aliases, stack["aliases"] = stack["aliases"], None
             out.append({"name": sym.name, "line": sym.line, "arg": sym.is_argument,
                         "static": sym.addr_class == gdb.SYMBOL_LOC_STATIC, "leaves": sub})
+            if aliases:
+                out[-1]["aliases"] = aliases
         if block.function:
             break
         block = block.superblock
@@ -310,7 +372,7 @@ def returnslot(frame):
     return None
 
 
-def globalsof(frame):
+def globalsof(frame, walk=None):
     out, seen = [], set()
     block = frame.block()
     while block and not block.is_static:
@@ -323,7 +385,10 @@ def globalsof(frame):
                 seen.add(sym.name)
                 sub = []
                 try:
-                    scoped("global", leaves, sym.name, sym.value(), sub)
+                    if walk:
+                        walk(sym.name, sym.value(), sub)
+                    else:
+                        scoped("global", leaves, sym.name, sym.value(), sub)
                 except gdb.error:
                     continue
                 out.extend(sub)
@@ -414,7 +479,7 @@ def trace(fill):
             break
         if not sal.symtab or not frame.name():
             break
-        stack.update(frame=frame, frames=None)
+        stack.update(frame=frame, frames=None, globalat=globaladdresses(frame))
         if frame.pc() in entries and not begins:
             begins = True
             # what earlier calls left below the stack pointer is not the new
