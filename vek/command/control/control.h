@@ -50,7 +50,7 @@ struct RunMode {
     bool countfree = false;     // free runs do not consume the step count
     bool instrstep = false;     // steps are single instructions
     bool over = false;          // steps inside calls do not count
-    int16_t depth = 0;          // call depth while over is set
+    int32_t depth = 0;          // call depth while over is set (a recursion may pass 32767)
     bool tracelines = false, traceinsns = false;
     bool animate = false;       // steps repeat until a stop: the count is not consumed
     uint32_t stepsleft = 0;

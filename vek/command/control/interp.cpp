@@ -100,7 +100,7 @@ Cursor startrun(Debugger& d, Cursor text, int user, const RunSpec& r) {
     m.countfree = r.countfree;
     m.instrstep = r.instr == InsnMode::Yes || (r.instr == InsnMode::NoLines && d.di().lines.empty());
     m.over = r.over == Over::AtLine && islinestart(d.di(), d.pc()) != 0;
-    if (r.depth >= 0 && (r.instr != InsnMode::NoLines || m.instrstep)) m.depth = int16_t(r.depth);
+    if (r.depth >= 0 && (r.instr != InsnMode::NoLines || m.instrstep)) m.depth = r.depth;
     // A step or go given while a run goes on (from a body) keeps its count.
     const bool fresh = m.level == 0 || !m.stepping;
     switch (r.stepping) {
