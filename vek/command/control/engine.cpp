@@ -716,10 +716,16 @@ bool Debugger::passstart() {
         }
     }
     if (!mode.stepping) {
+        // A free run shows no frame of a function that a step entered while
+        // it was deactivated. The function is deactivated again: it is still
+        // running, and its return, had it kept the state a step gave it,
+        // would pop its caller's frame in place of the one gone here.
+        FunctionRecord* was = nullptr;
         while (CallFrame* f = innermost()) {
-            if (funcstate(f->func) != 2) break;
-            if (f->func->name == ".") setfuncstate(f->func, 0);
-            if (!popframe()) break;
+            if (funcstate(f->func) != 2 && f->func != was) break;
+            was = f->func;
+            setfuncstate(was, 0);
+            dropinnermost();   // with its pending return
         }
     }
     if (!mode.countfree) {
