@@ -687,6 +687,74 @@ TEST_F(DebugTest, ASwitchOfOneCaseStopsOnceOnItsLine) {
     }
 }
 
+// ---- runs that leave the usual bounds
+
+// A run that takes its frames and counts through more than the usual: a
+// deactivated function a step went into and a free run then left (its
+// caller's frame stays); a call stepped over that recurses past 32767
+// (gdb's next comes back to main); a step to a place that its limit of
+// 32000 steps ends first, and a body's step inside a go, say so.
+const char* const kBounds =
+    "int g;\n"
+    "int f(int x)\n"
+    "{\n"
+    "    g = g + x;\n"                 // 4
+    "    g = g * 3;\n"
+    "    return g;\n"
+    "}\n"
+    "int deep(int n)\n"
+    "{\n"
+    "    if (n == 0)\n"
+    "        return 0;\n"
+    "    return deep(n - 1) + 1;\n"
+    "}\n"
+    "int main(void)\n"
+    "{\n"
+    "    int k, i, r;\n"
+    "    int t = 0;\n"
+    "    for (k = 0; k < 3; k++)\n"
+    "        t += f(k);\n"            // 19
+    "    r = deep(32800);\n"          // 20
+    "    for (i = 0; i < 40000; i++)\n"
+    "        g += i & 3;\n"           // 22
+    "    g = g + r;\n"                // 23
+    "    return (t + g) & 0xff;\n"
+    "}\n";
+
+TEST_F(DebugTest, RunsBeyondTheUsualBoundsStopWhereAsked) {
+    struct Case {
+        const char* commands;
+        std::vector<std::string> shown;  // in the output, in this order
+    };
+    const Case cases[] = {
+        {"deact f()\nbreak t.c:4\ngo\ndelete *\nstep\nbreak t.c:19\ngo\nmess \"@@\\n\"\nstack\nx k\n",
+         {"***** breakpoint t.c:19\n@@\nmain()\n    k = 1\n"}},
+        {"break t.c:20\ngo\nostep\nmess \"@@\\n\"\nstack\nx r\n", {"@@\nmain()\n    r = 32800\n"}},
+        {"break t.c:22\ngo\ndelete *\nstep t.c:23\nx i\nbreak t.c:22 {delete 1; step}\nmess \"@@\\n\"\ngo\nx i\n",
+         {"step limit: stopped after 32000 steps, t.c:23 not reached\n    i = 10667\n",
+          "@@\n***** breakpoint t.c:22\nstep limit: stopped after 32000 steps\n    i = 21334\n"}},
+    };
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        const std::string object = build("t", kBounds, options(opt));
+        ASSERT_FALSE(object.empty());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.commands);
+            const vekc::Result r = vek(object, std::string(c.commands) + "quit\n");
+            size_t at = 0;
+            for (const std::string& part : c.shown) {
+                at = r.out.find(part, at);
+                if (at == std::string::npos) {
+                    ADD_FAILURE() << part << "\n---\n" << r.out << r.err;
+                    break;
+                }
+            }
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.status, 0);
+        }
+    }
+}
+
 // ---- line breakpoints in an assembler source
 
 TEST_F(DebugTest, LineBreakpointInAnAssemblerSourceStops) {

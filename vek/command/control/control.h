@@ -45,6 +45,10 @@ struct RunFlags {
     std::atomic<int> stop{0};
 };
 
+// The steps a step command takes towards its place (or a body's step
+// in a free run) when no count is given.
+constexpr uint32_t StepLimit = 32000;
+
 struct RunMode {
     bool stepping = true;       // step commands; 0 for free runs
     bool countfree = false;     // free runs do not consume the step count
@@ -58,6 +62,10 @@ struct RunMode {
     LineRecord* enteredpending = nullptr;  // a just-entered function's line
     uint32_t startcycles = 0;
     uint32_t stepnumber = 0, initialcount = 0;
+    // steps left is the step limit, not a count that was asked for; the
+    // place the step goes to ("" none), named when the limit ends it first
+    bool steplimit = false;
+    std::string place;
 };
 
 struct FuncStats;
@@ -403,6 +411,7 @@ struct Debugger {
     void trackposition(LineRecord* stmt, bool atline);
     // The body of every go and step command (RunMode already set).
     Cursor runloop(Cursor text, int user);
+    void notelimit(Cursor from, Cursor to, bool counted);
     void setrunstate(int running);
     // Function stepping states: 1 active, 0 deactivated, 2 deactivated and
     // entered by a step.
@@ -621,6 +630,7 @@ struct Debugger {
     bool plainrun = false;           // a free run with no event: lines only move the frame
     bool runstop = false;            // the run loop must end after this pass
     bool illegal = false;            // the last instruction was illegal
+    bool countended = false;         // the run ended as its steps ran out
 
     // Where outer frames' register variables are: the prologue of each
     // function stores the registers it will use (found in its code, from

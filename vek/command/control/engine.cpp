@@ -684,7 +684,7 @@ bool Debugger::stepend(LineRecord* pos) {
 bool Debugger::passstart() {
     if (flags.stop || runstop) return true;
     if (!mode.countfree && !mode.animate) {
-        if (mode.stepsleft == 0) return true;
+        if (mode.stepsleft == 0) return countended = true;
         --mode.stepsleft;
     }
     if (mode.stepping && viewrefresh) {
@@ -732,7 +732,7 @@ bool Debugger::passstart() {
         ++mode.stepnumber;
         std::string text = mode.animate ? " Animate (" + std::to_string(mode.stepnumber) + ")"
                                         : " Stepping: " + std::to_string(mode.stepnumber);
-        if (mode.initialcount != 32000 && !mode.over && !mode.animate)
+        if (mode.initialcount != StepLimit && !mode.over && !mode.animate)
             text += " out of " + std::to_string(mode.initialcount) + " ";
         platform::windowhost().setstatus(0, text);
     }
@@ -1080,13 +1080,29 @@ static bool internalevent(Debugger& d, Cursor& text, bool idle) {
     return true;
 }
 
+// Whether the count a run command leaves is the step limit, and the place
+// it goes to (the text from..to, which made an internal event; a text that
+// made none is a count): taken when the command set the count, or named a
+// place.
+void Debugger::notelimit(Cursor from, Cursor to, bool counted) {
+    std::string place(from, size_t(to - from));
+    while (!place.empty() && uint8_t(place.back()) <= ' ') place.pop_back();
+    if (!counted && place.empty()) return;
+    const bool made = std::any_of(events.begin(), events.end(), [](const auto& e) { return e->user == 0 && !e->removed; });
+    mode.steplimit = !mode.countfree && mode.stepsleft == StepLimit && (place.empty() || made);
+    mode.place = made ? place : "";
+}
+
 Cursor Debugger::runloop(Cursor text, int user) {
     (void)user;
     text = skipblanks(text);
     const bool idle = mode.level == 0;
+    const Cursor from = text;
+    const uint32_t before = mode.stepsleft;
     // a place that has no code is reported before the target is marked
     // running: nothing runs
     if (!internalevent(*this, text, idle)) return "";
+    notelimit(from, text, idle || mode.stepsleft != before);
     if (idle) setrunstate(1);
     flags.stop = 0;
     if (mode.stepping)
@@ -1096,6 +1112,7 @@ Cursor Debugger::runloop(Cursor text, int user) {
     s.stop = 0;
     runstop = false;
     illegal = false;
+    countended = false;
     platform::windowhost().setstatus(0, mode.stepping ? " Stepping " : " Running ");
     if (!mode.stepping) mode.enteredpending = nullptr;
     mode.startcycles = now();
@@ -1125,6 +1142,12 @@ Cursor Debugger::runloop(Cursor text, int user) {
         }
     }
     settle();
+    // a step that its limit ended, short of its place, says so
+    if (countended && mode.steplimit) {
+        std::string text = "step limit: stopped after " + std::to_string(StepLimit) + " steps";
+        if (!mode.place.empty()) text += ", " + mode.place + " not reached";
+        puttext({text, "\n"});
+    }
     // main returned into the start-up's stop: the program has ended
     if ((illegal || s.target.exec.ended == RunEnd::Illegal) && s.atprogramend())
         puttext({s.programendtext(), "\n"});

@@ -108,13 +108,15 @@ Cursor startrun(Debugger& d, Cursor text, int user, const RunSpec& r) {
     case Stepping::Source:
         if (fresh) {
             m.stepping = r.stepping == Stepping::Source;
-            m.stepsleft = 32000;
+            m.stepsleft = StepLimit;
+            m.steplimit = m.stepping;
+            m.place.clear();
         }
         break;
     case Stepping::Always: m.stepping = true; break;
     case Stepping::Never:
         m.stepping = false;
-        if (m.level == 0) m.stepsleft = 32000;
+        if (m.level == 0) m.stepsleft = StepLimit;
         break;
     }
     return d.runloop(text, user);
