@@ -70,6 +70,71 @@ TEST(Events, AWatchpointDoesNotHideABreakpointAtTheSameAddress) {
     EXPECT_EQ(v.host.out, "***** breakpoint at: _add (0x100a)\n");
 }
 
+// A go or step to a place that holds a user's event makes its own stop
+// point: it stops there whatever that event is (switched off, a watchpoint,
+// a count), and leaves the event as it was. main.c:17 is a backstop past
+// every place, so that a run that goes past stops.
+TEST(Events, AGoToAUsersEventStopsThereAndLeavesTheEventAlone) {
+    struct Row {
+        const char *event, *run, *where;
+        uint32_t pc;
+    };
+    const Row rows[] = {
+        {"break /I main.c:15", "go main.c:15", "main:15", 0},
+        {"watch main.c:15 {rem}", "go main.c:15", "main:15", 0},
+        {"break /I add()", "go add()", "add:1", 0},
+        {"break /I @0x100a", "go @0x100a", "add:1", 0x100a},
+        {"break /I _add", "go _add", "add:1", 0x100a},
+        {"watch /C:3 main.c:3", "step main.c:3", "add:3", 0},
+        {"break /I /C:3 _add", "istep _add", "add:1", 0x100a},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.event + std::string(" + ") + r.run);
+        Vek v;
+        v.run(std::string(r.event) + "\nbreak main.c:17");
+        const std::string before = v.d->eventline(*v.d->events[0]);
+        v.run(r.run);
+        EXPECT_EQ(v.where(), r.where);
+        if (r.pc) EXPECT_EQ(v.pc(), r.pc);
+        EXPECT_EQ(v.host.out, "");
+        ASSERT_EQ(numbers(v), "1 2 ");
+        vek::EventRecord& e = *v.d->events[0];
+        e.countdown = e.count;  // the pass counted there is the user's too
+        EXPECT_EQ(v.d->eventline(e), before);
+    }
+    // a change of data is told once, for the user's event and the stop
+    // point on the same text
+    {
+        Vek v;
+        v.run("watch $r31");
+        v.host.out.clear();
+        v.run("go $r31");
+        EXPECT_EQ(v.host.out, "$r31 modified main():15\n");
+        EXPECT_EQ(numbers(v), "1 ");
+    }
+    // the user's count goes on: the third pass stops, as without the step
+    Vek v;
+    v.run("break /C:3 main.c:3\nstep main.c:3\ngo");
+    EXPECT_EQ(v.reg(4), 2u);  // add(s, 2)
+}
+
+// An event a body makes is tested from the next stop on, and the event
+// whose body made it is not tested again, whatever number the new one took.
+TEST(Events, AnEventMadeInABodyIsTestedFromTheNextStop) {
+    for (const char* first : {"", "break @0x1000\n"}) {
+        SCOPED_TRACE(first);
+        Vek v;
+        v.run(std::string(first) + "watch main.c:3 {break add()}\n" + (*first ? "delete 1\n" : "") + "go");
+        EXPECT_EQ(v.where(), "add:1");
+        EXPECT_EQ(v.reg(4), 1u);  // add(s, 1): the watchpoint's pass with i = 0 made the breakpoint
+        size_t reports = 0;
+        for (size_t at = 0; (at = v.host.out.find("***** breakpoint", at)) != std::string::npos; ++at) ++reports;
+        EXPECT_EQ(reports, 1u);
+        vek::EventRecord* w = v.d->events[0]->watch ? v.d->events[0].get() : v.d->events[1].get();
+        EXPECT_EQ(w->hits, 1);
+    }
+}
+
 TEST(Events, AGoInABodyNeitherStopsTheRunNorLosesItsTarget) {
     Vek v;
     v.run("break main.c:3 {go}\ngo main.c:16");

@@ -46,6 +46,7 @@ EventRecord* Debugger::newevent(int user, bool watch, bool enabled, uint32_t cou
     e->count = e->countdown = count ? count : 1;
     e->kind = k;
     e->confined = confined > 0;
+    e->made = ++eventsmade;
     lastevent = n;
     EventRecord* raw = e.get();
     events.insert(events.begin() + long(i), std::move(e));
@@ -68,6 +69,14 @@ static void update(Debugger& d, EventRecord& e, uint32_t count, const std::strin
     puttext({d.eventline(e)});
 }
 
+// Whether a user's event of kind k may be updated by a new one of the same
+// key. The stop points of go and step are always made afresh: they stop
+// there whatever the user's event there is (switched off, a watchpoint, a
+// count), and leave it as it was.
+static bool updatable(const EventRecord& e, char k, int user) {
+    return !e.removed && e.kind == k && e.user && user;
+}
+
 // The creators' common part: an event of the same key is updated, else a
 // new one is made and given its body.
 template <class Same>
@@ -77,7 +86,7 @@ static Cursor makeevent(Debugger& d, Cursor text, char k, Same same, uint32_t co
     Cursor after = takebody(text, body);
     made = nullptr;
     for (auto& e : d.events)
-        if (!e->removed && e->kind == k && same(*e)) {
+        if (updatable(*e, k, user) && same(*e)) {
             update(d, *e, count, body, after != text);
             return after;
         }
@@ -324,7 +333,7 @@ Cursor Debugger::newlineevents(Cursor text, const LocationSpec& loc, uint32_t co
     }
     const bool entry = func && !loc.line && !whole;
     for (auto& e : events)
-        if (!e->removed && e->kind == 't' && e->file == file && e->func == func && e->first == first &&
+        if (updatable(*e, 't', user) && e->file == file && e->func == func && e->first == first &&
             e->entry == entry) {
             std::string body;
             Cursor after = takebody(text, body);
@@ -409,10 +418,12 @@ EventRecord* Debugger::chkevents(CallFrame* frame, LineRecord* line, bool afters
     const bool perinsn = !afterstep;
     EventRecord* stopper = nullptr;
     EventRecord* watcher = nullptr;
+    const uint64_t madebefore = eventsmade;
+    std::vector<std::string> told;  // the data changes said in this walk
     ++walking;
     for (size_t i = 0; i < events.size(); ++i) {
         EventRecord* e = events[i].get();
-        if (e->removed || !e->enabled) continue;
+        if (e->removed || !e->enabled || e->made > madebefore) continue;
         bool match = false, gone = false;
         switch (e->kind) {
         case 'a':
@@ -499,12 +510,17 @@ EventRecord* Debugger::chkevents(CallFrame* frame, LineRecord* line, bool afters
         // Triggered: what the body and the callbacks see of the profile
         // is up to date.
         takeprofile();
-        // A data change is told for the stop points of go and step too.
+        // A data change is told for the stop points of go and step too,
+        // once for the user's event and a go's stop point on one text.
         if (mode.level <= 1 && (e->user || e->kind == 'd')) {
             if (e->kind == 'd') {
-                std::string where = line && line->owner ? " " + line->owner->name + "():" + std::to_string(line->line)
-                                                        : std::string(" ????");
-                puttext({e->text, msgtext(msgid::Modified), where, "\n"});
+                if (std::find(told.begin(), told.end(), e->text) == told.end()) {
+                    told.push_back(e->text);
+                    std::string where = line && line->owner
+                                            ? " " + line->owner->name + "():" + std::to_string(line->line)
+                                            : std::string(" ????");
+                    puttext({e->text, msgtext(msgid::Modified), where, "\n"});
+                }
             } else if (!e->watch) {
                 std::string part = eventline(*e);
                 part = part.substr(0, part.find("  {"));
@@ -515,6 +531,9 @@ EventRecord* Debugger::chkevents(CallFrame* frame, LineRecord* line, bool afters
         if (e->watch) ++e->hits;
         e->countdown = e->count;
         fireeventcbs(e->number);
+        // an event the body (or a callback) made under a lower number
+        // stands before this one now: the walk goes on after this one
+        while (i < events.size() && events[i].get() != e) ++i;
         if (!e->user) rmevent(e->number, 1);
         if (!e->watch && !stopper) stopper = e;
         if (!watcher) watcher = e;
