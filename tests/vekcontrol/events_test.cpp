@@ -62,12 +62,23 @@ TEST(Events, AWatchpointCountsAndRunsItsBodyWithoutStopping) {
     EXPECT_EQ(v.host.out, "");
 }
 
-TEST(Events, AWatchpointDoesNotHideABreakpointAtTheSameAddress) {
-    Vek v;
-    v.run("watch @0x100a\nbreak _add\ngo");
-    EXPECT_EQ(v.pc(), 0x100au);
-    EXPECT_EQ(v.d->events[0]->hits, 1);
-    EXPECT_EQ(v.host.out, "***** breakpoint at: _add (0x100a)\n");
+// Also where both have one key: the break is an event of its own.
+TEST(Events, AWatchpointDoesNotHideABreakpointAtTheSamePlace) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"watch @0x100a\nbreak _add", "***** breakpoint at: _add (0x100a)\n"},
+        {"watch @0x100a\nbreak @0x100a", "***** breakpoint at absolute address: 0x100a\n"},
+        {"watch _add\nbreak _add", "***** breakpoint at: _add (0x100a)\n"},
+        {"watch main.c:3\nbreak main.c:3", "***** breakpoint main.c:3\n"},
+    };
+    for (const auto& [events, report] : rows) {
+        SCOPED_TRACE(events);
+        Vek v;
+        v.run(std::string(events) + "\nbreak main.c:17\ngo");
+        EXPECT_EQ(v.pc(), 0x100au);
+        ASSERT_EQ(numbers(v), "1 2 3 ");
+        EXPECT_EQ(v.d->events[0]->hits, 1);
+        EXPECT_EQ(v.host.out, report);
+    }
 }
 
 // A go or step to a place that holds a user's event makes its own stop

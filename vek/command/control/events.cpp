@@ -70,11 +70,13 @@ static void update(Debugger& d, EventRecord& e, uint32_t count, const std::strin
 }
 
 // Whether a user's event of kind k may be updated by a new one of the same
-// key. The stop points of go and step are always made afresh: they stop
-// there whatever the user's event there is (switched off, a watchpoint, a
-// count), and leave it as it was.
-static bool updatable(const EventRecord& e, char k, int user) {
-    return !e.removed && e.kind == k && e.user && user;
+// key: a breakpoint by a breakpoint, a watchpoint by a watchpoint (a break
+// where a watchpoint stands is a second event, which stops there). The stop
+// points of go and step are always made afresh: they stop there whatever
+// the user's event there is (switched off, a watchpoint, a count), and
+// leave it as it was.
+static bool updatable(const EventRecord& e, char k, int user, bool watch) {
+    return !e.removed && e.kind == k && e.user && user && e.watch == watch;
 }
 
 // The creators' common part: an event of the same key is updated, else a
@@ -86,7 +88,7 @@ static Cursor makeevent(Debugger& d, Cursor text, char k, Same same, uint32_t co
     Cursor after = takebody(text, body);
     made = nullptr;
     for (auto& e : d.events)
-        if (updatable(*e, k, user) && same(*e)) {
+        if (updatable(*e, k, user, watch) && same(*e)) {
             update(d, *e, count, body, after != text);
             return after;
         }
@@ -333,7 +335,7 @@ Cursor Debugger::newlineevents(Cursor text, const LocationSpec& loc, uint32_t co
     }
     const bool entry = func && !loc.line && !whole;
     for (auto& e : events)
-        if (updatable(*e, 't', user) && e->file == file && e->func == func && e->first == first &&
+        if (updatable(*e, 't', user, watch) && e->file == file && e->func == func && e->first == first &&
             e->entry == entry) {
             std::string body;
             Cursor after = takebody(text, body);
