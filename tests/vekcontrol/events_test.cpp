@@ -153,6 +153,11 @@ TEST(Events, AGoInABodyNeitherStopsTheRunNorLosesItsTarget) {
     EXPECT_EQ(v.d->events.size(), 1u);  // the internal event went after the command
     EXPECT_EQ(v.d->flags.running, 0);
     EXPECT_EQ(v.d->mode.level, 0);
+    // a go to one place at every pass keeps one stop point there
+    Vek w;
+    w.run("break main.c:3 {go main.c:17}\ngo");
+    EXPECT_EQ(w.where(), "main:17");
+    EXPECT_EQ(w.d->lastevent, 2);
 }
 
 TEST(Events, ABodyMayDeleteItsOwnEventAndNotLoad) {

@@ -69,14 +69,15 @@ static void update(Debugger& d, EventRecord& e, uint32_t count, const std::strin
     puttext({d.eventline(e)});
 }
 
-// Whether a user's event of kind k may be updated by a new one of the same
-// key: a breakpoint by a breakpoint, a watchpoint by a watchpoint (a break
-// where a watchpoint stands is a second event, which stops there). The stop
-// points of go and step are always made afresh: they stop there whatever
-// the user's event there is (switched off, a watchpoint, a count), and
-// leave it as it was.
-static bool updatable(const EventRecord& e, char k, int user, bool watch) {
-    return !e.removed && e.kind == k && e.user && user && e.watch == watch;
+// Whether an event of kind k stands where a new one of the same key is
+// asked for. A user's event is updated by the user's: a breakpoint by a
+// breakpoint, a watchpoint by a watchpoint (a break where a watchpoint
+// stands is a second event, which stops there). A stop point of go and step
+// serves for another to the same place (a body's go at every pass), and is
+// never a user's: it stops there whatever the user's event there is
+// (switched off, a watchpoint, a count), and leaves it as it was.
+static bool samekey(const EventRecord& e, char k, int user, bool watch) {
+    return !e.removed && e.kind == k && (e.user != 0) == (user != 0) && e.watch == watch;
 }
 
 // The creators' common part: an event of the same key is updated, else a
@@ -88,8 +89,8 @@ static Cursor makeevent(Debugger& d, Cursor text, char k, Same same, uint32_t co
     Cursor after = takebody(text, body);
     made = nullptr;
     for (auto& e : d.events)
-        if (updatable(*e, k, user, watch) && same(*e)) {
-            update(d, *e, count, body, after != text);
+        if (samekey(*e, k, user, watch) && same(*e)) {
+            if (user) update(d, *e, count, body, after != text);
             return after;
         }
     made = d.newevent(user, watch, enabled, count, k);
@@ -335,11 +336,11 @@ Cursor Debugger::newlineevents(Cursor text, const LocationSpec& loc, uint32_t co
     }
     const bool entry = func && !loc.line && !whole;
     for (auto& e : events)
-        if (updatable(*e, 't', user, watch) && e->file == file && e->func == func && e->first == first &&
+        if (samekey(*e, 't', user, watch) && e->file == file && e->func == func && e->first == first &&
             e->entry == entry) {
             std::string body;
             Cursor after = takebody(text, body);
-            update(*this, *e, count, body, after != text);
+            if (user) update(*this, *e, count, body, after != text);
             return after;
         }
     if (loc.line) {
