@@ -1980,9 +1980,10 @@ TEST_F(VarPopups, EveryEntryOfTheMonitorsItemsReachesItsEffect) {
 }
 
 // Every scalar type at the edges of its values: globals, the members of
-// two structures (bit-fields of widths 1, 3 and 31), register parameters
-// and locals in registers and in memory. Both builds.
-const char* const kScalarProgram = R"(struct bits { unsigned u1:1; unsigned u3:3; unsigned u31:31; unsigned v1:1; unsigned v3:3; unsigned v31:31; };
+// two structures (bit-fields of widths 1, 3 and 31, unsigned and signed,
+// which the compiler takes as unsigned), register parameters and locals in
+// registers and in memory. Both builds.
+const char* const kScalarProgram = R"(struct bits { unsigned u1:1; unsigned u3:3; unsigned u31:31; int v1:1; int v3:3; int v31:31; };
 struct all { char c; signed char sc; unsigned char uc; short s; unsigned short us; int i; unsigned u; float f; double d; };
 char gc = -128;
 char gc2 = 127;
@@ -1997,7 +1998,7 @@ float gf2 = 16777216.0f;
 double gd = -2.5e-7;
 double gd2 = 4.9e-324;
 double gd3 = 0.3333333333333333;
-struct bits gb = {1, 5, 2147483647, 0, 7, 1073741824};
+struct bits gb = {1, 5, 2147483647, 1, 7, 1073741824};
 struct all ga = {-5, -100, 200, -300, 60000, -7, 4000000000u, 0.1f, -1234.5};
 
 int use(char pc, signed char psc, unsigned char puc, short ps, unsigned short pus, int pi, float pf, double pd)
