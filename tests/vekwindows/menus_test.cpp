@@ -2104,21 +2104,13 @@ TEST_P(ScalarWindows, EveryWindowShowsWhatXPrintsAndUpdateWithoutAnEditKeepsIt) 
     const std::string line = stack->model().lines[0].text;
     if (line.rfind(want + ")", 0) != 0) missing.push_back("Stack shows " + line + ", x prints " + want + ")");
 
-    // Update (the popup's command, run by choose), Ok without an edit:
-    // no register and no byte at the place a variable window shows changes
-    // (in one build: the text proposed is the value's, wherever it lies)
+    // Update, Ok without an edit (choose: the text proposed taken), changes
+    // no register and no byte at the place a variable window shows (in one
+    // build: the text proposed is the value's, wherever it lies)
     if (*GetParam()) {
         EXPECT_EQ(missing, std::vector<std::string>{});
         return;
     }
-    vek::shell::responder().dialog = [this](QDialog* dialog) {
-        ++answered;
-        dialog->accept();
-    };
-    formanswer() = [this](FormDialog& f) {
-        ++answered;
-        f.ok();
-    };
     auto unchanged = [&](const std::string& what, const std::string& place, const std::function<std::string()>& choose) {
         auto bytes = [&] {
             std::vector<uint8_t> b;
@@ -2129,34 +2121,40 @@ TEST_P(ScalarWindows, EveryWindowShowsWhatXPrintsAndUpdateWithoutAnEditKeepsIt) 
         };
         const auto regs = registers();
         const auto before = bytes();
-        const int asked = answered;
-        const std::string why = choose();
-        if (!why.empty() || answered != asked + 1) missing.push_back(what + " Update: not answered " + why);
+        if (const std::string why = choose(); !why.empty()) missing.push_back(what + " Update: " + why);
         else if (registers() != regs || bytes() != before) missing.push_back(what + " Update without an edit changed it");
     };
     auto placeof = [&](vek::VarTreePane& pane, const std::string& path) {
         return shownplace(finditem(pane, path).data().toString().toStdString());
     };
+    // (the dialog that proposes it: the popup tests above)
     auto inpane = [&](const std::string& window, vek::VarTreePane& pane, const std::string& path) {
         const std::string shown = finditem(pane, path).data().toString().toStdString();
-        unchanged(window + " " + path, shownplace(shown), [&] {
-            pane.command(vek::varcmd::Update, finditem(pane, path));
-            return std::string();
+        unchanged(window + " " + path, shownplace(shown), [&]() -> std::string {
+            const QModelIndex item = finditem(pane, path);
+            const vek::VarTree::Node* n = pane.model()->node(item);
+            const std::string text = vek::varupdatetext(n->var(), n->last);
+            return pane.applyupdate(item, text) ? "" : text + " refused";
         });
         const std::string after = finditem(pane, path).data().toString().toStdString();
         if (after != shown) missing.push_back(window + " " + path + " Update without an edit: " + shown + " became " + after);
     };
     for (const std::string& path : locals) inpane("Locals", *views->locals->pane(0), path);
     for (const std::string& name : globals) inpane("Globals", *views->globals->pane(0), "scal.c:" + name);
-    // and from the Monitors window
+    // and from the Monitors window, its dialog answered with Ok
+    formanswer() = [this](FormDialog& f) {
+        ++answered;
+        f.ok();
+    };
     QTreeWidget* mtree = views->monitors->view();
     for (int i = 0; i < mtree->topLevelItemCount(); ++i) {
         const std::string expr = views->monitors->itemof(mtree->topLevelItem(i))->expr;
         const bool local = std::find(locals.begin(), locals.end(), expr) != locals.end();
         const std::string place = local ? placeof(*views->locals->pane(0), expr) : placeof(*views->globals->pane(0), "scal.c:" + expr);
-        unchanged("Monitors " + expr, place, [&] {
+        unchanged("Monitors " + expr, place, [&]() -> std::string {
+            const int asked = answered;
             views->monitors->command(350, mtree->topLevelItem(i));
-            return std::string();
+            return answered == asked + 1 ? "" : "no dialog";
         });
     }
     sendcmd(frame(), "del /m *");
