@@ -173,24 +173,50 @@ TEST(Events, ABodyMayDeleteItsOwnEventAndNotLoad) {
 TEST(Events, AWrittenListReadBackGivesTheSameEvents) {
     qvtest::Scratch dir("vekevents");
     Vek v;
-    v.run("break /C:2 _add {regs}\nwatch main.c:15\nbreak @0x1064\nwatch /C:4 fact()");
+    v.run("break /C:2 _add {regs}\nwatch main.c:15 {mess \"}{\\\"}\"}\nbreak @0x1064\nwatch /C:4 fact()");
     std::string before;
     for (auto& e : v.d->events) before += v.d->eventline(*e);
     v.run("write ev.in\ndelete *\ninput ev.in");
     std::string after;
     for (auto& e : v.d->events) after += v.d->eventline(*e);
     EXPECT_EQ(after, before);
-    EXPECT_EQ(dir.read("ev.in"), "break /C:2 _add {regs}\nwatch main.c:15\nbreak @0x1064\nwatch /C:4 fact():5:9\n");
+    EXPECT_EQ(dir.read("ev.in"),
+              "break /C:2 _add {regs}\nwatch main.c:15 {mess \"}{\\\"}\"}\nbreak @0x1064\nwatch /C:4 fact():5:9\n");
 }
 
+// A place that is not there is said alike by break, go and delete; a
+// failed break skips its own statement alone.
 TEST(Events, BadLocationsReportAndMakeNothing) {
     Vek v;
-    v.run("break nosuch.c:3\nbreak main.c:99\nbreak nosuch\ngo nosuch");
+    v.run("break nosuch.c:3\nbreak main.c:99 {x 1; x 2}; x 3\nbreak nosuch\ngo nosuch");
     EXPECT_TRUE(v.d->events.empty());
     EXPECT_EQ(v.host.err,
               "Error: nosuch.c: file not found\nError: main.c:99: line not found\n"
               "Error: variable can't be accessed: nosuch\nError: variable can't be accessed: nosuch\n");
+    EXPECT_EQ(v.host.out, "    3 = 3\n");
     EXPECT_EQ(v.d->flags.running, 0);
+    v.host.err.clear();
+    v.run("break main.c:15\ndelete main.c:99\ndelete nosuch.c:3\ndelete add():7\ndelete main.c:14");
+    EXPECT_EQ(v.host.err,
+              "Error: main.c:99: line not found\nError: nosuch.c: file not found\n"
+              "Error: add():7: line not found\nError: Unknown Code Event: main.c:14\n");
+    EXPECT_EQ(numbers(v), "1 ");
+}
+
+// A term that begins with no name ("*p", "(v)") is an expression: a
+// data-change event, removed by its text; '*' alone is every event.
+TEST(Events, ATermThatBeginsWithNoNameIsAnExpression) {
+    Vek v;
+    v.run("break @0x1000\nbreak *(int*)0x2000\nwatch (*(short*)0x2004)");
+    ASSERT_EQ(numbers(v), "1 2 3 ");
+    EXPECT_EQ(v.d->events[1]->kind, 'd');
+    EXPECT_EQ(v.d->events[2]->text, "(*(short*)0x2004)");
+    EXPECT_EQ(v.host.err, "");
+    v.run("delete *(int*)0x2000\ndelete *(int*)0x2008");
+    EXPECT_EQ(numbers(v), "1 3 ");
+    EXPECT_EQ(v.host.err, "Error: Unknown Data Event: *(int*)0x2008\n");
+    v.run("delete * ; break @0x1002");
+    EXPECT_EQ(numbers(v), "1 ");
 }
 
 }  // namespace
