@@ -95,6 +95,19 @@ TEST(CommandFiles, QuitStopsEveryFile) {
     EXPECT_TRUE(v.d->quitting);
 }
 
+// A quit in a block, a loop's body or an event's body ends vek as a plain
+// quit does: quietly, with nothing after it run.
+TEST(CommandFiles, AQuitInBracesEndsQuietly) {
+    for (const char* line : {"if (1) { quit; x 1 }", "while (1) {quit;}", "break _add {if (1) {quit;} x 1}\ngo"}) {
+        SCOPED_TRACE(line);
+        Vek v;
+        v.run(std::string(line) + "\nx 2");
+        EXPECT_TRUE(v.d->quitting);
+        EXPECT_EQ(v.host.err, "");
+        EXPECT_EQ(v.host.out.find(" = "), std::string::npos) << v.host.out;
+    }
+}
+
 TEST(CommandFiles, AMissingFileIsReported) {
     Vek v;
     EXPECT_EQ(v.d->runcmdfile("no such file.in"), 0);

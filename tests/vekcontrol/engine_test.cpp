@@ -118,24 +118,27 @@ TEST(Steps, IstepExecutesOneInstruction) {
     EXPECT_EQ(v.where(), "main:10");
 }
 
-// A count beyond 32 bits, or an argument that is neither a location nor a
-// term ("-1"), is refused before anything runs.
+// A count beyond 32 bits, an argument that is neither a location nor a
+// term ("-1"), or text after the location is refused before anything runs.
 TEST(Steps, ArgumentsInErrorAreRefusedBeforeAnyStep) {
     Vek v;
     const uint32_t start = v.pc();
-    const std::pair<const char*, const char*> refused[] = {{"4294967297", "incorrect argument: "},
-                                                           {"0x100000001", "incorrect argument: "},
-                                                           {"99999999999999999999", "incorrect argument: "},
-                                                           {"4294967296", "incorrect argument: "},
-                                                           {"-1", "illegal breakpoint: "}};
-    for (const auto& [count, message] : refused) {
+    const std::pair<const char*, const char*> refused[] = {{"4294967297", "incorrect argument: 4294967297"},
+                                                           {"0x100000001", "incorrect argument: 0x100000001"},
+                                                           {"99999999999999999999", "incorrect argument: 99999999999999999999"},
+                                                           {"4294967296", "incorrect argument: 4294967296"},
+                                                           {"-1", "illegal breakpoint: -1"},
+                                                           {"2 x", "missing ';': x"},
+                                                           {"1+", "missing ';': +"},
+                                                           {"main.c:15 junk", "missing ';': junk"}};
+    for (const auto& [argument, message] : refused) {
         for (const char* command : {"istep ", "step ", "ostep ", "go "}) {
             v.host.out.clear();
             v.host.err.clear();
-            v.run(command + std::string(count));
-            EXPECT_EQ(v.pc(), start) << command << count;
-            EXPECT_NE((v.host.out + v.host.err).find(std::string(message) + count), std::string::npos)
-                << command << count << ": " << v.host.out << v.host.err;
+            v.run(command + std::string(argument));
+            EXPECT_EQ(v.pc(), start) << command << argument;
+            EXPECT_NE((v.host.out + v.host.err).find(message), std::string::npos)
+                << command << argument << ": " << v.host.out << v.host.err;
         }
     }
     v.run("istep 1");   // a count within 32 bits still steps

@@ -16,6 +16,8 @@ TEST_F(Listing, SourceLinesOfARange) {
     // a range wholly past the end is clamped to the last line
     EXPECT_EQ(run("print fx.c:99"), "30  /* line 30 */\n");
     EXPECT_EQ(run("print fx.c:99:120"), "30  /* line 30 */\n");
+    // and a range from line 0 starts at the first
+    EXPECT_EQ(run("print fx.c:0:2"), "1  /* line 1 */\n2  /* line 2 */\n");
     EXPECT_EQ(run("print g()"), run("print fx.c:21:30"));
     EXPECT_EQ(run("print nosuch"),
               "#error: print: nosuch is no source location (print file:first:last lists lines; x nosuch shows a "

@@ -111,6 +111,19 @@ if [s["line"] for s in g] != [10, 30, 31, 32] or [s["line"] for s in v] != [10, 
           ([s["line"] for s in g], [s["line"] for s in v]))
     failed += 1
 
+# after a return only the call's end runs: gdb's stop on another return's
+# line there (gcc's jump to the function's end) is dropped, the closing '}',
+# a call the return makes and a new call of the function are kept
+SOURCE = {1: "int f(int a)", 2: "{", 3: "    if (a)", 4: "        return g(a);", 5: "    return 0;", 6: "}"}
+g = [stop(3, "f", "main"), stop(4, "f", "main"), stop(5, "f", "main"), stop(6, "f", "main"),
+     stop(5, "f", "main"), stop(9, "g", "f", "main", begins=True), stop(4, "f", "main"),
+     stop(5, "f", "main", begins=True)]
+dropped = [g.index(s) for s in compare.returnjumps(g, lambda s: SOURCE.get(s["line"], ""))]
+if dropped != [2]:
+    print("FAIL a return's jump on another return's line: dropped stops %s (want [2])" % dropped)
+    failed += 1
+
+
 def hosttrace(name, text, start):
     """gdb's stops (40 at most) of a C file built for the host from start's
     first line; None where gdb or cc is not installed."""
@@ -268,5 +281,5 @@ for what, gstops, vstops, want, *through in ORDERS:
               (what, got, want, [s["line"] for s in v]))
         failed += 1
 
-print("%d of %d cases failed" % (failed, len(CASES) + 7 + len(ORDERS)))
+print("%d of %d cases failed" % (failed, len(CASES) + 8 + len(ORDERS)))
 sys.exit(1 if failed else 0)

@@ -341,10 +341,10 @@ using Values = ExprFixture;
 TEST_F(Values, StringsAreEscapedAndCut) {
     const uint8_t odd[] = {1, 7, 9, 27, 127, 200, '"', 0};
     session->target.mem.putmem(0x40003000, odd, sizeof odd);
-    // (the enclosing quote and a backslash escaped too: the text reads back
-    // as the same string)
+    // (the enclosing quote and a backslash escaped too, and a byte above
+    // 126 as in a character: the text reads back as the same string)
     EXPECT_EQ(run("x /S (char *)0x40003000; x /C 27"),
-              "    (char *)0x40003000 = \"\\1\\a\\t\\33\\177\310\\\"\"\n    27 = '\\33'\n");
+              "    (char *)0x40003000 = \"\\1\\a\\t\\33\\177\\310\\\"\"\n    27 = '\\33'\n");
     std::vector<uint8_t> longtext(3000, 'z');
     session->target.mem.putmem(0x40004000, longtext.data(), longtext.size());
     std::string shown = run("x /S (char *)0x40004000");

@@ -45,12 +45,55 @@ TEST(FloatText, Examples) {
     }
 }
 
-TEST(BitFields, WidthsAndOffsets) {
-    EXPECT_EQ(bitfieldbits(0xF0, 0x0404, 8), 0xFu);
-    EXPECT_EQ(bitfieldbits(0xDEADBEEF, 32, 32), 0xDEADBEEFu);       // width 32: every bit
-    EXPECT_EQ(bitfieldbits(0xDEADBEEF, 0x1F00 | 8, 32), 1u);        // beyond the unit: 0
-    EXPECT_EQ(bitfieldbits(0xFFFF, 0x0C00 | 8, 16), 0xFu);
-    EXPECT_EQ(bitfieldbits(0xFFFFFFFF, 0xFF, 32), 0xFFFFFFFFu);     // width from a bad file
+// A value of each integer type at its edges, in memory and in a register,
+// in the default format and those of Decimal, Unsigned and Hexadecimal: as
+// the evaluator shows it (x prints the same in the letters d, u and x).
+TEST(ValueText, IntegersAtTheirEdgesInMemoryAndRegisters) {
+    auto field = [](uint8_t code, uint32_t width, uint32_t offset) {
+        VarRecord v = var("b", code);
+        v.desc.bitword = offset << 8 | width;
+        return v;
+    };
+    struct {
+        VarRecord v;
+        uint32_t raw;   // the container: right-aligned bytes, as a register holds them
+        const char* text[4];   // default, "%l", "%ul", "0x%hl"
+    } cases[] = {
+        {var("c", 9), 0x80, {"-128", "-128", "128", "0x80"}},
+        {var("c", 9), 0x7F, {"127", "127", "127", "0x7f"}},
+        {var("sc", 8), 0xFF, {"-1", "-1", "255", "0xff"}},
+        {var("sc", 8), 0x80, {"-128", "-128", "128", "0x80"}},
+        {var("uc", 10), 0xFF, {"255", "255", "255", "0xff"}},
+        {var("s", 16), 0x8000, {"-32768", "-32768", "32768", "0x8000"}},
+        {var("us", 17), 0xFFFF, {"65535", "65535", "65535", "0xffff"}},
+        {var("i", 24), 0x80000000, {"-2147483648", "-2147483648", "2147483648", "0x80000000"}},
+        {var("u", 26), 0xFFFFFFFF, {"4294967295", "-1", "4294967295", "0xffffffff"}},
+        {field(11, 1, 0), 0xFF, {"1", "1", "1", "0x1"}},
+        {field(11, 3, 4), 0xFF, {"7", "7", "7", "0x7"}},
+        {field(18, 3, 13), 0xFFFF, {"7", "7", "7", "0x7"}},
+        {field(25, 1, 31), 0xFFFFFFFF, {"1", "1", "1", "0x1"}},
+        {field(25, 31, 1), 0xFFFFFFFF, {"2147483647", "2147483647", "2147483647", "0x7fffffff"}},
+        {field(25, 31, 0), 0x80000000, {"0", "0", "0", "0x0"}},
+        {field(34, 32, 0), 0xFFFFFFFF, {"4294967295", "-1", "4294967295", "0xffffffff"}},
+    };
+    const char* const formats[] = {"", "%l", "%ul", "0x%hl"};
+    for (auto& c : cases) {
+        const uint32_t size = basetypesize(uint8_t(c.v.type));
+        Target t;
+        for (uint32_t i = 0; i < size; ++i) t.put(0x700 + i, {uint8_t(c.raw >> (8 * (size - 1 - i)))});
+        // a register holds a signed char or short sign-extended
+        t.regs[9] = size == 1 ? uint32_t(int32_t(int8_t(c.raw))) : size == 2 ? uint32_t(int32_t(int16_t(c.raw))) : c.raw;
+        VarRecord inreg = c.v;
+        inreg.sclass = sc::Reg;
+        for (int f = 0; f < 4; ++f) {
+            EXPECT_EQ(varvaluetext(c.v, 0x700, formats[f], true, t.source()), c.text[f]) << c.v.name << " " << formats[f];
+            EXPECT_EQ(varvaluetext(inreg, 9, formats[f], true, t.source()), c.text[f]) << c.v.name << " reg " << formats[f];
+        }
+        // the Update dialog proposes the value shown in decimal
+        uint64_t last = 0;
+        varvaluetext(c.v, 0x700, "", true, t.source(), &last);
+        EXPECT_EQ(varupdatetext(c.v, last), c.text[1]) << c.v.name;
+    }
 }
 
 TEST(ValueText, EveryTypeAndFormat) {
@@ -75,7 +118,7 @@ TEST(ValueText, EveryTypeAndFormat) {
     struct { VarRecord v; uint32_t addr; const char* fmt; const char* text; } cases[] = {
         {var("c", 9), 0x100, "%s", "-100"},             // char: sign-extended
         {var("u", 10), 0x100, "%s", "156"},
-        {var("s", 8), 0x100, "%s", "156"},              // signed char: not extended
+        {var("s", 8), 0x100, "%s", "-100"},             // signed char too
         {var("h", 16), 0x104, "0x%hs", "0xfffe"},
         {var("l", 32), 0x108, "0b%zl", "0b10000000000000000000000000000000"},
         {var("l", 32), 0x108, "0x%hl", "0x80000000"},
@@ -147,11 +190,22 @@ TEST(ValueText, RegisterPairsAndFloatArgumentsAtTheEntry) {
         EXPECT_EQ(varvaluetext(c.v, c.where, "", c.setup, src), c.text) << int(c.v.sclass) << " " << c.setup;
 }
 
+// The Update dialog proposes a text that reads back as the value shown: a
+// float or double as the shortest text giving the same value (with a point
+// or an exponent, so that it stays a floating constant).
 TEST(ValueText, UpdateDialogTexts) {
-    double d = 2.5;
-    uint64_t bits;
-    std::memcpy(&bits, &d, 8);
-    EXPECT_EQ(varupdatetext(var("d", 41), bits), "2.500000");
+    auto bits = [](double d) {
+        uint64_t b;
+        std::memcpy(&b, &d, 8);
+        return b;
+    };
+    struct { uint32_t type; double d; const char* text; } floats[] = {
+        {41, 2.5, "2.5"},           {41, -2.5e-07, "-2.5e-07"},    {41, 1.0 / 3, "0.3333333333333333"},
+        {41, 100, "100.0"},         {41, -0.0, "-0.0"},            {41, 4.9e-324, "5e-324"},
+        {41, 1e300, "1e+300"},      {41, -__builtin_inf(), "-1e999"}, {40, double(0.1f), "0.1"},
+        {40, double(16777216.0f), "16777216.0"}, {40, double(3.4028235e38f), "3.4028235e+38"},
+    };
+    for (const auto& c : floats) EXPECT_EQ(varupdatetext(var("d", c.type), bits(c.d)), c.text) << c.d;
     EXPECT_EQ(varupdatetext(var("p", Ptr | 9), 0x200), "0x200");
     EXPECT_EQ(varupdatetext(var("i", 24), 0xFFFFFFFF), "-1");
     EXPECT_EQ(varupdatetext(var("ll", 48), uint64_t(-5)), "-5");

@@ -1690,6 +1690,10 @@ std::string chooseentry(QAbstractItemView* view, QPoint at, int id) {
 class VarPopups : public vekwindowstest::Windows {
 public:
     using Windows::boxes;
+    // The program built and opened, and its build options beside +debug.
+    virtual std::string name() const { return "vars"; }
+    virtual const char* text() const { return kVarsProgram; }
+    virtual std::string flags() const { return ""; }
     MainWindow* framep = nullptr;
     std::string answer;   // what the user types into an update dialog
     int answered = 0;     // update dialogs answered
@@ -1697,8 +1701,8 @@ public:
 
     void SetUp() override {
         Windows::SetUp();
-        const std::string object = built("vars", kVarsProgram);
-        ASSERT_FALSE(object.empty()) << readfile(src.file("vars.log"));
+        const std::string object = built(name(), text(), flags());
+        ASSERT_FALSE(object.empty()) << readfile(src.file(name() + ".log"));
         framep = &open(object);
         vek::shell::responder().dialog = [this](QDialog* dialog) {
             auto* ask = qobject_cast<QInputDialog*>(dialog);
@@ -1716,7 +1720,7 @@ public:
     MainWindow& frame() { return *framep; }
     void stopat(int line) {
         sendcmd(frame(), "delete *");
-        sendcmd(frame(), "break vars.c:" + std::to_string(line));
+        sendcmd(frame(), "break " + name() + ".c:" + std::to_string(line));
         sendcmd(frame(), "go");
         sendcmd(frame(), "delete *");
     }
@@ -1974,6 +1978,191 @@ TEST_F(VarPopups, EveryEntryOfTheMonitorsItemsReachesItsEffect) {
     EXPECT_EQ(tree->topLevelItemCount(), 0);
     EXPECT_EQ(missing, std::vector<std::string>{});
 }
+
+// Every scalar type at the edges of its values: globals, the members of
+// two structures (bit-fields of widths 1, 3 and 31, unsigned and signed,
+// which the compiler takes as unsigned), register parameters and locals in
+// registers and in memory. Both builds.
+const char* const kScalarProgram = R"(struct bits { unsigned u1:1; unsigned u3:3; unsigned u31:31; int v1:1; int v3:3; int v31:31; };
+struct all { char c; signed char sc; unsigned char uc; short s; unsigned short us; int i; unsigned u; float f; double d; };
+char gc = -128;
+char gc2 = 127;
+signed char gsc = -1;
+unsigned char guc = 255;
+short gs = -32768;
+unsigned short gus = 65535;
+int gi = -2147483647 - 1;
+unsigned gu = 4294967295u;
+float gf = -2.5e-7f;
+float gf2 = 16777216.0f;
+double gd = -2.5e-7;
+double gd2 = 4.9e-324;
+double gd3 = 0.3333333333333333;
+struct bits gb = {1, 5, 2147483647, 1, 7, 1073741824};
+struct all ga = {-5, -100, 200, -300, 60000, -7, 4000000000u, 0.1f, -1234.5};
+
+int use(char pc, signed char psc, unsigned char puc, short ps, unsigned short pus, int pi, float pf, double pd)
+{
+    char lc;
+    signed char lsc;
+    short ls;
+    double ld;
+    char *keep;
+    lc = pc;
+    lsc = psc;
+    ls = ps;
+    ld = pd;
+    keep = &lc;
+    return *keep + lsc + ls + puc + pus + pi + (int)pf + (int)ld;
+}
+
+int main(void)
+{
+    return use(-3, -128, 250, -2, 65534, -1, -0.3f, 1.0 / 3) + gc + gsc + ga.c;
+}
+)";
+constexpr int kScalarStop = 31;   // the return of use
+const char* const kScalarLocals[] = {"pc", "psc", "puc", "ps", "pus", "pi", "pf", "pd", "lc", "lsc", "ls", "ld"};
+const char* const kScalarGlobals[] = {"gc", "gc2", "gsc", "guc", "gs", "gus", "gi", "gu", "gf", "gf2", "gd", "gd2", "gd3"};
+const char* const kScalarMembers[] = {"u1", "u3", "u31", "v1", "v3", "v31"};
+const char* const kAllMembers[] = {"c", "sc", "uc", "s", "us", "i", "u", "f", "d"};
+
+class ScalarWindows : public VarPopups, public ::testing::WithParamInterface<const char*> {
+public:
+    std::string name() const override { return "scal"; }
+    const char* text() const override { return kScalarProgram; }
+    std::string flags() const override { return GetParam(); }
+};
+
+// Each value as every window shows it (Locals, Globals, the three browsers,
+// the aggregate windows, Monitors, Stack) is the one x prints; Ok in the
+// Update dialog of each item of Locals, Globals and Monitors, without an
+// edit, changes no register and no byte of the target.
+TEST_P(ScalarWindows, EveryWindowShowsWhatXPrintsAndUpdateWithoutAnEditKeepsIt) {
+    stopat(kScalarStop);
+    ASSERT_EQ(d->innermost() ? int(d->innermost()->line) : 0, kScalarStop);
+    if (!views->machine.sviews[0]) frame().dispatch(330);   // (330 closes an open one)
+    std::vector<std::string> missing;
+    frame().dispatch(635);   // the browsers show places too
+    frame().dispatch(335);
+    frame().dispatch(336);
+    frame().dispatch(630);
+    frame().dispatch(631);
+    frame().dispatch(632);
+    ASSERT_TRUE(views->locals && views->globals && views->varbrowsers[630] && views->varbrowsers[631] &&
+                views->varbrowsers[632]);
+    std::vector<std::string> locals(std::begin(kScalarLocals), std::end(kScalarLocals)), globals;
+    for (const char* g : kScalarGlobals) globals.push_back(g);
+    for (const char* m : kScalarMembers) globals.push_back(std::string("gb.") + m);
+    for (const char* m : kAllMembers) globals.push_back(std::string("ga.") + m);
+    auto compare = [&](const std::string& window, vek::VarTreePane& pane, const std::string& path,
+                       const std::string& expr) {
+        const QModelIndex item = finditem(pane, path);
+        if (!item.isValid()) return missing.push_back(window + " " + path + ": no item");
+        const std::string shown = shownvalue(item.data().toString().toStdString()), want = printed(expr);
+        if (shown != want) missing.push_back(window + " " + path + " shows " + shown + ", x prints " + want);
+    };
+    for (const std::string& path : locals) {
+        compare("Locals", *views->locals->pane(0), path, path);
+        compare("630", *views->varbrowsers[630], path, path);
+    }
+    for (const std::string& name : globals) {
+        const std::string path = "scal.c:" + name;
+        compare("Globals", *views->globals->pane(0), path, name);
+        compare("631", *views->varbrowsers[631], path, name);
+        compare("632", *views->varbrowsers[632], path, name);
+    }
+    // the aggregate windows of the two structures: every member
+    for (const char* s : {"gb", "ga"}) {
+        const size_t open = views->aggviews.size();
+        sendcmd(frame(), std::string("x ") + s);   // (not captured: a window opens)
+        ASSERT_EQ(views->aggviews.size(), open + 1);
+        vek::VarTreePane* shows = nullptr;   // (the windows are kept by address)
+        for (auto& [win, view] : views->aggviews)
+            if (view && finditem(*view->pane(), std::string("(") + s + ")").isValid()) shows = view->pane();
+        ASSERT_NE(shows, nullptr);
+        vek::VarTreePane& pane = *shows;
+        const bool isbits = s[1] == 'b';
+        for (const char* m : isbits ? std::vector<const char*>(std::begin(kScalarMembers), std::end(kScalarMembers))
+                                    : std::vector<const char*>(std::begin(kAllMembers), std::end(kAllMembers)))
+            compare("aggregate", pane, std::string("(") + s + ")." + m, std::string(s) + "." + m);
+    }
+    // Monitors
+    for (const std::string& path : locals) sendcmd(frame(), "monit " + path);
+    for (const std::string& name : globals) sendcmd(frame(), "monit " + name);
+    ASSERT_NE(views->monitors, nullptr);
+    for (const auto& m : views->montree.items) {
+        const std::string want = m->expr + " = " + printed(m->expr);
+        if (m->text != want) missing.push_back("Monitors shows " + m->text + ", x prints " + want);
+    }
+    // the Stack window's line of the call: name=value for each parameter
+    auto* stack = views->machine.sviews[0];
+    ASSERT_NE(stack, nullptr);
+    ASSERT_FALSE(stack->model().lines.empty());
+    std::string want = "use(";
+    for (int i = 0; i < 8; ++i) want += std::string(i ? "," : "") + kScalarLocals[i] + "=" + printed(kScalarLocals[i]);
+    const std::string line = stack->model().lines[0].text;
+    if (line.rfind(want + ")", 0) != 0) missing.push_back("Stack shows " + line + ", x prints " + want + ")");
+
+    // Update, Ok without an edit (choose: the text proposed taken), changes
+    // no register and no byte at the place a variable window shows (in one
+    // build: the text proposed is the value's, wherever it lies)
+    if (*GetParam()) {
+        EXPECT_EQ(missing, std::vector<std::string>{});
+        return;
+    }
+    auto unchanged = [&](const std::string& what, const std::string& place, const std::function<std::string()>& choose) {
+        auto bytes = [&] {
+            std::vector<uint8_t> b;
+            if (place.empty() || place.rfind("reg.", 0) == 0) return b;
+            const uint32_t a = uint32_t(std::strtoul(place.c_str(), nullptr, 0));
+            for (uint32_t i = 0; i < 8; ++i) b.push_back(d->s.target.mem.getbyte(a + i));
+            return b;
+        };
+        const auto regs = registers();
+        const auto before = bytes();
+        if (const std::string why = choose(); !why.empty()) missing.push_back(what + " Update: " + why);
+        else if (registers() != regs || bytes() != before) missing.push_back(what + " Update without an edit changed it");
+    };
+    auto placeof = [&](vek::VarTreePane& pane, const std::string& path) {
+        return shownplace(finditem(pane, path).data().toString().toStdString());
+    };
+    // (the dialog that proposes it: the popup tests above)
+    auto inpane = [&](const std::string& window, vek::VarTreePane& pane, const std::string& path) {
+        const std::string shown = finditem(pane, path).data().toString().toStdString();
+        unchanged(window + " " + path, shownplace(shown), [&]() -> std::string {
+            const QModelIndex item = finditem(pane, path);
+            const vek::VarTree::Node* n = pane.model()->node(item);
+            const std::string text = vek::varupdatetext(n->var(), n->last);
+            return pane.applyupdate(item, text) ? "" : text + " refused";
+        });
+        const std::string after = finditem(pane, path).data().toString().toStdString();
+        if (after != shown) missing.push_back(window + " " + path + " Update without an edit: " + shown + " became " + after);
+    };
+    for (const std::string& path : locals) inpane("Locals", *views->locals->pane(0), path);
+    for (const std::string& name : globals) inpane("Globals", *views->globals->pane(0), "scal.c:" + name);
+    // and from the Monitors window, its dialog answered with Ok
+    formanswer() = [this](FormDialog& f) {
+        ++answered;
+        f.ok();
+    };
+    QTreeWidget* mtree = views->monitors->view();
+    for (int i = 0; i < mtree->topLevelItemCount(); ++i) {
+        const std::string expr = views->monitors->itemof(mtree->topLevelItem(i))->expr;
+        const bool local = std::find(locals.begin(), locals.end(), expr) != locals.end();
+        const std::string place = local ? placeof(*views->locals->pane(0), expr) : placeof(*views->globals->pane(0), "scal.c:" + expr);
+        unchanged("Monitors " + expr, place, [&]() -> std::string {
+            const int asked = answered;
+            views->monitors->command(350, mtree->topLevelItem(i));
+            return answered == asked + 1 ? "" : "no dialog";
+        });
+    }
+    sendcmd(frame(), "del /m *");
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, ScalarWindows, ::testing::Values("", "-O"),
+                         [](const auto& info) { return std::string(*info.param ? "optimized" : "plain"); });
 
 // The line popup of a line number in the Source window, without and with an
 // event on the line, and the event popup of a code line in the Disassembly:

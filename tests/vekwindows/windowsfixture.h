@@ -177,13 +177,14 @@ protected:
         QTreeWidget* tree = views->monitors->view();
         return tree->topLevelItemCount() == 1 ? tree : nullptr;
     }
-    // name.c holding text, built with qvbuild +debug in the source folder:
-    // the object ("" when the build failed; its messages in name.log).
-    std::string built(const std::string& name, const char* text) {
+    // name.c holding text, built with qvbuild +debug and flags (-O, say) in
+    // the source folder: the object ("" when the build failed; its messages
+    // in name.log).
+    std::string built(const std::string& name, const char* text, const std::string& flags = "") {
         std::ofstream(src.file(name + ".c")) << text;
         const std::string stem = src.path().string() + "/" + name;
-        const std::string cmd = std::string(QVBUILD_PATH) + " +debug -o " + stem + ".o " + stem + ".c >" + stem +
-                                ".log 2>&1";
+        const std::string cmd = std::string(QVBUILD_PATH) + " +debug " + flags + " -o " + stem + ".o " + stem +
+                                ".c >" + stem + ".log 2>&1";
         return std::system(cmd.c_str()) == 0 ? stem + ".o" : std::string();
     }
     // A control of a dialog by its number.

@@ -72,6 +72,9 @@ RULES = {
                  "has no other code there (an if whose test gcc folds), its line is compared on neither side",
     "brace": "gcc gives the line of a block's '{' the jump at the end of an if's then block, where gdb stops: "
              "gdb's stop on a line that holds a '{' alone is not compared",
+    "return jump": "gcc may give the jump of a return to its function's end the line of another return of the "
+                   "function, where gdb stops: gdb's stop in a call right after a stop there on a return "
+                   "statement, on another line than the function's closing '}', is not compared",
     "call order": "C leaves open the order of the calls of one expression; where the two compilers make them in "
                   "other orders, a call sees what the calls made before it left: a global that a call does not "
                   "change is compared, at its stops, with the value the calls vek made before it left in gdb's trace, "
@@ -311,6 +314,21 @@ def labelnops(exe, table, file, text):
     r = run(["objdump", "-d", "--no-show-raw-insn", exe])
     nops = {int(m.group(1), 16) for m in re.finditer(r"^\s*([0-9a-f]+):\s+nop\s*$", r.stdout, re.M)}
     return {n for n in candidates if all(a in nops for a, _ in ranges[n])}
+
+
+def returnjumps(stops, text):
+    """The stops that follow a stop on a return statement in one call
+    (same function and depth, no call begun) on another line than the
+    function's closing '}': after a return only the call's end runs, and
+    gcc may give its jump there the line of another return (a for's
+    block's return, 41324)."""
+    out = []
+    for before, s in zip(stops, stops[1:]):
+        if not s["begins"] and len(s["stack"]) == len(before["stack"]) and \
+                s["stack"][0]["function"] == before["stack"][0]["function"] and s["line"] != before["line"] and \
+                re.match(r"\s*return\b", text(before)) and text(s).strip() != "}":
+            out.append(s)
+    return out
 
 
 def foldedlines(table, file, text):
@@ -1079,6 +1097,10 @@ def compareprogram(report, args, name, sources, work, flags=(), start="main", st
             continue
         kept.append(s)
     continuation, g = len(g) - len(kept), kept
+    # gcc's jump from a return to the function's end on another return's
+    # line (the rule "return jump")
+    jumps = {id(s) for s in returnjumps(g, text)}
+    g = [s for s in g if id(s) not in jumps]
     paths, locals_ = {}, {}
     for s in g:
         ps = paths.setdefault(s["stack"][0]["function"], [])
@@ -1117,7 +1139,8 @@ def compareprogram(report, args, name, sources, work, flags=(), start="main", st
         report.count(build, "programs")
         if cut:
             report.count(build, "cut")
-        report.count(build, "gdb stops", len(g) + midline + continuation + labelled + braces)
+        report.count(build, "gdb stops", len(g) + midline + continuation + labelled + braces + len(jumps))
+        report.count(build, "rule return jump", len(jumps))
         report.count(build, "rule return", midline)
         report.count(build, "rule continuation", continuation)
         report.count(build, "rule label nop", labelled)
@@ -1279,13 +1302,14 @@ def summary(report, tolerate, programs=None):
         c = report.counts[build]
         total = sum(n for (b, k), n in report.diffs.items() if b == build)
         out.append("%s (%s): programs %d, gdb stops %d (by the rules: %d back on the calling line, %d on a "
-                   "later line of the statement before, %d on a statement vek gives no code, %d on a label's nop, %d on a '{' alone), "
+                   "later line of the statement before, %d on a statement vek gives no code, %d on a label's nop, %d on a '{' alone, "
+                   "%d on a return's jump), "
                    "vek stops %d (by the rules: %d at a function's start, %d on the line before, %d back on the "
                    "calling line, %d on a statement gcc gives no code), compared stops %d, values %d (%d by the calls' order), "
                    "data events %d, differences %d" %
                    (build, "qvbuild " + " ".join(BUILDS[build]), c.get("programs", 0), c.get("gdb stops", 0),
                     c.get("rule return", 0), c.get("rule continuation", 0), c.get("rule no code vek", 0),
-                    c.get("rule label nop", 0), c.get("rule brace", 0), c.get("vek stops", 0), c.get("rule entry", 0), c.get("rule statement", 0),
+                    c.get("rule label nop", 0), c.get("rule brace", 0), c.get("rule return jump", 0), c.get("vek stops", 0), c.get("rule entry", 0), c.get("rule statement", 0),
                     c.get("rule return vek", 0), c.get("rule no code", 0),
                     c.get("compared stops", 0), c.get("values", 0), c.get("rule call order", 0),
                     c.get("data events", 0), total))

@@ -34,6 +34,7 @@
 #include "vek/views/qt/eventdialogs.h"
 #include "vek/views/qt/pickdialogs.h"
 #include "vek/views/varmodel/varbind.h"
+#include "vek/views/varmodel/vartree.h"
 
 namespace vek::views {
 
@@ -1076,6 +1077,15 @@ void ViewSet::updatevar(const std::string& name, QPoint at) {
     // the field shows the value as eval prints it (in a format: "eval /x"),
     // the text after its first '='
     auto shown = [this, &name](char letter) {
+        // (a floating value as the shortest text that reads back as it:
+        // eval's ten digits would round it, and Ok would write that)
+        if (!letter) {
+            const char* p = name.c_str();
+            int error = 0;
+            ExprPtr v(xexpr(p, error, 1));
+            if (v && !error && v->isfloat())
+                return QString::fromStdString(exacttext(v->dbl(), v->base() == tc::Float));
+        }
         std::string value = capture(letter ? std::string("eval /") + letter + " " + name : "eval " + name);
         const size_t eq = value.find('=');
         value = eq == std::string::npos ? std::string() : value.substr(eq + 1);

@@ -143,6 +143,9 @@ struct EventRecord {
     // 't' of a function's entry only (/E): it matches at the function's
     // start record, once per call, not at the statements of its first line.
     bool entry = false;
+    // the order of making: a walk of the list leaves alone the events made
+    // while it runs (by a body), which are tested from the next stop on
+    uint64_t made = 0;
 };
 
 // One monitor: an expression (or a memory location) that the data views
@@ -283,6 +286,7 @@ struct Debugger {
     uint16_t lastevent = 0;
     char locerror = 0;
     int walking = 0;                 // chkevents walks in progress
+    uint64_t eventsmade = 0;         // events made so far (EventRecord::made)
     // Aggregate windows open on screen; every event test after a step
     // closes or freezes them through dropaggregates.
     int aggregatewins = 0;

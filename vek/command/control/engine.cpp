@@ -1076,6 +1076,11 @@ static bool internalevent(Debugger& d, Cursor& text, bool idle) {
         if (!after2) return false;
         rest = skipblanks(after2);
     }
+    // text after the location is refused before anything runs
+    if (*rest && *rest != ';' && *rest != '}') {
+        puterror({msgtext(68), "';': ", rest, "\n"});   // missing
+        return false;
+    }
     text = rest;
     return true;
 }

@@ -46,6 +46,7 @@ EventRecord* Debugger::newevent(int user, bool watch, bool enabled, uint32_t cou
     e->count = e->countdown = count ? count : 1;
     e->kind = k;
     e->confined = confined > 0;
+    e->made = ++eventsmade;
     lastevent = n;
     EventRecord* raw = e.get();
     events.insert(events.begin() + long(i), std::move(e));
@@ -68,6 +69,17 @@ static void update(Debugger& d, EventRecord& e, uint32_t count, const std::strin
     puttext({d.eventline(e)});
 }
 
+// Whether an event of kind k stands where a new one of the same key is
+// asked for. A user's event is updated by the user's: a breakpoint by a
+// breakpoint, a watchpoint by a watchpoint (a break where a watchpoint
+// stands is a second event, which stops there). A stop point of go and step
+// serves for another to the same place (a body's go at every pass), and is
+// never a user's: it stops there whatever the user's event there is
+// (switched off, a watchpoint, a count), and leaves it as it was.
+static bool samekey(const EventRecord& e, char k, int user, bool watch) {
+    return !e.removed && e.kind == k && (e.user != 0) == (user != 0) && e.watch == watch;
+}
+
 // The creators' common part: an event of the same key is updated, else a
 // new one is made and given its body.
 template <class Same>
@@ -77,8 +89,8 @@ static Cursor makeevent(Debugger& d, Cursor text, char k, Same same, uint32_t co
     Cursor after = takebody(text, body);
     made = nullptr;
     for (auto& e : d.events)
-        if (!e->removed && e->kind == k && same(*e)) {
-            update(d, *e, count, body, after != text);
+        if (samekey(*e, k, user, watch) && same(*e)) {
+            if (user) update(d, *e, count, body, after != text);
             return after;
         }
     made = d.newevent(user, watch, enabled, count, k);
@@ -324,11 +336,11 @@ Cursor Debugger::newlineevents(Cursor text, const LocationSpec& loc, uint32_t co
     }
     const bool entry = func && !loc.line && !whole;
     for (auto& e : events)
-        if (!e->removed && e->kind == 't' && e->file == file && e->func == func && e->first == first &&
+        if (samekey(*e, 't', user, watch) && e->file == file && e->func == func && e->first == first &&
             e->entry == entry) {
             std::string body;
             Cursor after = takebody(text, body);
-            update(*this, *e, count, body, after != text);
+            if (user) update(*this, *e, count, body, after != text);
             return after;
         }
     if (loc.line) {
@@ -409,10 +421,12 @@ EventRecord* Debugger::chkevents(CallFrame* frame, LineRecord* line, bool afters
     const bool perinsn = !afterstep;
     EventRecord* stopper = nullptr;
     EventRecord* watcher = nullptr;
+    const uint64_t madebefore = eventsmade;
+    std::vector<std::string> told;  // the data changes said in this walk
     ++walking;
     for (size_t i = 0; i < events.size(); ++i) {
         EventRecord* e = events[i].get();
-        if (e->removed || !e->enabled) continue;
+        if (e->removed || !e->enabled || e->made > madebefore) continue;
         bool match = false, gone = false;
         switch (e->kind) {
         case 'a':
@@ -499,12 +513,17 @@ EventRecord* Debugger::chkevents(CallFrame* frame, LineRecord* line, bool afters
         // Triggered: what the body and the callbacks see of the profile
         // is up to date.
         takeprofile();
-        // A data change is told for the stop points of go and step too.
+        // A data change is told for the stop points of go and step too,
+        // once for the user's event and a go's stop point on one text.
         if (mode.level <= 1 && (e->user || e->kind == 'd')) {
             if (e->kind == 'd') {
-                std::string where = line && line->owner ? " " + line->owner->name + "():" + std::to_string(line->line)
-                                                        : std::string(" ????");
-                puttext({e->text, msgtext(msgid::Modified), where, "\n"});
+                if (std::find(told.begin(), told.end(), e->text) == told.end()) {
+                    told.push_back(e->text);
+                    std::string where = line && line->owner
+                                            ? " " + line->owner->name + "():" + std::to_string(line->line)
+                                            : std::string(" ????");
+                    puttext({e->text, msgtext(msgid::Modified), where, "\n"});
+                }
             } else if (!e->watch) {
                 std::string part = eventline(*e);
                 part = part.substr(0, part.find("  {"));
@@ -515,6 +534,9 @@ EventRecord* Debugger::chkevents(CallFrame* frame, LineRecord* line, bool afters
         if (e->watch) ++e->hits;
         e->countdown = e->count;
         fireeventcbs(e->number);
+        // an event the body (or a callback) made under a lower number
+        // stands before this one now: the walk goes on after this one
+        while (i < events.size() && events[i].get() != e) ++i;
         if (!e->user) rmevent(e->number, 1);
         if (!e->watch && !stopper) stopper = e;
         if (!watcher) watcher = e;

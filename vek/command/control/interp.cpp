@@ -212,11 +212,18 @@ Cursor cmdinput(Debugger& d, Cursor text, int) {
 
 // ---- events
 
+// Whether a statement goes on at p: text that is no location ("*wp",
+// "(glob)") is an expression there, and a '*' followed by more is no "all".
+bool goeson(Cursor p) {
+    p = skipblanks(p);
+    return *p && *p != ';' && *p != '{' && *p != '}';
+}
+
 // Event numbers (or '*') of /A and /S, switched on or off.
 Cursor switchevents(Debugger& d, Cursor p, char letter, Cursor text) {
     for (;;) {
         p = skipblanks(p);
-        if (*p == '*') {
+        if (*p == '*' && !goeson(p + 1)) {
             d.setevents(letter, -1);
             return p + 1;
         }
@@ -246,15 +253,17 @@ Cursor eventcmd(Debugger& d, Cursor text, int user, bool watch) {
     for (;;) {
         LocationSpec loc;
         Cursor after = parseloc(d.loc, p, loc);
-        if (!loc.given) {
+        if (!loc.given && !goeson(after)) {
             d.listevents(watch);
             d.norefresh = true;
             return after;
         }
         if (iscodeloc(loc) && !d.di().lines.empty()) {
             d.locerror = 0;
+            Cursor at = after;
             after = d.newlineevents(after, loc, count, user, whole, watch, enabled);
-            if (d.locerror) return after;
+            // a place not found skips its statement alone (its body too)
+            if (d.locerror) return stmtend(at);
         } else if (isbadaddress(d.loc, loc)) {
             puterror({msgtext(32), ": ", d.loc.lasttext, "\n"});   // bad argument
             return lineend(text);
@@ -265,7 +274,8 @@ Cursor eventcmd(Debugger& d, Cursor text, int user, bool watch) {
             puterror({msgtext(msgid::BadBreak), ": ", d.loc.lasttext, "\n"});
             return lineend(text);
         } else {
-            // An expression, read from the location's start.
+            // An expression, read from the location's start (one that
+            // begins with no name too: "*wp", "(glob)").
             after = d.exprevent(p, count, user, watch, enabled);
             if (!after) return lineend(text);
         }
@@ -339,7 +349,7 @@ Cursor cmddelete(Debugger& d, Cursor text, int) {
     if (!p) return lineend(text);
     const bool monitors = !o.letters.empty() && o.letters.back() == 'M';
     p = skipblanks(p);
-    if (*p == '*') {
+    if (*p == '*' && !goeson(p + 1)) {
         if (monitors)
             d.rmmonit(-1);
         else
@@ -362,7 +372,7 @@ Cursor cmddelete(Debugger& d, Cursor text, int) {
     for (;;) {
         LocationSpec loc;
         Cursor after = parseloc(d.loc, p, loc);
-        if (!loc.given) return after;
+        if (!loc.given && !goeson(after)) return after;
         std::string what = d.loc.lasttext;
         bool removed = false;
         auto drop = [&](auto pred) {
@@ -375,9 +385,20 @@ Cursor cmddelete(Debugger& d, Cursor text, int) {
             d.rmevent(int(loc.line), 1);
             removed = true;
         } else if (iscodeloc(loc)) {
+            // a file, function or line that is not there is said as a
+            // break there says it
             FileRecord* file = loc.file ? findfile(d.di(), loc.file) : nullptr;
-            FunctionRecord* func = locfunction(loc);
-            if (!loc.function || func) {   // a function not found is reported
+            FunctionRecord* func = loc.file && !file ? nullptr : locfunction(loc);
+            const FileRecord* in = func ? func->file : file;
+            const uint32_t lo = func ? func->firstline : in ? in->firstline : 0;
+            const uint32_t hi = func ? func->lastline : in ? in->lastline : 0;
+            const uint32_t last = loc.endline > 0 ? uint32_t(loc.endline) : loc.line;
+            if (loc.file && !file) {
+                puterror({loc.file, ": ", msgtext(msgid::NoFile), "\n"});
+            } else if (in && loc.line && (loc.line < lo || loc.line > hi || last > hi)) {
+                puterror({func ? func->name + "()" : in->name, ":", std::to_string(loc.line), ": ",
+                          msgtext(msgid::NoLine), "\n"});
+            } else if (!loc.function || func) {   // a function not found is reported
                 drop([&](const EventRecord& e) {
                     if (e.kind != 't') return false;
                     if (file && e.file != file) return false;
@@ -615,7 +636,9 @@ Cursor Debugger::dispatchcmd(Cursor text, int user) {
             if (!result) result = lineend(text);
         }
     }
-    if (quitting) return result;
+    // A quit ends the rest of the line, a block's '}' too: nothing after it
+    // runs, and a block it leaves open is no error.
+    if (quitting) return nullptr;
     if (!norefresh) ++refreshing;
     // Internal events live for the outermost command that made them.
     if (cleanup && !norefresh && mode.level == 0) dropinternalevents();

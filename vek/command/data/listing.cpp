@@ -152,11 +152,14 @@ void printsource(Debugger& d, bool showcode, const LocationSpec& loc, bool count
     DebugInfo& di = d.di();
     const FileRecord* file = nullptr;
     uint32_t first = loc.line, last = loc.endline > 0 ? uint32_t(loc.endline) : loc.line;
+    // no line at all: the whole function or file (a range from line 0
+    // starts at the first line)
+    const bool whole = !loc.line && loc.endline <= 0;
     if (loc.function) {
         const FunctionRecord* f = locfunction(loc);
         if (!f) return;
         file = f->file;
-        if (!loc.line) {
+        if (whole) {
             first = f->firstline;
             last = f->lastline;
         }
@@ -166,7 +169,7 @@ void printsource(Debugger& d, bool showcode, const LocationSpec& loc, bool count
             puterror({msgtext(75), ": ", loc.file, "\n"});
             return;
         }
-        if (!loc.line) {
+        if (whole) {
             first = file->firstline;
             last = file->lastline;
         }

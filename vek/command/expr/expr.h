@@ -243,6 +243,18 @@ uint32_t typesizeof(const ExprValue& v);    // size of v's type
 uint32_t elementsize(const ExprValue& v);   // size of what v points to
 bool isstrtype(const ExprValue& v);
 uint64_t readval(const ExprValue& v, uint8_t code);
+// The value of an integer object of code (a character, short, int or long
+// type, one of their bit-fields or enums) from the container read for it
+// (its bytes right-aligned, or a whole register): signed types
+// sign-extended, unsigned ones zero-extended, a bit-field's bits at the
+// shift and width of desc's bit word. readval and the variable windows
+// read through it.
+uint32_t intvalue(uint8_t code, uint32_t raw, const TypeDesc& desc);
+// The text of such a value in a format of the format language; a format of
+// a radix or an unsigned one ("0x%hl", "%ul") shows it masked to the
+// type's width, so a char -1 shows as 0xff or 255 and as -1 with "%l".
+bool masksvalue(const char* format);
+std::string inttext(uint8_t code, uint32_t value, const char* format);
 void writeval(const ExprValue& v, uint64_t bits);
 // Whether readval and writeval reach v in a register (its address is then
 // a debug register number) rather than in memory.

@@ -198,6 +198,21 @@ bool valuefield(const ExprValue& v, uint32_t& shift, uint32_t& mask) {
     return !v.derived() && fieldat(v, v.base(), valueinreg(v), shift, mask);
 }
 
+uint32_t intvalue(uint8_t code, uint32_t raw, const TypeDesc& desc) {
+    switch (code) {
+    case tc::SChar: case tc::Char: return uint32_t(int32_t(int8_t(raw)));
+    case tc::CharEnum: case tc::ShortEnum: return enumvalue(code, desc.agg, raw);
+    case tc::UChar: return raw & 0xFF;
+    case tc::Short: return uint32_t(int32_t(int16_t(raw)));
+    case tc::UShort: return raw & 0xFFFF;
+    case tc::CharBits: case tc::ShortBits: case tc::IntBits: case tc::LongBits:
+        return (raw >> ((desc.bitword >> 8) & 0x1F)) & bitmask(desc.bitword & 0xFF);
+    default: return raw;
+    }
+}
+
+bool masksvalue(const char* format) { return format[0] == '0' || (format[0] && format[1] == 'u'); }
+
 uint64_t readval(const ExprValue& v, uint8_t code) {
     if (code == tc::Pointer)
         return inregister(v.kind) ? reg(v, v.address) : getlong(v.address);
@@ -205,16 +220,14 @@ uint64_t readval(const ExprValue& v, uint8_t code) {
     bool r = inreg(v.kind, code);
     int n = objbytes(code);
     switch (code) {
-    case tc::SChar: case tc::Char: return uint32_t(int32_t(int8_t(getraw(v, 1, r))));
-    case tc::CharEnum: return enumvalue(code, descof(v).agg, getraw(v, 1, r));
-    case tc::ShortEnum: return enumvalue(code, descof(v).agg, getraw(v, 2, r));
-    case tc::UChar: return getraw(v, 1, r) & 0xFF;
-    case tc::Short: case tc::SFract: return uint32_t(int32_t(int16_t(getraw(v, 2, r))));
-    case tc::UShort: return getraw(v, 2, r) & 0xFFFF;
+    case tc::SChar: case tc::Char: case tc::CharEnum: case tc::UChar: case tc::Short: case tc::UShort:
+    case tc::ShortEnum: case tc::CharBits: case tc::ShortBits: case tc::IntBits: case tc::LongBits:
+        return intvalue(code, getraw(v, n, r), descof(v));
+    case tc::SFract: return uint32_t(int32_t(int16_t(getraw(v, 2, r))));
     case tc::Int: case tc::UInt: case tc::Long: case tc::ULong: case tc::Enum: case tc::IntEnum:
     case tc::LongEnum: case tc::LFract:
         return getraw(v, 4, r);
-    case tc::CharBits: case tc::ShortBits: case tc::IntBits: case tc::LongBits: case tc::Bool: {
+    case tc::Bool: {
         uint32_t shift = 0, mask = 0;
         fieldat(v, code, r, shift, mask);
         return (getraw(v, n, r) >> shift) & mask;
@@ -388,12 +401,12 @@ namespace {
 
 // A character between the quotes (quote) of a character or string
 // display, written so that the evaluator reads the same character back: a
-// backslash and the quote itself escaped too. A character shown alone
-// escapes every byte above 126 as well (no byte of its own is text there).
+// backslash and the quote itself escaped too, and every byte above 126 (no
+// byte of its own is text there, and the output is UTF-8).
 std::string escapedchar(uint8_t c, char quote) {
     static const char names[] = "abtnvfr";   // 7 to 13
     if (c >= 7 && c <= 13) return std::string("\\") + names[c - 7];
-    if (c < 32 || c == 127 || (quote == '\'' && c > 127)) return fmt("\\%oc", c);
+    if (c < 32 || c >= 127) return fmt("\\%oc", c);
     if (c == '\\' || c == uint8_t(quote)) return std::string("\\") + char(c);
     return std::string(1, char(c));
 }
@@ -515,21 +528,24 @@ const char* letterfmt(const ExprValue& v, char letter) {
 }
 
 // Masks a value to the width of a char or short type.
-uint32_t masked(const ExprValue& v) {
-    if (v.derived()) return v.u32();
-    switch (v.base()) {
-    case tc::SChar: case tc::Char: case tc::UChar: case tc::CharBits: case tc::CharEnum: return v.u32() & 0xFF;
-    case tc::Short: case tc::UShort: case tc::ShortBits: case tc::ShortEnum: return v.u32() & 0xFFFF;
-    default: return v.u32();
+uint32_t masked(uint8_t code, uint32_t v) {
+    switch (code) {
+    case tc::SChar: case tc::Char: case tc::UChar: case tc::CharBits: case tc::CharEnum: return v & 0xFF;
+    case tc::Short: case tc::UShort: case tc::ShortBits: case tc::ShortEnum: return v & 0xFFFF;
+    default: return v;
     }
 }
 
 std::string numbertext(const ExprValue& v, const char* format, bool mask) {
     if (v.isfloat()) return fmt(format, v.dbl());
-    return fmt(format, mask ? masked(v) : v.u32());
+    return fmt(format, mask && !v.derived() ? masked(v.base(), v.u32()) : v.u32());
 }
 
 }  // namespace
+
+std::string inttext(uint8_t code, uint32_t value, const char* format) {
+    return fmt(format, masksvalue(format) ? masked(code, value) : value);
+}
 
 std::string valuetext(const ExprValue& v, char letter) {
     size_t room = MaxParts;
@@ -547,8 +563,7 @@ std::string valuetextat(const ExprValue& v, char letter, int depth, size_t& room
     if (ll && letter != 'c') return lltext(v.bits, letter, base == tc::LLong);
     if (!v.derived() && (base == tc::Struct || base == tc::Union)) return structtext(v, letter, depth, room);
     if (const char* f = letterfmt(v, letter)) {
-        bool mask = f[0] == '0' || f[1] == 'u' || letter == 'h';
-        return numbertext(v, f, mask);
+        return numbertext(v, f, masksvalue(f) || letter == 'h');
     }
     if (top == step::Ptr) {
         if (step::top(step::drop(v.type)) == step::Func) {
@@ -568,7 +583,7 @@ std::string valuetextat(const ExprValue& v, char letter, int depth, size_t& room
     if (v.kind == term::Counter) return fmt("%ul", v.u32());
     const char* f = typefmt(base, nullptr);
     if (!f) return fmt("%l", v.u32());
-    return numbertext(v, f, f[0] == '0' || f[1] == 'u');
+    return numbertext(v, f, masksvalue(f));
 }
 
 }  // namespace
@@ -674,7 +689,7 @@ std::string vartext(const ExprValue& v, int depth, size_t& room) {
     if (v.isfloat()) return dbltext(v.dbl());
     const char* f = typefmt(base, nullptr);
     if (!f) return "(no format)";
-    return numbertext(v, f, f[0] == '0' || f[1] == 'u');
+    return numbertext(v, f, masksvalue(f));
 }
 
 }  // namespace

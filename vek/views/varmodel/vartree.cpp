@@ -1,6 +1,7 @@
 // Variable texts and trees (see vartree.h).
 #include "vek/views/varmodel/vartree.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -117,13 +118,6 @@ std::string floattext(double value, bool aggregate) {
     return sign + mant + "e" + (exp < 0 ? "-" : "+") + ex;
 }
 
-uint32_t bitfieldbits(uint32_t unit, uint32_t word, int unitbits) {
-    uint32_t width = word & 0xFF, offset = (word >> 8) & 0x1F;
-    if (unitbits < 32) unit &= (1u << unitbits) - 1;
-    uint32_t v = offset >= 32 ? 0 : unit >> offset;
-    return width >= 32 ? v : v & ((1u << width) - 1);
-}
-
 bool ispformat(const std::string& f) {
     size_t i = f.find('%');
     if (i == std::string::npos) return false;
@@ -204,19 +198,16 @@ std::string varvaluetext(const VarRecord& var, uint32_t address, const std::stri
         out = fmtone(fmt, v & 0xFFFF);
         break;
     }
-    case tc::SChar: case tc::Char: case tc::UChar: case tc::CharBits: case tc::CharEnum: {
-        uint32_t v = (inreg ? reg(address) : (cls == sc::EnumMem ? var.value : byte(address))) & 0xFF;
-        if (code == tc::CharBits) v = bitfieldbits(v, var.desc.bitword, 8);
-        if (code == tc::Char && (v & 0x80)) v |= 0xFF00;
-        store = v;
-        out = fmtone(fmt, v & 0xFFFF);
-        break;
-    }
+    // the value as the evaluator reads it (signed chars and shorts
+    // sign-extended), shown as it shows it
+    case tc::SChar: case tc::Char: case tc::UChar: case tc::CharBits: case tc::CharEnum:
     case tc::Short: case tc::UShort: case tc::ShortBits: case tc::ShortEnum: {
-        uint32_t v = (inreg ? reg(address) : cls == sc::EnumMem ? var.value : mem(address, 2)) & 0xFFFF;
-        if (code == tc::ShortBits) v = bitfieldbits(v, var.desc.bitword, 16);
+        const bool ischar = basetypesize(code) == 1;
+        uint32_t v = (inreg ? reg(address) : cls == sc::EnumMem ? var.value : mem(address, ischar ? 1 : 2)) &
+                     (ischar ? 0xFFu : 0xFFFFu);
+        v = intvalue(code, v, var.desc);
         store = v;
-        out = fmtone(fmt, v);
+        out = inttext(code, v, fmt.c_str());
         break;
     }
     case tc::SFract: case tc::LFract: {
@@ -233,11 +224,11 @@ std::string varvaluetext(const VarRecord& var, uint32_t address, const std::stri
         bool isint = code == tc::Int || code == tc::IntBits || code == tc::UInt || code == tc::IntEnum;
         int n = isint && src.intsize < 4 ? 2 : 4;
         uint32_t v = inreg ? reg(address) : cls == sc::EnumMem ? var.value : mem(address, n);
-        if (code == tc::IntBits || code == tc::LongBits) v = bitfieldbits(v, var.desc.bitword, 32);
+        v = intvalue(code, v, var.desc);
         if (isint && src.intsize < 4) v &= 0xFFFF;
         store = v;
         if (!isint && ispformat(fmt)) out = readtgtstr(src.getbyte, v);
-        else out = fmtone(fmt, v);
+        else out = inttext(code, v, fmt.c_str());
         break;
     }
     case tc::LLong: case tc::ULLong: {
@@ -282,6 +273,19 @@ std::string varvaluetext(const VarRecord& var, uint32_t address, const std::stri
     return out;
 }
 
+std::string exacttext(double d, bool single) {
+    if (std::isnan(d)) return std::signbit(d) ? "-nan" : "nan";
+    // beyond every double: the evaluator reads an infinity
+    if (std::isinf(d)) return d < 0 ? "-1e999" : "1e999";
+    char buf[64];
+    const auto r = single ? std::to_chars(buf, buf + sizeof buf - 3, float(d))
+                          : std::to_chars(buf, buf + sizeof buf - 3, d);
+    std::string t(buf, r.ptr);
+    // a floating constant, not an integer one
+    if (t.find_first_of(".e") == std::string::npos) t += ".0";
+    return t;
+}
+
 std::string varupdatetext(const VarRecord& var, uint64_t last) {
     char buf[64];
     uint8_t c = uint8_t(var.type);
@@ -289,7 +293,7 @@ std::string varupdatetext(const VarRecord& var, uint64_t last) {
     else if (c == tc::Float || c == tc::Double || c == tc::LDouble) {
         double d;
         std::memcpy(&d, &last, 8);
-        std::snprintf(buf, sizeof buf, "%f", d);
+        return exacttext(d, c == tc::Float);
     } else if (c == tc::LLong) std::snprintf(buf, sizeof buf, "%lld", (long long)last);
     else if (c == tc::ULLong) std::snprintf(buf, sizeof buf, "%llu", (unsigned long long)last);
     else std::snprintf(buf, sizeof buf, "%i", int32_t(uint32_t(last)));

@@ -28,10 +28,6 @@ struct VarSource {
 // "nan", "-nan", "inf", "-inf". Aggregate windows drop a leading 0 of the exponent.
 std::string floattext(double value, bool aggregate = false);
 
-// Bits of a bit-field: width in the low byte of word, offset in bits 8-12.
-// Width 32 (or more) is every bit; bits beyond the unit read 0.
-uint32_t bitfieldbits(uint32_t unit, uint32_t word, int unitbits);
-
 // Whether a format has the conversion p (the string format).
 bool ispformat(const std::string& format);
 // One or more pointer or array steps ending at a character type.
@@ -51,9 +47,12 @@ std::string varvaluetext(const VarRecord& var, uint32_t address, const std::stri
                          bool aggregate = false);
 std::string placetext(const VarRecord& var, uint32_t address, bool frameset, bool aggregate);
 
-// The update dialog's first text of a record's last value: "%f" for
-// floating types, "0x%x" for a derived type, else decimal (64 bits for
-// long long).
+// The update dialog's first text of a record's last value: for floating
+// types the shortest text that the evaluator reads back as the same value
+// (of a float: as the same float; an infinity as 1e999, -1e999), "0x%x" for
+// a derived type, else decimal (64 bits for long long). Ok without an edit
+// then writes the value it was.
+std::string exacttext(double d, bool single);
 std::string varupdatetext(const VarRecord& var, uint64_t last);
 
 // Window kinds that share the tree: layout and placeholder differ.
