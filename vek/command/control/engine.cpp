@@ -1045,7 +1045,7 @@ static bool internalevent(Debugger& d, Cursor& text, bool idle) {
     // text that is no location ("-1", "*p") is an expression: refused, or
     // made an event, before anything runs
     const bool given = loc.given || (*rest && *rest != ';' && *rest != '}');
-    if (idle) d.mode.stepsleft = d.mode.stepping && !given ? 1 : 32000;
+    if (idle) d.mode.stepsleft = d.mode.stepping && !given ? 1 : StepLimit;
     if (!given) return true;
     if (!loc.given) {
         if (!(rest = d.exprevent(text, 1, 0, false, true))) return false;
