@@ -173,7 +173,7 @@ TEST(Events, ABodyMayDeleteItsOwnEventAndNotLoad) {
 TEST(Events, AWrittenListReadBackGivesTheSameEvents) {
     qvtest::Scratch dir("vekevents");
     Vek v;
-    v.run("break /C:2 _add {regs}\nwatch main.c:15 {mess \"}{\\\"}\"}\nbreak @0x1064\nwatch /C:4 fact()");
+    v.run("break /C:2 _add {regs}\nwatch main.c:15 {mess \"}{\\\"}\"}\nbreak @0x1064 {x '}'; x '{'}\nwatch /C:4 fact()");
     std::string before;
     for (auto& e : v.d->events) before += v.d->eventline(*e);
     v.run("write ev.in\ndelete *\ninput ev.in");
@@ -181,7 +181,7 @@ TEST(Events, AWrittenListReadBackGivesTheSameEvents) {
     for (auto& e : v.d->events) after += v.d->eventline(*e);
     EXPECT_EQ(after, before);
     EXPECT_EQ(dir.read("ev.in"),
-              "break /C:2 _add {regs}\nwatch main.c:15 {mess \"}{\\\"}\"}\nbreak @0x1064\nwatch /C:4 fact():5:9\n");
+              "break /C:2 _add {regs}\nwatch main.c:15 {mess \"}{\\\"}\"}\nbreak @0x1064 {x '}'; x '{'}\nwatch /C:4 fact():5:9\n");
 }
 
 // A place that is not there is said alike by break, go and delete; a

@@ -509,13 +509,13 @@ bool readbracebody(const char*& cursor, std::string& body) {
     const char* start = ++p;
     int level = 1;
     for (; *p; ++p) {
-        // a brace in a quoted text ("t=%d}\n" of mess) is the text's; a
-        // quote never closed is a character of its own
-        if (*p == '"')
+        // a brace in a quoted text ("t=%d}\n" of mess, or '}') is the
+        // text's; a quote never closed is a character of its own
+        if (*p == '"' || *p == '\'')
             for (const char* q = p + 1; *q; ++q) {
                 if (*q == '\\' && q[1]) {
                     ++q;
-                } else if (*q == '"') {
+                } else if (*q == *p) {
                     p = q;
                     break;
                 }
