@@ -134,7 +134,7 @@ constexpr LibRow libfuncs[] = {
     {"sinh", "double ", "double x", "Hyperbolic Sine"},
     {"sprintf", "int ", "char *s, const char *format, ...", "Formatted Output to a String"},
     {"sqrt", "double ", "double x", "Square Root"},
-    {"srand", "void ", "unsigned int seed", "Seed the Pseudo-Random Numbers"},
+    {"srand", "void ", "unsigned int start", "Start the Pseudo-Random Numbers Anew"},
     {"sscanf", "int ", "const char *s, const char *format, ...", "Formatted Input from a String"},
     {"strcat", "char *", "char *dst, const char *src", "Append a String"},
     {"strchr", "char *", "const char *s, int c", "Find a Character in a String"},
