@@ -6,6 +6,7 @@
 //
 // Volatile leaves and indirections are never numbered alike: each read of a
 // volatile object happens as written.
+#include <algorithm>
 #include <unordered_map>
 
 #include "generator/gen.h"
@@ -263,15 +264,6 @@ bool computesinplace(int op) {
     }
 }
 
-bool hasdouble(const GenNode* n, uint8_t code) {
-    if (!n) return false;
-    if (n->typecode() == code) return true;
-    if (n->isleaf()) return false;
-    if (hasdouble(n->left, code)) return true;
-    if (n->op == ir::O_COND && hasdouble(n->middle, code)) return true;
-    return hasright(n) && hasdouble(n->right, code);
-}
-
 }  // namespace
 
 bool sametree(const GenNode* a, const GenNode* b) {
@@ -334,12 +326,9 @@ RegSet genbind(Gen& G, GenNode* n, uint32_t w, RegSet s, uint8_t t) {
     ExprState& x = G.ex;
     uint8_t hint = x.hint, limit = x.limit;
     x.hint = 0;
-    if (hasdouble(n->right, ir::T_DOUBLE) && x.limit <= gpr(6))
-        x.limit = gpr(6);
-    else if (hasdouble(n->right, ir::T_FLOAT) && x.limit <= gpr(4))
-        x.limit = gpr(4);
-    else if (x.limit < gpr(3))
-        x.limit = gpr(3);
+    // the value lives while the rest runs: above r3 and the registers of
+    // the helpers the rest calls
+    x.limit = std::max({x.limit, helperreach(n->right), gpr(3)});
     GenNode* L = n->left;
     s = genexpr(G, L, LK_REG, s, L->typecode());
     x.hint = hint;

@@ -405,7 +405,13 @@ RegSet genbinop(Gen& G, GenNode* n, uint32_t w, RegSet s, const Row* R) {
     bool rightfirst = asg || (n->op != G_COPY && regneed(Rt) > regneed(L));
     bool found = false;
     RegSet result = failset();
-    for (int order = 0; order < 4 && !found; ++order) {
+    // when both operands call, whichever goes first would hold its value in
+    // a register that the other's call needs: the orders that push it come
+    // first
+    static constexpr int kOrders[2][4] = {{0, 1, 2, 3}, {2, 3, 0, 1}};
+    const int* orders = kOrders[hascall(L) && hascall(Rt) ? 1 : 0];
+    for (int i = 0; i < 4 && !found; ++i) {
+        int order = orders[i];
         restorestate(G, snap, &s);
         RegSet cur = s;
         bool leftfirst = (order == 0 || order == 2) != rightfirst;
@@ -416,10 +422,13 @@ RegSet genbinop(Gen& G, GenNode* n, uint32_t w, RegSet s, const Row* R) {
         uint8_t ft = leftfirst ? ltype : rtype, st = leftfirst ? rtype : ltype;
         cur = genexpr(G, first, fk, cur, ft);
         if (!setvalid(cur)) {
-            if (order == 2) genpanic(G, "LTR bop");
+            if (order == 2 && i > 0) genpanic(G, "LTR bop");
             if ((order < 2 && first == L) || (order == 3 && first == Rt)) break;
             continue;
         }
+        // the first value lives while the second's code runs: above the
+        // registers of the helpers that code calls
+        if (order < 2 && !moveabove(G, first, cur, helperreach(second))) continue;
         uint8_t pushedfrom = 0;
         if (order >= 2) {
             pushedfrom = plainreg(first->loc.reg);
@@ -536,8 +545,10 @@ RegSet genasgn(Gen& G, GenNode* n, uint32_t w, RegSet s, uint32_t d) {
     }
     RegSet before = s;
     s = genexpr(G, L, d | W_DEST, s, L->typecode());
+    // the place's registers live while the value's code runs
+    if (setvalid(s) && !moveabove(G, L, s, helperreach(n))) s = failset();
     if (!setvalid(s)) return s;
-    uint32_t k = w & (W_NOVALUE | W_OWN);
+    uint32_t k = w & W_OWN;
     if (search) {
         R = findtemplate(G, n, 1);
         if (R) k |= w & W_NOVALUE;
@@ -615,37 +626,7 @@ RegSet genincdec(Gen& G, GenNode* n, uint32_t w, RegSet s) {
     // old value stay above those.
     bool floating = xt == ir::T_FLOAT || xt == ir::T_DOUBLE;
     uint8_t high = xt == ir::T_DOUBLE ? gpr(6) : gpr(4);
-    auto inhelper = [&](uint8_t r) { return r >= gpr(3) && r <= high; };
-    auto moveout = [&](uint8_t& reg, bool owned) {
-        if (ispair(reg)) {
-            uint8_t first = static_cast<uint8_t>(reg - 61);
-            if (!inhelper(first) && !inhelper(static_cast<uint8_t>(first + 1))) return true;
-            for (uint8_t c = static_cast<uint8_t>(high + 1); c < gpr(12); ++c) {
-                if (!setin(s, c) || !setin(s, static_cast<uint8_t>(c + 1))) continue;
-                G.store.addchars(" mr " + genregname(c) + "," + genregname(first) + "; mr " +
-                                 genregname(static_cast<uint8_t>(c + 1)) + "," +
-                                 genregname(static_cast<uint8_t>(first + 1)) + ";");
-                countsize(G, 2);
-                if (owned) setadd(s, reg);
-                reg = pairof(c);
-                setdel(s, reg);
-                setdel(G.regs.scratch, reg);
-                return true;
-            }
-            return false;
-        }
-        if (!inhelper(reg)) return true;
-        uint8_t nr = firstfree(G, s, static_cast<uint8_t>(high + 1), gpr(12));
-        if (!nr) return false;
-        G.store.addchars(" mr " + genregname(nr) + "," + genregname(reg) + ";");
-        countsize(G, 1);
-        if (owned) setadd(s, reg);
-        setdel(s, nr);
-        reg = nr;
-        return true;
-    };
-    if (floating && !moveout(X->loc.reg, (X->flags & NF_OWNSREG) != 0)) return failset();
-    if (floating && X->loc.index && !moveout(X->loc.index, (X->flags & NF_OWNSINDEX) != 0)) return failset();
+    if (floating && !moveabove(G, X, s, high)) return failset();
     n->loc = X->loc;
     n->flags = 0;
     bool inmem = X->loc.indir == 1 && X->loc.reg >= 1 && X->loc.reg <= 32 && xt >= 1 && xt <= 8;

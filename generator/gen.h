@@ -485,6 +485,11 @@ int inplaceop(int op);
 bool usesstorage(const GenNode* n, uint8_t code);
 bool hascall(const GenNode* n);
 bool hastype(const GenNode* n, uint32_t type);
+// The highest register that the run-time helpers called by a tree's code
+// take operands or give results in (r4 for floats, r6 where a double takes
+// part), 0 when the code calls none. The helpers keep every other register,
+// so a value that lives while that code runs stays above it.
+uint8_t helperreach(const GenNode* n);
 void narrowbytes(GenNode* n, int flag);
 size_t treesize(const GenNode* n);
 // The registers a tree needs while it is computed (Sethi-Ullman): a constant
@@ -554,6 +559,10 @@ bool runhandler(Gen& G, GenNode* n, const Row& row, RegSet& free, std::string& t
 // ---- regs.cpp ----
 void resetexpr(Gen& G);
 uint8_t firstfree(Gen& G, const RegSet& s, uint8_t first, uint8_t last);
+// Copies the registers of n (its value's register or pair, its base and
+// index registers) that lie in r3..high to free registers above high, where
+// a helper call that writes r3..high leaves them; false when none is free.
+bool moveabove(Gen& G, GenNode* n, RegSet& s, uint8_t high);
 // The register a node gets for kinds k and type t; cached: the register
 // already holds o's value (the content cache found it).
 bool allocreg(Gen& G, GenNode* n, uint32_t k, const RegSet& s, uint8_t t, const GenNode* o, bool* cached = nullptr);

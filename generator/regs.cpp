@@ -92,6 +92,36 @@ uint8_t firstfree(Gen& G, const RegSet& s, uint8_t first, uint8_t last) {
     return 0;
 }
 
+bool moveabove(Gen& G, GenNode* n, RegSet& s, uint8_t high) {
+    auto below = [&](int r) { return r >= gpr(3) && r <= high; };
+    auto moveout = [&](uint8_t& reg, uint32_t own) {
+        bool pair = ispair(reg);
+        uint8_t first = pair ? static_cast<uint8_t>(reg - 61) : reg;
+        if (!below(first) && !(pair && below(first + 1))) return true;
+        uint8_t to = 0;
+        for (int c = high + 1; c + (pair ? 1 : 0) <= gpr(12) && !to; ++c)
+            if (setin(s, static_cast<uint8_t>(c)) && (!pair || setin(s, static_cast<uint8_t>(c + 1))))
+                to = static_cast<uint8_t>(c);
+        if (!to) return false;
+        std::string text = " mr " + genregname(to) + "," + genregname(first) + ";";
+        if (pair)
+            text += " mr " + genregname(static_cast<uint8_t>(to + 1)) + "," +
+                    genregname(static_cast<uint8_t>(first + 1)) + ";";
+        emit(G, text, pair ? 2 : 1);
+        if (n->flags & own) setadd(s, reg);
+        reg = pair ? pairof(to) : to;
+        setdel(s, reg);
+        setdel(G.regs.scratch, reg);
+        for (int i = 0; i < (pair ? 2 : 1); ++i) cacheforget(G, static_cast<uint8_t>(to + i));
+        // the copy is the node's own, whoever held the register it came from
+        n->flags |= own;
+        return true;
+    };
+    Location& l = n->loc;
+    if (isreg(l.reg) && !moveout(l.reg, NF_OWNSREG)) return false;
+    return !isreg(l.index) || moveout(l.index, NF_OWNSINDEX);
+}
+
 // ---- the content cache ----
 
 uint8_t regcache(Gen& G, const RegSet* s, const GenNode* o, int mode, bool* hit) {

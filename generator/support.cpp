@@ -271,6 +271,42 @@ bool hascall(const GenNode* n) {
     return hasrightchild(n) && hascall(n->right);
 }
 
+namespace {
+
+bool isfloating(const GenNode* n) {
+    uint8_t t = n ? n->typecode() : 0;
+    return t == ir::T_FLOAT || t == ir::T_DOUBLE;
+}
+
+bool isdouble(const GenNode* n) { return n && n->typecode() == ir::T_DOUBLE; }
+
+}  // namespace
+
+uint8_t helperreach(const GenNode* n) {
+    // a reference reads the register its binding computed
+    if (!n || n->isleaf() || n->op == G_CSEREF) return 0;
+    uint8_t reach = helperreach(n->left);
+    if (n->op == ir::O_COND) reach = std::max(reach, helperreach(n->middle));
+    const GenNode* r = hasrightchild(n) ? n->right : nullptr;
+    reach = std::max(reach, helperreach(r));
+    bool helper;
+    switch (n->op) {
+        case ir::O_IND: case ir::O_COMMA: case ir::O_ARG: case ir::O_CALL: case ir::O_CALLARGS:
+        case ir::O_ASM: case ir::O_ASMARGS: case ir::O_ADDR: case G_CSEBIND:
+            helper = false;
+            break;
+        // a selection moves values; only its condition is tested
+        case ir::O_COND: helper = isfloating(n->left); break;
+        // a plain assignment converts only between types
+        case ir::O_ASSIGN:
+            helper = n->left->typecode() != (r ? r->typecode() : 0) && (isfloating(n->left) || isfloating(r));
+            break;
+        default: helper = isfloating(n) || isfloating(n->left) || isfloating(r);
+    }
+    if (helper) reach = std::max(reach, (isdouble(n) || isdouble(n->left) || isdouble(r)) ? gpr(6) : gpr(4));
+    return reach;
+}
+
 bool hastype(const GenNode* n, uint32_t type) {
     if (!n) return false;
     if (n->type == type) return true;

@@ -8,6 +8,7 @@
 // installed.
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,81 @@ std::string longloops(int statements) {
            "    int k;\n"
            "    for (k = 0; k < 64; k++) a[k] = k * 7 + 1;\n"
            "    r[0] = f(2); r[1] = f(0); r[2] = f(-1); r[3] = g();\n"
+           "    return 0;\n"
+           "}\n";
+}
+
+// n terms joined by " + ".
+std::string terms(int n, const std::function<std::string(int)>& term) {
+    std::string e;
+    for (int k = 0; k < n; ++k) e += (k ? " + " : "") + term(k);
+    return e;
+}
+
+const char* const kLongDecls =
+    "float a = 1.5f, b = 2.5f, c = 3.5f, d = 4.5f, e = 5.5f, f = 6.5f, g = 7.5f, h = 8.5f, i = 9.5f, j = 10.5f;\n"
+    "double v[8] = {1.5, -2.25, 3.0, 0.5, 7.0, -1.0, 2.0, 4.0};\n"
+    "int w[8] = {3, -5, 7, 11, -13, 17, 19, 23};\n"
+    "float cf(float x) { return x * 0.5f + 1; }\n"
+    "double cd(double x) { return x * 0.25 - 1; }\n";
+
+std::string fname(int k) { return std::string(1, "abcdefghij"[k % 10]); }
+std::string elem(const char* array, int k) { return std::string(array) + "[" + std::to_string(k % 8) + "]"; }
+// ten float products; ten float and double calls, some times a float;
+// sixteen double products
+std::string floatproducts() { return terms(10, [](int k) { return fname(k) + "*2"; }); }
+std::string mixedcalls() {
+    return terms(10, [](int k) {
+        return (k % 2 ? "cf(" + fname(k) + ")" : "cd(" + elem("v", k) + ")") + (k % 3 ? "" : "*b");
+    });
+}
+std::string doubleproducts() {
+    return terms(16, [](int k) { return elem("v", k) + "*" + std::to_string(k % 5 + 1) + ".25"; });
+}
+
+// Long sums and chains in which every term calls: products of floats (a
+// run-time helper each), calls of float and double functions, of int and
+// long long ones, a right-leaning chain of doubles, ints beside floats.
+std::string longchains() {
+    std::string chain = "v[7]";
+    for (int k = 0; k < 12; ++k) chain = elem("v", k) + " * (" + chain + " + 0.75)";
+    return "int r[8];\n" + std::string(kLongDecls) +
+           "int ci(int x) { return x * 3 - 1; }\n"
+           "long long cl(long long x) { return x * 5 + 2; }\n"
+           "int D(double x) { union { double d; unsigned w[2]; } u; u.d = x; return (int)(u.w[0] ^ (u.w[1] * 3u)); }\n"
+           "float s0(void) { return " + floatproducts() + "; }\n"
+           "float s1(void) { float s; s = " + mixedcalls() + "; return s; }\n"
+           "float s2(void) { return " + terms(100, [](int k) { return fname(k) + "*" + std::to_string(k % 7 + 1); }) +
+           "; }\n"
+           "double s3(void) { return " + doubleproducts() + "; }\n"
+           "double s4(void) { return " + chain + "; }\n"
+           "double s5(void) { return " + terms(12, [](int k) {
+               const std::string forms[4] = {elem("w", k) + "*" + fname(k), elem("v", k), elem("w", k),
+                                             "(" + fname(k) + " - " + elem("w", k) + ")"};
+               return forms[k % 4];
+           }) + "; }\n"
+           "int s6(void) { int s; s = " + terms(12, [](int k) { return "ci(" + elem("w", k) + ")"; }) + "; return s; }\n"
+           "long long s7(void) { long long s; s = " + terms(12, [](int k) { return "cl(" + elem("w", k) + ")"; }) +
+           "; return s; }\n"
+           "int main(void) {\n"
+           "    r[0] = D(s0()); r[1] = D(s1()); r[2] = D(s2()); r[3] = D(s3());\n"
+           "    r[4] = D(s4()); r[5] = D(s5()); r[6] = s6(); r[7] = (int)s7();\n"
+           "    return 0;\n"
+           "}\n";
+}
+
+// The same sums as the tests of conditions, loops and selections.
+std::string longconditions() {
+    std::string S = floatproducts(), C = mixedcalls(), D = doubleproducts();
+    return "int r[8];\n" + std::string(kLongDecls) +
+           "int c0(float x) { if (" + S + " > x) return 1; return 2; }\n"
+           "int c1(float x) { return (" + S + " > x) && (" + C + " > x) ? 3 : 4; }\n"
+           "int c2(double x) { int n = 0; while (" + D + " > x && n < 5) { x += 100; n++; } return n; }\n"
+           "int c3(double x) { return x < " + C + " ? (int)(" + D + ") : (int)(" + S + "); }\n"
+           "int c4(float x) { return !(" + S + " - x) + (" + C + " != x) * 2 + (x >= " + D + ") * 4; }\n"
+           "int main(void) {\n"
+           "    r[0] = c0(5); r[1] = c0(500); r[2] = c1(200); r[3] = c1(2);\n"
+           "    r[4] = c2(-300); r[5] = c3(1); r[6] = c4(115); r[7] = c4(1);\n"
            "    return 0;\n"
            "}\n";
 }
@@ -559,6 +635,37 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {1, 0, 1, 1, 0, 0, 0, 7777, 7777, 0, -1110966273, 1043857408}, true},
+    // a floating value computed from the place it is stored to: the place's
+    // address, index and the other operand live while a helper or a call runs
+    {"FloatTargetsReadInTheirOwnValues",
+     "int r[12];\n"
+     "float ratio; static float sratio; double dratio; float fa[4]; double da[4];\n"
+     "struct P { int k; float m; double d; } pv, *pp = &pv;\n"
+     "float scale(float x, int k) { return x * k; }\n"
+     "double dscale(double x, int k) { return x * k; }\n"
+     "int f0(void) { float f = 4.5f; ratio = f; f = -41.0f; ratio = ratio + f; return (int)ratio; }\n"
+     "int main(void) {\n"
+     "    float f = 4.5f; double d = 4.5; int i = 2;\n"
+     "    r[0] = f0();\n"
+     "    ratio = 4.5f; f = scale(-20.5f, 2); ratio = ratio + f; r[1] = (int)ratio;\n"
+     "    sratio = 4.5f; sratio += f; r[2] = (int)sratio;\n"
+     "    ratio = 4.5f; ratio = f * ratio; r[3] = (int)ratio;\n"
+     "    dratio = d; d = dscale(-20.5, 2); dratio = d + dratio; r[4] = (int)dratio;\n"
+     "    fa[i] = 4.5f; fa[i] = fa[i] - f; r[5] = (int)fa[i];\n"
+     "    da[i] = 4.5; da[i] *= d; r[6] = (int)da[i];\n"
+     "    pp->m = 4.5f; pp->m = pp->m / f * 100; r[7] = (int)pp->m;\n"
+     "    pp->d = 4.5; pp->d += d; r[8] = (int)pp->d;\n"
+     "    fa[i] = 4.5f; fa[i] = (fa[i] * scale(-2.5f, 1)) * fa[i]; r[9] = (int)fa[i];\n"
+     "    da[i] = 4.5; da[i] = (da[i] + dscale(-2.5, 3)) + da[i]; r[10] = (int)(da[i] * 10);\n"
+     "    pp->d = 4.5; pp->d = (pp->d * dscale(1.5, 2)) * pp->d; r[11] = (int)pp->d;\n"
+     "    return 0;\n"
+     "}\n",
+     {-36, -36, -36, -184, -36, 45, -184, -10, -36, -50, 15, 60}, true},
+    // sums of many terms that each call a helper or a function: a value
+    // waits above the helpers' registers, or on the stack around a call
+    {"LongFloatingSumsAndCallChains", longchains(),
+     {1079902208, 1077954560, 1084393728, 1079494656, -1061485302, -1069268992, 222, 414}, true},
+    {"LongFloatingSumsInConditions", longconditions(), {1, 2, 4, 3, 4, 95, 6, 2}, true},
     {"CountedLoopsPastTheBranchReach", longloops(1100), {64281824, 0, 0, 2029830008}},
     // expressions whose evaluation orders have to be searched at every level
     {"RightNestedDivisions", divisions(40), {490, 0}},
