@@ -11,8 +11,8 @@
 # status 0 when every result agrees, 1 when one differs or a build fails,
 # 77 (skipped) when the cross compiler or the emulator is missing. FILE
 # lists differences known for now, one a line: "OP, MODE, N" (at most N
-# values may differ) or "OP, MODE, fails" (the build may stop); fewer is
-# told, so that the list is lowered.
+# values may differ) or "OP, MODE, fails" (the build may stop); fewer
+# fails too, so that the list never exceeds the truth.
 import os
 import shutil
 import subprocess
@@ -205,7 +205,10 @@ def main():
             bad, ndiff = compare(want, got, table, mode, wordlabels(d))
             counts.append('%s %d' % (mode, ndiff))
             if limit == 'fails' or ndiff < (limit or 0):
-                print('%s: %s known for now, %d values differ: the known list can be lowered' % (
+                # a known list above the truth would let a fault come back
+                # unseen: it must be lowered with the mend
+                failed = True
+                print('%s: %s known, but %d values differ: lower the known list' % (
                     mode, 'a failure' if limit == 'fails' else 'at most %d values' % limit, ndiff))
             if bad:
                 within = limit != 'fails' and ndiff <= limit
