@@ -71,18 +71,21 @@ def split(line):
 
 # what the dialect says where csmith mixes pointer types (it passes and
 # assigns an `int32_t *` where a `float *` is expected, and back)
-MIXED = re.compile(r'^#error cpppc [^:]*:(\d+)\((\d+)(?:\+(\d+))?\) incompatible (?:pointer|argument|compare) type')
+MIXED = re.compile(r'^#error cpppc [^:]*:(\d+)\((\d+)(?:\+(\d+))?\) incompatible (?:pointer|argument|compare|return) type')
 
 
 def operand(line, col, width):
     """(start, end) of the operand a message points at: width characters
-    from col, or without a width the postfix expression (a call, an
-    element) that ends at col."""
+    from col, or without a width the name or postfix expression (a call, an
+    element) that ends at col or just before it."""
     if width:
         return col, col + width
-    if line[col:col + 1] not in (')', ']'):
-        return None
     k = col
+    if line[k:k + 1] not in (')', ']'):
+        k = len(line[:col].rstrip()) - 1
+    end = k + 1
+    if k >= 0 and (line[k].isalnum() or line[k] == '_'):
+        return re.search(r'[A-Za-z_]\w*$', line[:end]).start(), end
     while k >= 0 and line[k] in ')]':
         depth = 0
         while k >= 0:
@@ -92,10 +95,10 @@ def operand(line, col, width):
             k -= 1
         m = re.search(r'[A-Za-z_]\w*\s*$', line[:k])
         if m:
-            return m.start(), col + 1
+            return m.start(), end
         j = len(line[:k].rstrip()) - 1
         if j < 0 or line[j] not in ')]' or line[k] == '(':
-            return k, col + 1
+            return k, end
         k = j
     return None
 
