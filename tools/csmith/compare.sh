@@ -51,10 +51,12 @@ if [ "${CSMITH_FLOAT:-0}" = 1 ]; then
   (eval "$passlimits"; exec python3 "$here/prepare.py" --casts "$B/qvbuild" $inc -dRANDPROG_SIM -o casts.o prog.c) >/dev/null 2>&1
   rm -f casts.o
 fi
-# A union that overlays bit-fields reads them in the reference's order.
+# The reference multiplies and adds in separate steps as we do (no fused
+# multiply-add). A union that overlays bit-fields reads them in the
+# reference's order.
 extra=""
 if grep -q '^union' prog.c && grep -qE '^ +(const +)?(volatile +)?unsigned +f[0-9]+ *: *[0-9]+ *;' prog.c; then extra="-p-rb"; fi
-ref="powerpc-linux-gnu-gcc -std=gnu89 -fsigned-char -O1 -w -I$here/include -I$d"
+ref="powerpc-linux-gnu-gcc -std=gnu89 -fsigned-char -O1 -ffp-contract=off -w -I$here/include -I$d"
 {
   echo "# reference"
   echo "$ref -Dmain=csmain -c -o prog.ref.o prog.c && $ref -c -o harness.o harness.c && powerpc-linux-gnu-gcc -static -o ref prog.ref.o harness.o && qemu-ppc ./ref"
