@@ -112,7 +112,7 @@ class Place:
         self.where, self.t = where, t
         c = cname(t)
         s = t
-        self.params, self.args, self.local, self.after = '', '', '', []
+        self.params, self.args, self.local, self.setup, self.after = '', '', '', '', []
         self.filedecl, self.otherdecl = [], []
         if t == 'bf':
             # a bit-field lives only in a structure: global, local, through a
@@ -120,7 +120,7 @@ class Place:
             self.filedecl = ['struct BFS { unsigned pad : 3; unsigned f : 11; unsigned t : 5; } gbfs, *pbfs = &gbfs;']
             self.lv = {'global': 'gbfs.f', 'local': 'lb.f', 'member': 'pbfs->f'}[where]
             if where == 'local':
-                self.local = 'struct BFS lb; lb.t = 3; '
+                self.local, self.setup = 'struct BFS lb; ', 'lb.t = 3; '
             return
         if where == 'global':
             self.filedecl, self.lv = ['%s G_%s;' % (c, s)], 'G_%s' % s
@@ -250,7 +250,7 @@ class PlaceProgram(floats.FloatProgram):
             stmts = stmts + [s]
             labels = labels + [what] * w
         n = len(self.funcs)
-        body = place.local + other.local + ' '.join(stmts)
+        body = place.local + other.local + place.setup + ' '.join(stmts)
         text = 'static void c%d(%s) { %s }' % (n, params, body)
         self.funcs.append(text)
         xt, kt = self.table(t, xs), self.table(other.t, ks)
