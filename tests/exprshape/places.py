@@ -16,6 +16,7 @@
 #
 #   place.T.PLACE.K T float (f) or double (d) in PLACE: every arithmetic
 #                   operator (value, both self-reading forms and compound),
+#                   negation and ++/-- (with K the target's own type),
 #                   every comparison (as a value and as an if's test, the
 #                   target on either side), conversions from every integer
 #                   type and from the other floating type; against float,
@@ -299,6 +300,23 @@ class PlaceProgram(floats.FloatProgram):
             self.fn(place, other, stmts, labels, xs, ks, 'arith %s in %s, k %s %s' % (t, place.where, kt, other.kind),
                     stack)
 
+    def unary(self, place, xs, stack):
+        """The target negated into itself, and incremented and
+        decremented before and after (the value and the target)."""
+        t, P = place.t, place.lv
+        stmts, labels = [], []
+        s, w = put(t, P)
+        for e in ('%s = -%s' % (P, P), '%s = +%s' % (P, P), '%s = -(-%s)' % (P, P), '%s = 0 - %s' % (P, P)):
+            stmts.append('%s = xin_%s; %s; %s' % (P, t, e, s))
+            labels += [e] * w
+        for e in ('%s++' % P, '++%s' % P, '%s--' % P, '--%s' % P):
+            v, _ = put(t, e)
+            stmts.append('%s = xin_%s; %s %s' % (P, t, v, s))
+            labels += [e] * w + ['%s after %s' % (P, e)] * w
+        other = Other('const', 'i', '0')
+        other.param = 'int k'
+        self.fn(place, other, stmts, labels, xs, ['0'], 'unary %s in %s' % (t, place.where), stack)
+
     def compare(self, place, other, xs, ks, stack, ops):
         P, O = place.lv, other.x
         stmts, labels = [], []
@@ -407,9 +425,25 @@ def floattarget(p, t, where, full, j0=0, others=None):
     """Every operator of a floating target in one place (full: every
     kind and every value, against the types others; else a share)."""
     place = Place(where, t)
+    if not full:
+        # one function: the other operand's type, kind and values, and
+        # whether comparisons follow, going round
+        kt = gen.rotate(['f', 'd', gen.rotate(gen.LOOPINTS, j0 // 3)], j0)
+        kind = gen.rotate(KINDS, j0 // 2)
+        xs = kvalues(t, 2, j0 * 5)
+        ks = [k for k in kvalues(kt, 3, j0 * 7) if kind != 'const' or not k.startswith('@')][:2]
+        other = Other(kind, kt, ks[0])
+        ks = ks[:1] if kind == 'const' else ks
+        stack = j0 % 3 == 1 and where not in ('regparam', 'stackparam')
+        p.arith(place, other, xs, ks, stack)
+        p.unary(place, xs, stack)
+        if j0 % 4 == 1 and kind != 'const':
+            p.compare(place, other, xs, ks, stack, CMP)
+        return j0 + 1
     j = j0
-    nx = 99 if full else 3
-    others = others or ['f', 'd', gen.rotate(gen.LOOPINTS, j0)]
+    nx = 99
+    if others == [t]:
+        p.unary(place, kvalues(t, nx, j), False)
     for kt in others:
         for kind in (KINDS if full else [gen.rotate(KINDS, j + (kt == 'd'))]):
             stack = (j % 3 == 1) and where not in ('regparam', 'stackparam')
@@ -446,6 +480,16 @@ def inttarget(p, t, where, full, j0=0):
     """An integer target in one place read in its own value (full: every
     kind, every other type and value; else a share)."""
     place = Place(where, t)
+    if not full:
+        kt = gen.rotate(['i', 'u', 'c'] if t in ('ll', 'ull') else ['i', 'u', 'c', 'f', 'd', 's'], j0)
+        kind = gen.rotate(KINDS, j0 // 2)
+        if isfloat(kt):
+            xs, ks = [x for x in ivalues(t) if 0 <= ival(x, t) < 100][:2], ['1.5f' if kt == 'f' else '2.25']
+        else:
+            xs, ks = kvalues(t, 2, j0 * 5), kvalues(kt, 2, j0 * 7)
+        other = Other(kind, kt, ks[0])
+        p.intops(place, other, xs, ks[:1] if kind == 'const' else ks, j0 % 3 == 1 and 'param' not in where)
+        return j0 + 1
     j = j0
     others = (['i', 'u', 'c', 'us', 'f', 'd'] + (['ll'] if t != 'bf' else [])) if full else [
         gen.rotate(['i', 'u', 'c', 'f', 'd', 's'], j0)]
@@ -621,7 +665,7 @@ def sums(p, seed, count, shapes=()):
             call = regargs + ([STACKVALS.rstrip(', ')] if stkargs else []) + stkargs
             p.runners.append('    %s c%d(%s);' % (' '.join(sets[r]), n, ', '.join(call)))
         count = nrows * len(labels)
-        p.cases.append((p.nwords, count, '%s of %d terms' % ('product' if s.prod else 'sum', nterms), text))
+        p.cases.append((p.nwords, count, '%s of %d terms' % ('product' if s.prod else 'sum', len(s.terms)), text))
         p.labels.extend('%s (row %d)' % (l, r) for r in range(nrows) for l in labels)
         p.nwords += count
         p.needs.update(['f', 'd'])
@@ -660,17 +704,16 @@ def generate(which):
     elif head == 'sums':
         sums(p, int(rest), 100 if rest != '0' else 0, fixedsums() if rest == '0' else ())
     else:
+        # every floating type in every place, every integer type in one
+        # place going round, the conversions out of a few, and a few sums
         j = 0
         for t in FLOATS:
             for where in PLACES:
                 j = floattarget(p, t, where, False, j)
-                p.convout(Place(where, t), gen.rotate(gen.LOOPINTS + ['f' if t == 'd' else 'd'], j), FVALUES[t][:4],
-                          j % 2 == 0)
+                if j % 4 == 0:
+                    p.convout(Place(where, t), gen.rotate(gen.LOOPINTS + ['f' if t == 'd' else 'd'], j),
+                              FVALUES[t][:3], j % 8 == 0)
         for t in INTS:
-            for where in INTPLACES.get(t, PLACES):
-                if (j % 3 == 0) or t == 'bf':
-                    j = inttarget(p, t, where, False, j)
-                else:
-                    j += 1
-        sums(p, 1000, 10, fixedsums()[:2])
+            j = inttarget(p, t, gen.rotate(INTPLACES.get(t, PLACES), j), False, j)
+        sums(p, 1000, 1, fixedsums()[:2])
     return p
