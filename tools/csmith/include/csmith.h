@@ -66,29 +66,19 @@ static float csmith_fabsf(float x) { return x < 0 ? -x : x; }
 static double csmith_fabs(double x) { return x < 0 ? -x : x; }
 
 /* a result beyond half the type's range, or a division that would be,
-   gives the first operand, as the generator's own wrappers do */
-static float safe_add_func_float_f_f(float a, float b)
-{ return csmith_fabsf(0.5f * a + 0.5f * b) > 0.5f * FLT_MAX ? a : a + b; }
-static float safe_sub_func_float_f_f(float a, float b)
-{ return csmith_fabsf(0.5f * a - 0.5f * b) > 0.5f * FLT_MAX ? a : a - b; }
-static float safe_mul_func_float_f_f(float a, float b)
-{ return csmith_fabsf((P2M100F * a) * (P2M28F * b)) > P2M100F * (P2M28F * FLT_MAX) ? a : a * b; }
-static float safe_div_func_float_f_f(float a, float b)
-{
-    return csmith_fabsf(b) < 1.0f &&
-           (b == 0.0f || csmith_fabsf((P2M49F * a) / (P2P100F * b)) > P2M100F * (P2M49F * FLT_MAX)) ? a : a / b;
-}
-static double safe_add_func_double_f_f(double a, double b)
-{ return csmith_fabs(0.5 * a + 0.5 * b) > 0.5 * DBL_MAX ? a : a + b; }
-static double safe_sub_func_double_f_f(double a, double b)
-{ return csmith_fabs(0.5 * a - 0.5 * b) > 0.5 * DBL_MAX ? a : a - b; }
-static double safe_mul_func_double_f_f(double a, double b)
-{ return csmith_fabs((P2M100 * a) * (P2M924 * b)) > P2M100 * (P2M924 * DBL_MAX) ? a : a * b; }
-static double safe_div_func_double_f_f(double a, double b)
-{
-    return csmith_fabs(b) < 1.0 &&
-           (b == 0.0 || csmith_fabs((P2M974 * a) / (P2P100 * b)) > P2M100 * (P2M974 * DBL_MAX)) ? a : a / b;
-}
+   gives the first operand, as the generator's own wrappers do; T's
+   wrappers scaled by the powers of two MULB (a product's second operand),
+   DIVA (a quotient's first) and P2P100 (its second) */
+#define SAFE_FLOATING(T, FABS, MAX, HALF, ONE, ZERO, P2M100, MULB, DIVA, P2P100) \
+    static T safe_add_func_##T##_f_f(T a, T b) { return FABS(HALF * a + HALF * b) > HALF * MAX ? a : a + b; } \
+    static T safe_sub_func_##T##_f_f(T a, T b) { return FABS(HALF * a - HALF * b) > HALF * MAX ? a : a - b; } \
+    static T safe_mul_func_##T##_f_f(T a, T b) \
+    { return FABS((P2M100 * a) * (MULB * b)) > P2M100 * (MULB * MAX) ? a : a * b; } \
+    static T safe_div_func_##T##_f_f(T a, T b) \
+    { return FABS(b) < ONE && (b == ZERO || FABS((DIVA * a) / (P2P100 * b)) > P2M100 * (DIVA * MAX)) ? a : a / b; }
+SAFE_FLOATING(float, csmith_fabsf, FLT_MAX, 0.5f, 1.0f, 0.0f, P2M100F, P2M28F, P2M49F, P2P100F)
+SAFE_FLOATING(double, csmith_fabs, DBL_MAX, 0.5, 1.0, 0.0, P2M100, P2M924, P2M974, P2P100)
+#undef SAFE_FLOATING
 static int32_t safe_convert_func_float_to_int32_t(float a)
 { return a <= INT32_MIN || a >= INT32_MAX ? INT32_MAX : (int32_t)a; }
 
