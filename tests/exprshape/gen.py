@@ -1148,20 +1148,16 @@ def main():
             return 2
         generatebitfields(sys.argv[1][9:]).write(sys.argv[2])
         return 0
-    if sys.argv[1].startswith('float.'):
-        import floats
-        if sys.argv[1][6:] not in floats.tables():
-            print('gen.py: no floating table %s' % sys.argv[1], file=sys.stderr)
-            return 2
-        floats.generate(sys.argv[1][6:]).write(sys.argv[2])
-        return 0
-    if sys.argv[1].startswith('place.'):
-        import places
-        if sys.argv[1][6:] not in places.tables():
-            print('gen.py: no place table %s' % sys.argv[1], file=sys.stderr)
-            return 2
-        places.generate(sys.argv[1][6:]).write(sys.argv[2])
-        return 0
+    # the tables of a module of their own: prefix, module, what they are
+    for prefix, name, what in (('float.', 'floats', 'floating'), ('place.', 'places', 'place')):
+        if sys.argv[1].startswith(prefix):
+            module = __import__(name)
+            which = sys.argv[1][len(prefix):]
+            if which not in module.tables():
+                print('gen.py: no %s table %s' % (what, sys.argv[1]), file=sys.stderr)
+                return 2
+            module.generate(which).write(sys.argv[2])
+            return 0
     if sys.argv[1].startswith('calls.'):
         # calls.N: a call-shape program; calls.N.direct: the same
         # number without calls whose function operand is a call; calls.A-B:
