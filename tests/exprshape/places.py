@@ -9,7 +9,8 @@
 #
 # The one idea: each statement first sets its target from a global (xin_T,
 # what the runner passes in), so that every statement of a function starts
-# from the same value, and the target is read in its own value
+# from the same value (the first one of a target outside the function
+# finds it set by the caller), and the target is read in its own value
 # (`g = g + k`, `g = k + g`, `g += k`, `a[i] = a[i] * id(k)`,
 # `p->m = p->m - id(k)`) as well as used as a plain operand. Every result
 # is recorded bit for bit (every NaN as one word).
@@ -50,6 +51,7 @@ import floats
 import gen
 
 FLOATS = ['f', 'd']
+FILESCOPE = ['global', 'fstatic', 'elem', 'elemv', 'member', 'extern', 'twin']
 PLACES = ['global', 'fstatic', 'slocal', 'local', 'regparam', 'stackparam', 'elem', 'elemv', 'member',
           'extern', 'twin']
 KINDS = ['const', 'local', 'param', 'call']
@@ -250,13 +252,21 @@ class PlaceProgram(floats.FloatProgram):
             s, w = put(t, x)
             stmts = stmts + [s]
             labels = labels + [what] * w
+        # a target outside the function gets its first value from the
+        # caller: the first statement reads what no store before it in the
+        # function has put in a register
+        setfirst = ''
+        reset = '%s = xin_%s; ' % (place.lv, t)
+        if place.where in FILESCOPE and stmts[0].startswith(reset):
+            stmts = [stmts[0][len(reset):]] + stmts[1:]
+            setfirst = '%s = %%s[y]; ' % place.lv.replace('[gi]', '[2]')
         n = len(self.funcs)
         body = place.local + other.local + place.setup + ' '.join(stmts)
         text = 'static void c%d(%s) { %s }' % (n, params, body)
         self.funcs.append(text)
         xt, kt = self.table(t, xs), self.table(other.t, ks)
-        self.runners.append('    for (y = 0; y < %d; y++) for (z = 0; z < %d; z++) { xin_%s = %s[y]; c%d(%s%s[z]); }'
-                            % (len(xs), len(ks), t, xt, n, args, kt))
+        self.runners.append('    for (y = 0; y < %d; y++) for (z = 0; z < %d; z++) { xin_%s = %s[y]; %sc%d(%s%s[z]); }'
+                            % (len(xs), len(ks), t, xt, setfirst.replace('%s', xt), n, args, kt))
         count = len(xs) * len(ks) * len(labels)
         self.cases.append((self.nwords, count, desc, text))
         self.labels.extend('%s with x = %s, k = %s' % (l, x, k) for x in xs for k in ks for l in labels)
@@ -316,6 +326,11 @@ class PlaceProgram(floats.FloatProgram):
         other = Other('const', 'i', '0')
         other.param = 'int k'
         self.fn(place, other, stmts, labels, xs, ['0'], 'unary %s in %s' % (t, place.where), stack)
+        # a statement alone in its function: what the registers hold then
+        # differs from a statement among others
+        for k in (0, 4):
+            self.fn(place, other, stmts[k:k + 1], labels[k * w:(k + 1) * w] if k < 4 else labels[4 * w:6 * w],
+                    xs, ['0'], 'unary %s in %s, alone' % (t, place.where), stack)
 
     def compare(self, place, other, xs, ks, stack, ops):
         P, O = place.lv, other.x
