@@ -75,9 +75,25 @@ MIXED = re.compile(r'^#error cpppc [^:]*:(\d+)\((\d+)(?:\+(\d+))?\) incompatible
 
 
 def operand(line, col, width):
-    """(start, end) of the operand a message points at: width characters
-    from col, or without a width the name or postfix expression (a call, an
-    element) that ends at col or just before it."""
+    """(start, end) of the operand a message points at, with the unary
+    & and * before it (a cast between & and its operand would take an
+    address of no object)."""
+    span = postfix(line, col, width)
+    if not span:
+        return None
+    start = span[0]
+    while start > 0 and line[start - 1] in '&*':
+        before = line[:start - 1].rstrip()
+        if before and (before[-1].isalnum() or before[-1] in '_)]'):
+            break   # a binary operator
+        start -= 1
+    return start, span[1]
+
+
+def postfix(line, col, width):
+    """(start, end) of width characters from col, or without a width the
+    name or postfix expression (a call, an element) that ends at col or
+    just before it."""
     if width:
         return col, col + width
     k = col
