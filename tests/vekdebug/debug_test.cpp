@@ -1084,13 +1084,25 @@ TEST_F(DebugTest, ABodysGoPassesItsEventAndItsPlaceStopsTheRun) {
     for (const char* opt : {"", "-O"}) {
         const std::string object = build("g", source, options(opt));
         ASSERT_FALSE(object.empty());
-        for (const Row& row : rows) {
-            SCOPED_TRACE(std::string(opt) + " " + row.events);
-            const std::string what = std::string(row.shown).substr(0, 1);
-            const vekc::Result r = vek(object, std::string(row.events) + "\ngo\nx " + what + "\nquit\n");
-            EXPECT_TRUE(has(r.out, std::string("    ") + row.shown + "\n")) << r.out << r.err;
-            EXPECT_EQ(has(r.out, "program ended"), row.ends) << r.out;
-            EXPECT_EQ(r.err, "");
+        // one vek for the rows, each after a load (which removes the events)
+        std::string commands;
+        for (const Row& row : rows)
+            commands += "load " + object + "\n" + row.events + "\ngo\nx " + std::string(row.shown).substr(0, 1) +
+                        "\nmess \"@@\\n\"\n";
+        const vekc::Result r = vek(object, commands + "quit\n");
+        EXPECT_EQ(r.err, "");
+        std::vector<std::string> outs(1);
+        for (const std::string& line : vekc::lines(r.out)) {
+            if (line == "@@")
+                outs.emplace_back();
+            else
+                outs.back() += line + "\n";
+        }
+        ASSERT_EQ(outs.size(), std::size(rows) + 1) << r.out;
+        for (size_t k = 0; k < std::size(rows); ++k) {
+            SCOPED_TRACE(std::string(opt) + " " + rows[k].events);
+            EXPECT_TRUE(has(outs[k], std::string("    ") + rows[k].shown + "\n")) << outs[k];
+            EXPECT_EQ(has(outs[k], "program ended"), rows[k].ends) << outs[k];
         }
     }
 }

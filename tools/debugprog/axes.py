@@ -8,15 +8,16 @@ through another path, and every event a row makes is also saved in a
 session and in a written command file and loaded into a vek that did not
 make it, which must give the same events back (a loaded one may name the
 file or function a typed one left to the stop) and stop where gdb does;
-an event command that the Code or Data Event Editor can make (a place by
-file and line, function, address or program symbol; a data breakpoint on a
-variable by its name) is also made by the editor's model from the fields
-that say the same (the vekeditor helper), and must stop where gdb does;
+with --editor, an event command that the Code or Data Event Editor can
+make (a place by file and line, function, address or program symbol; a
+data breakpoint on a variable by its name) is also made by the editor's
+model from the fields that say the same (the vekeditor helper), and must
+stop where gdb does;
 an event the save said it could not keep (of a call's variable, or a data
 breakpoint whose address a pointer gives) must not come back.
 
   axes.py BIN TABLE [--builds plain,opt] [--known FILE] [--only TEXT]
-                    [--keep DIR] [--verbose]
+                    [--editor] [--sample] [--keep DIR] [--verbose]
 
 The table (one row a line, fields separated by " | "):
   program FILE ...            the program's files, beside the table
@@ -58,6 +59,10 @@ function takes; one where an event on a local ends with its call (gdb:
 "left the block", vek: "its function has returned") by its function: gdb
 stops in the middle of the calling line, vek at the caller's next
 statement.
+
+--sample: one row of each CMD, the FORMs taken in turn (the first CMD's
+first FORM, the second CMD's second, ...): every kind once and the forms
+spread over them, for a run that must be short.
 
 --known FILE: rows that fail for now, a line "BUILD VARIANT ID  # why"
 (BUILD plain, opt or *, VARIANT direct, session, write, editor, several of them
@@ -115,6 +120,21 @@ def readtable(path):
             row.id = base if seen[base] == 1 else "%s#%d" % (base, seen[base])
             rows.append(row)
     return program, state, rows
+
+
+def sample(rows):
+    """One row of each CMD: the n-th CMD's row of the n-th FORM (counted
+    over the table's forms, in turn), or its first one."""
+    cmds, forms = [], []
+    for r in rows:
+        cmds += [r.cmd] if r.cmd not in cmds else []
+        forms += [r.form] if r.form not in forms else []
+    out = []
+    for n, cmd in enumerate(cmds):
+        mine = [r for r in rows if r.cmd == cmd]
+        want = forms[n % len(forms)]
+        out.append(next((r for r in mine if r.form == want), mine[0]))
+    return out
 
 
 def readmarkers(folder, files):
@@ -671,7 +691,7 @@ class Runner:
                     continue
                 if row.check[0] in EVENTS + ("monit",) and not files.get("refused"):
                     variants = ("session", "write") if row.check[0] != "monit" else ("session",)
-                    if row.check[0] in EVENTS:
+                    if row.check[0] in EVENTS and self.args.editor:
                         try:
                             files["editor"] = editorcommands(self.args.bin,
                                                              commands(build.vektext(row.vek, self.markers)))
@@ -697,6 +717,8 @@ def main():
     ap.add_argument("--builds", default="plain,opt")
     ap.add_argument("--known")
     ap.add_argument("--only")
+    ap.add_argument("--editor", action="store_true")
+    ap.add_argument("--sample", action="store_true")
     ap.add_argument("--keep")
     ap.add_argument("--verbose", action="store_true")
     args = ap.parse_args()
@@ -708,6 +730,8 @@ def main():
     table = os.path.abspath(args.table)
     folder = os.path.join(os.path.dirname(table), os.path.splitext(os.path.basename(table))[0])
     program, state, rows = readtable(table)
+    if args.sample:
+        rows = sample(rows)
     markers = readmarkers(folder, program)
     known = readknown(args.known) if args.known else []
     work = args.keep or tempfile.mkdtemp(prefix="axes.")
