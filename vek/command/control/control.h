@@ -146,6 +146,9 @@ struct EventRecord {
     // the order of making: a walk of the list leaves alone the events made
     // while it runs (by a body), which are tested from the next stop on
     uint64_t made = 0;
+    // its body's last run gave a go or step: the run goes on past it (a
+    // breakpoint does not stop there)
+    bool resumed = false;
 };
 
 // One monitor: an expression (or a memory location) that the data views
@@ -205,6 +208,9 @@ constexpr uint16_t NoRefresh = 0x04, NeedLines = 0x10, NeedFrame = 0x20, Interna
 // Reaches the host or its file system (runs a program, reads or writes a
 // file, loads a program or a session): never run from a session file.
 constexpr uint16_t Host = 0x200;
+// Needs no line records when its term is a machine register or a counter
+// ("u $time = 0" passes the time point in any program).
+constexpr uint16_t RegisterFree = 0x400;
 }
 const CommandEntry* commandtable();
 // Term kinds of variables that live in registers or frames (message 53 on
@@ -523,7 +529,12 @@ struct Debugger {
     // Reports, counts and runs the bodies of the queued hits; true when a
     // data breakpoint (not a watch) stops the run.
     bool takedatahits();
+    // Runs an event's body; a go or step in it resumes the run from this
+    // event alone (e->resumed), and any place it names becomes a stop point
+    // of the run.
     void runbody(EventRecord* e);
+    // The time point ended the run at an instruction (engine.cpp).
+    void timepointstop(uint32_t at);
     // Prints the current frame's source lines (the frame command).
     void listframesrc();
     // The event for an expression location at text (evaluated from there,
