@@ -24,7 +24,7 @@ MODES = {'plain': [], 'optimized': ['-O'], 'no_cse': ['-g-nc'], 'debug': ['+debu
          'debug_optimized': ['+debug', '-O']}
 
 
-FOURBUILDS = ('conv.', 'calls.', 'float.', 'bitfield.')
+FOURBUILDS = ('conv.', 'calls.', 'float.', 'bitfield.', 'fold.')
 
 
 def defaultmodes(op):

@@ -19,6 +19,7 @@
 #   gen.py conv.TABLE DIR      a conversion table (below; also writes
 #                              DIR/labels.txt, what each word holds)
 #   gen.py --list-conv         the conversion tables
+#   gen.py fold.T DIR          a fold table (folds.py: f, d, i, sample)
 import os
 import re
 import sys
@@ -1147,6 +1148,13 @@ def main():
             print('gen.py: no floating table %s' % sys.argv[1], file=sys.stderr)
             return 2
         floats.generate(sys.argv[1][6:]).write(sys.argv[2])
+        return 0
+    if sys.argv[1].startswith('fold.'):
+        import folds
+        if sys.argv[1][5:] not in folds.tables():
+            print('gen.py: no fold table %s' % sys.argv[1], file=sys.stderr)
+            return 2
+        folds.generate(sys.argv[1][5:]).write(sys.argv[2])
         return 0
     if sys.argv[1].startswith('calls.'):
         # calls.N: a call-shape program; calls.N.direct: the same
