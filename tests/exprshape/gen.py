@@ -1142,20 +1142,16 @@ def main():
             return 2
         generatebitfields(sys.argv[1][9:]).write(sys.argv[2])
         return 0
-    if sys.argv[1].startswith('float.'):
-        import floats
-        if sys.argv[1][6:] not in floats.tables():
-            print('gen.py: no floating table %s' % sys.argv[1], file=sys.stderr)
-            return 2
-        floats.generate(sys.argv[1][6:]).write(sys.argv[2])
-        return 0
-    if sys.argv[1].startswith('fold.'):
-        import folds
-        if sys.argv[1][5:] not in folds.tables():
-            print('gen.py: no fold table %s' % sys.argv[1], file=sys.stderr)
-            return 2
-        folds.generate(sys.argv[1][5:]).write(sys.argv[2])
-        return 0
+    # the tables of their own modules: prefix, module, what a table is
+    for prefix, module, what in (('float.', 'floats', 'floating'), ('fold.', 'folds', 'fold')):
+        if sys.argv[1].startswith(prefix):
+            tables = __import__(module)
+            which = sys.argv[1][len(prefix):]
+            if which not in tables.tables():
+                print('gen.py: no %s table %s' % (what, sys.argv[1]), file=sys.stderr)
+                return 2
+            tables.generate(which).write(sys.argv[2])
+            return 0
     if sys.argv[1].startswith('calls.'):
         # calls.N: a call-shape program; calls.N.direct: the same
         # number without calls whose function operand is a call; calls.A-B:
