@@ -39,7 +39,7 @@ class WalkSeen {
 public:
     // false when p was met already
     bool insert(const InsnNode* p) {
-        size_t h = static_cast<size_t>((reinterpret_cast<uintptr_t>(p) >> 3) * 0x9E3779B97F4A7C15ull >> 54);
+        size_t h = static_cast<size_t>((reinterpret_cast<uintptr_t>(p) >> 3) * 0x9E3779B97F4A7C15ull >> (64 - kBits));
         for (;; h = (h + 1) & (kSlots - 1)) {
             if (!slots_[h]) {
                 slots_[h] = p;
@@ -51,7 +51,8 @@ public:
 
 private:
     // a power of two, at least twice the steps of a walk
-    static constexpr size_t kSlots = 1024;
+    static constexpr int kBits = 10;
+    static constexpr size_t kSlots = size_t{1} << kBits;
     static_assert(kSlots >= 2 * kWalkSteps);
     std::array<const InsnNode*, kSlots> slots_{};
 };
