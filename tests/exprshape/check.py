@@ -24,7 +24,7 @@ MODES = {'plain': [], 'optimized': ['-O'], 'no_cse': ['-g-nc'], 'debug': ['+debu
          'debug_optimized': ['+debug', '-O']}
 
 
-FOURBUILDS = ('conv.', 'calls.', 'float.', 'bitfield.', 'place.')
+FOURBUILDS = ('conv.', 'calls.', 'float.', 'bitfield.', 'place.', 'fold.')
 
 
 def defaultmodes(op):

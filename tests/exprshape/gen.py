@@ -22,6 +22,7 @@
 #   gen.py place.TABLE DIR     a table of places.py (also writes DIR/prog2.c,
 #                              the program's second file)
 #   gen.py --list-place        the place tables
+#   gen.py fold.T DIR          a fold table (folds.py: f, d, i, sample)
 import os
 import re
 import sys
@@ -1149,7 +1150,8 @@ def main():
         generatebitfields(sys.argv[1][9:]).write(sys.argv[2])
         return 0
     # the tables of a module of their own: prefix, module, what they are
-    for prefix, name, what in (('float.', 'floats', 'floating'), ('place.', 'places', 'place')):
+    for prefix, name, what in (('float.', 'floats', 'floating'), ('place.', 'places', 'place'),
+                                ('fold.', 'folds', 'fold')):
         if sys.argv[1].startswith(prefix):
             module = __import__(name)
             which = sys.argv[1][len(prefix):]

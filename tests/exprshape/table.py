@@ -9,6 +9,7 @@
 #                table (bitfield.1 ... bitfield.32), place every place
 #                table (place.T.PLACE, place.int.T, place.sums.N), or
 #                one of them;
+#   fold         the fold tables (fold.f, fold.d, fold.i), or one of them;
 #   calls:A-B    the call-shape programs of numbers A to B (calls.direct:A-B:
 #                without calls whose function operand is a call; /N after
 #                B: N numbers to a program);
@@ -50,8 +51,10 @@ def names(args):
                                                             check=True).stdout.decode().split() if t != 'sample']
         elif a == 'bitfield':
             tables += ['bitfield.%d' % w for w in range(1, 33)]
+        elif a == 'fold':
+            tables += ['fold.f', 'fold.d', 'fold.i']
         elif a != '--shapes':
-            tables.append(a if a in shapes or re.match(r'(float|bitfield|calls|place)\.', a) else 'conv.' + a)
+            tables.append(a if a in shapes or re.match(r'(float|bitfield|calls|place|fold)\.', a) else 'conv.' + a)
     if not tables:
         tables = ['conv.' + t for t in conv if t != 'sample']
     if '--shapes' in args:
