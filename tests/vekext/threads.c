@@ -108,7 +108,11 @@ static void everykind(const char* phase) {
 static void* calls(void* arg) {
     uint32_t first, later;
     char buffer[64];
+    char* files;
     (void)arg;
+    /* (started while vek starts: the program is loaded a little later) */
+    while (!(files = GetFileList())) pause1ms();
+    free(files);
     everykind("idle");
     /* A run started here goes on on vek's thread, which serves the calls
      * meanwhile. */

@@ -47,10 +47,13 @@ struct Queue {
     int shut = 0;                     // shutexports nesting
     bool ended = false;               // endexports: for good
     void (*wake)() = nullptr;
-    // Queues a job (the lock held); the waker learns of the first one.
+    // Queues a job (the lock held) and wakes the debugger's thread, each
+    // time: the job before may be a run that serves the queue only where it
+    // lets the windows work.
     void push(const std::shared_ptr<Job>& job) {
         jobs.push_back(job);
-        if (pending.fetch_add(1) == 0 && wake) wake();
+        ++pending;
+        if (wake) wake();
     }
 };
 // (never destroyed: a thread may still wait on it while the program ends)

@@ -103,9 +103,9 @@ bool ondebuggerthread();
 // Runs job on the debugger's thread and waits for it; false when it did
 // not run (the extensions close, see shutexports).
 bool rundebugger(const std::function<void()>& job);
-// Called, on the calling thread, when a call of another thread finds the
-// queue empty: the window program posts its event loop a call of
-// pumpexports, so that the call is served at once, idle or running. Null:
+// Called, on the calling thread, when a call of another thread is queued:
+// the window program posts its event loop a call of pumpexports, so that
+// the call is served at once, idle or running. Null:
 // the debugger's thread looks at the queue on its own (the batch loop).
 void setexportwaker(void (*wake)());
 // While extensions close (CloseExtension may wait for a thread of its own
