@@ -80,7 +80,7 @@ static void everykind(const char* phase) {
     saynumber(NAMED("exec"), ExecVekCommand("eval 6*7", buffer, sizeof buffer));
     say(NAMED("captured"), strstr(buffer, "42") ? "42" : buffer);
     saynumber(NAMED("unknown"), ExecVekCommand("nosuchcommand", buffer, sizeof buffer));
-    saynumber(NAMED("expression"), Expression(0, "6*7", &isfloat, &value, &real) == 0 && value == 42);
+    saynumber(NAMED("expression"), Expression(1, "6*7", &isfloat, &value, &real) == 0 && value == 42);
     v = xexpr(&cursor, &error, 0);
     saynumber(NAMED("xexpr"), v != NULL && error == 0);
     xfree(v);

@@ -83,7 +83,7 @@ TEST(ExtensionThreads, EveryKindOfCallIsAnsweredIdleAndWhileARunGoesOn) {
     for (const bool windows : {true, false}) {
         SCOPED_TRACE(windows ? "windows" : "vek -c");
         const Outcome r = v.run(windows, v.program);
-        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.status, 1) << r.out;   // (the unknown command's error)
         for (const std::string phase : {"idle", "run", "after"}) {
             for (const char* line :
                  {"files main.c", "fact 1", "sections 1", "memory 1", "pc 1", "disassemble 1", "exec 1", "captured 42",
