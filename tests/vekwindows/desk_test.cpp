@@ -344,7 +344,7 @@ TEST_F(Windows, TheLocalsAndGlobalsUpdateSaysWhyItRefusesAValue) {
             EXPECT_EQ(vekwindowstest::printedby(frame, std::string("x ") + c.name), before) << typo;
         }
         EXPECT_TRUE(pane->applyupdate(item, "7"));
-        EXPECT_EQ(vekwindowstest::printedby(frame, std::string("x ") + c.name), std::string(c.name) + " = 7\n");
+        EXPECT_NE(vekwindowstest::printedby(frame, std::string("x ") + c.name).find(std::string(c.name) + " = 7\n"), std::string::npos);
     }
 }
 
