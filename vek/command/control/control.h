@@ -239,6 +239,10 @@ struct MonitorAt {
     Cursor start = nullptr, end = nullptr;
 };
 MonitorAt monitorat(Cursor text);
+// The same for a monitor kept as a text (a session's, a reload's): an
+// expression that cannot be evaluated now (a local of a function not
+// entered yet) is its whole statement.
+MonitorAt monitorat(Cursor text, bool kept);
 // Options: groups of '/' and letters. Letters in `known` are accepted,
 // those in `valued` take ":value". readoptions returns the text after the
 // options, or nullptr after reporting an unknown or malformed option
@@ -561,8 +565,11 @@ struct Debugger {
     void rmmonit(int number);              // -1: all
     bool rmmonittext(const std::string& text);
     void writemonits(std::FILE* file);
-    // Refreshes the data views after a run or a data change.
+    // Refreshes the data views after a run or a data change; while held
+    // (a session making its monitors one by one), once when let go.
     void refreshdata();
+    int refreshheld = 0;
+    bool refreshdue = false;
     // The reload that keeps the user's events and monitors (as texts).
     struct KeptEvent {
         char cls = 'C', access = 'A';
@@ -688,6 +695,19 @@ struct Confinement {
     ~Confinement() { d.confined -= on ? 1 : 0; }
     Confinement(const Confinement&) = delete;
     Confinement& operator=(const Confinement&) = delete;
+};
+
+// Holds the data refresh while it lives: the refreshes asked for meanwhile
+// become one at its end (the outermost hold's).
+class RefreshHold {
+public:
+    explicit RefreshHold(Debugger& d);
+    ~RefreshHold();
+    RefreshHold(const RefreshHold&) = delete;
+    RefreshHold& operator=(const RefreshHold&) = delete;
+
+private:
+    Debugger& d_;
 };
 
 // One whole line of any length, its line feed and a carriage return before
