@@ -786,6 +786,8 @@ struct BlockParser {
                         (before & attr::Space) != (s->attributes & attr::Space))
                         putdiag(P, "invalid space for local %.*s", namelength(name), nametext(name));
                 }
+                if (!global && s->sclass == sc::Extern)
+                    P.decl.blockexterns.insert(name);
                 if (global && s->sclass == sc::Extern) {
                     // the block's extern completes and is completed by the file's
                     if (!sametype(P, global->type, s->type)) {
