@@ -458,7 +458,9 @@ void generror(Gen& G, std::string_view msg, std::string_view detail = {});
 [[noreturn]] void badinput(Gen& G, std::string_view what = {});
 void closeerrfile(Gen& G, bool announce);
 // Puts the -o file in place, or removes it when a write of it failed.
-void closeoutput(Gen& G);
+// Puts the -o file in place; a run that refused its input (keep false)
+// or failed to write leaves the old file of the name as it was.
+void closeoutput(Gen& G, bool keep);
 std::string labeltext(uint32_t number);      // ">" and octal digits, least significant first
 std::string numtext32(int32_t value, int radix);
 std::string numtext16(int32_t value, int radix);
