@@ -386,6 +386,11 @@ bool isplaintext(std::string_view s);   // no control character, '"' or ';'
 bool writablename(std::string_view s);
 // The quote to write such a name between: '"', or '\'' when it holds '"'.
 char quotefor(std::string_view s);
+// Text that putasm copies verbatim (between two 0x06 bytes), made fit for
+// the code-line store, where '`' ends a node's text: each '`' becomes
+// kVerbatimBackquote, which the verbatim copy turns back.
+constexpr char kVerbatimBackquote = '\x01';
+std::string storabletext(std::string_view s);
 // A file that cannot be read on ends the run at once.
 [[noreturn]] void stopinput(Gen& G);
 // A type descriptor: the type word (code, bit-field position * 16, width *
