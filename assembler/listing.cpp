@@ -288,10 +288,13 @@ void openoutputs(Assembler& a, bool start) {
         a.lst->headers = a.opt.ft != 0;
         a.listing = a.pass > 0 && a.opt.l;
         if (!a.listing) return;
-        // a link in the listing's place is replaced, not written through
-        // (an output that cannot be created is an error of the source, as
-        // one that cannot be written is)
-        if (!a.lst->lstout.open(a.lstname, platform::OutputFile::Links::Replace)) {
+        // a link in the place of a listing named after the object is
+        // replaced, not written through; one named with +l is written where
+        // it leads, as the object named with -o is (an output that cannot
+        // be created is an error of the source, as one that cannot be
+        // written is)
+        const auto links = a.opt.lstname ? platform::OutputFile::Links::Follow : platform::OutputFile::Links::Replace;
+        if (!a.lst->lstout.open(a.lstname, links)) {
             fileerror(a, a.srcname, "can't create " + a.lstname);
             a.errors++;
             a.listing = false;

@@ -22,6 +22,10 @@ namespace {
 
 constexpr uint32_t kAliasesOther = 0x400000; // a nostack parameter aliasing another object
 constexpr uint8_t kFileTag = 140;
+// Added to the file's tag where plain char is unsigned (-u): the debugger
+// reads a cast to char in the unit's terms (a char variable's own type
+// says unsigned char already).
+constexpr uint8_t kUnsignedCharTag = 0x10;
 constexpr uint8_t kLabelTag = 18;
 constexpr uint32_t kLabelTypeWord = 88;
 // A block's mark in a function's symbol list (name "{", this storage
@@ -221,7 +225,7 @@ void putdebugfile(Parser& P, const std::string& name, uint32_t a, uint32_t b) {
     putdref(P, b);
     putdlabel(P, n);
     putstring(P, debugfilename(P, name));
-    putvalue(P, kFileTag, 1);
+    putvalue(P, P.opt.u ? kFileTag | kUnsignedCharTag : kFileTag, 1);
 }
 
 // A function's longest debug record, its frame entry, is the file's name,

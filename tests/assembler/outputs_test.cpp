@@ -81,6 +81,17 @@ TEST_F(Outputs, ListingReplacesALinkInItsPlace) {
     EXPECT_EQ(read("kept.txt"), "kept");
 }
 
+TEST_F(Outputs, ListingNamedWithPlusLThroughALinkToItsTarget) {
+    // a name the user gives (+l, as -o) is written where its link leads
+    write("t.s", " dc.l 0x11223344\n");
+    write("kept.txt", "kept");
+    fs::create_symlink("kept.txt", "my.lst");
+    Result r = run({"+l", "my.lst", "-o", "t.o", "t.s"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink("my.lst"));
+    EXPECT_NE(read("kept.txt").find("11223344"), std::string::npos);
+}
+
 TEST_F(Outputs, ObjectNamedAfterItsSourceReplacesALinkInItsPlace) {
     // a link where the object goes (as a folder handed over may hold one):
     // replaced, whether it leads to nothing or to a file, which stays

@@ -51,6 +51,12 @@ OLD = b"old contents\n"   # what a name held before the run
 KEEP = b"kept\n"          # what a link's target or a hard link's other name holds
 FILE_LIMIT = 24           # bytes, for the full disk: every output here is longer
 TIMEOUT = 60              # seconds a cell may take; a FIFO opened blocking would hang
+# The clock every run reads: an object records the minute of its build (its
+# .info section), so two builds of one source in different minutes differ,
+# and a cell that compares its output with the reference would fail when
+# the two runs straddle a minute (likelier the longer a run takes, as
+# under load).
+SOURCE_DATE_EPOCH = "1000000000"
 
 C_SOURCE = b"int total;\nint add(int a, int b) { return a + b; }\nint main(void) { total = add(2, 3); return total; }\n"
 C_BAD = b"int f(void) { return undefined_name; }\n"
@@ -128,7 +134,7 @@ def rows():
     r.append(Row("cappc listing", lambda n: ["cappc", "-si", "-l", "-o", "a.o", "a.s"], "a.ls", "replace",
                  r"can't create {name}", r"can't write {name}", files={"a.s": ASM_SOURCE}, also={"a.o"},
                  fixed=True, normalize=times))
-    r.append(Row("cappc +l", lambda n: ["cappc", "-si", "+l", n, "-o", "a.o", "a.s"], "a.lst", "replace",
+    r.append(Row("cappc +l", lambda n: ["cappc", "-si", "+l", n, "-o", "a.o", "a.s"], "a.lst", "follow",
                  r"can't create {name}", r"can't write {name}", files={"a.s": ASM_SOURCE}, also={"a.o"},
                  normalize=times))
     r.append(Row("cappc +e", lambda n: ["cappc", "+e", n, "b.s"], "b.err", "follow",
@@ -202,6 +208,7 @@ class Cell:
         argv = row.command(self.name)
         argv = [os.path.join(self.bindir, argv[0])] + argv[1:]
         env = dict(os.environ)
+        env["SOURCE_DATE_EPOCH"] = SOURCE_DATE_EPOCH
         env.update(row.env)
         # what is checked here is files, not memory: no leak scan at each end
         env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))

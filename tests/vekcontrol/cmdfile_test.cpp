@@ -272,6 +272,25 @@ TEST(Sessions, TheFileIsReadOnce) {
     EXPECT_TRUE(vek::openfiles().held.empty());
 }
 
+// An event's body that holds a line break (an extension's command line may)
+// would be cut in two by the file's lines: it is said at the save and left
+// out, and the file holds only whole entries.
+TEST(Sessions, ABodyWithALineBreakIsSaidAtTheSave) {
+    qvtest::Scratch dir("vekssn");
+    Vek v;
+    v.d->docmd("break @0x1000 {x 1\nx 2}", 1);
+    v.d->docmd("break @0x1004 {x 3}", 1);
+    ASSERT_EQ(v.d->events.size(), 2u);
+    ASSERT_NE(v.d->events[0]->body.find('\n'), std::string::npos);
+    v.host.err.clear();
+    EXPECT_TRUE(vek::savesession(*v.d, "s.ssn", 1, vek::headlesswindows("")));
+    EXPECT_EQ(v.host.err, "Error: Session File: s.ssn: not kept, as loading the session would not make it:\n"
+                          "break @0x1000 {x 1\nx 2}: a line break, which no line of the file holds\n");
+    const std::string saved = dir.read("s.ssn");
+    EXPECT_NE(saved.find("[Events]\n1=break @0x1004 {x 3}\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("x 2"), std::string::npos) << saved;
+}
+
 // Noise made of command words, locations and punctuation never crashes or
 // hangs the interpreter (the sanitizers watch).
 TEST(Fuzz, DocmdTakesNoise) {

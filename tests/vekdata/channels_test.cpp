@@ -79,7 +79,8 @@ TEST_F(Channels, WriteErrorsWriteNothing) {
     EXPECT_EQ(run("fwrite /c:1 \"%d\" nosuch"), "#error: variable can't be accessed: nosuch\n");
     EXPECT_EQ(run("fwrite /c:1 \"%5000d\" 1"), "#error: Format Error (or missing args) at: %5000d\n");
     EXPECT_EQ(run("fwrite /c:1 \"%*d\" 5000, 1"), "#error: Format Error (or missing args) at: %*d\n");
-    EXPECT_EQ(run("fwrite /c:1 \"%200f\" 1"), "#error: Format Error (or missing args) at: %200f\n");
+    EXPECT_EQ(run("fwrite /c:1 \"%5000f\" 1"), "#error: Format Error (or missing args) at: %5000f\n");
+    EXPECT_EQ(run("fwrite /c:1 \"%.*e\" 4097, 1.5"), "#error: Format Error (or missing args) at: %.*e\n");
     EXPECT_EQ(run("fwrite \"%d\" 1"), "#error:  Missing channel \n");
     EXPECT_EQ(run("fwrite /c:4 \"%d\" 1"), "#error:  Unknown Channel: 4\n");
     EXPECT_EQ(run("fwrite /c:1 %d"), "#error: Missing Format %d\n");

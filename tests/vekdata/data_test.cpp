@@ -59,6 +59,12 @@ TEST_F(Data, UpdateReadsANumberWholeOrWritesNothing) {
         {"1.5.2", 0, "syntax error: 1.5.2"},
         {"0x100000000", 0, "value too large: 0x100000000"},
         {"99999999999", 0, "value too large: 99999999999"},
+        // a base with no digit is no number
+        {"0x", 0, "syntax error: 0x"},
+        {"0X", 0, "syntax error: 0X"},
+        {"0b", 0, "syntax error: 0b"},
+        {"-0x", 0, "syntax error: -0x"},
+        {"0xl", 0, "syntax error: 0xl"},
     };
     for (const Case& c : cases) {
         session->target.mem.putlong(fx::GI, 0x5a5a5a5a);
@@ -144,8 +150,14 @@ TEST_F(Data, DumpFillAndModify) {
     EXPECT_EQ(run("fill 0x1000, 0, 1"), "#error:  Illegal count (zero) \n");
     EXPECT_EQ(run("fill 0x1010 0x100f 1"), "#error:  Wrong Range for FILL \n");
     EXPECT_EQ(run("dump /k 0"), "#error:  Unknown Option k 0\n");
-    run("fill /w /v 0x2000, 3, 0xabcd");
-    EXPECT_EQ(getlong(0x2000), 0xABCD0000u);   // one whole half-word, no byte past the range
+    // a range of no whole number of elements is refused whole (Refusals):
+    // neither a tail left as it was nor an element past the end
+    run("fill /w /v 0x2000, 3, 0xabcd\nfill /l 0x2000 0x2008 7");
+    EXPECT_EQ(getlong(0x2000), 0u);
+    EXPECT_EQ(getlong(0x2004), 0u);
+    EXPECT_EQ(getbyte(0x2008), 0u);
+    EXPECT_EQ(run("fill /w /v 0x2000, 4, 0xabcd"), "");
+    EXPECT_EQ(getlong(0x2000), 0xABCDABCDu);
     run("fill /l 0x2100 0x2107 0x01020304");
     EXPECT_EQ(getlong(0x2104), 0x01020304u);
     EXPECT_EQ(getbyte(0x2108), 0u);
@@ -210,6 +222,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"fill 0, -2, 5", "#error:  Wrong Size or End Address for DUMP : negative count\n"},
         Refusal{"fill /w 0 0x7fffffff 5", "#error:  Wrong Range for FILL : more than 16777216 bytes at once\n"},
         Refusal{"fill /r 0, 0x1000001", "#error:  Wrong Range for FILL : more than 16777216 bytes at once\n"},
+        Refusal{"fill /w /v 0x2000, 3, 0xabcd",
+                "#error:  Wrong Range for FILL : 3 bytes are no whole number of 2-byte elements\n"},
+        Refusal{"fill /w 0x2000 0x2004 1", "#error:  Wrong Range for FILL : 5 bytes are no whole number of 2-byte elements\n"},
+        Refusal{"fill /l 0x2000, 6, 7", "#error:  Wrong Range for FILL : 6 bytes are no whole number of 4-byte elements\n"},
+        Refusal{"fill /l /r 0x2000 0x2008", "#error:  Wrong Range for FILL : 9 bytes are no whole number of 4-byte elements\n"},
         Refusal{"mm 1.5 7", "#error:  Wrong Start Address for FILL : not an integer\n"},
         Refusal{"mess \"%5d\" gi = 1", "#error: mess: incorrect argument: %5d (no flags or widths)\n"},
         Refusal{"mess \"a%-x\" 1; x 2", "a#error: mess: incorrect argument: %-x (no flags or widths)\n"},

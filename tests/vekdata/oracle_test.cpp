@@ -53,6 +53,62 @@ TEST_F(Oracle, WriteMatchesSnprintf) {
     }
 }
 
+// Fields longer than any buffer: every digit and every pad character the
+// host's printf gives (%f of DBL_MAX has 309 integer digits), for doubles
+// and floats held in globals and written as literals.
+TEST_F(Oracle, LongFieldsMatchSnprintf) {
+    auto putdouble = [&](uint32_t at, double x) {
+        uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        session->target.mem.putlong(at, uint32_t(bits >> 32));
+        session->target.mem.putlong(at + 4, uint32_t(bits));
+    };
+    auto putfloat = [&](uint32_t at, float x) {
+        uint32_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        session->target.mem.putlong(at, bits);
+    };
+    const char* formats[] = {"%f", "%.0f", "%#.0f", "%300.2f|", "%-330f|", "%+f", "%010.1f", "%e", "%.40e",
+                             "%.300f", "%.17g", "%500.3E|", "%4000f|"};
+    struct Value {
+        const char* text;    // the argument as fwrite gets it
+        double host;
+    };
+    putdouble(fx::D, 1.7976931348623157e308);
+    putdouble(fx::LD, -1e184);
+    putfloat(fx::F, 3.4028234663852886e38f);
+    const Value values[] = {{"d", 1.7976931348623157e308}, {"ld", -1e184}, {"fl", double(3.4028234663852886e38f)},
+                            {"-fl", -double(3.4028234663852886e38f)}, {"1.7976931348623157e308", 1.7976931348623157e308},
+                            {"-1e200", -1e200}, {"0.1", 0.1}, {"1e-300", 1e-300}};
+    auto host = [](const char* f, auto x) {
+        std::string out(size_t(std::snprintf(nullptr, 0, f, x)), '\0');
+        std::snprintf(out.data(), out.size() + 1, f, x);
+        return out + "\n";
+    };
+    run("fopen /c:1 long.txt");
+    std::string expected;
+    for (const char* f : formats)
+        for (const Value& v : values) {
+            expected += host(f, v.host);
+            EXPECT_EQ(run("fwrite /c:1 \"" + std::string(f) + "\\n\" " + v.text), "") << f << " " << v.text;
+        }
+    // integers too, in fields wider than a line
+    for (const char* f : {"%500d|", "%-500x|", "%.300d", "%4096u"}) {
+        expected += host(f, -5);
+        EXPECT_EQ(run("fwrite /c:1 \"" + std::string(f) + "\\n\" gi"), "") << f;
+    }
+    run("fclose 1");
+    std::istringstream got(dir->read("long.txt")), want(expected);
+    std::string g, w;
+    for (int line = 0; std::getline(want, w); ++line) {
+        std::getline(got, g);
+        EXPECT_EQ(g, w) << "line " << line;
+    }
+    // what no field may hold is refused, and said
+    EXPECT_EQ(run("fopen /c:2 no.txt\nfwrite /c:2 \"%.5000f\" d\nfclose 2"),
+              "#error: Format Error (or missing args) at: %.5000f\n");
+}
+
 TEST_F(Oracle, ReadMatchesSscanf) {
     struct Case {
         const char* format;
@@ -153,6 +209,8 @@ std::string escaped(const std::string& format) {
 // stream: what ends a conversion is read again by the next call. A CR LF
 // file reads as the LF file does on the host.
 TEST_F(Oracle, ReadsInARowMatchFscanf) {
+    // a number longer than any buffer is read whole
+    static const std::string longnumber = "1" + std::string(199, '0') + ".25e-3x";
     struct Case {
         const char* input;
         std::vector<const char*> formats;
@@ -166,6 +224,7 @@ TEST_F(Oracle, ReadsInARowMatchFscanf) {
         {".5 -.25", {"%f", "%f"}},        {"-.5e-3 +.75 +2", {"%e", "%g", "%f"}},
         {"a\nbc\n", {"%c%c%c"}, true},    {"ab\ncd\n", {"%[^\n]", "%c", "%s"}, true},
         {"a\rb", {"%c%c%c"}},             {"7 \n 8", {"%d\n%d"}, true},
+        {longnumber.c_str(), {"%f", "%c"}},
     };
     for (const Case& c : cases) {
         std::string file = c.input;

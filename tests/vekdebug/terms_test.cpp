@@ -150,14 +150,14 @@ struct Host {
     std::string why;
 };
 
-// cc -O0 -g of the sources written in dir, as "host".
-Host hostbuild(const std::string& dir, const std::vector<std::string>& sources) {
+// cc -O0 -g [flags] of the sources written in dir, as "host".
+Host hostbuild(const std::string& dir, const std::vector<std::string>& sources, const std::string& flags = "") {
     Host h;
     if (std::system("gdb --version >/dev/null 2>&1") != 0) {
         h.why = "gdb is not installed";
         return h;
     }
-    std::string cmd = "cd '" + dir + "' && cc -O0 -g -w -o host";
+    std::string cmd = "cd '" + dir + "' && cc -O0 -g -w " + flags + " -o host";
     for (const std::string& s : sources) cmd += " " + s;
     h.ok = std::system(cmd.c_str()) == 0;
     if (!h.ok) h.why = "no host C compiler";
@@ -353,6 +353,64 @@ TEST_F(DebugTest, ABitFieldCountsInArithmeticAsTheProgramCountsIt) {
             EXPECT_EQ(vekvalue(r, "(int)(" + std::string(exprs[i]) + ")"), vekvalue(r, "res[" + std::to_string(i) + "]"))
                 << exprs[i] << "\n" << r.out << r.err;
         EXPECT_EQ(r.err, "");
+    }
+}
+
+// ---- plain char as the unit has it
+
+// A cast to plain char means what the program's own char is: unsigned in a
+// unit built with -u (-funsigned-char on the host), signed without; the
+// value of a float or double converted to it as well (only where that is
+// defined in C: a value above 127 fits unsigned char alone).
+TEST_F(DebugTest, PlainCharIsTheUnitsOwn) {
+    const char* const source =
+        "char c = (char)200;\n"
+        "unsigned char uc = 250;\n"
+        "signed char sc = -6;\n"
+        "float fg = 200.75f;\n"
+        "double dg = 201.25;\n"
+        "int probe(float fp, double dp)\n"
+        "{\n"
+        "    float fl = fp + 1;\n"
+        "    double dl = dp + 1;\n"
+        "    return (int)fl + (int)dl;\n"     // 10
+        "}\n"
+        "int main(void)\n"
+        "{\n"
+        "    return probe(fg, dg) + c;\n"
+        "}\n";
+    const std::vector<std::string> always = {"(int)c", "(int)(char)200", "c == (char)200", "(int)(char)uc",
+                                             "(int)*(char *)&uc", "(int)(char)sc", "(int)(char)-1",
+                                             "(char)200 > 0", "sizeof(char)", "(int)(unsigned char)sc",
+                                             "(int)(signed char)uc"};
+    const std::vector<std::string> unsignedonly = {"(int)(char)fg", "(int)(char)dg", "(int)(char)fl",
+                                                   "(int)(char)dl", "(int)(char)fp", "(int)(char)dp",
+                                                   "(char)fg == (char)200.5"};
+    for (const bool unsignedchar : {false, true}) {
+        SCOPED_TRACE(unsignedchar ? "unsigned plain char" : "signed plain char");
+        write("pc.c", source);
+        const Host host = hostbuild(dir.string(), {"pc.c"}, unsignedchar ? "-funsigned-char" : "-fsigned-char");
+        if (!host.ok) GTEST_SKIP() << host.why;
+        std::vector<std::string> exprs = always;
+        if (unsignedchar) exprs.insert(exprs.end(), unsignedonly.begin(), unsignedonly.end());
+        std::vector<std::string> gdblines = {"break pc.c:10", "run"};
+        std::string commands = "break pc.c:10\ngo\n";
+        for (size_t i = 0; i < exprs.size(); ++i) {
+            gdblines.push_back("@" + std::to_string(i) + " print " + exprs[i]);
+            commands += "x " + exprs[i] + "\n";
+        }
+        auto gdb = gdbsays(dir.string(), gdblines);
+        for (const char* opt : {"", "-O"}) {
+            SCOPED_TRACE(opt);
+            std::vector<std::string> build = options(opt);
+            if (unsignedchar) build.push_back("-p-u");
+            const std::string object = this->build("pc", source, build);
+            ASSERT_FALSE(object.empty());
+            const vekc::Result r = vek(object, commands + "quit\n");
+            for (size_t i = 0; i < exprs.size(); ++i)
+                EXPECT_EQ(vekvalue(r, exprs[i]), gdbvalue(gdb[std::to_string(i)])) << exprs[i] << "\n" << r.out << r.err;
+            EXPECT_EQ(r.err, "");
+        }
     }
 }
 
@@ -638,6 +696,19 @@ TEST_F(DebugTest, AWrittenFileKeepsWhatASessionKeeps) {
         std::ifstream monitors(path("m.in"));
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(monitors), {}), "monit w\nmonit gval\n");
     }
+    // A kept data event names its variable with its file (b.c:cnt); the
+    // variable is what finds it again, not the text: cnt from main's file
+    // is the same event, which a second break updates and delete removes.
+    const vekc::Result kept =
+        vek(path("prog.o"), "break cnt\nsession s.ssn\ndelete *\nsession /l s.ssn\nmess \"@@loaded\\n\"\nbreak\n"
+                            "break /C:3 cnt\nmess \"@@again\\n\"\nbreak\ndelete cnt\nmess \"@@deleted\\n\"\nbreak\n"
+                            "delete b.c:cnt\nquit\n");
+    const std::string three = "b.c:cnt   {} (user) (count = 3, left = 3) (on)\n";
+    EXPECT_EQ(kept.out.substr(std::min(kept.out.size(), kept.out.find("@@loaded"))),
+              "@@loaded\n(1)   b.c:cnt   {} (user) (count = 1, left = 1) (on)\n" + three + "@@again\n(1)   " +
+                  three + "@@deleted\n")
+        << kept.out;
+    EXPECT_EQ(kept.err, "Error: no breakpoint\nError: Unknown Data Event: b.c:cnt\n");
 }
 
 }  // namespace

@@ -36,6 +36,12 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"x 1 + 0x1fg", "#error: syntax error: 1 + 0x1fg\n"},
                       LineCase{"x 1.5e3x", "#error: syntax error: 1.5e3x\n"},
                       LineCase{"x 0x100000000", "#error: value too large: 0x100000000\n"},
+                      // a base with no digit after it is no number
+                      LineCase{"x 0x", "#error: syntax error: 0x\n"},
+                      LineCase{"x 1 + 0b", "#error: syntax error: 1 + 0b\n"},
+                      LineCase{"x 0X + 1", "#error: syntax error: 0X + 1\n"},
+                      LineCase{"x 0xL", "#error: syntax error: 0xL\n"},
+                      LineCase{"x gi = 0B", "#error: syntax error: gi = 0B\n"},
                       LineCase{"x sizeof gi", "#error: syntax error: sizeof gi\n"},
                       LineCase{"x p[#]", "#error: illegal type: p[#]\n"},
                       LineCase{"x p - cp", "#error: illegal type: p - cp\n"},
@@ -137,6 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
         Shown{"gi", "u", "4294967291"}, Shown{"u", "", "4294967295"}, Shown{"l", "", "100000"},
         Shown{"ul", "", "3000000000"}, Shown{"ul", "d", "-1294967296"},
         Shown{"fl", "", "0.1000000014"}, Shown{"d", "", "1500.0"}, Shown{"ld", "", "0.0015"},
+        // a floating value's character is its number's, as /x shows it
+        Shown{"65.7", "C", "'A'"}, Shown{"65.7", "x", "0x41"}, Shown{"-65.7", "C", "'\\277'"},
+        Shown{"-65.7", "x", "0xffffffbf"}, Shown{"1e10", "C", "'\\377'"}, Shown{"1e10", "x", "0x7fffffff"},
+        Shown{"d", "C", "'\\334'"}, Shown{"d", "x", "0x5dc"}, Shown{"ld", "C", "'\\0'"},
+        Shown{"fl * 700", "C", "'F'"}, Shown{"(float)66.5", "C", "'B'"}, Shown{"fl", "C", "'\\0'"},
         Shown{"b", "", "1"}, Shown{"sf", "", "0.50000"}, Shown{"lf", "", "0.250000000"},
         Shown{"ll", "", "81985529216486895"}, Shown{"ll", "x", "0x0123456789abcdef"},
         Shown{"ll", "h", "0123456789abcdef"}, Shown{"ull", "", "18446744073709551615"},
@@ -152,7 +163,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Eval, AggregatesPrintInline) {
     EXPECT_EQ(run("x pt"), "{x=1, y=2}\n");
     EXPECT_EQ(run("x /x *pp"), "{x=0x00000001, y=0x00000002}\n");
-    EXPECT_EQ(run("x arr"), "@0x40000058\n");
+    // an array shows its elements where no window shows them, as gdb does
+    EXPECT_EQ(run("x arr"), "{1, 2, 3, 4, 5}\n");
+    EXPECT_EQ(run("x /x arr"), "{0x00000001, 0x00000002, 0x00000003, 0x00000004, 0x00000005}\n");
+    EXPECT_EQ(run("x grid"), "{{0, 10, 20}, {30, 40, 50}}\n");
+    EXPECT_EQ(run("x grid[1], msg"), "{30, 40, 50}\n{104, 101, 108, 108, 111, 0}\n");
+    EXPECT_EQ(run("x grid[0#2]"), "    grid[0#2] = {{0, 10, 20}, {30, 40, 50}}\n");
     EXPECT_EQ(run("x /S msg"), "\"hello\"\n");
 }
 

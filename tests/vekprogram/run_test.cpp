@@ -305,6 +305,33 @@ TEST(Run, ASessionFileRunsNoOtherCommand) {
     EXPECT_EQ(r.status, 1);
 }
 
+// What a session cannot give back is said when it is saved, not found
+// missing at the load: an event whose body reaches the host (loading skips
+// it) is said and left out, and so are the load's options, of which the
+// session keeps the file's name alone.
+TEST(Run, ASessionSaysAtTheSaveWhatItCannotGiveBack) {
+    qvtest::Scratch dir("vekprogram");
+    Result r = runvek(dir, "break main() {output o.txt}\nbreak add() {x 1}\nbreak fact() {x 2; sys echo hi}\n"
+                           "monit total\nsession s.ssn\nload /O:reset w.o\nsession t.ssn\nquit\n");
+    const std::string said = r.out + r.err;
+    EXPECT_NE(said.find("Session File: ./s.ssn: not kept, as loading the session would not make it:\n"
+                        "break main():10:18 {output o.txt}: \"output\" reaches the host\n"
+                        "break fact():5:9 {x 2; sys echo hi}: \"sys\" reaches the host\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Session File: ./t.ssn: [Load] File=w.o: not kept: load's /O:reset (loading the session "
+                        "loads the file whole, at its own entry point)\n"),
+              std::string::npos)
+        << said;
+    const std::string saved = dir.read("s.ssn");
+    EXPECT_NE(saved.find("[Events]\n1=break add():1:4 {x 1}\n[Monitors]\n1=monit total\n"), std::string::npos)
+        << saved;
+    // and the load of what was kept says nothing more
+    r = runvek(dir, "session /l s.ssn\nbreak\nquit\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("add()"), std::string::npos) << r.out;
+}
+
 // Every command that takes a text, with every quoting of \", \\, ; and }
 // before a command that reaches the host, as an event's body, as an entry
 // of its own and after a monitor's text: each entry is skipped, and a run

@@ -62,16 +62,32 @@ TEST(FmtBuf, StoresAtMostItsSize) {
 }
 
 TEST(FmtBuf, FieldsStayInsideTheConversionArea) {
-    // The widest fixed and exponent fields the language allows.
-    static char big[400];
+    // The widest fixed and exponent fields the language allows: every
+    // integer digit of the largest doubles, none dropped in front.
+    static char big[600];
     int32_t n = vek::fmtbuf(big, sizeof big, "%.200f", -1e300);
-    EXPECT_EQ(n, 128);
-    EXPECT_EQ(big[0], '-');
+    EXPECT_EQ(n, 1 + 301 + 1 + 125);  // sign, integer digits, point, fraction
+    EXPECT_EQ(std::string(big, 3), "-10");
+    n = vek::fmtbuf(big, sizeof big, "%f", 1e200);   // the double nearest 1e200, to 17 digits
+    EXPECT_EQ(std::string(big, static_cast<size_t>(n)), "99999999999999997" + std::string(183, '0'));
+    n = vek::fmtbuf(big, sizeof big, "%f", -1.7976931348623157e308);
+    EXPECT_EQ(std::string(big, static_cast<size_t>(n)), "-17976931348623157" + std::string(292, '0'));
+    n = vek::fmtbuf(big, sizeof big, "%2.1f", 3.4028234663852886e38);
+    EXPECT_EQ(std::string(big, static_cast<size_t>(n)), "340282346638528860" + std::string(21, '0') + ".0");
     n = vek::fmtbuf(big, sizeof big, "%.125f", 1e-120);  // fraction digits right of 17 significant ones
     EXPECT_EQ(std::string(big, static_cast<size_t>(n)), "0." + std::string(119, '0') + "100000");
     n = vek::fmtbuf(big, sizeof big, "%.200d", -1.5e-300);
     EXPECT_EQ(std::string(big + n - 5, 5), "e-300");
     EXPECT_EQ(n, 1 + 1 + 1 + 121 + 5);  // sign, digit, point, fraction, exponent
+}
+
+TEST(FmtText, HoldsTheWholeTextOfAnyField) {
+    const FmtArg wide[] = {FmtArg(7)};
+    EXPECT_EQ(vek::fmttextv("[%500l]", wide), "[" + std::string(499, ' ') + "7]");
+    const FmtArg big[] = {FmtArg(-1.7976931348623157e308)};
+    EXPECT_EQ(vek::fmttextv("%.2f", big), "-17976931348623157" + std::string(292, '0') + ".00");
+    const FmtArg f[] = {FmtArg(double(3.4028234663852886e38f))};
+    EXPECT_EQ(vek::fmttextv("%d", f), "3e+38");
 }
 
 TEST(FmtSink, OneCallPerRunPadAndField) {

@@ -65,6 +65,29 @@ TEST(NumberSyntax, LengthBoundsEveryStep) {
     EXPECT_EQ(u, 0xffffffffu);
 }
 
+// "0x" is used whole and reads as 0, but has no digit: no whole number.
+TEST(NumberSyntax, APrefixWithoutDigitsIsNoNumber) {
+    struct Whole {
+        const char* text;
+        bool number;
+        uint32_t value;
+    };
+    const Whole cases[] = {{"0x", false, 0},  {"0X", false, 0},  {"0b", false, 0}, {"0B", false, 0},
+                           {"-0x", false, 0}, {"0xL", false, 0}, {"0", true, 0},   {"0l", true, 0},
+                           {"0x0", true, 0},  {"0b1", true, 1},  {"017", true, 15}, {"-0x1f", true, 0xFFFFFFE1u},
+                           {"", false, 0},    {"0x1g", false, 0}};
+    for (const Whole& c : cases) {
+        uint32_t v = 12345;
+        EXPECT_EQ(vek::wholeulong(c.text, &v, 1), c.number) << '"' << c.text << '"';
+        if (c.number) {
+            EXPECT_EQ(v, c.value) << '"' << c.text << '"';
+        }
+        vek::NumberRead read;
+        vek::parseulong(c.text, int32_t(std::strlen(c.text)), &v, 1, read);
+        EXPECT_EQ(read.digits, c.number || std::string(c.text) == "0x1g") << '"' << c.text << '"';
+    }
+}
+
 struct DoubleCase {
     const char* text;
     double value;

@@ -272,6 +272,18 @@ TEST_F(Windows, TheHelpItemsOpenTheHelpOrSayWhatIsNotShipped) {
     }
 }
 
+// The help gives each command's forms as the README does: write's /f,
+// a step's location, what frame lists, delete's forms and that delete
+// with nothing after it deletes nothing.
+TEST(Help, GivesTheFormsTheReadmeGives) {
+    std::string rows;
+    for (const res::HelpRow& r : res::helpcommands()) rows += std::string(r.name) + " | " + r.text + "\n";
+    for (const char* part : {"write [/e] [/m] [/f] file", "step, s [count | location]", "istep, si [count | location]",
+                             "ostep, so [count | location]", "step main.c:30", "the line where each caller waits",
+                             "delete, del [/M] number | * | location | variable", "With nothing after it, nothing"})
+        EXPECT_NE(rows.find(part), std::string::npos) << part << "\n" << rows;
+}
+
 // The help names every command of the command table and every menu item.
 TEST(Help, NamesEveryCommandAndMenuItem) {
     std::string names;

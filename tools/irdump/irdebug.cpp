@@ -254,8 +254,9 @@ private:
         std::string name;
         int tag;
         if (!follow(entry, n, null) || null || !namerecord(n, name, tag)) return;
-        out += "file " + name + "\n";
-        if (tag != 140) bad("file name record tag " + std::to_string(tag));
+        // 140, or 156 for a unit whose plain char is unsigned
+        out += "file " + name + (tag == 156 ? " (plain char unsigned)" : "") + "\n";
+        if (tag != 140 && tag != 156) bad("file name record tag " + std::to_string(tag));
         if (!follow(entry + 4, link, null) || null) return;
         std::set<size_t> seen;
         while (seen.insert(link).second) {

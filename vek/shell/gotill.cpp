@@ -29,7 +29,7 @@ std::string gotillcheck(int id, const GoTillAnswer& a) {
         if (!a.file.empty() || !a.function.empty() || !a.line.empty() || !a.count.empty())
             return gotillerror::kAddressAndPlace;
         uint32_t value = 0;
-        if (parseulong(a.address, &value, 1) != static_cast<int32_t>(a.address.size()))
+        if (!wholeulong(a.address, &value, 1))
             return gotillerror::kBadAddress;
         return "";
     }

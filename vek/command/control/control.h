@@ -353,6 +353,10 @@ struct Debugger {
     // A session loaded now keeps the program loaded (the one named on
     // vek's command line) in place of loading its own.
     bool keepprogram = false;
+    // The options of the load command that loaded the program ("/O:main ",
+    // "/S "), which a session, keeping the file's name alone, does not give
+    // back.
+    std::string loadoptions;
     int cmdfiles = 0;                // nested command files running
     // Above 0 while a session file's entry, or the body of an event such an
     // entry made, runs: dispatchcmd refuses every command that reaches the
@@ -493,6 +497,10 @@ struct Debugger {
     // Data-change events and data breakpoints of an evaluated expression
     // (value.text), and label events.
     Cursor newdataevent(Cursor text, const ExprValue& value, uint32_t count, int user, bool watch, bool enabled);
+    // Whether a data-change event watches what the value is: the same text,
+    // or the same variable's same bytes named another way (a reload keeps
+    // "d.c:cnt" for what was typed as cnt).
+    bool watchesvalue(const EventRecord& e, const ExprValue& value) const;
     // The variable of a term that is a frame's variable which lives in a
     // register at some time of its call (null for any other term); the
     // value of a 'd' event's such variable in its call's frame, false when

@@ -127,7 +127,7 @@ Cursor Debugger::newdataevent(Cursor text, const ExprValue& value, uint32_t coun
                                bool enabled) {
     EventRecord* e;
     Cursor after = makeevent(
-        *this, text, 'd', [&](const EventRecord& o) { return o.text == value.text; }, count, user, watch, enabled,
+        *this, text, 'd', [&](const EventRecord& o) { return watchesvalue(o, value); }, count, user, watch, enabled,
         e);
     if (e) {
         e->text = value.text;
@@ -157,6 +157,17 @@ Cursor Debugger::newdataevent(Cursor text, const ExprValue& value, uint32_t coun
         if (user && !mute) puttext({eventline(*e)});
     }
     return after;
+}
+
+bool Debugger::watchesvalue(const EventRecord& e, const ExprValue& value) const {
+    if (e.text == value.text) return true;
+    // a register, a counter, a call's variable kept in a register: by text
+    if (!e.named || e.named != value.var || e.byvalue || e.var || framevarterm(value)) return false;
+    uint32_t size = typesizeof(value);
+    if (size == 0 || size > 0x10000) size = 4;
+    uint32_t shift = 0, mask = 0;
+    if (size > 4 || !valuefield(value, shift, mask)) shift = mask = 0;
+    return e.address == value.address && e.watched.size() == size && e.fieldshift == shift && e.fieldmask == mask;
 }
 
 const VarRecord* Debugger::framevarterm(const ExprValue& value) const {

@@ -431,7 +431,7 @@ Cursor cmddelete(Debugger& d, Cursor text, int) {
                 drop([&](const EventRecord& e) { return e.kind == 'l' && e.address == v->address; });
                 if (!removed) puterror({"Unknown Label Event: ", start, "\n"});
             } else {
-                drop([&](const EventRecord& e) { return e.kind == 'd' && e.text == expr; });
+                drop([&](const EventRecord& e) { return e.kind == 'd' && d.watchesvalue(e, *v); });
                 if (!removed) puterror({"Unknown Data Event: ", start, "\n"});
             }
         }

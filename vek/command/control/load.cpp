@@ -62,6 +62,7 @@ bool Debugger::loadcommand(const std::string& name, const char* entry, bool symb
     fireloadcbs(name.c_str(), 0);
     resetsteps();
     const bool ok = loadprogram(name, entry, true, symbolsonly);
+    loadoptions = std::string(entry ? "/O:" + std::string(entry) + " " : "") + (symbolsonly ? "/S " : "");
     if (!ok) {
         di().clear();
         rmmonit(-1);

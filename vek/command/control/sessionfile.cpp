@@ -89,6 +89,27 @@ std::string checkedtext(const std::string& value) {
     return t;
 }
 
+// What loading refuses an entry for without running it: a command in it
+// that reaches the host; empty when there is none.
+std::string hostreach(const Debugger& d, const std::string& value) {
+    const CommandEntry* host = d.hostcommand(skipblanks(checkedtext(value).c_str()));
+    return host ? std::string("\"") + host->word + "\" reaches the host" : std::string();
+}
+
+// The entries of a section that loading would give back; each one that it
+// would refuse, or that a line of the file cannot hold (a line break in an
+// event's body), is left out and said in refused, a line each.
+std::vector<std::string> givenback(const Debugger& d, std::vector<std::string> values, std::string& refused) {
+    std::erase_if(values, [&](const std::string& v) {
+        const size_t end = v.find_last_not_of('\n') + 1;
+        std::string why = hostreach(d, v);
+        if (why.empty() && v.find_first_of("\r\n") < end) why = "a line break, which no line of the file holds";
+        if (!why.empty()) refused += v.substr(0, end) + ": " + why + "\n";
+        return !why.empty();
+    });
+    return values;
+}
+
 void skipped(const std::string& path, const char* section, const std::string& key, const std::string& value,
              const std::string& why) {
     puterror({"File: ", path, " [", section, "] ", key, "=", value, ": ", why, ", skipped\n"});
@@ -103,8 +124,8 @@ void skipped(const std::string& path, const char* section, const std::string& ke
 void replay(Debugger& d, const std::string& path, const ReplaySection& r, const std::string& key,
             const std::string& value) {
     Cursor p = skipblanks(value.c_str());
-    if (const CommandEntry* host = d.hostcommand(skipblanks(checkedtext(value).c_str()))) {
-        skipped(path, r.name, key, value, std::string("\"") + host->word + "\" reaches the host");
+    if (const std::string why = hostreach(d, value); !why.empty()) {
+        skipped(path, r.name, key, value, why);
         return;
     }
     const CommandEntry* c = d.findcmd(p);
@@ -193,17 +214,26 @@ bool savesession(Debugger& d, const std::string& path, int kind, const SessionWi
     WaitCursor wait;
     std::vector<SessionEntry> entries;
     if (kind) {
-        if (!d.s.prog.path.empty()) entries.push_back({"Load", "File", d.s.prog.path});
+        if (!d.s.prog.path.empty()) {
+            entries.push_back({"Load", "File", d.s.prog.path});
+            // the file's name is what a session keeps of the load
+            if (!d.loadoptions.empty())
+                puterror({"Session File: ", path, ": [Load] File=", d.s.prog.path, ": not kept: load's ", d.loadoptions,
+                          "(loading the session loads the file whole, at its own entry point)\n"});
+        }
         if (!d.srcpath.text.empty()) entries.push_back({"Options", "Path", d.srcpath.text});
         const std::string ext = w.extenpath ? w.extenpath() : std::string();
         if (!ext.empty()) entries.push_back({"Options", "ExtenPath", ext});
     }
     if (w.save) w.save(entries, kind);
     if (kind) {
-        std::string lost;
-        numbered(entries, "Events", sessionevents(d, lost));
+        std::string lost, refused;
+        numbered(entries, "Events", givenback(d, sessionevents(d, lost), refused));
         if (!lost.empty()) puterror({"Session File: ", path, ": not kept, as no command makes it again:\n", lost});
-        numbered(entries, "Monitors", sessionmonitors(d));
+        numbered(entries, "Monitors", givenback(d, sessionmonitors(d), refused));
+        // loading would skip them: said now, when the events are still there
+        if (!refused.empty())
+            puterror({"Session File: ", path, ": not kept, as loading the session would not make it:\n", refused});
     }
     // whole or not at all: a failed write leaves the old file as it was, a
     // link at the name is replaced (never what it names), and what is not a
@@ -239,7 +269,6 @@ bool loadsession(Debugger& d, const std::string& path, int kind, const SessionWi
         if (!program.empty() && !(d.keepprogram && !d.s.prog.path.empty())) {
             // The frames go only when a program replaces them.
             d.clearframes();
-            if (program.size() > 1004) program.resize(1004);
             loaded = d.loadcommand(besidesession(path, program), nullptr, false);
             if (!loaded)
                 puterror({"File: ", path, " [Load] File=", program,

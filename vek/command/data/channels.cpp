@@ -27,7 +27,17 @@ namespace {
 using namespace datacmd;
 
 constexpr uint32_t MaxField = 4096;      // width and precision
-constexpr uint32_t MaxFloatField = 128;  // width of e, E, f, g, G
+constexpr uint32_t MaxFloatField = 128;  // width of fread's e, E, f, g, G
+
+// The host's printf of one conversion, whole however long.
+template <class... A>
+std::string hosttext(const char* format, A... args) {
+    const int n = std::snprintf(nullptr, 0, format, args...);
+    if (n <= 0) return {};
+    std::string out(size_t(n), '\0');
+    std::snprintf(out.data(), out.size() + 1, format, args...);
+    return out;
+}
 
 
 Channel* findchannel(int32_t number) {
@@ -424,29 +434,23 @@ bool formatline(const FormatLine& fl, std::string& out, size_t& used, Cursor& ar
             continue;
         }
         if (!nextarg(args, v, error)) return error ? false : bad(at);
-        char buf[MaxFloatField + 64];
         const uint32_t u = v->isfloat() ? dbltoint(v->dbl(), tc::ULong) : v->u32();
         const bool zero = u == 0 && s.precision == 0;
         switch (s.conv) {
         case 'd': case 'i':
-            std::snprintf(buf, sizeof buf, "%d", int(int32_t(u)));
-            out += field(s, zero ? "" : buf, true);
+            out += field(s, zero ? "" : hosttext("%d", int(int32_t(u))), true);
             break;
         case 'u':
-            std::snprintf(buf, sizeof buf, "%u", unsigned(u));
-            out += field(s, zero ? "" : buf, false);
+            out += field(s, zero ? "" : hosttext("%u", unsigned(u)), false);
             break;
         case 'o':
-            std::snprintf(buf, sizeof buf, "%o", unsigned(u));
-            out += field(s, zero ? "" : buf, false);
+            out += field(s, zero ? "" : hosttext("%o", unsigned(u)), false);
             break;
         case 'x': case 'X':
-            std::snprintf(buf, sizeof buf, s.conv == 'x' ? "%x" : "%X", unsigned(u));
-            out += field(s, zero ? "" : buf, false);
+            out += field(s, zero ? "" : hosttext(s.conv == 'x' ? "%x" : "%X", unsigned(u)), false);
             break;
         case 'p':
-            std::snprintf(buf, sizeof buf, s.alt ? "%x" : "%u", unsigned(u));
-            out += field(s, buf, false);
+            out += field(s, hosttext(s.alt ? "%x" : "%u", unsigned(u)), false);
             break;
         case 'c': {
             Directive c = s;
@@ -455,16 +459,14 @@ bool formatline(const FormatLine& fl, std::string& out, size_t& used, Cursor& ar
             break;
         }
         default: {
-            if (s.width > int64_t(MaxFloatField)) return bad(at);
-            const int maxprec = s.conv == 'f' ? 21 : 17;
-            int prec = s.precision < 0 ? 6 : int(std::min<int64_t>(s.precision, maxprec));
+            // every digit the value and the precision ask for, as the
+            // host's printf gives them (DBL_MAX has 309 integer digits)
+            const int prec = s.precision < 0 ? 6 : int(s.precision);
             const char plain[] = {'%', '.', '*', s.conv, 0}, alt[] = {'%', '#', '.', '*', s.conv, 0};
-            const double d = asdouble(*v);
-            std::snprintf(buf, sizeof buf, s.alt ? alt : plain, prec, d);
             Directive e = s;
             e.alt = false;
             e.precision = -1;
-            out += field(e, buf, true);
+            out += field(e, hosttext(s.alt ? alt : plain, prec, asdouble(*v)), true);
         }
         }
     }
@@ -738,7 +740,8 @@ Cursor cmdfread(Debugger& d, Cursor text, int) {
                 ok = false;
                 break;
             }
-            const uint32_t limit = width ? width : MaxFloatField;
+            // without a width the number is read whole, however long
+            const uint32_t limit = width ? width : 0xFFFFFFFFu;
             std::string t;
             int ch = in.get();
             auto take = [&] {

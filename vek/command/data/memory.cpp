@@ -97,13 +97,21 @@ bool fillmem(Memory& mem, uint32_t from, uint32_t to, int size, bool verify, uin
     DataState& s = datastate();
     if (random && !s.seeded) seedrand15(uint32_t(std::time(nullptr)));
     const uint32_t step = uint32_t(size);
-    if (uint64_t(to - from) + 1 < step) {
+    const uint64_t bytes = uint64_t(to - from) + 1;
+    if (bytes < step) {
         puterror({" Wrong Range for FILL : shorter than one element (", std::to_string(step), " bytes)\n"});
+        return false;
+    }
+    // a tail shorter than an element would stay as it was, or an element
+    // would be written past the end asked for: neither, the fill is refused
+    if (bytes % step) {
+        puterror({" Wrong Range for FILL : ", std::to_string(bytes), " bytes are no whole number of ",
+                  std::to_string(step), "-byte elements\n"});
         return false;
     }
     // every byte it will write is checked against the bound of touched
     // memory first: a refused fill writes nothing
-    if (!mem.fits(from, (uint64_t(to - from) + 1) / step * step)) return false;
+    if (!mem.fits(from, bytes)) return false;
     uint32_t n = 0;
     for (uint32_t a = from; a <= to && to - a >= step - 1;) {
         if ((++n & 0xFFF) == 0 && stop && stop()) break;

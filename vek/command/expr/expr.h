@@ -330,6 +330,10 @@ const VarRecord* findlocvar(const LocationSpec& loc, FrameRefIx& frame, Function
 // file first, as findvar's file scope; main's file where no frame is); in
 // the file named, when one is.
 FunctionRecord* scopedfunc(std::string_view name, const char* file);
+// The type that plain char names as C sees it from core 0's current frame
+// (main's file where no frame is): unsigned char in a unit built with
+// unsigned plain char, else char.
+uint8_t plaincharcode();
 // The file-scope variable a name means where no frame is (main's file
 // first, then what the other files see, else the first file's static).
 const VarRecord* globalname(std::string_view name);

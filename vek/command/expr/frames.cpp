@@ -289,6 +289,12 @@ FunctionRecord* scopedfunc(std::string_view name, const char* file) {
     return f;
 }
 
+uint8_t plaincharcode() {
+    const DebugInfo* di = exprenv().debug;
+    const FileRecord* here = di ? herefile(*di, 0) : nullptr;
+    return here && here->unsignedchar ? tc::UChar : tc::Char;
+}
+
 FunctionRecord* locfunction(const LocationSpec& loc) {
     if (!loc.function) return nullptr;
     FunctionRecord* f = namedfunc(loc);

@@ -121,14 +121,15 @@ int scantoken() {
             s.dval = d;
         } else {
             uint32_t v = 0;
-            bool overflow = false;
-            n = parseulong(p, INT32_MAX, &v, 1, overflow);
+            NumberRead read;
+            n = parseulong(p, INT32_MAX, &v, 1, read);
             s.ival = v;
-            if (overflow) {
+            if (read.overflow) {
                 s.cursor = p;
                 seterror(25);   // value too large
                 return TEnd;
             }
+            if (!read.digits) n = 0;   // "0x" or "0b" with no digit after it
         }
         if (n <= 0 || isnamechar(p[n]) || p[n] == '.') {
             s.cursor = p;

@@ -26,8 +26,8 @@ uint8_t basecode(uint32_t f) {
     if (f & Float) return tc::Float;
     if (f & Double) return (f & Long) ? tc::LDouble : tc::Double;
     if (f & Void) return tc::Void;
-    // plain char is the compiler's: signed
-    if (f & Char) return (f & Signed) ? tc::SChar : (f & Unsigned) ? tc::UChar : tc::Char;
+    // plain char is the unit's: signed, or unsigned where it was built so
+    if (f & Char) return (f & Signed) ? tc::SChar : (f & Unsigned) ? tc::UChar : plaincharcode();
     if (f & Short) return (f & Unsigned) ? tc::UShort : tc::Short;
     if (f & Int) return (f & Unsigned) ? tc::UInt : tc::Int;
     if (f & Long) return (f & Unsigned) ? tc::ULong : tc::Long;

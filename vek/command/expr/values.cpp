@@ -144,10 +144,8 @@ uint32_t boolshift(const ExprValue& v, bool r) { return v.boolbit & (r ? 31 : 7)
 uint32_t bitmask(uint32_t width) { return width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1; }
 
 std::string fmt(const char* format, FmtArg a = FmtArg(), FmtArg b = FmtArg()) {
-    char buf[200];
     const FmtArg list[] = {a, b};
-    int32_t n = fmtbufv(buf, sizeof buf, format, FmtArgs(list, 2));
-    return std::string(buf, size_t(n));
+    return fmttextv(format, FmtArgs(list, 2));
 }
 
 }  // namespace
@@ -481,10 +479,21 @@ bool capturing() {
 // a structure its own member, many times over.
 constexpr int MaxNest = 16;
 constexpr size_t MaxParts = 50000;
+// An array's text shows at most so many of its elements, then "...".
+constexpr uint32_t MaxShownElements = 200;
 
-std::string valuetextat(const ExprValue& v, char letter, int depth, size_t& room);
+// One value's text as it is put together: the parts it may still show,
+// and whether an array shows its elements (a command's output, where no
+// window shows them) or its address (a window's line).
+struct TextWalk {
+    size_t room = MaxParts;
+    bool elements = false;
+};
 
-std::string structtext(const ExprValue& v, char letter, int depth, size_t& room) {
+std::string valuetextat(const ExprValue& v, char letter, int depth, TextWalk& w);
+
+std::string structtext(const ExprValue& v, char letter, int depth, TextWalk& w) {
+    size_t& room = w.room;
     if (depth >= MaxNest) return "{...}";
     std::string out = "{";
     const AggregateDescriptor* agg = descof(v).agg;
@@ -505,8 +514,32 @@ std::string structtext(const ExprValue& v, char letter, int depth, size_t& room)
             loadvalue(e);
             if (!first) out += ", ";
             first = false;
-            out += m.name + "=" + valuetextat(e, letter, depth + 1, room);
+            out += m.name + "=" + valuetextat(e, letter, depth + 1, w);
         }
+    return out + "}";
+}
+
+// An array's elements, each in the letter's format, as gdb shows them.
+std::string arraytext(const ExprValue& v, char letter, int depth, TextWalk& w) {
+    if (depth >= MaxNest) return "{...}";
+    ExprValue e = v;
+    const uint32_t dim = stepword(v);
+    dropstep(e);
+    e.count = 0;
+    e.kind = term::Mem;
+    const uint32_t size = typesizeof(e);
+    std::string out = "{";
+    for (uint32_t i = 0; i < dim; ++i) {
+        if (w.room == 0 || i == MaxShownElements) {
+            out += i ? ", ..." : "...";
+            break;
+        }
+        --w.room;
+        e.address = v.address + i * size;
+        loadvalue(e);
+        if (i) out += ", ";
+        out += valuetextat(e, letter, depth + 1, w);
+    }
     return out + "}";
 }
 
@@ -548,20 +581,30 @@ std::string inttext(uint8_t code, uint32_t value, const char* format) {
 }
 
 std::string valuetext(const ExprValue& v, char letter) {
-    size_t room = MaxParts;
-    return valuetextat(v, letter, 0, room);
+    TextWalk w;
+    return valuetextat(v, letter, 0, w);
 }
 
 namespace {
 
-std::string valuetextat(const ExprValue& v, char letter, int depth, size_t& room) {
+// A value's text as a command prints it: an array with its elements.
+std::string commandtext(const ExprValue& v, char letter) {
+    TextWalk w;
+    w.elements = true;
+    return valuetextat(v, letter, 0, w);
+}
+
+std::string valuetextat(const ExprValue& v, char letter, int depth, TextWalk& w) {
     uint32_t top = step::top(v.type);
     uint8_t base = v.base();
     bool ll = !v.derived() && (base == tc::LLong || base == tc::ULLong);
-    if (letter == 'C') return "'" + escapedchar(uint8_t(v.u32()), '\'') + "'";
+    // a floating value's character is that of its number, as /x shows it
+    if (letter == 'C') return "'" + escapedchar(uint8_t(v.isfloat() ? dblfield(v.dbl()) : v.u32()), '\'') + "'";
     if ((letter == 'S' || letter == 's') && isstrtype(v)) return stringtext(v, letter == 'S');
     if (ll && letter != 'c') return lltext(v.bits, letter, base == tc::LLong);
-    if (!v.derived() && (base == tc::Struct || base == tc::Union)) return structtext(v, letter, depth, room);
+    if (!v.derived() && (base == tc::Struct || base == tc::Union)) return structtext(v, letter, depth, w);
+    // (an array of unknown size shows its address)
+    if (top == step::Arr && w.elements && stepword(v) != 0) return arraytext(v, letter, depth, w);
     if (const char* f = letterfmt(v, letter)) {
         return numbertext(v, f, masksvalue(f) || letter == 'h');
     }
@@ -591,8 +634,7 @@ std::string valuetextat(const ExprValue& v, char letter, int depth, size_t& room
 void printvalue(const ExprValue& v, char letter) {
     if (isaggregate(v) && !capturing() && exprenv().hooks.aggregatewindow && exprenv().hooks.aggregatewindow(v, letter))
         return;
-    std::string t = valuetext(v, letter);
-    writeout(t);
+    writeout(commandtext(v, letter));
 }
 
 bool putresult(const ExprValue& v, char letter) {
@@ -614,7 +656,7 @@ bool putresult(const ExprValue& v, char letter) {
             e.address += size;
             loadvalue(e);
         }
-        writeout(valuetext(e, letter));
+        writeout(commandtext(e, letter));
     }
     writeout("}");
     return true;
@@ -624,7 +666,7 @@ bool putvalueline(const ExprValue& v, char letter) {
     if (isaggregate(v) && v.count == 0) {
         if (!capturing() && exprenv().hooks.aggregatewindow && exprenv().hooks.aggregatewindow(v, letter))
             return true;
-        writeout(valuetext(v, letter));
+        writeout(commandtext(v, letter));
         writeout("\n");
         return true;
     }

@@ -122,6 +122,10 @@ constexpr uint32_t Duplicate = 0x01, HasStarts = 0x02, Frames4 = 0x04, Named = 0
                    LinesOnly = 0x10;
 }
 
+// The bit of a file name's class byte that the compiler sets for a unit
+// built with unsigned plain char (-u).
+constexpr uint8_t kUnsignedCharClass = 0x10;
+
 struct FileRecord {
     std::vector<std::unique_ptr<FunctionRecord>> funcs;  // by start address, no start last
     LineRecord* attrrec = nullptr;
@@ -129,8 +133,11 @@ struct FileRecord {
     uint32_t flags = 0;
     uint32_t firstline = 0, lastline = 0;
     std::string name;
-    uint8_t kindbyte = 0;   // class byte of the file name (0x8B, 0x8D: second core)
+    // class byte of the file name (0x8B, 0x8D: second core; bit 0x10: plain
+    // char is unsigned in the unit, see unsignedchar)
+    uint8_t kindbyte = 0;
     int core = 0;
+    bool unsignedchar = false;  // compiled with -u: plain char is unsigned char
     bool singlefloat = false;   // compiled with -f: float arguments are passed as floats
     // The module's #define records (cross references whose text has '#' as
     // its second character, the macro name from the third) and the

@@ -234,7 +234,8 @@ FunctionRecord* findfunc(const DebugInfo& di, std::string_view name, const char*
 }
 
 bool iscoretwofile(const FileRecord* file) {
-    return file && (file->kindbyte == 0x8B || file->kindbyte == 0x8D);
+    const uint8_t k = file ? uint8_t(file->kindbyte & ~kUnsignedCharClass) : 0;
+    return k == 0x8B || k == 0x8D;
 }
 
 int coreat(uint32_t splitmask, uint32_t address, uint32_t pc0, uint32_t pc1) {

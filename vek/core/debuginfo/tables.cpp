@@ -324,7 +324,8 @@ struct Builder {
         uint32_t after = 0;
         file->name = s.str(s.be32(pos), &after);
         file->kindbyte = s.byte(after);
-        if (file->kindbyte == 0x8B || file->kindbyte == 0x8D) {
+        file->unsignedchar = file->kindbyte & kUnsignedCharClass;
+        if (iscoretwofile(file.get())) {
             file->core = 1;
             di.splitmask = 0xFFFFFFEFu;
         }

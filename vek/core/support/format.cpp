@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "vek/core/support/text.h"
 
@@ -17,8 +18,10 @@ namespace vek {
 namespace {
 
 // Enough for the longest 'd' field: sign, digit, point, 121 digits, 'e',
-// sign and three exponent digits; and for 'f' (at most 128).
-constexpr int kFieldSize = 160;
+// sign and three exponent digits; and for the longest 'f' field: sign,
+// every integer digit a double has (309), point and 125 fraction digits.
+constexpr int kFieldSize = 448;
+constexpr int kMaxFixedInteger = 309;
 constexpr int kMaxFixedFraction = 125;
 constexpr int kMaxExpFraction = 121;
 
@@ -32,12 +35,7 @@ struct ArgReader {
         const FmtArg* a = take();
         if (!a) return 0;
         if (a->kind == FmtArg::Kind::Num) return a->num;
-        if (a->kind == FmtArg::Kind::Dbl && std::isfinite(a->dbl)) {
-            double d = a->dbl;
-            if (d >= 2147483647.0) return 0x7fffffffu;
-            if (d <= -2147483648.0) return 0x80000000u;
-            return static_cast<uint32_t>(static_cast<int32_t>(d));
-        }
+        if (a->kind == FmtArg::Kind::Dbl) return dblfield(a->dbl);
         return 0;
     }
     const char* pointer() {
@@ -86,6 +84,13 @@ int32_t rawbytes(char* field, uint32_t value, int bytes) {
 }
 
 }  // namespace
+
+uint32_t dblfield(double d) {
+    if (!std::isfinite(d)) return 0;
+    if (d >= 2147483647.0) return 0x7fffffffu;
+    if (d <= -2147483648.0) return 0x80000000u;
+    return static_cast<uint32_t>(static_cast<int32_t>(d));
+}
 
 void fmtsink(FmtSinkFn sink, void* context, const char* format, FmtArgs argv) {
     ArgReader args{argv};
@@ -165,7 +170,7 @@ void fmtsink(FmtSinkFn sink, void* context, const char* format, FmtArgs argv) {
         }
         case 'f': {
             int n = precision < 0 ? 0 : precision > kMaxFixedFraction ? kMaxFixedFraction : precision;
-            length = fixedtext(area, args.real(), 126 - n, n);
+            length = fixedtext(area, args.real(), kMaxFixedInteger, n);
             break;
         }
         case 'd': {
@@ -208,6 +213,14 @@ void tobuffer(void* context, const char* text, int32_t length) {
 }
 
 }  // namespace
+
+std::string fmttextv(const char* format, FmtArgs args) {
+    std::string out;
+    fmtsink([](void* context, const char* text, int32_t length) {
+        static_cast<std::string*>(context)->append(text, static_cast<size_t>(length));
+    }, &out, format, args);
+    return out;
+}
 
 int32_t fmtbufv(char* buf, int32_t size, const char* format, FmtArgs args) {
     BufferSink b{buf, size < 0 ? 0 : size, 0};

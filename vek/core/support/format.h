@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <type_traits>
 
 namespace vek {
@@ -41,11 +42,18 @@ struct FmtArg {
 
 using FmtArgs = std::span<const FmtArg>;
 
+// The 32-bit number a double stands for in a number field: truncated
+// toward zero, held to the signed 32-bit range (NaN and infinities: 0).
+uint32_t dblfield(double d);
+
 // Receives each piece of output: a literal run, one pad character, or a field.
 using FmtSinkFn = void (*)(void* context, const char* text, int32_t length);
 
 // Expands format, handing every piece to sink.
 void fmtsink(FmtSinkFn sink, void* context, const char* format, FmtArgs args);
+
+// The whole text of a format, however long its fields.
+std::string fmttextv(const char* format, FmtArgs args);
 
 // Formats into buf, storing at most size bytes (the rest is dropped); writes
 // no NUL; returns the number of bytes stored.

@@ -68,7 +68,7 @@ int32_t skipsign(const Cursor& in, bool& negative) {
 // The grammar shared by parseshort, parseulong and parselong; U is the
 // unsigned type of the result's width.
 template <class U>
-int32_t parsenumber(const char* text, int32_t maxlen, U& result, int base, bool* overflow = nullptr) {
+int32_t parsenumber(const char* text, int32_t maxlen, U& result, int base, NumberRead* read = nullptr) {
     Cursor in = bounded(text, maxlen);
     bool negative = false;
     int32_t i = skipsign(in, negative);
@@ -91,6 +91,7 @@ int32_t parsenumber(const char* text, int32_t maxlen, U& result, int base, bool*
     }
     uint32_t value = 0;
     bool over = false;
+    const int32_t first = i;
     while (i < in.limit) {
         int d = digitvalue(in.at(i));
         if (d > 35 || d >= base) break;  // neither a digit nor a letter of the base
@@ -99,7 +100,7 @@ int32_t parsenumber(const char* text, int32_t maxlen, U& result, int base, bool*
         value = static_cast<U>(next);
         ++i;
     }
-    if (overflow) *overflow = over;
+    if (read) *read = NumberRead{over, i > first};
     if (i < in.limit && (in.at(i) == 'l' || in.at(i) == 'L')) ++i;
     result = static_cast<U>(negative ? 0u - value : value);
     return i;
@@ -149,8 +150,8 @@ int32_t parseulong(const char* text, int32_t maxlen, uint32_t* result, int base)
     return parsenumber<uint32_t>(text, maxlen, *result, base);
 }
 
-int32_t parseulong(const char* text, int32_t maxlen, uint32_t* result, int base, bool& overflow) {
-    return parsenumber<uint32_t>(text, maxlen, *result, base, &overflow);
+int32_t parseulong(const char* text, int32_t maxlen, uint32_t* result, int base, NumberRead& read) {
+    return parsenumber<uint32_t>(text, maxlen, *result, base, &read);
 }
 
 int32_t parselong(const char* text, int32_t maxlen, int32_t* result, int base) {
@@ -166,6 +167,12 @@ int32_t parseulong(std::string_view text, uint32_t* result, int base) {
 
 int32_t parselong(std::string_view text, int32_t* result, int base) {
     return parselong(text.data(), static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX)), result, base);
+}
+
+bool wholeulong(std::string_view text, uint32_t* result, int base) {
+    NumberRead read;
+    const int32_t n = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
+    return parseulong(text.data(), n, result, base, read) == n && size_t(n) == text.size() && read.digits;
 }
 
 int32_t parsedouble(const char* text, int32_t maxlen, double* result) {

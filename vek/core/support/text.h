@@ -23,14 +23,23 @@ namespace vek {
 int32_t parseshort(const char* text, int32_t maxlen, int16_t* result, int base);
 int32_t parseulong(const char* text, int32_t maxlen, uint32_t* result, int base);
 int32_t parselong(const char* text, int32_t maxlen, int32_t* result, int base);
-// And whether the digits stood for more than 32 bits (the value wraps).
-int32_t parseulong(const char* text, int32_t maxlen, uint32_t* result, int base, bool& overflow);
+// And what the parse saw: whether the digits stood for more than 32 bits
+// (the value wraps), and whether there was a digit at all ("0x" alone is
+// used whole and reads as 0, but names no number).
+struct NumberRead {
+    bool overflow = false;
+    bool digits = false;
+};
+int32_t parseulong(const char* text, int32_t maxlen, uint32_t* result, int base, NumberRead& read);
 // Decimal digits, '.', fraction, 'e' and a base-10 exponent.
 int32_t parsedouble(const char* text, int32_t maxlen, double* result);
 
 // The same over a view (the view's length is the maximum length).
 int32_t parseulong(std::string_view text, uint32_t* result, int base);
 int32_t parselong(std::string_view text, int32_t* result, int base);
+// Whether the whole text is one number with a digit ("0x" is not), its
+// value in result.
+bool wholeulong(std::string_view text, uint32_t* result, int base);
 
 // The cursor points at a backslash; returns the character the escape
 // stands for and leaves the cursor on the last character used.

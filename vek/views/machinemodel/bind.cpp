@@ -85,7 +85,7 @@ std::vector<StackLine> stacklines(Debugger& d) {
 bool readnumber(const std::string& text, uint32_t& value) {
     if (text.empty()) return false;
     uint32_t v = 0;
-    if (parseulong(std::string_view(text), &v, 1) != int32_t(text.size())) return false;
+    if (!wholeulong(text, &v, 1)) return false;
     value = v;
     return true;
 }

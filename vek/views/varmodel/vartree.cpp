@@ -45,10 +45,8 @@ uint32_t elementsize(const VarRecord& var) {
 }
 
 std::string fmtone(const std::string& format, FmtArg arg) {
-    char buf[160];
     const FmtArg list[] = {arg, FmtArg()};
-    int32_t n = fmtbufv(buf, sizeof buf, format.c_str(), FmtArgs(list, 1));
-    return std::string(buf, size_t(n));
+    return fmttextv(format.c_str(), FmtArgs(list, 1));
 }
 
 // 64-bit values by the conversion of the format: h hex, o octal, z binary,
