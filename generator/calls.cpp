@@ -234,7 +234,7 @@ void stackadjust(Gen& G, int32_t n) {
 void asmcall(Gen& G, const std::string& text) {
     std::string path = G.rd.srcdir + G.rd.srcname;
     char q = quotefor(path);
-    std::string t = " .sfile " + std::string(1, q) + "\x06" + path + q + "," + std::to_string(G.rd.line) + "\n";
+    std::string t = " .sfile " + std::string(1, q) + "\x06" + storabletext(path) + q + "," + std::to_string(G.rd.line) + "\n";
     LabelNo cur = 0;
     size_t lines = 0;
     size_t start = 0;
@@ -249,8 +249,8 @@ void asmcall(Gen& G, const std::string& text) {
                 ++i;
                 continue;
             }
-            if (line[i] == '\x06') continue;
-            t += line[i];
+            if (line[i] == '\x06' || line[i] == kVerbatimBackquote) continue;
+            t += line[i] == '`' ? kVerbatimBackquote : line[i];
         }
         t += "\n";
         if (!G.opt.no && !G.opt.a) t += "VL:\n";

@@ -386,6 +386,11 @@ bool isplaintext(std::string_view s);   // no control character, '"' or ';'
 bool writablename(std::string_view s);
 // The quote to write such a name between: '"', or '\'' when it holds '"'.
 char quotefor(std::string_view s);
+// Text that putasm copies verbatim (between two 0x06 bytes), made fit for
+// the code-line store, where '`' ends a node's text: each '`' becomes
+// kVerbatimBackquote, which the verbatim copy turns back.
+constexpr char kVerbatimBackquote = '\x01';
+std::string storabletext(std::string_view s);
 // A file that cannot be read on ends the run at once.
 [[noreturn]] void stopinput(Gen& G);
 // A type descriptor: the type word (code, bit-field position * 16, width *
@@ -458,7 +463,9 @@ void generror(Gen& G, std::string_view msg, std::string_view detail = {});
 [[noreturn]] void badinput(Gen& G, std::string_view what = {});
 void closeerrfile(Gen& G, bool announce);
 // Puts the -o file in place, or removes it when a write of it failed.
-void closeoutput(Gen& G);
+// Puts the -o file in place; a run that refused its input (keep false)
+// or failed to write leaves the old file of the name as it was.
+void closeoutput(Gen& G, bool keep);
 std::string labeltext(uint32_t number);      // ">" and octal digits, least significant first
 std::string numtext32(int32_t value, int radix);
 std::string numtext16(int32_t value, int radix);

@@ -110,6 +110,13 @@ bool writablename(std::string_view s) {
 
 char quotefor(std::string_view s) { return s.find('"') == std::string_view::npos ? '"' : '\''; }
 
+std::string storabletext(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c == '`') c = kVerbatimBackquote;
+    return out;
+}
+
 std::string nametext(Gen& G, const ir::NameBlock& n) {
     // a name becomes a symbol of the assembly text: a damaged file must not
     // smuggle a separator or a second line into it

@@ -494,7 +494,7 @@ void genfile(Gen& G) {
     resetexpr(G);
     readheader(G);
     if (!checkinput(G)) {
-        closeoutput(G);
+        closeoutput(G, false);
         closeerrfile(G, true);
         return;
     }
@@ -521,12 +521,13 @@ void genfile(Gen& G) {
     putxrefs(G);
     putend(G);
     outbyte(G, -1);
-    closeoutput(G);
+    // a file that does not decode is refused, though its text came to an end
+    closeoutput(G, !G.rd.undecoded);
     closeerrfile(G, true);
 }
 
 void stopinput(Gen& G) {
-    closeoutput(G);
+    closeoutput(G, false);
     closeerrfile(G, false);
     tl::quit(1);
 }

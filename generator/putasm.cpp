@@ -116,7 +116,7 @@ bool feed(Gen& G, std::string_view text, ArgCursor& args) {
             if (c == 0x06)
                 w.verbatim = false;
             else
-                outbyte(G, c);
+                outbyte(G, c == static_cast<unsigned char>(kVerbatimBackquote) ? '`' : c);
             continue;
         }
         if (w.regpending) {

@@ -311,7 +311,7 @@ int irtop(Gen& G, int mode) {
                 checkfilename(G, dir + name);
                 r.srcname = name;
                 r.srcdir = dir;
-                r.debugfile = "\6" + r.srcname + "\6";
+                r.debugfile = "\6" + storabletext(r.srcname) + "\6";
                 G.w.namequote = quotefor(r.srcname);
                 break;
             }
@@ -423,12 +423,13 @@ int irtop(Gen& G, int mode) {
                 break;
             }
             case ir::R_DFUNC: {
-                // the file's name, "~" and a symbol: the name is quoted for itself
+                // the file's name, "~" and a symbol: the name is quoted for
+                // itself; a symbol holds no '~', a file's name may
                 irbyte(G);
                 GenInput in(G);
                 ir::NameBlock n = in.name();
                 const std::string& text = n.name;
-                size_t tilde = text.find('~');
+                size_t tilde = text.rfind('~');
                 std::string file = text.substr(0, tilde);
                 checkfilename(G, file);
                 if (tilde != std::string::npos && !isplaintext(text.substr(tilde + 1))) badinput(G);
@@ -449,7 +450,7 @@ int irtop(Gen& G, int mode) {
                 checkfilename(G, name);
                 usesection(G, SK_DEBUG);
                 if (r.debugfile.empty()) {
-                    r.debugfile = "\6" + name + "\6";
+                    r.debugfile = "\6" + storabletext(name) + "\6";
                     G.w.namequote = quotefor(name);
                 }
                 // this file's own two lines are quoted for its name

@@ -514,7 +514,12 @@ RegSet forceloc(Gen& G, GenNode* n, uint32_t k, RegSet s, uint8_t t) {
         uint8_t want = t ? t : lt;
         // the cache holds values as they were read: a read of another width is another value
         if (width(want) < width(lt)) source.loc.type = want;
-        if (!allocreg(G, &blank, k, s, want, &source, &hit)) {
+        // and a conversion between floating and integer formats (or float and
+        // double) makes another value than the cell's bits: no cache entry
+        // stands for it, nor does the register hold the cell afterwards
+        bool floatwant = want == ir::T_FLOAT || want == ir::T_DOUBLE, floatcell = lt == ir::T_FLOAT || lt == ir::T_DOUBLE;
+        bool converts = floatwant != floatcell || (floatwant && want != lt);
+        if (!allocreg(G, &blank, k, s, want, converts ? nullptr : &source, &hit)) {
             if (!(k & LK_PUSH)) return failset();
             setloc(&blank, widenedpush(want), l.attr, kPushSlot, 1);
         }
@@ -539,7 +544,8 @@ RegSet forceloc(Gen& G, GenNode* n, uint32_t k, RegSet s, uint8_t t) {
             s = movevalue(G, &blank, n, s);
             if (!setvalid(s)) return s;
             n->loc.offset += keep;
-            if (!keep && blank.loc.reg >= gpr(3) && blank.loc.reg <= gpr(12)) regcache(G, &s, &source, blank.loc.reg);
+            if (!keep && !converts && blank.loc.reg >= gpr(3) && blank.loc.reg <= gpr(12))
+                regcache(G, &s, &source, blank.loc.reg);
         }
         if (!(k & W_DEST)) n->flags |= NF_OWNSREG;
     }

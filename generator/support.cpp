@@ -63,12 +63,12 @@ void closeerrfile(Gen& G, bool announce) {
     platform::removeregularfile(G.errfile.target());
 }
 
-void closeoutput(Gen& G) {
+void closeoutput(Gen& G, bool keep) {
     Writer& w = G.w;
     if (!G.outfile.isopen()) return;
     w.fd = -1;
     w.file = nullptr;
-    if (w.failed) {
+    if (w.failed || !keep) {
         G.outfile.discard();
     } else if (!G.outfile.commit()) {
         w.failed = true;
@@ -86,7 +86,9 @@ void genpanic(Gen& G, std::string_view msg) {
     writebytes(G, msg);
     putasm(G, ";");
     flushoutput(G, true);
-    closeoutput(G);
+    // the text stops where the panic was: a file of it would pass for
+    // generated code
+    closeoutput(G, false);
     closeerrfile(G, true);
     tl::quit(1);
 }

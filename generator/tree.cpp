@@ -202,7 +202,9 @@ GenNode* foldadd(GenNode* n) {
     }
     if (leaforind(L) && ((!R->isleaf() && R->op != ir::O_MUL) || (!isaddrconst(R) && isaddrconst(L)))) {
         std::swap(n->left, n->right);
-    } else if (R->op == ir::O_ADD && sameclass(R, n) && code(L) != ir::T_UCHAR) {
+    } else if (R->op == ir::O_ADD && sameclass(R, n) && code(L) != ir::T_UCHAR && code(n) <= ir::T_UINT) {
+        // a + (b + c) as (a + b) + c: integers wrap around alike in either
+        // order; a floating sum rounds at each step, so it keeps its grouping
         n->right = R->left;
         R->left = L;
         n->left = R;

@@ -39,32 +39,39 @@ int nextlinebranch(Optimizer& o, InsnNode* label) {
 }
 
 // F0: every way into a label ends with the same instruction: one copy
-// after the label does.
+// after the label does. A label may have thousands of jumps (the breaks of
+// a large switch): each way in is looked at once, the first that differs
+// from the others ends the look, so that a visit costs at most one step per
+// jump and usually two.
 int crossjump(Optimizer& o, InsnNode* label) {
     if (!enterpass(o, "F0")) return 0;
     if (!label->rec || label->rec->refs.empty() || label->isvolatile()) return 0;
     std::vector<InsnNode*> copies;
-    InsnNode* p = insnbefore(label);
+    std::unordered_set<const InsnNode*> seen;
     auto plain = [](const InsnNode* q) { return q && q->isinsn() && !q->isvolatile() && !barrier(q); };
+    // q joins the copies when it is the same line as the first and not one
+    // of them already
+    auto join = [&](InsnNode* q) {
+        if (!copies.empty() && (q->kind != copies[0]->kind || q->text != copies[0]->text)) return false;
+        if (!seen.insert(q).second) return false;
+        copies.push_back(q);
+        return true;
+    };
+    InsnNode* p = insnbefore(label);
     // the line that falls into the label
     if (p && fallsthrough(p)) {
         for (InsnNode* q = p->next; q != label; q = q->next)
             if (q->islabel() || (q->kind & KLabelText) == KLabelText) return 0;
         if (!plain(p)) return 0;
-        copies.push_back(p);
+        join(p);
     }
     for (InsnNode* r : label->rec->refs) {
         if (!r->isinsn() || !isjump(r) || r->isvolatile()) return 0;
         InsnNode* q = r->prev;
         while (q && q->istext()) q = q->prev;
-        if (!q || !q->isinsn() || !plain(q)) return 0;
-        for (InsnNode* c : copies)
-            if (c == q) return 0;
-        copies.push_back(q);
+        if (!q || !q->isinsn() || !plain(q) || !join(q)) return 0;
     }
     if (copies.size() < 2) return 0;
-    for (InsnNode* c : copies)
-        if (c->kind != copies[0]->kind || c->text != copies[0]->text) return 0;
     if (!armed(o)) return 0;
     putafter(o, label, lineof(copies[0]));
     for (size_t k = 0; k < copies.size(); ++k) {

@@ -3,6 +3,7 @@
 // they share. The pass tables (passes.cpp) name each handler by its code.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,6 +32,31 @@ bool moveregs(const InsnNode* n, uint32_t& t, uint32_t& s);
 // An extension that is not needed: ext X,S becomes mr X,S, ext X goes.
 int extgoes(Optimizer& o, InsnNode* p);
 
+// The instructions a bounded walk has met: a table of its own with room
+// for every step the bound allows, so that a walk, which handlers start from
+// line after line, allocates nothing per instruction.
+class WalkSeen {
+public:
+    // false when p was met already
+    bool insert(const InsnNode* p) {
+        size_t h = static_cast<size_t>((reinterpret_cast<uintptr_t>(p) >> 3) * 0x9E3779B97F4A7C15ull >> (64 - kBits));
+        for (;; h = (h + 1) & (kSlots - 1)) {
+            if (!slots_[h]) {
+                slots_[h] = p;
+                return true;
+            }
+            if (slots_[h] == p) return false;
+        }
+    }
+
+private:
+    // a power of two, at least twice the steps of a walk
+    static constexpr int kBits = 10;
+    static constexpr size_t kSlots = size_t{1} << kBits;
+    static_assert(kSlots >= 2 * kWalkSteps);
+    std::array<const InsnNode*, kSlots> slots_{};
+};
+
 // Walks back from n over every way into it, each instruction once.
 // visit(p) returns 1 to end the way there, 0 to go on and -1 to give up.
 // A way that reaches the unit's start, or a label that a table line names,
@@ -38,11 +64,11 @@ int extgoes(Optimizer& o, InsnNode* p);
 template <class Visit>
 bool everywayback(InsnNode* n, Visit visit) {
     std::vector<InsnNode*> work{n};
-    std::unordered_set<const InsnNode*> seen;
+    WalkSeen seen;
     WalkBound bound;
     auto take = [&](InsnNode* p) {
         if (bound.spent()) return -1;
-        if (!seen.insert(p).second) return 1;
+        if (!seen.insert(p)) return 1;
         return visit(p);
     };
     while (!work.empty()) {

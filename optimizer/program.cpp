@@ -136,6 +136,11 @@ int run(int argc, char** argv, ChangeHook hook) {
     // or a device (/dev/zero never ends) is no input
     o.in = platform::openregular(o.inname);
     if (!o.in) optfatal(o, "can't open ", o.inname);
+    // the generator's text always has its heading and end line: an empty
+    // input is the trace of a pass that failed, never a program
+    int first = std::getc(o.in);
+    if (first == EOF) optfatal(o, std::ferror(o.in) ? "can't read " : "empty input file ", o.inname);
+    std::ungetc(first, o.in);
     if (o.opt.d) parsedisable(o, o.opt.d);
     initinsntab();
 

@@ -53,10 +53,11 @@ bool nontailcall(const Parser& P, const ExprNode* root) {
 
 bool nontailcall(const Parser& P, const StmtNode* st) {
     for (; st; st = st->next) {
-        if (st->kind == sk::AsmLine) continue;
-        if (nontailcall(P, st->expr) || nontailcall(P, st->init) || nontailcall(P, st->incr)) return true;
-        if (ownsbody(st) && nontailcall(P, st->body)) return true;
-        if (st->kind == sk::If && nontailcall(P, st->aux)) return true;
+        for (const StmtNode* arm = st; arm; arm = elsepart(arm)) {
+            if (arm->kind == sk::AsmLine) continue;
+            if (nontailcall(P, arm->expr) || nontailcall(P, arm->init) || nontailcall(P, arm->incr)) return true;
+            if (ownsbody(arm) && nontailcall(P, arm->body)) return true;
+        }
     }
     return false;
 }
@@ -84,13 +85,14 @@ void walkexpr(ExprNode* e, int switches, const Visit& visit) {
 template <typename Visit>
 void walkstmts(StmtNode* st, int switches, const Visit& visit) {
     for (; st; st = st->next) {
-        visit(st, switches);
-        walkexpr(st->expr, switches, visit);
-        walkexpr(st->init, switches, visit);
-        walkexpr(st->incr, switches, visit);
-        int inner = switches + (st->kind == sk::Switch ? 1 : 0);
-        if (ownsbody(st) && st->body) walkstmts(st->body, inner, visit);
-        if (st->kind == sk::If && st->aux) walkstmts(st->aux, inner, visit);
+        for (StmtNode* arm = st; arm; arm = elsepart(arm)) {
+            visit(arm, switches);
+            walkexpr(arm->expr, switches, visit);
+            walkexpr(arm->init, switches, visit);
+            walkexpr(arm->incr, switches, visit);
+            int inner = switches + (arm->kind == sk::Switch ? 1 : 0);
+            if (ownsbody(arm) && arm->body) walkstmts(arm->body, inner, visit);
+        }
     }
 }
 

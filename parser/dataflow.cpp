@@ -300,14 +300,22 @@ void Flow::stmtflow(StmtNode* st) {
         pending.clear();
         break;
     case sk::If: {
-        Exits yes, no;
-        wholecond(st->expr, yes, no);
-        pending = yes;
-        if (st->body) stmtflow(st->body);
-        Exits after = pending;
-        pending = no;
-        if (st->aux) stmtflow(st->aux);
-        pending.insert(pending.end(), after.begin(), after.end());
+        // the arms of an else-if chain in one loop; the exits of the then
+        // parts join those of the last else part, innermost arm first
+        std::vector<Exits> afters;
+        for (StmtNode* arm = st;; arm = arm->aux) {
+            Exits yes, no;
+            wholecond(arm->expr, yes, no);
+            pending = yes;
+            if (arm->body) stmtflow(arm->body);
+            afters.push_back(pending);
+            pending = no;
+            if (!chainarm(arm->aux)) {
+                if (arm->aux) stmtflow(arm->aux);
+                break;
+            }
+        }
+        for (auto it = afters.rbegin(); it != afters.rend(); ++it) pending.insert(pending.end(), it->begin(), it->end());
         break;
     }
     case sk::While: {
@@ -411,6 +419,9 @@ void assignflowbits(Parser& P) {
             }
         }
         void one(StmtNode* s, int scope) {
+            for (; s; s = elsepart(s)) arm(s, scope);
+        }
+        void arm(StmtNode* s, int scope) {
             int inner = scope;
             if (s->kind == sk::Compound) {
                 auto it = index.find(s);
@@ -427,7 +438,6 @@ void assignflowbits(Parser& P) {
             expr(s->init, scope);
             expr(s->incr, scope);
             if (s->body && s->kind != sk::Break && s->kind != sk::Continue) one(s->body, scope);
-            if (s->aux && s->kind == sk::If) one(s->aux, scope);
         }
     } walk{index, W.scopes};
     if (F.compounds) walk.one(F.compounds, -1);

@@ -298,7 +298,10 @@ private:
     }
 
     void countstmt(StmtNode* st) {
-        if (!st) return;
+        for (; st; st = elsepart(st)) countarm(st);
+    }
+
+    void countarm(StmtNode* st) {
         switch (st->kind) {
         case sk::Compound:
             for (StmtNode* s = st->body; s; s = s->next) countstmt(s);
@@ -318,7 +321,6 @@ private:
         default: countexpr(st->expr, true); break;
         }
         if (st->kind != sk::Goto) countstmt(st->body);
-        if (st->kind == sk::If) countstmt(st->aux);
     }
 
     // ---- taking stores out ----
@@ -398,7 +400,10 @@ private:
     }
 
     void stripstmt(StmtNode* st, uint32_t cost) {
-        if (!st) return;
+        for (; st; st = elsepart(st)) striparm(st, cost);
+    }
+
+    void striparm(StmtNode* st, uint32_t cost) {
         uint32_t inner = cost + 2;
         switch (st->kind) {
         case sk::Compound:
@@ -425,7 +430,6 @@ private:
         default: st->expr = strip(st->expr, true, cost); break;
         }
         if (st->kind != sk::Goto) stripstmt(st->body, cost);
-        if (st->kind == sk::If) stripstmt(st->aux, cost);
     }
 };
 

@@ -224,14 +224,34 @@ void putdebugfile(Parser& P, const std::string& name, uint32_t a, uint32_t b) {
     putvalue(P, kFileTag, 1);
 }
 
+// A function's longest debug record, its frame entry, is the file's name,
+// "~", the function's label (its name and up to seven characters more) and
+// ":-" with four numbers, in one assembler string of at most 255
+// characters; a longer one would only fail in the assembler.
+constexpr size_t kMaxDebugText = 255;
+constexpr size_t kDebugTextTail = 48;  // the label's additions, ":-" and the numbers
+constexpr const char* kDebugNameTooLong = "name too long for debug information";
+
+bool checksourcename(Parser& P, const std::string& source) {
+    if (P.opt.x && debugfilename(P, source).size() + 2 + kDebugTextTail > kMaxDebugText) {
+        putdiag(P, "%s", kDebugNameTooLong);
+        return false;
+    }
+    if (filerecordtext(P, source).size() <= ir::kMaxName) return true;
+    putdiag(P, "name too long for intermediate file");
+    return false;
+}
+
 uint32_t putdebugfunc(Parser& P, const std::string& name, Symbol* f, uint32_t a, uint32_t b) {
+    std::string text = debugfilename(P, name) + "~" + std::string(nametext(f->name), irnamelength(P, f->name));
+    if (text.size() + kDebugTextTail > kMaxDebugText) putdiag(P, "%s", kDebugNameTooLong);
     uint32_t d = nextlabel(P);
     putdlabel(P, d);
     putsymname(P, f);
     putvalue(P, static_cast<uint32_t>(storagecode(P, f)), 1);
     TypeNode* r = isfunction(f->type) ? f->type->subtype : f->type;
     putdebugtype(P, r, 0, f, 1);
-    putdebugname(P, ir::R_DFUNC, debugfilename(P, name) + "~" + std::string(nametext(f->name), irnamelength(P, f->name)));
+    putdebugname(P, ir::R_DFUNC, text);
     uint32_t e = nextlabel(P);
     putdlabel(P, b);
     putdref(P, e);

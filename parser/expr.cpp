@@ -396,6 +396,7 @@ ExprNode* callexpr(Parser& P, ExprNode* fn) {
         named->value = 0;
         named->type = newtype(P, ty::Function | ty::Permanent, P.types.sint);
         named->flags |= sf::Declared | sf::Referenced | sf::Implicit;
+        if (P.decl.infunction) P.decl.blockexterns.insert(named->name);
         if (!P.ex.staticinit) named->flags |= sf::Called;
         fn->type = named->type;
     }

@@ -147,6 +147,15 @@ void extdecl(Parser& P) {
                 putdiag(P, "invalid inline specifier");
             d.s.sclass = sc::None;
         }
+        if (auto it = d.s.name ? P.decl.blockexterns.find(d.s.name) : P.decl.blockexterns.end();
+            it != P.decl.blockexterns.end()) {
+            // an identifier of one unit has one linkage: a block named it
+            // external before, so it cannot now name a static
+            if (d.s.sclass == sc::Static)
+                putdiagat(P, d.line, d.column, namelength(d.s.name), "redeclared external %.*s", namelength(d.s.name),
+                          nametext(d.s.name));
+            P.decl.blockexterns.erase(it);
+        }
         Symbol* s;
         if (!d.s.name) {
             putdiag(P, "missing name in declaration");

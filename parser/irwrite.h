@@ -51,6 +51,7 @@ void openirfile(Parser& P);  // after the outputs are created: the sink and the 
 void putheader(Parser& P);
 void putheaderstrings(Parser& P);
 void putirstring(Parser& P, const char* text);  // null: a single 0
+std::string filerecordtext(Parser& P, const std::string& name);  // a file record's name block
 void putfilename(Parser& P, const std::string* name);
 void putline(Parser& P, uint32_t line);
 void putpos(Parser& P, uint32_t line);
@@ -92,6 +93,10 @@ void putdref(Parser& P, uint32_t label);
 void putdstring(Parser& P, const unsigned char* text, size_t length);  // a string cell
 void putdebugfile(Parser& P, const std::string& name, uint32_t a, uint32_t b);
 uint32_t putdebugfunc(Parser& P, const std::string& name, Symbol* f, uint32_t a, uint32_t b);
+// Whether the source's name fits the file records of the intermediate file
+// and, with debug information, leaves room in the debug records for a
+// function; the message when not.
+bool checksourcename(Parser& P, const std::string& source);
 void putdebugfileend(Parser& P, Symbol* syms, uint32_t a, uint32_t b, uint32_t lines);
 void putscopes(Parser& P, StmtNode* body);
 // The rest of a function's entry after its link entry: its lines, its

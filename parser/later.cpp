@@ -93,17 +93,18 @@ void namedin(Parser& P, ExprNode* e) {
 }
 
 void nameduses(Parser& P, StmtNode* st) {
-    if (!st || st->kind == sk::Break || st->kind == sk::Continue) return;  // their body is the loop they leave
-    if (st->kind == sk::Compound) {
-        for (StmtNode* t = st->body; t; t = t->next) nameduses(P, t);
-        return;
+    for (; st; st = elsepart(st)) {
+        if (st->kind == sk::Break || st->kind == sk::Continue) return;  // their body is the loop they leave
+        if (st->kind == sk::Compound) {
+            for (StmtNode* t = st->body; t; t = t->next) nameduses(P, t);
+            return;
+        }
+        if (st->kind == sk::Expr || st->kind == sk::DeferredInit) dropinits(P, &st->expr);
+        namedin(P, st->expr);
+        namedin(P, st->init);
+        namedin(P, st->incr);
+        nameduses(P, st->body);
     }
-    if (st->kind == sk::Expr || st->kind == sk::DeferredInit) dropinits(P, &st->expr);
-    namedin(P, st->expr);
-    namedin(P, st->init);
-    namedin(P, st->incr);
-    nameduses(P, st->body);
-    if (st->kind == sk::If) nameduses(P, st->aux);
 }
 
 void lowerexpr(Parser& P, ExprNode* e, uint16_t width) {
@@ -180,9 +181,14 @@ void lowerstmt(Parser& P, StmtNode* st) {
         }
         break;
     case sk::If:
-        lowerexpr(P, st->expr, 0);
-        if (st->body) lowerstmt(P, st->body);
-        if (st->aux) lowerstmt(P, st->aux);
+        for (StmtNode* arm = st;; arm = arm->aux) {
+            lowerexpr(P, arm->expr, 0);
+            if (arm->body) lowerstmt(P, arm->body);
+            if (!arm->aux || arm->aux->kind != sk::If) {
+                if (arm->aux) lowerstmt(P, arm->aux);
+                break;
+            }
+        }
         break;
     case sk::Return: {
         TypeNode* t = basetype(F.rettype);
@@ -584,8 +590,9 @@ void putloopend(Parser& P, const StmtNode* st, uint32_t K) {
     if (!(st->flags & sflag::NoComplete)) putjumplabel(P, 0, K, 0, 0);
 }
 
-void putstmts(Parser& P, StmtNode* st, uint32_t C, uint32_t B) {
-    if (P.errors || !st) return;
+// What every statement starts with: its file, its label or line, and the
+// reloads of address registers.
+void putstmthead(Parser& P, StmtNode* st) {
     if (st->file) putfilename(P, &st->file->name);
     if (st->label)
         putlabelrec(P, (st->flags & sflag::HasCase) ? ir::R_KEPTLABEL : ir::R_LABEL, st->label, st->firstline, 0);
@@ -593,6 +600,48 @@ void putstmts(Parser& P, StmtNode* st, uint32_t C, uint32_t B) {
         putline(P, st->firstline);
     // a jump from outside the block lands here: its address registers again
     for (StmtNode* r = st->reloads; r; r = r->next) putexprstmt(P, r->expr);
+}
+
+// An if statement and the arms of the else-if chain it starts, in one
+// loop; each arm's closing labels follow in reverse order, as nested
+// statements would place them.
+void putifchain(Parser& P, StmtNode* st, uint32_t C, uint32_t B) {
+    struct Ends {
+        uint32_t E, BB, B;
+    };
+    std::vector<Ends> ends;
+    for (StmtNode* arm = st;; arm = arm->aux) {
+        if (arm != st) putstmthead(P, arm);
+        uint32_t E = newlabel(P);
+        putrange(P, arm, 0);
+        putcond(P, arm->expr, E, 1);
+        uint32_t BB = B;
+        if (arm->flags & sflag::Breaks) BB = newlabel(P);
+        putstmts(P, arm->body, C, BB);
+        bool more = false;
+        if (arm->aux) {
+            // a then-part that returns (or jumps away) needs no jump over
+            // the else-part: an if whose parts both end so leaves no place
+            // after it, and a closing brace behind it is the epilogue's line
+            uint32_t F = (arm->body && (arm->body->flags & sflag::NoComplete)) ? 0 : newlabel(P);
+            putjumplabel(P, F, E, arm->aux->firstline, 0);
+            more = chainarm(arm->aux) && !P.errors;
+            if (!more) putstmts(P, arm->aux, C, BB);
+            E = F;
+        }
+        ends.push_back({E, BB, B});
+        B = BB;
+        if (!more) break;
+    }
+    for (auto it = ends.rbegin(); it != ends.rend(); ++it) {
+        if (it->E) putjumplabel(P, 0, it->E, 0, 0);
+        if (it->BB != it->B) putjumplabel(P, 0, it->BB, 0, 0);
+    }
+}
+
+void putstmts(Parser& P, StmtNode* st, uint32_t C, uint32_t B) {
+    if (P.errors || !st) return;
+    putstmthead(P, st);
     switch (st->kind) {
     case sk::Expr:
     case sk::DeferredInit:
@@ -666,26 +715,7 @@ void putstmts(Parser& P, StmtNode* st, uint32_t C, uint32_t B) {
         if (st->expr) putspecial(P, st->expr, ir::S_RESULT);
         if (ir::Output* o = irsink(P)) o->u8(ir::R_RETURN);
         break;
-    case sk::If: {
-        uint32_t E = newlabel(P);
-        putrange(P, st, 0);
-        putcond(P, st->expr, E, 1);
-        uint32_t BB = B;
-        if (st->flags & sflag::Breaks) BB = newlabel(P);
-        putstmts(P, st->body, C, BB);
-        if (st->aux) {
-            // a then-part that returns (or jumps away) needs no jump over
-            // the else-part: an if whose parts both end so leaves no place
-            // after it, and a closing brace behind it is the epilogue's line
-            uint32_t F = (st->body && (st->body->flags & sflag::NoComplete)) ? 0 : newlabel(P);
-            putjumplabel(P, F, E, st->aux->firstline, 0);
-            putstmts(P, st->aux, C, BB);
-            E = F;
-        }
-        if (E) putjumplabel(P, 0, E, 0, 0);
-        if (BB != B) putjumplabel(P, 0, BB, 0, 0);
-        break;
-    }
+    case sk::If: putifchain(P, st, C, B); break;
     case sk::Do: {
         uint32_t T = newlabel(P), K = newlabel(P);
         uint32_t bodyline = st->body ? st->body->firstline : st->firstline;

@@ -66,7 +66,7 @@ void factsexpr(const ExprNode* e, Facts& f) {
 }
 
 void factsstmt(const StmtNode* st, Facts& f) {
-    for (; st; st = nullptr) {
+    for (; st; st = elsepart(st)) {
         if (st->label) f.labels = true;
         switch (st->kind) {
         case sk::Compound:
@@ -81,7 +81,6 @@ void factsstmt(const StmtNode* st, Facts& f) {
         factsexpr(st->init, f);
         factsexpr(st->incr, f);
         factsstmt(st->body, f);
-        if (st->kind == sk::If) factsstmt(st->aux, f);
     }
 }
 
@@ -114,19 +113,18 @@ uint32_t refsexpr(const ExprNode* e, const Symbol* s) {
 }
 
 uint32_t refsstmt(const StmtNode* st, const Symbol* s) {
-    if (!st) return 0;
-    switch (st->kind) {
-    case sk::Compound: {
-        uint32_t n = 0;
-        for (const StmtNode* t = st->body; t; t = t->next) n += refsstmt(t, s);
-        return n;
+    uint32_t n = 0;
+    for (; st; st = elsepart(st)) {
+        switch (st->kind) {
+        case sk::Compound:
+            for (const StmtNode* t = st->body; t; t = t->next) n += refsstmt(t, s);
+            return n;
+        case sk::Break:
+        case sk::Continue: return n;
+        default: break;
+        }
+        n += refsexpr(st->expr, s) + refsexpr(st->init, s) + refsexpr(st->incr, s) + refsstmt(st->body, s);
     }
-    case sk::Break:
-    case sk::Continue: return 0;
-    default: break;
-    }
-    uint32_t n = refsexpr(st->expr, s) + refsexpr(st->init, s) + refsexpr(st->incr, s) + refsstmt(st->body, s);
-    if (st->kind == sk::If) n += refsstmt(st->aux, s);
     return n;
 }
 
@@ -400,20 +398,20 @@ struct Reducer {
     }
 
     void scanstmt(StmtNode* st) {
-        if (!st) return;
-        switch (st->kind) {
-        case sk::Compound:
-            for (StmtNode* s = st->body; s; s = s->next) scanstmt(s);
-            return;
-        case sk::Break:
-        case sk::Continue: return;
-        default: break;
+        for (; st; st = elsepart(st)) {
+            switch (st->kind) {
+            case sk::Compound:
+                for (StmtNode* s = st->body; s; s = s->next) scanstmt(s);
+                return;
+            case sk::Break:
+            case sk::Continue: return;
+            default: break;
+            }
+            scanexpr(st->expr);
+            scanexpr(st->init);
+            scanexpr(st->incr);
+            scanstmt(st->body);
         }
-        scanexpr(st->expr);
-        scanexpr(st->init);
-        scanexpr(st->incr);
-        scanstmt(st->body);
-        if (st->kind == sk::If) scanstmt(st->aux);
     }
 };
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "parser/irwrite.h"
@@ -368,6 +369,11 @@ struct DeclState {
     bool definition = false;   // the unit defines an object or a function (-sa check)
     bool infunction = false;   // a function body is being read
     int depth = 0;             // nesting of declarators and tag bodies (decl.cpp)
+    // Names that a block gave external linkage while no file-level
+    // declaration of them was in sight (an extern declaration, a call of an
+    // undeclared function): a later static of the name cannot be what they
+    // named.
+    std::unordered_set<const unsigned char*> blockexterns;
 };
 
 // ---- expressions (expr.cpp .. constexpr.cpp) ----

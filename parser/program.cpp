@@ -274,6 +274,8 @@ int runfront(int argc, char** argv, RunHooks& hooks) {
             putdefine(P, line);
     }
     if (!openinput(P, P.srcname, false)) return finishrun(P);
+    // a name that no file or debug record could hold is refused before any work
+    if (!o.e && !o.md && !checksourcename(P, P.srcname)) return finishrun(P);
     for (auto it = o.headers.items.rbegin(); it != o.headers.items.rend(); ++it)
         if (!openinput(P, *it, true)) return finishrun(P);
     initspaces(P);

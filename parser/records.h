@@ -194,6 +194,16 @@ struct StmtNode {
     uint8_t kind = 0;
 };
 
+// The else part of an if statement, null for any other statement. An
+// "else if" chain can be thousands of arms long: walkers follow it with a
+// loop over this, never with a call per arm.
+inline StmtNode* elsepart(const StmtNode* st) { return st->kind == sk::If ? st->aux : nullptr; }
+// An else part that is the next arm of a plain chain: an if that is no
+// jump target and is reached.
+inline bool chainarm(const StmtNode* st) {
+    return st && st->kind == sk::If && !st->label && !(st->flags & sflag::Unreachable);
+}
+
 // Leaf bits of an ExprNode with op 0.
 namespace leaf {
 constexpr uint8_t Contents = 1, Symbol = 2, Literal = 4, InitTarget = 8, ZeroDivide = 0x20, ZeroModulus = 0x40;

@@ -499,25 +499,48 @@ private:
         if (loop) loop->flags |= sflag::HasGoto;
     }
 
+    // An "else if" chain is read arm by arm in one loop, not by a call per
+    // arm: a chain of any length is flat, and only real nesting counts
+    // towards the statement depth. Each arm is still an if statement of its
+    // own whose else part is the next arm.
     void ifstmt(StmtNode* st, StmtNode* loop, StmtNode* breaktarget) {
-        st->kind = sk::If;
-        st->expr = parentest(P, "missing if test expression", "invalid if test type", true);
-        expandexpr(P, &st->expr, true, true);
-        st->body = statement(loop, breaktarget, nullptr);
-        // the list before the if does not hold in the else branch, and
-        // after the if only what both branches agree on; kept simple:
-        // nothing is known after a branch
-        forgetall(P);
-        if (accept(P, kw::Else)) {
-            st->aux = statement(loop, breaktarget, nullptr);
+        std::vector<StmtNode*> arms;
+        for (StmtNode* arm = st; arm;) {
+            arms.push_back(arm);
+            arm->kind = sk::If;
+            arm->expr = parentest(P, "missing if test expression", "invalid if test type", true);
+            expandexpr(P, &arm->expr, true, true);
+            arm->body = statement(loop, breaktarget, nullptr);
+            // the list before the if does not hold in the else branch, and
+            // after the if only what both branches agree on; kept simple:
+            // nothing is known after a branch
             forgetall(P);
+            StmtNode* next = nullptr;
+            if (accept(P, kw::Else)) {
+                Token* t = nexttoken(P);
+                if (t->code == kw::If) {
+                    next = newstmt(P, sk::If);
+                    atfirst(P, next, t);
+                    arm->aux = next;
+                } else {
+                    pushtoken(P);
+                    arm->aux = statement(loop, breaktarget, nullptr);
+                    forgetall(P);
+                }
+            }
+            arm = next;
         }
-        bool thenstops = st->body && (st->body->flags & sflag::NoComplete);
-        bool elsestops = st->aux && (st->aux->flags & sflag::NoComplete);
-        if (thenstops && elsestops) st->flags |= sflag::NoComplete;
-        if ((st->body && ((st->body->flags & sflag::HasLabel) || st->body->label)) ||
-            (st->aux && ((st->aux->flags & sflag::HasLabel) || st->aux->label)))
-            st->flags |= sflag::HasLabel;
+        // the flags of each arm depend on those of the arms after it
+        for (auto it = arms.rbegin(); it != arms.rend(); ++it) {
+            StmtNode* arm = *it;
+            bool thenstops = arm->body && (arm->body->flags & sflag::NoComplete);
+            bool elsestops = arm->aux && (arm->aux->flags & sflag::NoComplete);
+            if (thenstops && elsestops) arm->flags |= sflag::NoComplete;
+            if ((arm->body && ((arm->body->flags & sflag::HasLabel) || arm->body->label)) ||
+                (arm->aux && ((arm->aux->flags & sflag::HasLabel) || arm->aux->label)))
+                arm->flags |= sflag::HasLabel;
+            if (arm != st) atlast(P, arm);
+        }
     }
 
     void returnstmt(StmtNode* st) {
@@ -786,6 +809,8 @@ struct BlockParser {
                         (before & attr::Space) != (s->attributes & attr::Space))
                         putdiag(P, "invalid space for local %.*s", namelength(name), nametext(name));
                 }
+                if (!global && s->sclass == sc::Extern)
+                    P.decl.blockexterns.insert(name);
                 if (global && s->sclass == sc::Extern) {
                     // the block's extern completes and is completed by the file's
                     if (!sametype(P, global->type, s->type)) {

@@ -36,17 +36,19 @@ bool haslabelin(const Targets& t, const ExprNode* e, int depth) {
 
 // Whether a goto could enter the statement (too deep counts as yes).
 bool haslabelin(const Targets& t, const StmtNode* s, int depth) {
-    if (!s) return false;
-    if (depth >= 400 || t.count(s)) return true;
-    if (s->kind == sk::Compound) {
-        for (const StmtNode* c = s->body; c; c = c->next)
-            if (haslabelin(t, c, depth + 1)) return true;
-        return false;
+    for (; s; s = elsepart(s)) {
+        if (depth >= 400 || t.count(s)) return true;
+        if (s->kind == sk::Compound) {
+            for (const StmtNode* c = s->body; c; c = c->next)
+                if (haslabelin(t, c, depth + 1)) return true;
+            return false;
+        }
+        if (haslabelin(t, s->expr, depth + 1) || haslabelin(t, s->init, depth + 1) || haslabelin(t, s->incr, depth + 1))
+            return true;
+        bool jump = s->kind == sk::Break || s->kind == sk::Continue;
+        if (!jump && haslabelin(t, s->body, depth + 1)) return true;
     }
-    if (haslabelin(t, s->expr, depth + 1) || haslabelin(t, s->init, depth + 1) || haslabelin(t, s->incr, depth + 1))
-        return true;
-    bool jump = s->kind == sk::Break || s->kind == sk::Continue;
-    return (!jump && haslabelin(t, s->body, depth + 1)) || (s->kind == sk::If && haslabelin(t, s->aux, depth + 1));
+    return false;
 }
 
 // A goto statement (no expression) to the statement, at its positions.

@@ -120,28 +120,35 @@ void putirstring(Parser& P, const char* text) {
 
 // ---- source positions ----
 
+// The name block of a file record: the name as -xf and -xp want it, its
+// folder after a zero byte.
+std::string filerecordtext(Parser& P, const std::string& name) {
+    std::string text;
+    if (P.opt.xf) {
+        text = fullpath(name);
+    } else if (P.opt.xp) {
+        const char* sep = tl::lastdirsep(name.c_str());
+        if (!sep) {
+            text = name;
+        } else {
+            size_t base = static_cast<size_t>(sep - name.c_str()) + 1;
+            text = name.substr(base);
+            text.push_back('\0');
+            text += name.substr(0, base);
+        }
+    } else {
+        text = name;
+    }
+    return text;
+}
+
 void putfilename(Parser& P, const std::string* name) {
     if (!name || (P.irw.anyfile && *name == P.irw.lastfile)) return;
     P.irw.lastfile = *name;
     P.irw.anyfile = true;
     ir::Output* o = irsink(P);
     if (!o) return;
-    std::string text;
-    if (P.opt.xf) {
-        text = fullpath(*name);
-    } else if (P.opt.xp) {
-        const char* sep = tl::lastdirsep(name->c_str());
-        if (!sep) {
-            text = *name;
-        } else {
-            size_t base = static_cast<size_t>(sep - name->c_str()) + 1;
-            text = name->substr(base);
-            text.push_back('\0');
-            text += name->substr(0, base);
-        }
-    } else {
-        text = *name;
-    }
+    std::string text = filerecordtext(P, *name);
     if (text.size() > ir::kMaxName) {
         putdiag(P, "name too long for intermediate file");
         return;

@@ -1,7 +1,9 @@
 // Inputs at the parser's sizes that once took quadratic time: a switch of
 // 20,000 cases in a scattered order (the case list and its jump tables) and
 // a chain of 4,000 structs, each holding the one before (their alignment).
-// Both should take a small fraction of a second.
+// Both should take a small fraction of a second. An else-if chain of 4,000
+// to 12,000 arms (read arm by arm, walked by every later pass in loops)
+// should grow linearly.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -27,6 +29,13 @@ std::string structchain(int depth) {
     for (int i = 1; i < depth; ++i)
         text += "struct S" + std::to_string(i) + " { char c; struct S" + std::to_string(i - 1) + " s; };\n";
     return text + "struct S" + std::to_string(depth - 1) + " v;\n";
+}
+
+std::string elseifchain(int arms) {
+    std::string text = "float f(int k, float x, double d) {\n";
+    for (int i = 0; i < arms; ++i)
+        text += std::string(i ? "else if" : "if") + " (k == " + std::to_string(i) + ") { x += 0.5f; d *= x; }\n";
+    return text + "else d = 0;\nreturn x + d; }\n";
 }
 
 struct LimitFiles {
@@ -59,5 +68,8 @@ BENCHMARK(SwitchOfTwentyThousandCases)->Unit(benchmark::kMillisecond);
 
 void FourThousandNestedStructs(benchmark::State& state) { parseunit(state, structchain(4000)); }
 BENCHMARK(FourThousandNestedStructs)->Unit(benchmark::kMillisecond);
+
+void ElseIfChain(benchmark::State& state) { parseunit(state, elseifchain(static_cast<int>(state.range(0)))); }
+BENCHMARK(ElseIfChain)->Arg(4000)->Arg(8000)->Arg(12000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

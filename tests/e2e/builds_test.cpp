@@ -3,6 +3,7 @@
 // information, without and with the optimizer; sources whose names need
 // quotes in the assembly text, stopped at in the debugger; and a function
 // that names more objects than its address table holds.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -81,6 +82,66 @@ TEST_F(Builds, SourceNamesThatNeedQuotes) {
 
 // The table is read with 16-bit displacements from r2: the objects past
 // its 8,192 entries are addressed directly.
+// Every name a user can give a source works through the whole chain: one
+// program of a unit per name, built with debug information; the debugger
+// stops in each unit's static function, names the file as it is, shows
+// the stack and reads the unit's float. A name too long for the debug
+// records is refused before any work, by name of the fault.
+TEST_F(Builds, EveryFileNameWorksOrIsRefused) {
+    const std::vector<std::string> names = {
+        "a b.c", "a~b.c", "a:b.c", "a`b.c", "q\"uote.c", "it's.c", "semi;colon.c", "a$b.c", "a#b.c", "a@b.c",
+        "a%b.c", "\xC3\xA9t\xC3\xA9.c", "-lead.c", "a.b.c.c", "L5.c", "x~L7.c", "a{b}<c>.c", "a/b.c",
+        "a\\c.c", std::string(180, 'n') + ".c"};
+    fs::create_directory(dir / "a");
+    std::string mainunit, cmds, want;
+    std::vector<std::string> args = {"+debug", "-p-xp", "-o", path("prog.o")};
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::string k = std::to_string(i);
+        std::string file = names[i];
+        std::replace(file.begin(), file.end(), '\\', '/');
+        write(file, "float total" + k + ";\n"
+                        "static int f" + k + "(int x)\n"
+                        "{\n"
+                        "    return x + " + k + ";\n"
+                        "}\n"
+                        "void g" + k + "(void) { total" + k + " = f" + k + "(2) + 0.5f; }\n");
+        mainunit += "void g" + k + "(void);\n";
+        // a stop at a breakpoint stays there for the next go: each goes
+        // once it has been met
+        cmds += "break f" + k + "()\ngo\nstack\ndelete f" + k + "()\n";
+        // '/' and '\\' separate: the debug records name the file without its folder
+        std::string shown = file.substr(file.find('/') + 1);
+        want += "***** breakpoint " + shown + " f" + k + "():3:5\nf" + k + "(x=2)\ng" + k + "()\nmain()\n";
+        args.push_back(path(names[i]));
+    }
+    cmds += "go\n";
+    for (size_t i = 0; i < names.size(); ++i) cmds += "x total" + std::to_string(i) + "\n";
+    cmds += "quit\n";
+    mainunit += "int main(void)\n{\n";
+    for (size_t i = 0; i < names.size(); ++i) mainunit += "    g" + std::to_string(i) + "();\n";
+    write("main.c", mainunit + "    return 0;\n}\n");
+    args.push_back(path("main.c"));
+    ASSERT_EQ(qvbuild(args), 0) << errors;
+    write("cmds", cmds);
+    std::string cmd = std::string(BIN_DIR) + "/vek -c " + path("prog.o") + " <" + path("cmds") + " >" + path("out") + " 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(path("out"));
+    std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string stops;
+    for (size_t at = out.find("***** breakpoint "); at != std::string::npos; at = out.find("***** breakpoint ", at + 1))
+        stops += out.substr(at, out.find("main()\n", at) + 7 - at);
+    EXPECT_EQ(stops, want) << out;
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::string k = std::to_string(i);
+        EXPECT_NE(out.find("total" + k + " = " + std::to_string(i + 2) + ".5"), std::string::npos) << names[i] << "\n" << out;
+    }
+    // too long for the debug records: refused at once
+    const std::string toolong = std::string(220, 'z') + ".c";
+    write(toolong, "int main(void) { return 0; }\n");
+    EXPECT_EQ(qvbuild({"+debug", "-p-xp", "-o", path("long.o"), path(toolong)}), 1);
+    EXPECT_NE(errors.find("name too long for debug information"), std::string::npos) << errors;
+}
+
 TEST_F(Builds, MoreObjectsThanTheAddressTableHolds) {
     const int n = 8300;
     std::string text;

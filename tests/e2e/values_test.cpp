@@ -98,6 +98,66 @@ std::string longloops(int statements) {
            "}\n";
 }
 
+// An if ... else if chain of `arms` arms in one function, float and double
+// on every arm where a value lives (global, file static, static local,
+// local, register and stack parameter, array element, member through a
+// pointer), a switch of its own every 97th arm; main takes a sample of the
+// arms and keeps each value times 16 (bench/parser times longer chains).
+std::string elseifchain(int arms) {
+    static const char* const kPlaces[][2] = {
+        {"gf", "gd"}, {"sf", "sd"}, {"slf", "sld"}, {"lf", "ld"},
+        {"x", "y"}, {"fa[K & 3]", "da[K & 3]"}, {"p->f", "p->d"}, {"z", "w"},
+    };
+    static const char kOps[] = {'+', '-', '*', '/'};
+    std::string body;
+    for (int i = 0; i < arms; ++i) {
+        std::string k = std::to_string(i);
+        const char* place = kPlaces[i % 8][(i / 8) % 2];
+        std::string at = place;
+        if (size_t K = at.find('K'); K != std::string::npos) at.replace(K, 1, "k");
+        std::string c = std::to_string(i % 13) + ".25";
+        if ((i / 8) % 2 == 0) c += "f";
+        body += std::string(i ? "    else if" : "    if") + " (k == " + k + ") {\n";
+        if (i % 97 == 50)
+            body += "        switch (k & 3) {\n"
+                    "        case 0: " + at + " -= 1.5f; break;\n"
+                    "        case 1: " + at + " *= 3; break;\n"
+                    "        case 2: " + at + " += " + c + "; break;\n"
+                    "        default: " + at + " = -" + at + "; break;\n"
+                    "        }\n";
+        else
+            body += "        " + at + " = " + at + " " + kOps[(i / 16) % 4] + " " + c + ";\n";
+        body += "        return " + at + " + gf + gd;\n    }\n";
+    }
+    // every 131st arm, each case of the first switches, the end of the chain
+    std::vector<int> sample;
+    for (int k = 0; k < arms; k += arms / 23 + 1) sample.push_back(k);
+    for (int k : {50, 147, 244, 341, arms})
+        if (k <= arms) sample.push_back(k);
+    std::string calls;
+    int n = 0;
+    for (int k : sample)
+        calls += "    r[" + std::to_string(n++) + "] = (int)(pick(" + std::to_string(k) +
+                 ", 2.5f, -1.75, &pm, 1, 2, 3, 4.5f, 8.0) * 16);\n";
+    calls += "    r[" + std::to_string(n++) + "] = (int)(gf * 16 + gd * 256 + sf * 4096);\n";
+    calls += "    r[" + std::to_string(n++) + "] = (int)(sd * 16 + pm.f * 256 + pm.d * 4096 + fa[0] + da[3] * 16);\n";
+    return "int r[" + std::to_string(n) + "];\n"
+           "float gf = 1.5f; double gd = -0.5;\n"
+           "static float sf = 2.0f; static double sd = 3.0;\n"
+           "float fa[4]; double da[4] = {1, 2, 3, 4};\n"
+           "struct P { float f; double d; } pm = {0.5f, 0.25};\n"
+           "double pick(int k, float x, double y, struct P *p, int a, int b, int c, float z, double w) {\n"
+           "    static float slf = 7.0f; static double sld = -7.0;\n"
+           "    float lf = x + a; double ld = y - b;\n"
+           "    w += c;\n" +
+           body +
+           "    else\n        return -1.0;\n"
+           "}\n"
+           "int main(void) {\n" + calls +
+           "    return 0;\n"
+           "}\n";
+}
+
 // clang-format off
 const std::vector<Program>& programs() {
     static const std::vector<Program> table = {
@@ -563,6 +623,11 @@ const std::vector<Program>& programs() {
     // expressions whose evaluation orders have to be searched at every level
     {"RightNestedDivisions", divisions(40), {490, 0}},
     {"DeepMixedExpression", deepmixed(31, 9), {33554431, 535679196, 77, 268435259}},
+    // a flat chain is no nesting: thousands of arms, each its own place for
+    // a float or double
+    {"LongElseIfChain", elseifchain(1000),
+     {48, -127, -316, -68, -164, -392, -204, -95, -94, -27, -13, 125, -263, -248, -224, -299, -230, -342, -580, -227,
+      -264, -302, -298, 137, -210, -138, -154, -16, 5869, 1264}, true},
     };
     return table;
 }

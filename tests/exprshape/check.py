@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # check.py [--known FILE] BIN OP [MODE...]: the expression-shape program of operator OP
-# (gen.py: also a table conv.*, float.*, bitfield.* or a call-shape program
-# calls.N) built by qvbuild in each MODE (plain, optimized, no_cse,
+# (gen.py: also a table conv.*, float.*, bitfield.*, place.* or a call-shape
+# program calls.N; a program may have a second file, prog2.c) built by qvbuild in each MODE (plain, optimized, no_cse,
 # debug, debug_optimized; by default the first three, and for the tables
 # and the call shapes plain, optimized, debug and debug_optimized) and run on the
 # simulator, against the same program built by the PowerPC cross compiler
@@ -11,8 +11,8 @@
 # status 0 when every result agrees, 1 when one differs or a build fails,
 # 77 (skipped) when the cross compiler or the emulator is missing. FILE
 # lists differences known for now, one a line: "OP, MODE, N" (at most N
-# values may differ) or "OP, MODE, fails" (the build may stop); fewer is
-# told, so that the list is lowered.
+# values may differ) or "OP, MODE, fails" (the build may stop); fewer
+# fails too, so that the list never exceeds the truth.
 import os
 import shutil
 import subprocess
@@ -24,7 +24,7 @@ MODES = {'plain': [], 'optimized': ['-O'], 'no_cse': ['-g-nc'], 'debug': ['+debu
          'debug_optimized': ['+debug', '-O']}
 
 
-FOURBUILDS = ('conv.', 'calls.', 'float.', 'bitfield.')
+FOURBUILDS = ('conv.', 'calls.', 'float.', 'bitfield.', 'place.', 'fold.')
 
 
 def defaultmodes(op):
@@ -69,9 +69,15 @@ def reference(d, levels):
         return None, 'the reference build failed:\n' + out
     first = None
     for level in levels:
-        st, out = run(REFERENCE + [level, '-Dmain=shapemain', '-c', '-o', 'prog.ref.o', 'prog.c'], d)
+        objs = []
+        for src in sources(d):
+            obj = src[:-2] + '.ref.o'
+            st, out = run(REFERENCE + [level, '-Dmain=shapemain', '-c', '-o', obj, src], d)
+            if st != 0:
+                break
+            objs.append(obj)
         if st == 0:
-            st, out = run(['powerpc-linux-gnu-gcc', '-static', '-o', 'ref', 'prog.ref.o', 'harness.o'], d)
+            st, out = run(['powerpc-linux-gnu-gcc', '-static', '-o', 'ref'] + objs + ['harness.o'], d)
         if st != 0:
             return None, 'the reference build (%s) failed:\n%s' % (level, out)
         st, out = run(['qemu-ppc', './ref'], d)
@@ -86,11 +92,18 @@ def reference(d, levels):
     return first, ''
 
 
+def sources(d):
+    """The program's C files: prog.c, and prog2.c where the program has a
+    second file."""
+    return [f for f in ('prog.c', 'prog2.c') if os.path.exists(os.path.join(d, f))]
+
+
 def ours(binary, d, mode, nwords):
     sub = os.path.join(d, mode)
     os.mkdir(sub)
-    shutil.copy(os.path.join(d, 'prog.c'), sub)
-    st, out = run([os.path.join(binary, 'qvbuild')] + MODES[mode] + ['-o', 'prog.o', 'prog.c'], sub)
+    for src in sources(d):
+        shutil.copy(os.path.join(d, src), sub)
+    st, out = run([os.path.join(binary, 'qvbuild')] + MODES[mode] + ['-o', 'prog.o'] + sources(d), sub)
     if st != 0:
         return None, 'qvbuild %s failed:\n%s' % (' '.join(MODES[mode]), out[-3000:])
     # one run prints the count and as many words as the program should fill
@@ -205,7 +218,10 @@ def main():
             bad, ndiff = compare(want, got, table, mode, wordlabels(d))
             counts.append('%s %d' % (mode, ndiff))
             if limit == 'fails' or ndiff < (limit or 0):
-                print('%s: %s known for now, %d values differ: the known list can be lowered' % (
+                # a known list above the truth would let a fault come back
+                # unseen: it must be lowered with the mend
+                failed = True
+                print('%s: %s known, but %d values differ: lower the known list' % (
                     mode, 'a failure' if limit == 'fails' else 'at most %d values' % limit, ndiff))
             if bad:
                 within = limit != 'fails' and ndiff <= limit

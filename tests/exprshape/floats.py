@@ -286,12 +286,19 @@ class FloatProgram(gen.ConvProgram):
         return 'floats.py: %s' % self.name
 
     def declarations(self):
-        return ['static void putf(float v) { union { float f; unsigned u; } x; x.f = v; '
-                'if ((x.u & 0x7F800000u) == 0x7F800000u && (x.u & 0x7FFFFFu)) x.u = 0x7FC00000u; put(x.u); }',
-                'static void putd(double v) { union { double d; unsigned u[2]; } x; x.d = v; '
-                'if ((x.u[0] & 0x7FF00000u) == 0x7FF00000u && ((x.u[0] & 0xFFFFFu) || x.u[1])) '
-                '{ x.u[0] = 0x7FF80000u; x.u[1] = 0; } put(x.u[0]); put(x.u[1]); }',
-                'float gzf; double gz;']
+        return putdeclarations()
+
+
+def putdeclarations():
+    """putf and putd, which record a float or double bit for bit (every NaN
+    as one word), and the global zeros that infinities and NaNs are made
+    from at run time."""
+    return ['static void putf(float v) { union { float f; unsigned u; } x; x.f = v; '
+            'if ((x.u & 0x7F800000u) == 0x7F800000u && (x.u & 0x7FFFFFu)) x.u = 0x7FC00000u; put(x.u); }',
+            'static void putd(double v) { union { double d; unsigned u[2]; } x; x.d = v; '
+            'if ((x.u[0] & 0x7FF00000u) == 0x7FF00000u && ((x.u[0] & 0xFFFFFu) || x.u[1])) '
+            '{ x.u[0] = 0x7FF80000u; x.u[1] = 0; } put(x.u[0]); put(x.u[1]); }',
+            'float gzf; double gz;']
 
 
 def tables():

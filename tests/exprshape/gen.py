@@ -19,6 +19,10 @@
 #   gen.py conv.TABLE DIR      a conversion table (below; also writes
 #                              DIR/labels.txt, what each word holds)
 #   gen.py --list-conv         the conversion tables
+#   gen.py place.TABLE DIR     a table of places.py (also writes DIR/prog2.c,
+#                              the program's second file)
+#   gen.py --list-place        the place tables
+#   gen.py fold.T DIR          a fold table (folds.py: f, d, i, sample)
 import os
 import re
 import sys
@@ -1128,6 +1132,10 @@ def main():
     if len(sys.argv) == 2 and sys.argv[1] == '--list-conv':
         print(' '.join(convtables()))
         return 0
+    if len(sys.argv) == 2 and sys.argv[1] == '--list-place':
+        import places
+        print(' '.join(places.tables()))
+        return 0
     if len(sys.argv) == 2 and sys.argv[1] == '--list-float':
         import floats
         print(' '.join(floats.tables()))
@@ -1141,13 +1149,17 @@ def main():
             return 2
         generatebitfields(sys.argv[1][9:]).write(sys.argv[2])
         return 0
-    if sys.argv[1].startswith('float.'):
-        import floats
-        if sys.argv[1][6:] not in floats.tables():
-            print('gen.py: no floating table %s' % sys.argv[1], file=sys.stderr)
-            return 2
-        floats.generate(sys.argv[1][6:]).write(sys.argv[2])
-        return 0
+    # the tables of a module of their own: prefix, module, what they are
+    for prefix, name, what in (('float.', 'floats', 'floating'), ('place.', 'places', 'place'),
+                                ('fold.', 'folds', 'fold')):
+        if sys.argv[1].startswith(prefix):
+            module = __import__(name)
+            which = sys.argv[1][len(prefix):]
+            if which not in module.tables():
+                print('gen.py: no %s table %s' % (what, sys.argv[1]), file=sys.stderr)
+                return 2
+            module.generate(which).write(sys.argv[2])
+            return 0
     if sys.argv[1].startswith('calls.'):
         # calls.N: a call-shape program; calls.N.direct: the same
         # number without calls whose function operand is a call; calls.A-B:

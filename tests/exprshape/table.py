@@ -6,7 +6,10 @@
 # in plain, optimized, debug and debug_optimized builds. TABLE names some
 # of them (without 'conv.'), or a shape program of gen.py --list, or
 #   float        every floating table (float.OP), bitfield every bit-field
-#                table (bitfield.1 ... bitfield.32), or one of them;
+#                table (bitfield.1 ... bitfield.32), place every place
+#                table (place.T.PLACE, place.int.T, place.sums.N), or
+#                one of them;
+#   fold         the fold tables (fold.f, fold.d, fold.i), or one of them;
 #   calls:A-B    the call-shape programs of numbers A to B (calls.direct:A-B:
 #                without calls whose function operand is a call; /N after
 #                B: N numbers to a program);
@@ -43,10 +46,15 @@ def names(args):
         elif a == 'float':
             tables += ['float.' + t for t in subprocess.run(gen + ['--list-float'], stdout=subprocess.PIPE,
                                                             check=True).stdout.decode().split() if t != 'sample']
+        elif a == 'place':
+            tables += ['place.' + t for t in subprocess.run(gen + ['--list-place'], stdout=subprocess.PIPE,
+                                                            check=True).stdout.decode().split() if t != 'sample']
         elif a == 'bitfield':
             tables += ['bitfield.%d' % w for w in range(1, 33)]
+        elif a == 'fold':
+            tables += ['fold.f', 'fold.d', 'fold.i']
         elif a != '--shapes':
-            tables.append(a if a in shapes or re.match(r'(float|bitfield|calls)\.', a) else 'conv.' + a)
+            tables.append(a if a in shapes or re.match(r'(float|bitfield|calls|place|fold)\.', a) else 'conv.' + a)
     if not tables:
         tables = ['conv.' + t for t in conv if t != 'sample']
     if '--shapes' in args:

@@ -106,8 +106,33 @@ TEST(Program, RefusedHeaders) {
         EXPECT_EQ(r.status, 1) << c.what;
         EXPECT_EQ(r.err, "") << c.what;
         EXPECT_EQ(s.read("e.txt"), c.err) << c.what;
-        EXPECT_EQ(s.read("t.s"), "") << c.what;
+        EXPECT_EQ(s.read("t.s"), "old") << c.what << ": a refused file leaves the old output as it was";
     }
+}
+
+// Any input refused, at its header, by the check before the text, or where
+// the reader meets the fault: status 1 and the old output stays.
+TEST(Program, RefusedInputKeepsTheOldOutput) {
+    Scratch s;
+    std::string good = irbytes(std::string(kHeader) + "131 2 [0 0x81 \"x\"]\n137 4 5\n210\n");
+    std::vector<std::pair<const char*, std::string>> cases = {
+        {"a bad header", "\xCC" + good.substr(1)},
+        {"a truncated record", good.substr(0, good.size() - 3)},
+        {"a separator in a name", irbytes(std::string(kHeader) + "132 [0 0x81 \"g;x\"] 0x0 4\n")},
+        {"an empty file", ""},
+    };
+    for (const auto& [what, bytes] : cases) {
+        s.write("t.ir", bytes);
+        s.write("t.s", "old");
+        RunResult r = runcgppc({"-o", "t.s", "t.ir"});
+        EXPECT_EQ(r.status, 1) << what;
+        EXPECT_NE(r.err, "") << what;
+        EXPECT_EQ(s.read("t.s"), "old") << what;
+    }
+    s.write("t.ir", good);
+    RunResult r = runcgppc({"-o", "t.s", "t.ir"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(s.read("t.s").find("_x:\n\tdc.l\t5\n"), std::string::npos);
 }
 
 TEST(Program, OtherParserVersionStillWritesTheText) {

@@ -52,6 +52,12 @@ struct TreeRig {
 #define Y "(leaf int [0 0x81 \"y\"] 0 0 1)"
 #define A "(leaf int [0] -4 4 1)"
 #define B "(leaf int [0] -8 4 1)"
+// float globals f and g, float locals fa and fb, a double local da
+#define FX "(leaf float [0 0x81 \"f\"] 0 0 1)"
+#define FY "(leaf float [0 0x81 \"g\"] 0 0 1)"
+#define FA "(leaf float [0] -4 4 1)"
+#define FB "(leaf float [0] -8 4 1)"
+#define DA "(leaf double [0] -8 4 1)"
 
 struct TreeCase {
     const char* what;
@@ -68,6 +74,12 @@ TEST(Trees, FoldingAndRewrites) {
         {"5 + x", "(+ int (leaf int [0] 5 0 0) " X ")", "(+ t6 [t6 v0 * <x] [t6 v5])"},
         {"x + 5 + y: the constant goes to the top", "(+ int (+ int " X " (leaf int [0] 5 0 0)) " Y ")",
          "(+ t6 (+ t6 [t6 v0 * <x] [t6 v0 * <y]) [t6 v5])"},
+        {"(a - b) + (x + y) of ints is regrouped", "(+ int (- int " A " " B ") (+ int " X " " Y "))",
+         "(+ t6 (+ t6 (- t6 [t6 v-4 s94 *] [t6 v-8 s94 *]) [t6 v0 * <y]) [t6 v0 * <x])"},
+        {"a float sum keeps its grouping", "(+ float (- float " FA " " FB ") (+ float " FX " " FY "))",
+         "(+ t9 (- t9 [t9 v-4 s94 *] [t9 v-8 s94 *]) (+ t9 [t9 v0 * <f] [t9 v0 * <g]))"},
+        {"a double sum keeps its grouping", "(+ double (* double " DA " " DA ") (+ double " DA " " DA "))",
+         "(+ t10 (* t10 [t10 v-8 s94 *] [t10 v-8 s94 *]) (+ t10 [t10 v-8 s94 *] [t10 v-8 s94 *]))"},
         {"r = r + y", "(= int " R " (+ int " R " " Y "))", "(+= t6 [t6 v0 s32] [t6 v0 * <y])"},
         {"r = y + r is left alone", "(= int " R " (+ int " Y " " R "))",
          "(= t6 [t6 v0 s32] (+ t6 [t6 v0 * <y] [t6 v0 s32]))"},

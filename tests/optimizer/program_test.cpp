@@ -106,6 +106,15 @@ TEST_F(Program, Failures) {
     EXPECT_EQ(r.err, "coppc: can't open adir\n");
     EXPECT_NE(::access("o.s", F_OK), 0);
 
+    // an empty text is what a failed generator left, never a program: the
+    // old output stays
+    write("empty.s", "");
+    write("o.s", "old");
+    r = coppc({"-o", "o.s", "empty.s"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "coppc: empty input file empty.s\n");
+    EXPECT_EQ(read("o.s"), "old");
+
     r = coppc({"-v"});   // no file: nothing to do
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");

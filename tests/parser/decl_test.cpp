@@ -274,6 +274,11 @@ TEST(EndUnit, Messages) {
     EXPECT_EQ(r.err, "#error cpppc t.c:1(10) g undefined\n");
     r = parsedump(s, "static int g;\nint *p = &g;\nstatic int g = 1;\n");
     EXPECT_EQ(r.status, 0) << r.err;
+    // a block's extern of a name whose static is in sight names the static
+    r = parsedump(s, "static float g;\nint f(void) { extern float g; return g > 0; }\nstatic float g = 1;\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = parsedump(s, "int f(void) { extern double g; return h() + (g > 0); }\ndouble g = 1;\nint h(void) { return 2; }\n");
+    EXPECT_EQ(r.status, 0) << r.err;
     r = parsedump(s, "int x;\n", {"-sa"});
     EXPECT_EQ(r.status, 0) << r.err;
     r = parsedump(s, "extern int x;\nint f(void);\ntypedef int t;\n", {"-sa"});
@@ -306,12 +311,29 @@ TEST_P(BadDeclarations, Reported) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadDeclarations,
     testing::Values(
-        BadCase{"int int x;", "#error cpppc t.c:1(4+3) repeated type keyword\n"},
-        BadCase{"short long x;", "#error cpppc t.c:1(6+4) illegal combination of type keywords\n"},
-        BadCase{"long long long x;", "#error cpppc t.c:1(10+4) illegal combination of type keywords\n"},
+        BadCase{"int int x;", "#error cpppc t.c:1(4+3) repeated type specification\n"},
+        BadCase{"short long x;", "#error cpppc t.c:1(6+4) illegal type specification\n"},
+        BadCase{"long long long x;", "#error cpppc t.c:1(10+4) illegal type specification\n"},
+        // a block that names a function or object external before any
+        // file-level declaration: a static of the name later is no
+        // declaration of it (gcc refuses these too)
+        BadCase{"int f(void) { return h(); }\nstatic int h(void) { return 7; }", "#error cpppc t.c:2(11) redeclared external h\n"},
+        BadCase{"int f(void) { int (*p)() = 0; if (p) return h(1); return 0; }\nstatic int h(int x) { return x; }",
+                "#error cpppc t.c:2(11) redeclared external h\n"},
+        BadCase{"int f(void) { extern int g; return g; }\nstatic int g = 5;", "#error cpppc t.c:2(11) redeclared external g\n"},
+        BadCase{"int f(void) { extern float g[]; return g[1] > 0; }\nstatic float g[2];", "#error cpppc t.c:2(13) redeclared external g\n"},
+        BadCase{"int f(void) { extern double g; double *p = &g; return *p > 1; }\nstatic double g = 2;",
+                "#error cpppc t.c:2(14) redeclared external g\n"},
+        BadCase{"int f(void) { int h(void); int (*p)(void) = h; return p(); }\nstatic int h(void) { return 7; }",
+                "#error cpppc t.c:2(11) redeclared external h\n"},
+        BadCase{"int f(void) { extern int h(void); return h(); }\nstatic int h(void);\nstatic int h(void) { return 7; }",
+                "#error cpppc t.c:2(11) redeclared external h\n"},
+        BadCase{"int f(void) { extern int g; return g; }\nint g;\nstatic int g;", "#error cpppc t.c:3(11) redeclared external g\n"},
         BadCase{"extern static int x;", "#error cpppc t.c:1(7+6) invalid storage class\n"},
         BadCase{"auto int x;", "#error cpppc t.c:1(0+4) illegal storage class\n"},
-        BadCase{"const const int x;", "#error cpppc t.c:1(6+5) repeated qualifier\n"},
+        BadCase{"const const int x;", "#error cpppc t.c:1(6+5) repeated qualifier specification\n"},
+        BadCase{"int * const const p;", "#error cpppc t.c:1(12+5) repeated qualifier specification\n"},
+        BadCase{"typedef const int C;\nconst C x;", "#error cpppc t.c:2(6) repeated qualifier specification\n"},
         BadCase{"struct S { int a; };\nstruct S { int b; };", "#error cpppc t.c:2(7) redefined tag name S\n"},
         BadCase{"struct S { int a; };\nunion S u;",
                 "#error cpppc t.c:2(6) redefined tag type S\n#error cpppc t.c:2 struct/union size unknown\n"},

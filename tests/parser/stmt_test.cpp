@@ -291,6 +291,55 @@ TEST(Statements, DeepNestingBounded) {
     EXPECT_EQ(r.err.find("t.c:2502"), std::string::npos) << r.err.substr(0, 400);
 }
 
+// An else-if chain is flat, whatever its length: 10,000 arms with float
+// and double work and a switch of many cases among them read and write
+// with no message, also inside blocks nested right up to the bound (and
+// one level more is still too deep).
+TEST(Statements, LongElseIfChainsAreNoNesting) {
+    Scratch s;
+    auto chain = [](int arms) {
+        std::string c;
+        for (int i = 0; i < arms; ++i) {
+            std::string k = std::to_string(i);
+            // few distinct floating constants: each takes label numbers
+            c += std::string(i ? " else if" : "if") + (i % 2 ? " (k == " + k + " && x < 0.5f)" : " (k == " + k + " || d > 1e9)");
+            if (i % 1000 == 7) {
+                c += " switch (k) {";
+                for (int j = 0; j < 300; ++j) c += " case " + std::to_string(j * 3) + ": d -= " + std::to_string(j) + ".5; break;";
+                c += " default: x = -x; }";
+            } else {
+                c += " { x += 0.25f; d *= x; }";
+            }
+            c += "\n";
+        }
+        return c + " else { k = 0; }\n";
+    };
+    std::string head = "float f(int k, float x, double d) {\n";
+    // each "if (k) {" opens two levels; the switch's cases lie two deeper
+    for (int depth : {0, 97}) {
+        std::string src = head;
+        for (int i = 0; i < depth; ++i) src += "if (k) {\n";
+        src += chain(depth ? 1000 : 10000);
+        for (int i = 0; i < depth; ++i) src += "}\n";
+        src += "return x + d;\n}\n";
+        s.write("t.c", src);
+        RunResult r = runcpppc({"-o", "t.ir", "t.c"});
+        EXPECT_EQ(r.status, 0) << depth;
+        EXPECT_EQ(r.err, "") << depth;
+        EXPECT_TRUE(s.exists("t.ir"));
+        r = runcpppc({"-x", "-o", "t.ir", "t.c"});
+        EXPECT_EQ(r.status, 0) << depth << " with debug records";
+    }
+    std::string src = head;
+    for (int i = 0; i < 100; ++i) src += "if (k) {\n";
+    src += chain(3);
+    for (int i = 0; i < 100; ++i) src += "}\n";
+    s.write("t.c", src + "return x;\n}\n");
+    RunResult r = runcpppc({"-o", "t.ir", "t.c"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("statement too complex"), std::string::npos) << r.err.substr(0, 400);
+}
+
 TEST(Statements, ReturnWithoutValueWarns) {
     Scratch s;
     RunResult r = parsedump(s, "int f(void) { return; }", {"-w1"});

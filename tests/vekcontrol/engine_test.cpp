@@ -1,5 +1,7 @@
 // The step engine: source and instruction steps, call frames, and the
 // fast path against the literal one.
+#include <cstdio>
+#include <fstream>
 #include <utility>
 
 #include "harness.h"
@@ -204,3 +206,64 @@ TEST(Steps, FastAndLiteralPathsAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+// A loop with no line records whose program defines the time limit.
+const char* const kTimeLimited =
+    "        switch  .text\n"
+    "        org     $1000\n"
+    "        xdef    __stext,.btime\n"
+    ".btime: equ     20\n"
+    "__stext:\n"
+    "        se_li   r3,0\n"
+    "L1:     se_addi r3,1\n"
+    "        e_b     L1\n";
+
+std::string hexaddress(uint32_t v) {
+    char t[16];
+    std::snprintf(t, sizeof t, "0x%x", v);
+    return t;
+}
+
+}  // namespace
+
+// The time point stops a run as a breakpoint does, saying where; a run
+// command that it holds before anything ran says why, and $time set back
+// runs on, in a program with line records and in one without.
+TEST(Steps, TheTimePointStopsARunSaysWhereAndCanBePassed) {
+    const std::string source = scratch::processdir().file("timelimited.s");
+    std::ofstream(source) << kTimeLimited;
+    const std::string plain = vektest::assemble(source, "timelimited.o");
+    ASSERT_FALSE(plain.empty());
+    for (const bool lines : {false, true}) {
+        SCOPED_TRACE(lines ? "line records" : "none");
+        Vek v(lines);
+        if (lines)
+            vek::defsym(".btime", 40);
+        else
+            v.run("load " + plain);
+        v.host.out.clear();
+        v.host.err.clear();   // (no debug symbol table)
+        v.run("go");
+        const uint32_t at = v.pc();
+        EXPECT_TRUE(v.host.out.find("***** time point at absolute address: " + hexaddress(at) + " (time ") !=
+                    std::string::npos)
+            << v.host.out;
+        EXPECT_EQ(v.host.err, "");
+        for (const char* held : {"go", "istep", "step"}) {
+            SCOPED_TRACE(held);
+            v.host.err.clear();
+            v.run(held);
+            EXPECT_EQ(v.pc(), at);
+            EXPECT_TRUE(v.host.err.find("the time point holds the run at " + hexaddress(at)) != std::string::npos)
+                << v.host.err;
+        }
+        v.host.err.clear();
+        v.host.out.clear();
+        v.run("x $time = 0\ngo");
+        EXPECT_EQ(v.host.err, "");
+        EXPECT_TRUE(v.host.out.find("***** time point at absolute address: ") != std::string::npos) << v.host.out;
+        EXPECT_EQ(v.s->cycles(), lines ? 40u : 20u);
+    }
+}

@@ -106,7 +106,9 @@ TEST(Events, AGoToAUsersEventStopsThereAndLeavesTheEventAlone) {
         const std::string before = v.d->eventline(*v.d->events[0]);
         v.run(r.run);
         EXPECT_EQ(v.where(), r.where);
-        if (r.pc) EXPECT_EQ(v.pc(), r.pc);
+        if (r.pc) {
+            EXPECT_EQ(v.pc(), r.pc);
+        }
         EXPECT_EQ(v.host.out, "");
         ASSERT_EQ(numbers(v), "1 2 ");
         vek::EventRecord& e = *v.d->events[0];

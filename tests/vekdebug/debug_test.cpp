@@ -1071,3 +1071,96 @@ TEST_F(DebugTest, ASessionKeepsAMonitorThatCannotBeEvaluatedYetWhole) {
 }
 
 }  // namespace
+
+// ---- bodies that say go
+
+// A go in an event's body passes that event: a data breakpoint with a
+// condition before its go is a conditional one, as a code breakpoint is.
+// The place a body's go names stops the run, a watchpoint's body's too.
+TEST_F(DebugTest, ABodysGoPassesItsEventAndItsPlaceStopsTheRun) {
+    const char* const source =
+        "int g;\n"
+        "float f;\n"
+        "double d;\n"
+        "void bump(int k, float fk, double dk)\n"
+        "{\n"
+        "    g = g + k;\n"
+        "    f = f + fk;\n"
+        "    d = d + dk;\n"
+        "}\n"
+        "int main(void)\n"
+        "{\n"
+        "    int i;\n"
+        "    for (i = 0; i < 5; i++)\n"
+        "        bump(10, 1.5f, 2.25);\n"
+        "    return g;\n"
+        "}\n";
+    struct Row {
+        const char* events;
+        const char* shown;   // what x shows after the run
+        bool ends;           // the run reaches the program's end
+    };
+    const Row rows[] = {
+        {"dbreak /T:W g {go}", "g = 50", true},
+        {"dbreak /T:W g {mess \"hit g=%d\\n\" g; go}", "g = 50", true},
+        {"dbreak /T:W g {if (g < 30) go}", "g = 30", false},
+        {"dbreak /T:A g {if (g < 30) go}", "g = 30", false},
+        {"dbreak g {if (g < 30) {mess \"}'{\\n\"; go;}}", "g = 30", false},
+        {"dbreak /T:W f {if (f < 4.0) go}", "f = 4.5", false},
+        {"dbreak /T:W d {if (d < 5.0) go}", "d = 6.75", false},
+        {"dwatch /T:W g {go}", "g = 50", true},
+        {"break g {if (g < 30) go}", "g = 30", false},
+        {"break g.c:7 {go}", "g = 50", true},
+        // the go's place stops the run, whichever event's body named it
+        {"watch g.c:7 {go g.c:15}", "g = 50", false},
+        {"dwatch /T:W d {go g.c:15}", "g = 50", false},
+        {"dbreak /T:W d {go g.c:15}", "g = 50", false},
+        // an event that says go leaves the others at its place alone
+        {"break bump() {go}\nbreak g.c:7", "g = 10", false},
+    };
+    for (const char* opt : {"", "-O"}) {
+        const std::string object = build("g", source, options(opt));
+        ASSERT_FALSE(object.empty());
+        // one vek for the rows, each after a load (which removes the events)
+        std::string commands;
+        for (const Row& row : rows)
+            commands += "load " + object + "\n" + row.events + "\ngo\nx " + std::string(row.shown).substr(0, 1) +
+                        "\nmess \"@@\\n\"\n";
+        const vekc::Result r = vek(object, commands + "quit\n");
+        EXPECT_EQ(r.err, "");
+        std::vector<std::string> outs(1);
+        for (const std::string& line : vekc::lines(r.out)) {
+            if (line == "@@")
+                outs.emplace_back();
+            else
+                outs.back() += line + "\n";
+        }
+        ASSERT_EQ(outs.size(), std::size(rows) + 1) << r.out;
+        for (size_t k = 0; k < std::size(rows); ++k) {
+            SCOPED_TRACE(std::string(opt) + " " + rows[k].events);
+            EXPECT_TRUE(has(outs[k], std::string("    ") + rows[k].shown + "\n")) << outs[k];
+            EXPECT_EQ(has(outs[k], "program ended"), rows[k].ends) << outs[k];
+        }
+    }
+}
+
+// ---- the time point
+
+// A program without line records whose time point held the run: u of the
+// cycle counter, which needs none, passes it (it refused with "no C source
+// defined"), and the stop says where it is.
+TEST_F(DebugTest, TheTimePointIsPassedInAProgramWithoutLineRecords) {
+    write("t.s",
+          "        switch  .text\n        org     $1000\n        xdef    __stext,.btime\n"
+          ".btime: equ     20\n__stext:\n        se_li   r3,0\nL1:     se_addi r3,1\n        e_b     L1\n");
+    const std::string cmd = std::string(BIN_DIR) + "/cappc -o " + path("t.o") + " " + path("t.s");
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const vekc::Result r = vek(path("t.o"), "go\nx $time\ngo\nu $time = 0\nx $time\ngo\nx $time\nquit\n");
+    EXPECT_TRUE(has(r.out, "***** time point at absolute address: 0x1004 (time 20, limit .btime 20)\n"
+                           "    $time = 20\n    timing register $time = 20 => 0\n    $time = 0\n"
+                           "***** time point at absolute address: 0x1002 (time 20, limit .btime 20)\n"
+                           "    $time = 20\n"))
+        << r.out;
+    EXPECT_EQ(r.err, "Error: no debug symbol table\n"
+                     "Error: the time point holds the run at 0x1004 (time 20, limit .btime 20): u $time = 0 runs on\n");
+}

@@ -47,7 +47,15 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"do x 1; while x", "    1 = 1\n#error: do while: syntax error\n"},
         LineCase{"do x 1; while (0) x 2", "    1 = 1\n#error: do while: syntax error\n"},
         LineCase{"x 7/0; x 2", "#error: zero divide: 7/0\n    2 = 2\n"},
-        LineCase{"nosuch; x 2", "#error: unknown command: nosuch; x 2\n"}));
+        LineCase{"nosuch; x 2", "#error: unknown command: nosuch; x 2\n"},
+        // a skipped part is read as a body is: its quoted texts and
+        // character constants keep their braces and ';'
+        LineCase{"if (0) {x \"}\\n\";} else {x 2;}", "    2 = 2\n"},
+        LineCase{"if (0) {x '}';} else {x 2;}", "    2 = 2\n"},
+        LineCase{"if (0) x ';'; else x 2", "    2 = 2\n"},
+        LineCase{"if (1) x 1; else {x \"{\"; x '{';} x 4", "    1 = 1\n    4 = 4\n"},
+        LineCase{"while (0) {x '}'; x \"}\";} x 2", "    2 = 2\n"},
+        LineCase{"if (0) {if (1) {x \"}}\\\"}\";} x '\\''; x '}';} else x 2", "    2 = 2\n"}));
 
 TEST_F(Statements, LoopsEndAtTheStopRequest) {
     stopafter = 5;
@@ -117,6 +125,9 @@ TEST_F(Statements, SkipStatement) {
     EXPECT_STREQ(vek::skipstatement("  { a; { b; } c; } d"), " d");
     EXPECT_STREQ(vek::skipstatement("x 1"), "");
     EXPECT_STREQ(vek::skipstatement("{ open"), "");
+    EXPECT_STREQ(vek::skipstatement("{ x \"}\"; x '}' } d"), " d");
+    EXPECT_STREQ(vek::skipstatement("x ';'; d"), " d");
+    EXPECT_STREQ(vek::skipstatement("{ x \"} ; d"), " ; d");   // a quote never closed is a character
 }
 
 TEST_F(Statements, BraceBodies) {

@@ -463,6 +463,60 @@ TEST(Exports, RunsStartedFromOtherThreads) {
     EXPECT_EQ(read, v.pc());
 }
 
+// A call of another thread wakes the debugger's thread (the window
+// program's event loop) and is served there; while extensions close, such
+// calls are let go unserved (0), and from the program's end on the run
+// flags are left alone too.
+std::atomic<int> wakes{0};
+TEST(Exports, OtherThreadsWakeTheDebuggerAndAreLetGoWhileExtensionsClose) {
+    ExtVek v;
+    wakes = 0;
+    vek::setexportwaker([] { ++wakes; });
+    auto waitwakes = [](int n) {
+        for (int i = 0; i < 5000 && wakes < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return wakes.load();
+    };
+    std::atomic<uint32_t> read{0};
+    std::thread reader([&] { read = ReadPC(); });
+    ASSERT_EQ(waitwakes(1), 1);
+    EXPECT_EQ(read, 0u);
+    EXPECT_EQ(vek::pumpexports(), 1);
+    reader.join();
+    EXPECT_EQ(read, v.pc());
+
+    // A caller waiting when an extension starts to close is let go.
+    std::atomic<int> answered{-1};
+    std::thread waiting([&] { answered = int(GetCycleCount() + 7); });
+    ASSERT_EQ(waitwakes(2), 2);
+    vek::shutexports(true);
+    waiting.join();
+    EXPECT_EQ(answered, 7);
+    std::thread during([&] { answered = GetSectionCount(); });
+    during.join();
+    EXPECT_EQ(answered, 0);
+    EXPECT_EQ(vek::pumpexports(), 0);
+    vek::shutexports(false);
+    std::thread after([&] { answered = GetSectionCount(); });
+    ASSERT_EQ(waitwakes(3), 3);
+    EXPECT_EQ(vek::pumpexports(), 1);
+    after.join();
+    EXPECT_GT(answered, 0);
+
+    // From the program's end on nothing is served, the flags not touched.
+    v.d->flags.stop = 0;
+    vek::endexports();
+    std::thread late([&] {
+        StopExecution();
+        answered = IsTargetRunning() + 10 * GetSectionCount();
+    });
+    late.join();
+    EXPECT_EQ(answered, 0);
+    EXPECT_EQ(v.d->flags.stop, 0);
+    EXPECT_EQ(wakes, 3);
+    vek::setexportwaker(nullptr);
+    vek::resetexports();
+}
+
 TEST(Extensions, BatchVekLoadsAutoExtensionsAndHandsThemLines) {
     Folder f;
     f.copy("auto");

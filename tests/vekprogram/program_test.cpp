@@ -119,7 +119,7 @@ TEST_F(Program, Files) {
 
 TEST_F(Program, ReloadKeepsEventsAndMonitors) {
     run("break /C:3 main() {x 1}\nbreak f()\nwatch g()\nbreak /S 3\ndelete 2\nbreak fx.c:22\n"
-        "dbreak /T:R gi\nmonit /x gi\nmonit nosuch2\nmonit u\n");
+        "dbreak /T:R gi\nmonit /x gi\nmonit nosuch2\nmonit u\nmonit /x j\n");
     ASSERT_EQ(d->events.size(), 4u);
     d->saveevents();
     d->savemonits();
@@ -130,6 +130,9 @@ TEST_F(Program, ReloadKeepsEventsAndMonitors) {
     d->keptevents[1].text = "fx.c:31;";
     d->keptmonitors[0].text = "nosuch3";
     d->restoreevents();
+    // (the new build has no call yet: g's local j is not in scope, and is
+    // kept as a session keeps it; the names it lacks are not)
+    d->frames.clear();
     d->restoremonits();
     ASSERT_EQ(d->events.size(), 3u) << host.text;
     EXPECT_EQ(d->events[0]->number, 1);
@@ -140,8 +143,10 @@ TEST_F(Program, ReloadKeepsEventsAndMonitors) {
     EXPECT_FALSE(d->events[1]->enabled);
     EXPECT_EQ(d->events[2]->cls, 'D');
     EXPECT_EQ(d->events[2]->kind, 'R');
-    ASSERT_EQ(d->monitors.size(), 1u);
+    ASSERT_EQ(d->monitors.size(), 2u);
     EXPECT_EQ(d->monitors[0].text, "u");
+    EXPECT_EQ(d->monitors[1].text, "j");
+    EXPECT_EQ(d->monitors[1].format, 'x');
 }
 
 TEST_F(Program, ReloadBetweenTwoCommandFiles) {

@@ -88,6 +88,29 @@ TEST(Monitors, TextsChildrenAndScope) {
     EXPECT_EQ(t.savetext(), "\n\t\tMonitors\n\ns\n\ts.x = 5/x\n\ts.b = 5/x\nloc = 5\n");
 }
 
+// A structure that goes out of scope takes its members with it (however
+// the evaluator would answer them); back in scope they show again.
+TEST(Monitors, MembersFollowTheirStructureOutOfScopeAndBack) {
+    World w;
+    MonitorTree t(w.eval());
+    MonItem* p = t.insert(1, "*p");
+    ASSERT_EQ(p->children.size(), 2u);
+    EXPECT_EQ(p->children[0]->text, "(*p).x = 5");
+    MonValue gone;
+    gone.error = 54;
+    std::swap(w.values["*p"], gone);
+    t.refreshall();
+    EXPECT_EQ(p->text, "*p   <not in scope>");
+    ASSERT_EQ(p->children.size(), 2u);
+    EXPECT_EQ(p->children[0]->text, "(*p).x   <not in scope>");
+    EXPECT_EQ(p->children[1]->text, "(*p).b   <not in scope>");
+    EXPECT_EQ(t.savetext(), "\n\t\tMonitors\n\n*p   <not in scope>\n\t(*p).x   <not in scope>\n\t(*p).b   <not in scope>\n");
+    std::swap(w.values["*p"], gone);
+    t.refreshall();
+    EXPECT_EQ(p->text, "*p");
+    EXPECT_EQ(p->children[1]->text, "(*p).b = 5");
+}
+
 TEST(Monitors, CharArrayStringAndBack) {
     World w;
     MonitorTree t(w.eval());

@@ -63,19 +63,19 @@ TEST(VarTreePane, ExpandsFormatsAndUpdates) {
     EXPECT_TRUE(pane.tree.roots[0]->children.empty());
 
     // Update: the item's path and the text go to the writer; a text that
-    // is no value beeps and writes nothing
+    // is no value is refused with the reason and writes nothing
     QModelIndex wi = pane.model()->index(1, 0);
     QMenu* pop = pane.popupfor(wi);
     ASSERT_TRUE(pop);
     EXPECT_TRUE(findaction(pop, varcmd::Update)->isEnabled());
     EXPECT_FALSE(findaction(pop, varcmd::String)->isEnabled());
     EXPECT_TRUE(findaction(pop, varcmd::Info));
-    int beeps = 0;
-    pane.beep = [&] { ++beeps; };
+    std::vector<std::string> refused;
+    pane.refuse = [&](const std::string& why) { refused.push_back(why); };
     pane.evaluate = [](const std::string& t) {
         char* end = nullptr;
         std::strtoull(t.c_str(), &end, 0);
-        return end && *end == 0;
+        return end && *end == 0 ? std::string() : "no number: " + t;
     };
     std::vector<std::string> written;
     pane.writeback = [&](const VarTree::Node& n, const std::string& text) {
@@ -84,7 +84,7 @@ TEST(VarTreePane, ExpandsFormatsAndUpdates) {
         m.bytes[0x201] = 0x34;
     };
     EXPECT_FALSE(pane.applyupdate(wi, "xyz"));
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(refused, std::vector<std::string>{"no number: xyz"});
     EXPECT_TRUE(pane.applyupdate(wi, "0x1234"));
     EXPECT_EQ(written, std::vector<std::string>{"w=0x1234"});
     EXPECT_EQ(wi.data().toString(), QStringLiteral("w = 4660     at 0x200       "));

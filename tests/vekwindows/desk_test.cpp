@@ -311,6 +311,43 @@ TEST_F(Windows, TheLocalsUpdateDialogOpensAtTheClick) {
     EXPECT_EQ(placed, click + QPoint(0, 18));
 }
 
+// The Update dialog of Locals and Globals refuses a value that does not
+// evaluate (a typo) with the reason, as the update command does, and
+// writes nothing; a good value is written.
+TEST_F(Windows, TheLocalsAndGlobalsUpdateSaysWhyItRefusesAValue) {
+    const std::string object =
+        built("upd", "int g;\nint main(void)\n{\n    int k;\n    k = 3;\n    g = k;\n    return g;\n}\n");
+    ASSERT_FALSE(object.empty()) << "see " << src.file("upd.log");
+    auto& frame = open(object);
+    sendcmd(frame, "go upd.c:6");
+    ASSERT_TRUE(d->innermost() && d->innermost()->line == 6);
+    struct Case {
+        int32_t menu;     // Locals, Globals
+        const char* name;
+        QPointer<vek::VarWindow>* window;
+    } cases[] = {{335, "k", &views->locals}, {336, "g", &views->globals}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame.dispatch(c.menu);
+        ASSERT_NE(*c.window, nullptr);
+        vek::VarTreePane* pane = (*c.window)->pane(0);
+        ASSERT_NE(pane, nullptr);
+        pane->view()->expandAll();
+        const QModelIndex item = pane->model()->index(0, 0, pane->model()->index(0, 0));
+        ASSERT_TRUE(item.data().toString().startsWith(c.name)) << item.data().toString().toStdString();
+        const std::string before = vekwindowstest::printedby(frame, std::string("x ") + c.name);
+        for (const char* typo : {"5 +", "5 5", "nosuchname"}) {
+            const size_t shown = boxes.size();
+            EXPECT_FALSE(pane->applyupdate(item, typo)) << typo;
+            ASSERT_EQ(boxes.size(), shown + 1) << typo;
+            EXPECT_NE(boxes.back().text.find(std::string(": ") + typo), std::string::npos) << boxes.back().text;
+            EXPECT_EQ(vekwindowstest::printedby(frame, std::string("x ") + c.name), before) << typo;
+        }
+        EXPECT_TRUE(pane->applyupdate(item, "7"));
+        EXPECT_NE(vekwindowstest::printedby(frame, std::string("x ") + c.name).find(std::string(c.name) + " = 7\n"), std::string::npos);
+    }
+}
+
 // A session saved with the windows tiled is tiled again when it is loaded,
 // over the windows open then: none lies over another.
 TEST_F(Windows, ASessionSavedTiledLoadsTiled) {

@@ -2,8 +2,11 @@
 # compare.sh BUILD_BIN NUMBER KEEP_DIR: one random program of the program
 # generator (number NUMBER), built by qvbuild without and with the optimizer and
 # run on the simulator, against the same program built by the PowerPC
-# cross compiler and run under the user-mode emulator. Prints one line:
-#   NUMBER plain=RESULT opt=RESULT     (RESULT: ok, wrong, build, run, timeout)
+# cross compiler and run under the user-mode emulator. With CSMITH_FLOAT=1
+# the program computes in float and double too (--float), and is built
+# also with +debug and +debug -O. Prints one line:
+#   NUMBER plain=RESULT opt=RESULT [debug=RESULT debugopt=RESULT]
+#                                      (RESULT: ok, wrong, build, run, timeout)
 #   NUMBER skip REASON                 (the reference could not build or run it)
 # and keeps the folder of a number that did not pass under KEEP_DIR/NUMBER, with
 # the commands that show it in `commands`. Status 0 when both builds agree
@@ -28,7 +31,11 @@ B=$(cd "$1" && pwd); s=$2; keep=$(mkdir -p "$3" && cd "$3" && pwd)
 passlimits="ulimit -t $CPU_SECONDS"
 nm -D "$B/cgppc" 2>/dev/null | grep -q __asan_init || passlimits="$passlimits; ulimit -v $MEM_KB"
 limits="ulimit -t $SIM_SECONDS"  # (a run past it may end by SIGXCPU or by SIGKILL)
-opts="--no-longlong --no-math64 --no-float --no-inline-function --no-argc --no-hash-value-printf --no-builtins --no-packed-struct"
+opts="--no-longlong --no-math64 --no-inline-function --no-argc --no-hash-value-printf --no-builtins --no-packed-struct"
+builds="plain opt"
+if [ "${CSMITH_FLOAT:-0}" = 1 ]; then opts="$opts --float"; builds="plain opt debug debugopt"
+else opts="$opts --no-float"; fi
+flags() { case $1 in opt) echo -O ;; debug) echo +debug ;; debugopt) echo +debug -O ;; esac; }
 d=$(mktemp -d "${TMPDIR:-/tmp}/csmith.$s.XXXXXX")
 cd "$d" || exit 1
 csmith -s "$s" $opts > gen.c 2>/dev/null || { echo "$s skip generator"; rm -rf "$d"; exit 0; }
@@ -37,15 +44,24 @@ rm gen.c
 # the generator's safe arithmetic without its float part
 sed '/^#ifdef __STDC__/,$d' "$CSMITH_INCLUDE/safe_math.h" > safe_math.h && echo '#endif' >> safe_math.h
 inc="-i$here/include -i$d"
-# A union that overlays bit-fields reads them in the reference's order.
+# the operands where csmith mixes pointer types get a cast (both sides
+# compile the same text; a cast that does not settle it shows as a build
+# failure below)
+if [ "${CSMITH_FLOAT:-0}" = 1 ]; then
+  (eval "$passlimits"; exec python3 "$here/prepare.py" --casts "$B/qvbuild" $inc -dRANDPROG_SIM -o casts.o prog.c) >/dev/null 2>&1
+  rm -f casts.o
+fi
+# The reference multiplies and adds in separate steps as we do (no fused
+# multiply-add). A union that overlays bit-fields reads them in the
+# reference's order.
 extra=""
 if grep -q '^union' prog.c && grep -qE '^ +(const +)?(volatile +)?unsigned +f[0-9]+ *: *[0-9]+ *;' prog.c; then extra="-p-rb"; fi
-ref="powerpc-linux-gnu-gcc -std=gnu89 -fsigned-char -O1 -w -I$here/include -I$d"
+ref="powerpc-linux-gnu-gcc -std=gnu89 -fsigned-char -O1 -ffp-contract=off -w -I$here/include -I$d"
 {
   echo "# reference"
   echo "$ref -Dmain=csmain -c -o prog.ref.o prog.c && $ref -c -o harness.o harness.c && powerpc-linux-gnu-gcc -static -o ref prog.ref.o harness.o && qemu-ppc ./ref"
-  for o in plain opt; do
-    flag=""; [ $o = opt ] && flag=-O
+  for o in $builds; do
+    flag=$(flags $o)
     echo "# $o"
     echo "$B/qvbuild $flag $extra $inc -dRANDPROG_SIM -o $o.o prog.c && $B/vekrun -m $SIM_MILLIONS -p checksum $o.o"
   done
@@ -58,8 +74,8 @@ fi
 want=$(ulimit -t "$REF_SECONDS"; exec timeout $((REF_SECONDS * 3)) qemu-ppc ./ref 2>/dev/null)
 if [ $? -ne 0 ] || [ -z "$want" ]; then echo "$s skip reference-run"; rm -rf "$d"; exit 0; fi
 line="$s"; bad=0
-for o in plain opt; do
-  flag=""; [ $o = opt ] && flag=-O
+for o in $builds; do
+  flag=$(flags $o)
   mkdir $o && cp prog.c $o/
   if ! (eval "$passlimits"; exec "$B/qvbuild" $flag $extra $inc -dRANDPROG_SIM -o $o.o $o/prog.c) >$o.err 2>&1; then
     r=build

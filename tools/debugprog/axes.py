@@ -8,11 +8,16 @@ through another path, and every event a row makes is also saved in a
 session and in a written command file and loaded into a vek that did not
 make it, which must give the same events back (a loaded one may name the
 file or function a typed one left to the stop) and stop where gdb does;
+with --editor, an event command that the Code or Data Event Editor can
+make (a place by file and line, function, address or program symbol; a
+data breakpoint on a variable by its name) is also made by the editor's
+model from the fields that say the same (the vekeditor helper), and must
+stop where gdb does;
 an event the save said it could not keep (of a call's variable, or a data
 breakpoint whose address a pointer gives) must not come back.
 
   axes.py BIN TABLE [--builds plain,opt] [--known FILE] [--only TEXT]
-                    [--keep DIR] [--verbose]
+                    [--editor] [--sample] [--keep DIR] [--verbose]
 
 The table (one row a line, fields separated by " | "):
   program FILE ...            the program's files, beside the table
@@ -37,6 +42,12 @@ CHECK:
                         the bodies print (@hit) what gdb's hit records
   access N              as stops, for data breakpoints: the line of the
                         access (the instruction before the stop) counts
+  stops N showing EXPR  as stops (or access), and at each stop EXPR (an int)
+                        is what gdb's print gives there
+  quits EXPR            VEK's event has a body that prints (@hit) a value
+                        and quits: vek ends at the first trigger, where
+                        gdb's first stop after GDB's commands has EXPR of
+                        that value
   run                   VEK (a go or step with a location) stops where gdb
                         continues to after GDB's commands
   monit                 VEK (a monit) is kept by write /m and by a session,
@@ -49,8 +60,12 @@ function takes; one where an event on a local ends with its call (gdb:
 stops in the middle of the calling line, vek at the caller's next
 statement.
 
+--sample: one row of each CMD, the FORMs taken in turn (the first CMD's
+first FORM, the second CMD's second, ...): every kind once and the forms
+spread over them, for a run that must be short.
+
 --known FILE: rows that fail for now, a line "BUILD VARIANT ID  # why"
-(BUILD plain, opt or *, VARIANT direct, session, write, several of them
+(BUILD plain, opt or *, VARIANT direct, session, write, editor, several of them
 separated by commas, or *); they do not
 fail the run, and one that passes is reported, to be taken off the list.
 Status 0 when every row passes or is known, 1 otherwise, 2 when a build or
@@ -70,7 +85,7 @@ sys.path.insert(0, HERE)
 import compare  # noqa: E402
 
 BUILDS = {"plain": ["+debug", "-p-xx"], "opt": ["+debug", "-p-xx", "-O"]}
-EVENTS = ("stops", "access")  # the checks whose events go through a session and a written file
+EVENTS = ("stops", "access", "quits")  # the checks whose events go through a session, a written file, an editor
 
 
 class Row:
@@ -107,6 +122,21 @@ def readtable(path):
     return program, state, rows
 
 
+def sample(rows):
+    """One row of each CMD: the n-th CMD's row of the n-th FORM (counted
+    over the table's forms, in turn), or its first one."""
+    cmds, forms = [], []
+    for r in rows:
+        cmds += [r.cmd] if r.cmd not in cmds else []
+        forms += [r.form] if r.form not in forms else []
+    out = []
+    for n, cmd in enumerate(cmds):
+        mine = [r for r in rows if r.cmd == cmd]
+        want = forms[n % len(forms)]
+        out.append(next((r for r in mine if r.form == want), mine[0]))
+    return out
+
+
 def readmarkers(folder, files):
     """name -> (file, line) of each /*@name*/ comment."""
     out = {}
@@ -124,6 +154,12 @@ def place(markers, text):
     if name not in markers:
         raise SystemExit("no line is named %s" % name)
     return {"file": markers[name][0], "line": markers[name][1], "pass": int(n or 1)}
+
+
+def showing(row):
+    """The expression a stops or access row reads at each stop, or None."""
+    rest = row.check[2:]
+    return " ".join(rest[1:]) if rest and rest[0] == "showing" else None
 
 
 def commands(text):
@@ -236,6 +272,22 @@ class Vek:
             self.v = None
             raise
 
+    def finish(self, cmds):
+        """Runs commands after which vek is to end by itself: what it
+        printed, and whether it ended before a mark after them."""
+        if self.v is None:
+            self.v = compare.Vek(os.path.join(self.build.bin, "vek"), "prog.o", self.build.folder, seconds=60)
+        v, self.v = self.v, None
+        v.closed = True
+        text = "".join(c + "\n" for c in cmds) + 'mess "@@after\\n"\n'
+        try:
+            out, _ = v.p.communicate(text, timeout=120)
+        except subprocess.TimeoutExpired:
+            v.p.kill()
+            out, _ = v.p.communicate()
+        lines = out.split("\n")
+        return lines, "@@after" not in lines and v.p.returncode == 0
+
     def close(self):
         if self.v:
             self.v.close()
@@ -306,6 +358,57 @@ def placeof(listed):
     return re.sub(r"^(\w+\.c:|\w+\(\):)(?=[A-Za-z_])", "", t)
 
 
+# ---- the event editors
+
+def editorfields(cmd):
+    """The vekeditor arguments whose command makes the event of a typed
+    event command, or None where no editor makes it (a label, a data change,
+    an entry, a term that is no variable's name)."""
+    m = re.match(r"^(d?)(break|watch)\s+((?:/\S+\s+)*)([^{]*?)\s*(?:\{(.*)\})?\s*$", cmd)
+    if not m:
+        return None
+    data, verb, options, place, body = m.groups()
+    args = ["--action", body or ""] + (["--watch"] if verb == "watch" else [])
+    kind = "A"
+    for o in options.split():
+        if o.upper().startswith("/C:"):
+            args += ["--count", o[3:]]
+        elif data and o.upper().startswith("/T:") and len(o) == 4:
+            kind = o[3].upper()
+        else:
+            return None
+    if data:
+        if not re.match(r"^[A-Za-z_]\w*$", place):
+            return None
+        return ["data", "--kind", kind, "--variable", place] + args
+    for pattern, fields in ((r"^(\w+\.c):(\d+)$", ("--file", "--start")), (r"^(\w+)\(\)$", ("--function",)),
+                            (r"^(\w+)\(\):(\d+)$", ("--function", "--start")),
+                            (r"^@(0x[0-9a-fA-F]+)$", ("--address",)), (r"^(_\w+)$", ("--address", "--symbol"))):
+        f = re.match(pattern, place)
+        if f:
+            values = f.groups() if len(f.groups()) == len(fields) else f.groups() * len(fields)
+            return ["code"] + [x for pair in zip(fields, values) for x in pair] + args
+    return None
+
+
+def editorcommands(binaries, cmds):
+    """The commands with each event command made by the editor's model;
+    None when none of them is one an editor makes."""
+    out, made = [], False
+    for c in cmds:
+        fields = editorfields(c)
+        if fields is None:
+            out.append(c)
+            continue
+        r = subprocess.run([os.path.join(binaries, "vekeditor")] + fields, stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, text=True)
+        if r.returncode != 0:
+            raise RuntimeError("the editor refused %s: %s" % (c, r.stdout.strip()))
+        out.append(r.stdout.strip())
+        made = True
+    return out if made else None
+
+
 # ---- the comparison of one row
 
 def stopkey(s, access):
@@ -367,9 +470,12 @@ class Runner:
             elif kind == "update":
                 jobs.append({"at": at, "kind": "update", "set": g, "after": place(self.markers, row.check[1]),
                              "exprs": [e for _, e in self.state]})
+            elif kind == "quits":
+                jobs.append({"at": at, "kind": "stops", "setup": commands(g), "run": "continue", "count": 1,
+                             "exprs": [" ".join(row.check[1:])]})
             elif kind in EVENTS:
                 jobs.append({"at": at, "kind": "stops", "setup": commands(g), "run": "continue",
-                             "count": int(row.check[1])})
+                             "count": int(row.check[1]), "exprs": [e for e in [showing(row)] if e]})
             elif kind == "run":
                 jobs.append({"at": at, "kind": "stops", "setup": commands(g), "run": "continue", "count": 1})
             else:
@@ -470,18 +576,40 @@ class Runner:
         return ["unknown check " + kind]
 
     def runs(self, build, vek, row, g):
+        if row.check[0] == "quits":
+            return self.quits(vek, g)
         access = row.check[0] == "access"
-        stops, hits = [], []
+        stops, hits, shown = [], [], []
+        expr = showing(row)
         for _ in range(int(row.check[1])):
             stop, out = vekstop(build, vek, "go")
             stops.append(stop)
             hits += [m.group(1) for m in (re.match(r"^@hit (.*)$", t) for t in out) if m]
             if "end" in stop:
                 break
+            if expr:
+                shown.append(value(vek.ask(["x /d " + expr])[0]))
         diffs = comparestops(g["stops"], stops, access)
+        if expr:
+            want = [s["values"][0] for s in g["stops"] if "end" not in s]
+            if want != shown:
+                diffs.append("%s at the stops: gdb %s, vek %s" % (expr, want, shown))
         ghits = [h["value"] for h in g["hits"]]
         if ghits != hits:
             diffs.append("hits: gdb %s, vek %s" % (ghits or "none", hits or "none"))
+        return diffs
+
+    def quits(self, vek, g):
+        """A go whose event's body quits: vek ends there, having printed
+        what gdb's first stop shows."""
+        out, ended = vek.finish(["go"])
+        hits = [m.group(1) for m in (re.match(r"^@hit (.*)$", t) for t in out) if m]
+        first = g["stops"][0] if g["stops"] else {"end": None}
+        diffs = [] if ended else ["vek did not end at the body's quit: %s" % " ".join(out)[-500:]]
+        if "end" in first:
+            return diffs + ["gdb's run ended without a stop"]
+        if hits != first["values"][:1]:
+            diffs.append("hit: gdb %s, vek %s" % (first["values"][0], hits or "none"))
         return diffs
 
     def monitors(self, build, vek, g, path):
@@ -501,6 +629,12 @@ class Runner:
         """The events (or monitor) of a row loaded into a vek that did not
         make them, from the session or the written file."""
         at = place(self.markers, row.at)
+        if variant == "editor":
+            # the row's commands at its place, its events made by the editor
+            goto(vek, at)
+            out = vek.ask(files["editor"])
+            return ["editor: %s: %s" % (c, " ".join(o)) for c, o in zip(files["editor"], out) if errors(o)] + \
+                self.runs(build, vek, row, g)
         if variant == "session":
             out = vek.ask(["session /l " + files["ssn"]])
         else:
@@ -541,7 +675,7 @@ class Runner:
         if r.returncode != 0:
             raise RuntimeError("qvbuild %s failed:\n%s" % (" ".join(BUILDS[name]), r.stdout))
         build = Build(name, folder, self.args.bin, self.program)
-        direct, fresh = Vek(build), {"session": Vek(build), "write": Vek(build)}
+        direct, fresh = Vek(build), {"session": Vek(build), "write": Vek(build), "editor": Vek(build)}
         try:
             for row, g in zip(self.rows, host_results):
                 if self.args.only and self.args.only not in row.id:
@@ -556,7 +690,16 @@ class Runner:
                     self.note(name, "direct", row, ["vek: %s" % str(e)[:1500]])
                     continue
                 if row.check[0] in EVENTS + ("monit",) and not files.get("refused"):
-                    for variant in ("session", "write") if row.check[0] != "monit" else ("session",):
+                    variants = ("session", "write") if row.check[0] != "monit" else ("session",)
+                    if row.check[0] in EVENTS and self.args.editor:
+                        try:
+                            files["editor"] = editorcommands(self.args.bin,
+                                                             commands(build.vektext(row.vek, self.markers)))
+                        except RuntimeError as e:
+                            self.note(name, "editor", row, [str(e)])
+                        if files.get("editor"):
+                            variants += ("editor",)
+                    for variant in variants:
                         try:
                             self.note(name, variant, row, self.reloaded(build, row, g, fresh[variant], files, variant))
                         except (RuntimeError, KeyError, ValueError) as e:
@@ -574,6 +717,8 @@ def main():
     ap.add_argument("--builds", default="plain,opt")
     ap.add_argument("--known")
     ap.add_argument("--only")
+    ap.add_argument("--editor", action="store_true")
+    ap.add_argument("--sample", action="store_true")
     ap.add_argument("--keep")
     ap.add_argument("--verbose", action="store_true")
     args = ap.parse_args()
@@ -585,6 +730,8 @@ def main():
     table = os.path.abspath(args.table)
     folder = os.path.join(os.path.dirname(table), os.path.splitext(os.path.basename(table))[0])
     program, state, rows = readtable(table)
+    if args.sample:
+        rows = sample(rows)
     markers = readmarkers(folder, program)
     known = readknown(args.known) if args.known else []
     work = args.keep or tempfile.mkdtemp(prefix="axes.")

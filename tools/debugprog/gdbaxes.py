@@ -19,7 +19,9 @@
 # EXPR's object, whether the value changes or not), and "hit KIND LOCATION =>
 # EXPR": a breakpoint (KIND break) or a watchpoint (watch, rwatch, awatch,
 # wwatch) that never stops the run but records where it was reached and
-# EXPR's value there.
+# EXPR's value there. A stopping one may end with "if COND": it stops where
+# COND holds and goes on elsewhere (as commands that end in continue where
+# it does not).
 # A stop: {"function", "file", "line", "access"} (access: the line of the
 # instruction before the pc, the one that made a watchpoint's access), with
 # "entry" and "body" (the line gdb's breakpoint on the function takes) at
@@ -244,11 +246,15 @@ class Access:
     after it, else it is recorded as a hit."""
     watching = []
 
-    def __init__(self, kind, location, expr, stop):
+    def __init__(self, kind, location, expr, stop, cond=None):
         v = gdb.parse_and_eval(location)
         self.lo, self.hi = int(v.address), int(v.address) + v.type.sizeof
-        self.kind, self.expr, self.stop = kind, expr, stop
+        self.kind, self.expr, self.stop, self.cond = kind, expr, stop, cond
         Access.watching.append(self)
+
+    def stops(self):
+        """Whether a stopping one stops at this access (its condition)."""
+        return self.stop and (self.cond is None or value(self.cond) not in ("0", "false"))
 
     def matches(self, found):
         return any(a < self.hi and self.lo < a + n and
@@ -276,12 +282,16 @@ def scan():
         execute("stepi")
         if not alive():
             return
+        stop = False
         for a in Access.watching:
             if found and a.matches(found):
                 if a.stop:
-                    return
+                    stop = stop or a.stops()
+                    continue
                 f = gdb.selected_frame()
                 hits.append({"function": f.name(), "value": value(a.expr) if a.expr else None})
+        if stop:
+            return
 
 
 def execute(command):
@@ -352,11 +362,13 @@ def setup(command):
             Hit(s, kind, expr.strip())
         return ""
     verb, _, location = command.partition(" ")
+    location, _, cond = location.partition(" if ")
     if verb in ("rwatch", "awatch", "wwatch"):
-        Access(verb, location.strip(), None, True)
+        Access(verb, location.strip(), None, True, cond.strip() or None)
         return ""
     if verb in ("break", "tbreak"):
-        return "".join(execute("%s %s" % (verb, s)) for s in locationsof(location.strip()))
+        suffix = " if " + cond if cond else ""
+        return "".join(execute("%s %s%s" % (verb, s, suffix)) for s in locationsof(location.strip()))
     return execute(command)
 
 

@@ -30,14 +30,15 @@ std::string_view trim(std::string_view s) {
 
 // Where labels inside the quoted strings of a line are renamed: the debug
 // directives carry label texts (a function's label in .dcall, an object's
-// address in .dtable); the strings of .dline, .dstart, .dentry and .dquit
-// begin with the source file's name and name the function after "~"; data
-// strings and file names are never touched.
+// address in .dtable); the strings of .dtable, .dstart, .dentry and .dquit
+// begin with the source file's name and name the function or object after
+// "~" (the last one: a file's name may hold '~'); a .dline names a file
+// only; data strings and file names are never touched.
 enum class StringRule { Never, Everywhere, AfterTilde };
 
 StringRule stringrule(const std::string& directive) {
-    if (directive == ".dcall" || directive == ".dtable" || directive == ".dstring") return StringRule::Everywhere;
-    if (directive == ".dline" || directive == ".dstart" || directive == ".dentry" || directive == ".dquit")
+    if (directive == ".dcall" || directive == ".dstring") return StringRule::Everywhere;
+    if (directive == ".dtable" || directive == ".dstart" || directive == ".dentry" || directive == ".dquit")
         return StringRule::AfterTilde;
     return StringRule::Never;
 }
@@ -117,7 +118,8 @@ std::string renamelabels(std::string_view line, const std::string& suffix, Strin
     std::string out;
     out.reserve(line.size() + 16);
     char quote = 0;
-    bool tilde = false;
+    bool tilde = false;          // after the last '~' of the string
+    size_t lasttilde = std::string_view::npos;
     for (size_t i = 0; i < line.size();) {
         char c = line[i];
         bool instring = quote != 0;
@@ -133,12 +135,15 @@ std::string renamelabels(std::string_view line, const std::string& suffix, Strin
         }
         if (!instring && (c == '"' || c == '\'')) {
             quote = c;
+            size_t close = line.find(c, i + 1);
+            size_t last = line.substr(0, close).rfind('~');
+            lasttilde = last != std::string_view::npos && last > i ? last : std::string_view::npos;
             tilde = false;
             out += c;
             ++i;
             continue;
         }
-        if (instring && c == '~') tilde = true;
+        if (instring && i == lasttilde) tilde = true;
         bool rename = !instring || rule == StringRule::Everywhere || (rule == StringRule::AfterTilde && tilde);
         if (namestart(c) && (i == 0 || !namechar(line[i - 1]))) {
             size_t start = i;

@@ -13,15 +13,15 @@ namespace {
 
 // The commands of the Command window and of command files.
 constexpr HelpRow kCommands[] = {
-    {"go, g [count | location]", "Runs the program until an event, the end or the location (go main.c:12, go @0x1000, go _main)."},
+    {"go, g [count | location]", "Runs the program until an event, the end, the location (go main.c:12, go @0x1000, go _main) or the time point (the program's .btime; u $time = 0 passes it)."},
     {"step, s [count]", "Steps one source line, into called functions."},
     {"istep, si [count]", "Steps one machine instruction."},
     {"ostep, so [count]", "Steps one source line over called functions."},
     {"finish", "Runs until the current function returns."},
     {"tgo, tigo", "Runs while tracing the source lines or the instructions."},
-    {"break, b [/C:n] [/I] [/E] [/A] [/S] location [{commands}]", "Sets a breakpoint: a line, an address, a function's entry (break main()) or a variable's change."},
+    {"break, b [/C:n] [/I] [/E] [/A] [/S] location [{commands}]", "Sets a breakpoint: a line, an address, a function's entry (break main()) or a variable's change. A go in its commands passes it: break n {if (n < 3) go} stops once n is 3 or more."},
     {"watch, w location", "Sets a watchpoint: the run reports the location and goes on."},
-    {"dbreak, db /T:R|W|A variable", "Stops at each read, write or access of the variable."},
+    {"dbreak, db /T:R|W|A variable [{commands}]", "Stops at each read, write or access of the variable; a go in its commands passes it, as in break's."},
     {"dwatch, dw /T:R|W|A variable", "Reports each read, write or access of the variable."},
     {"delete, del [/M] [number]", "Deletes events (with /M the monitors)."},
     {"activ, a, deact function", "Lets stepping enter a function, or step over it."},

@@ -40,6 +40,13 @@ bool checked(int32_t id) {
     return a && a->isChecked();
 }
 
+// A call of another thread waits: the event loop serves it, idle or while
+// a run lets the windows work (a queued call, safe from any thread).
+void wakeexports() {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [] { pumpexports(); }, Qt::QueuedConnection);
+}
+
 }  // namespace
 
 int showinterrupts(QWidget* owner, const std::vector<std::string>& lines) {
@@ -69,6 +76,7 @@ int showinterrupts(QWidget* owner, const std::vector<std::string>& lines) {
 
 void bindexports(MainWindow& frame) {
     bound = &frame;
+    setexportwaker(wakeexports);
     delete textfont;
     textfont = new QFont(frame.kindfont(FontKind::Source));
     QMainWindow* main = &frame;
@@ -171,6 +179,7 @@ void bindexports(MainWindow& frame) {
 }
 
 void unbindexports() {
+    setexportwaker(nullptr);
     exportstate().host = ExportHost{};
     extensions().mainwindow = nullptr;
     bound = nullptr;

@@ -33,9 +33,9 @@ struct GoTillAnswer {
 // error box text.
 // What the go-till dialogs say of answers they cannot take.
 namespace gotillerror {
-inline constexpr const char* kNothing = "Nothing Given";
-inline constexpr const char* kAddressAndPlace = "Address AND File/Func Given";
-inline constexpr const char* kBadAddress = "Wrong Address";
+inline constexpr const char* kNothing = "Missing Specification";
+inline constexpr const char* kAddressAndPlace = "Conflicting Specification";
+inline constexpr const char* kBadAddress = "Wrong Address Specification";
 }  // namespace gotillerror
 
 std::string gotillcheck(int id, const GoTillAnswer& answer);

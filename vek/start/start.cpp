@@ -22,12 +22,18 @@ namespace vek {
 
 namespace {
 
-// Counts the error boxes besides showing them as the headless host does.
+// Counts the error boxes besides showing them as the headless host does;
+// where a run or a long command lets the windows work, the calls of the
+// extensions' threads are served.
 struct BatchHost : platform::WindowHost {
     uint32_t errors = 0;
     platform::BoxAnswer messagebox(const platform::BoxRequest& box) override {
         if (box.caption == "Error") ++errors;
         return WindowHost::messagebox(box);
+    }
+    bool pumpmsgs() override {
+        pumpexports();
+        return false;
     }
 };
 
@@ -205,9 +211,11 @@ int batchloop(StartState& st) {
             std::fputs("Vek>", stdout);
             std::fflush(stdout);
         }
-        // Extensions' threads are served while the input is awaited.
-        while (!inputready()) pumpexports();
+        // Extensions' threads are served while the input is awaited (one
+        // of their commands may end vek).
+        while (!d.quitting && !inputready()) pumpexports();
         pumpexports();
+        if (d.quitting) break;
         if (platform::interrupted()) {
             interruptedoutside = true;
             break;

@@ -216,8 +216,9 @@ void VarTreePane::command(int id, const QModelIndex& index) {
 bool VarTreePane::applyupdate(const QModelIndex& index, const std::string& text) {
     VarTree::Node* n = model_->node(index);
     if (!n || frozen || text.empty()) return false;
-    if (!evaluate || !evaluate(text)) {
-        if (beep) beep();
+    if (!evaluate) return false;
+    if (const std::string why = evaluate(text); !why.empty()) {
+        if (refuse) refuse(why);
         return false;
     }
     // (the command refreshes the windows: a rebuilt tree has lost the item)

@@ -65,10 +65,10 @@ public:
     // Writes the update dialog's text into an item's object (through a
     // command line). Unset, "&Update" does nothing.
     std::function<void(const VarTree::Node&, const std::string& text)> writeback;
-    // Whether an update text is one expression: false keeps the target as
-    // it is (a beep).
-    std::function<bool(const std::string& text)> evaluate;
-    std::function<void()> beep;
+    // Whether an update text is one expression: empty when it is, else
+    // why not, which refuse says (the target is kept as it is).
+    std::function<std::string(const std::string& text)> evaluate;
+    std::function<void(const std::string& why)> refuse;
     // The "&Info" box: title and text.
     std::function<void(const std::string&, const std::string&)> info;
     bool frozen = false;

@@ -107,13 +107,15 @@ QStringList qlist(const std::vector<std::string>& names) {
 }
 
 // An update text is one expression (resolved only: an assignment in it
-// runs once, in the command).
-bool updatetext(const std::string& text) {
+// runs once, in the command): empty when it is, else what the update
+// command says of a value it cannot write.
+std::string updatetext(const std::string& text) {
     const char* p = text.c_str();
     int error = 0;
     ExprPtr v(xexpr(p, error, 0));
     while (*p == ' ' || *p == '\t') ++p;
-    return v && !error && !*p;
+    if (v && !error && !*p) return {};
+    return std::string(msgtext(error ? error : msgid::Syntax)) + ": " + text + "\n";
 }
 
 void errorbox(shell::MainWindow& frame, const std::string& caption, const std::string& text) {
@@ -885,7 +887,7 @@ void ViewSet::codeevent(const QString& title, bool makescommand) {
 // ---- variable windows ----------------------------------------------------
 
 void ViewSet::bindpane(VarTreePane& p) {
-    p.beep = [this] { frame_.beep(); };
+    p.refuse = [](const std::string& why) { puterror({why}); };
     p.info = [this](const std::string& title, const std::string& text) { errorbox(frame_, title, text); };
     p.evaluate = updatetext;
     // written by the update command on the item's path, where the window

@@ -41,6 +41,16 @@ static int inplace(void)
     return n * 100 + s[1];
 }
 
+/* a sum keeps the grouping written: 1e8f + -1e8f is 0 before x + 0.5f
+   joins it, while (x + 0.5f + 1e8f) - 1e8f loses x's bits */
+static float grouped(float x, float y, float z) { return (x + 0.5f) + (y + z); }
+static double groupedd(double x, double y, double z) { return (x + 0.5) + (y + z); }
+
+/* a float parameter truncated and widened again as an argument: the
+   register that held the parameter holds its bits, not its integer */
+static float keepf(float v) { return v; }
+static float truncated(float x) { return keepf((float)(int)x); }
+
 int main(void)
 {
     double d = 1.0, e;
@@ -73,5 +83,8 @@ int main(void)
     CHECK((float)16777217 == 16777216.0f);
     CHECK(1e300 * 1e10 > 1e308);
     CHECK(3.0f - 2 * 1.5f == 0.0f);
+    CHECK(grouped(1.0f, 1e8f, -1e8f) == 1.5f);
+    CHECK(groupedd(1.0, 1e17, -1e17) == 1.5);
+    CHECK(truncated(2.75f) == 2.0f && truncated(-2.75f) == -2.0f);
     return result;
 }

@@ -44,10 +44,43 @@ int printf(const char* format, ...);
 #endif
 
 /* the integer part of the generator's safe_math.h (compare.sh cuts off
-   the float wrappers: the programs use no float) */
+   its float wrappers, which are written with hexadecimal constants; the
+   ones below compute the same with decimal ones) */
 #define FUNC_NAME(x) (safe_##x)
 #include "safe_math.h"
 #undef FUNC_NAME
+
+#define FLT_MAX 3.40282347e+38F
+#define DBL_MAX 1.7976931348623157e+308
+/* powers of two the wrappers scale by */
+#define P2M100F 7.888609052210118e-31F
+#define P2M28F 3.725290298461914e-09F
+#define P2M49F 1.7763568394002505e-15F
+#define P2P100F 1.2676506002282294e+30F
+#define P2M100 7.888609052210118e-31
+#define P2M924 7.051540530721991e-279
+#define P2M974 6.26302612502804e-294
+#define P2P100 1.2676506002282294e+30
+
+static float csmith_fabsf(float x) { return x < 0 ? -x : x; }
+static double csmith_fabs(double x) { return x < 0 ? -x : x; }
+
+/* a result beyond half the type's range, or a division that would be,
+   gives the first operand, as the generator's own wrappers do; T's
+   wrappers scaled by the powers of two MULB (a product's second operand),
+   DIVA (a quotient's first) and P2P100 (its second) */
+#define SAFE_FLOATING(T, FABS, MAX, HALF, ONE, ZERO, P2M100, MULB, DIVA, P2P100) \
+    static T safe_add_func_##T##_f_f(T a, T b) { return FABS(HALF * a + HALF * b) > HALF * MAX ? a : a + b; } \
+    static T safe_sub_func_##T##_f_f(T a, T b) { return FABS(HALF * a - HALF * b) > HALF * MAX ? a : a - b; } \
+    static T safe_mul_func_##T##_f_f(T a, T b) \
+    { return FABS((P2M100 * a) * (MULB * b)) > P2M100 * (MULB * MAX) ? a : a * b; } \
+    static T safe_div_func_##T##_f_f(T a, T b) \
+    { return FABS(b) < ONE && (b == ZERO || FABS((DIVA * a) / (P2P100 * b)) > P2M100 * (DIVA * MAX)) ? a : a / b; }
+SAFE_FLOATING(float, csmith_fabsf, FLT_MAX, 0.5f, 1.0f, 0.0f, P2M100F, P2M28F, P2M49F, P2P100F)
+SAFE_FLOATING(double, csmith_fabs, DBL_MAX, 0.5, 1.0, 0.0, P2M100, P2M924, P2M974, P2P100)
+#undef SAFE_FLOATING
+static int32_t safe_convert_func_float_to_int32_t(float a)
+{ return a <= INT32_MIN || a >= INT32_MAX ? INT32_MAX : (int32_t)a; }
 
 uint32_t checksum;
 static uint32_t crc32_tab[256];
@@ -76,6 +109,15 @@ static void transparent_crc(uint32_t val, char* vname, int flag)
     crc32_byte((val >> 8) & 0xff);
     crc32_byte((val >> 16) & 0xff);
     crc32_byte((val >> 24) & 0xff);
+    if (flag) printf("...checksum after hashing %s : %X\n", vname, crc32_context ^ 0xFFFFFFFFU);
+}
+
+/* a floating variable's bytes (the generator passes its address as it is) */
+static void transparent_crc_bytes(void* ptr, int nbytes, char* vname, int flag)
+{
+    int i;
+    for (i = 0; i < nbytes; i++)
+        crc32_byte(((unsigned char*)ptr)[i]);
     if (flag) printf("...checksum after hashing %s : %X\n", vname, crc32_context ^ 0xFFFFFFFFU);
 }
 

@@ -146,6 +146,9 @@ struct EventRecord {
     // the order of making: a walk of the list leaves alone the events made
     // while it runs (by a body), which are tested from the next stop on
     uint64_t made = 0;
+    // its body's last run gave a go or step: the run goes on past it (a
+    // breakpoint does not stop there)
+    bool resumed = false;
 };
 
 // One monitor: an expression (or a memory location) that the data views
@@ -205,6 +208,9 @@ constexpr uint16_t NoRefresh = 0x04, NeedLines = 0x10, NeedFrame = 0x20, Interna
 // Reaches the host or its file system (runs a program, reads or writes a
 // file, loads a program or a session): never run from a session file.
 constexpr uint16_t Host = 0x200;
+// Needs no line records when its term is a machine register or a counter
+// ("u $time = 0" passes the time point in any program).
+constexpr uint16_t RegisterFree = 0x400;
 }
 const CommandEntry* commandtable();
 // Term kinds of variables that live in registers or frames (message 53 on
@@ -233,6 +239,10 @@ struct MonitorAt {
     Cursor start = nullptr, end = nullptr;
 };
 MonitorAt monitorat(Cursor text);
+// The same for a monitor kept as a text (a session's, a reload's): an
+// expression that cannot be evaluated now (a local of a function not
+// entered yet) is its whole statement.
+MonitorAt monitorat(Cursor text, bool kept);
 // Options: groups of '/' and letters. Letters in `known` are accepted,
 // those in `valued` take ":value". readoptions returns the text after the
 // options, or nullptr after reporting an unknown or malformed option
@@ -523,7 +533,12 @@ struct Debugger {
     // Reports, counts and runs the bodies of the queued hits; true when a
     // data breakpoint (not a watch) stops the run.
     bool takedatahits();
+    // Runs an event's body; a go or step in it resumes the run from this
+    // event alone (e->resumed), and any place it names becomes a stop point
+    // of the run.
     void runbody(EventRecord* e);
+    // The time point ended the run at an instruction (engine.cpp).
+    void timepointstop(uint32_t at);
     // Prints the current frame's source lines (the frame command).
     void listframesrc();
     // The event for an expression location at text (evaluated from there,
@@ -550,8 +565,11 @@ struct Debugger {
     void rmmonit(int number);              // -1: all
     bool rmmonittext(const std::string& text);
     void writemonits(std::FILE* file);
-    // Refreshes the data views after a run or a data change.
+    // Refreshes the data views after a run or a data change; while held
+    // (a session making its monitors one by one), once when let go.
     void refreshdata();
+    int refreshheld = 0;
+    bool refreshdue = false;
     // The reload that keeps the user's events and monitors (as texts).
     struct KeptEvent {
         char cls = 'C', access = 'A';
@@ -677,6 +695,19 @@ struct Confinement {
     ~Confinement() { d.confined -= on ? 1 : 0; }
     Confinement(const Confinement&) = delete;
     Confinement& operator=(const Confinement&) = delete;
+};
+
+// Holds the data refresh while it lives: the refreshes asked for meanwhile
+// become one at its end (the outermost hold's).
+class RefreshHold {
+public:
+    explicit RefreshHold(Debugger& d);
+    ~RefreshHold();
+    RefreshHold(const RefreshHold&) = delete;
+    RefreshHold& operator=(const RefreshHold&) = delete;
+
+private:
+    Debugger& d_;
 };
 
 // One whole line of any length, its line feed and a carriage return before

@@ -5,7 +5,8 @@
 // queues the accesses that fall in a range of the right kind. After the
 // instruction the executor asks whether anything is queued, and the run
 // loop takes the queue (takedatahits): the hit is reported, counted and
-// its body run, and a breakpoint (not a watch) stops the run.
+// its body run, and a breakpoint (not a watch) stops the run unless its
+// body said go.
 #include "vek/command/control/control.h"
 #include "vek/core/support/callbacks.h"
 #include "vek/core/support/messages.h"
@@ -68,7 +69,7 @@ bool Debugger::takedatahits() {
         runbody(e);
         if (e->watch) ++e->hits;
         fireeventcbs(e->number);
-        if (!e->watch) stops = true;
+        if (!e->watch && !e->resumed) stops = true;
     }
     --walking;
     datahits.clear();  // what the bodies did is not a hit

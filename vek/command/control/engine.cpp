@@ -592,6 +592,7 @@ void Debugger::stepinstruction() {
     if (chkpoints(at, PointExec)) {
         runstop = true;  // the time point: the run ends at its address
         illegal = true;
+        timepointstop(at);
         return;
     }
     std::string text;
@@ -616,6 +617,19 @@ void Debugger::stepinstruction() {
     profilestep(di(), at, before, after);
     chargeframes(after - framemark);
     framemark = after;
+}
+
+// The time point stops the run as a breakpoint does, and says so; a run
+// that it stops before anything ran (the counter is still at or past the
+// limit) says how to go on.
+void Debugger::timepointstop(uint32_t at) {
+    const std::string counts =
+        " (time " + std::to_string(now()) + ", limit .btime " + std::to_string(countervalue(symtab().btime)) + ")";
+    if (now() != mode.startcycles) {
+        puttext({"***** time point at absolute address: ", hextextb(at), counts, "\n"});
+        return;
+    }
+    puterror({"the time point holds the run at ", hextextb(at), counts, ": u $time = 0 runs on\n"});
 }
 
 // ---- the decisions after an instruction
@@ -666,13 +680,10 @@ bool Debugger::stepend(LineRecord* pos) {
     }
     EventRecord* ev = chkevents(innermost(), pos);
     stopinline = false;
-    const bool stops = ev && !ev->watch;
+    // (a breakpoint whose body said go is passed)
+    const bool stops = ev && !ev->watch && !ev->resumed;
     purgeevents();
-    if (stops) {
-        if (mode.level <= 1) return true;
-        mode.level = 1;
-        platform::windowhost().setstatus(0, mode.stepping ? "Stepping" : "Running");
-    }
+    if (stops) return true;
     if ((mode.over && mode.depth > 0) || (pos && pos->owner && funcstate(pos->owner) == 0)) {
         if (!mode.countfree) ++mode.stepsleft;
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/window.h"
 #include "vek/command/control/control.h"
 #include "vek/command/expr/expr.h"
 #include "vek/core/debuginfo/texts.h"
@@ -538,7 +539,7 @@ EventRecord* Debugger::chkevents(CallFrame* frame, LineRecord* line, bool afters
         // stands before this one now: the walk goes on after this one
         while (i < events.size() && events[i].get() != e) ++i;
         if (!e->user) rmevent(e->number, 1);
-        if (!e->watch && !stopper) stopper = e;
+        if (!e->watch && !e->resumed && !stopper) stopper = e;
         if (!watcher) watcher = e;
     }
     --walking;
@@ -548,9 +549,11 @@ EventRecord* Debugger::chkevents(CallFrame* frame, LineRecord* line, bool afters
 }
 
 void Debugger::runbody(EventRecord* e) {
+    e->resumed = false;
     if (e->body.empty()) return;
     const std::string body = e->body;  // the body may delete its event
     const bool oldclean = cleanup;
+    const int level = mode.level;
     Confinement confinedbody(*this, e->confined);
     replaying = true;
     refreshing = 0;
@@ -559,6 +562,14 @@ void Debugger::runbody(EventRecord* e) {
     cleanup = oldclean;
     if (refreshing == 0) norefresh = false;
     replaying = false;
+    // A go or step of the body raised the run's level: it answers for this
+    // event only, so the next event (a watchpoint's too) and the stop point
+    // the go named stop the run as they would without it.
+    if (mode.level > level) {
+        e->resumed = true;
+        mode.level = level;
+        platform::windowhost().setstatus(0, mode.stepping ? "Stepping" : "Running");
+    }
 }
 
 void Debugger::purgeevents() {

@@ -493,9 +493,9 @@ CommandEntry table[] = {
     ROW("stack", 0, nullptr),
     ROW("wstack", 0, nullptr),
     ROW("frame", NoRefresh | NeedLines | NeedFrame, nullptr),
-    ROW("u", NeedLines, nullptr),
-    ROW("updat", NeedLines, nullptr),
-    ROW("update", NeedLines, nullptr),
+    ROW("u", NeedLines | RegisterFree, nullptr),
+    ROW("updat", NeedLines | RegisterFree, nullptr),
+    ROW("update", NeedLines | RegisterFree, nullptr),
     ROW("v", NoRefresh | NeedLines, nullptr),
     ROW("vars", NoRefresh | NeedLines, nullptr),
     ROW("write", Host, nullptr),
@@ -613,7 +613,8 @@ Cursor Debugger::dispatchcmd(Cursor text, int user) {
         puterror({msgtext(msgid::Unknown), ": ", line, "\n"});
         norefresh = true;
         result = lineend(text);
-    } else if ((c->flags & NeedLines) && di().lines.empty()) {
+    } else if ((c->flags & NeedLines) && di().lines.empty() &&
+               !((c->flags & RegisterFree) && *skipblanks(text + c->length) == '$')) {
         puterror({msgtext(msgid::NoSource), "\n"});
         norefresh = true;
         result = lineend(text);

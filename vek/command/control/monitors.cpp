@@ -87,6 +87,44 @@ void Debugger::addmemmonit(const std::string& name, uint32_t address, int id) {
     refreshdata();
 }
 
+namespace {
+
+// A monitor's expression up to the end of its statement or the ',' that
+// ends it in a list (none inside brackets), trailing blanks dropped.
+void keptexpression(MonitorAt& m) {
+    Cursor e = m.start;
+    for (int depth = 0; *e && *e != ';' && *e != '}' && !(depth == 0 && *e == ','); ++e)
+        depth += (*e == '(' || *e == '[') - (*e == ')' || *e == ']');
+    m.end = e;
+    while (e > m.start && uint8_t(e[-1]) <= ' ') --e;
+    m.text.assign(m.start, size_t(e - m.start));
+}
+
+// Whether the name an evaluation stopped at (the last one of the text it
+// read) is a variable of the program, of any function or file.
+bool namesvariable(const DebugInfo& di, const std::string& read) {
+    auto isname = [](char c) { return std::isalnum(uint8_t(c)) || c == '_'; };
+    size_t begin = read.size();
+    while (begin > 0 && isname(read[begin - 1])) --begin;
+    const std::string name = read.substr(begin);
+    if (name.empty()) return false;
+    for (const auto& f : di.files)
+        for (const auto& fn : f->funcs)
+            for (const VarRecord& v : fn->vars)
+                if (v.name == name) return true;
+    return false;
+}
+
+}  // namespace
+
+MonitorAt monitorat(Cursor text, bool kept) {
+    MonitorAt m = monitorat(text);
+    // the evaluation ended at the name it could not find: the monitor is
+    // the whole expression
+    if (kept && !m.size && m.expr.error && !m.text.empty()) keptexpression(m);
+    return m;
+}
+
 MonitorAt monitorat(Cursor text) {
     MonitorAt m;
     Cursor p = skipblanks(text);
@@ -200,8 +238,19 @@ void Debugger::writemonits(std::FILE* file) {
 }
 
 void Debugger::refreshdata() {
+    if (refreshheld > 0) {
+        refreshdue = true;
+        return;
+    }
+    refreshdue = false;
     if (monitorview) monitorview();
     fireupdatecbs(4);
+}
+
+RefreshHold::RefreshHold(Debugger& d) : d_(d) { ++d_.refreshheld; }
+
+RefreshHold::~RefreshHold() {
+    if (--d_.refreshheld == 0 && d_.refreshdue) d_.refreshdata();
 }
 
 // ---- zero
@@ -289,7 +338,13 @@ void Debugger::restoreevents() {
 void Debugger::restoremonits() {
     {
     Silence silence;
-    for (const KeptMonitor& k : keptmonitors) monitor(monitorat(k.text.c_str()), k.format, true);
+    for (const KeptMonitor& k : keptmonitors) {
+        // as a session keeps it, a monitor that cannot be evaluated yet (a
+        // local of a function not entered) stays; one of a name the new
+        // build lacks goes
+        MonitorAt m = monitorat(k.text.c_str(), true);
+        monitor(m, k.format, true, m.expr.error && namesvariable(di(), m.expr.text));
+    }
     }
     refreshdata();
 }

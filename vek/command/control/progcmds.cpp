@@ -270,21 +270,6 @@ Cursor cmddeact(Debugger& d, Cursor text, int) { return activation(d, text, fals
 
 // ---- monitors and frames
 
-namespace {
-
-// A monitor's expression up to the end of its statement or the ',' that
-// ends it in a list (none inside brackets), trailing blanks dropped.
-void keptexpression(MonitorAt& m) {
-    Cursor e = m.start;
-    for (int depth = 0; *e && *e != ';' && *e != '}' && !(depth == 0 && *e == ','); ++e)
-        depth += (*e == '(' || *e == '[') - (*e == ')' || *e == ']');
-    m.end = e;
-    while (e > m.start && uint8_t(e[-1]) <= ' ') --e;
-    m.text.assign(m.start, size_t(e - m.start));
-}
-
-}  // namespace
-
 Cursor cmdmonit(Debugger& d, Cursor text, int user) {
     Options o;
     Cursor p = readoptions(text, "DBUXSOC", "", o);
@@ -292,15 +277,13 @@ Cursor cmdmonit(Debugger& d, Cursor text, int user) {
     const char letter = o.letters.empty() ? ' ' : char(std::tolower(uint8_t(o.letters.back())));
     for (;;) {
         // A monitor only looks: an assignment ends the expression.
-        setassigncontext(true);
-        MonitorAt m = monitorat(p);
-        setassigncontext(false);
         // the monitors a session file (user flag 0) or a command file (one
         // that write made) keeps come back also where they cannot be
-        // evaluated yet: the evaluation ended at the name it could not
-        // find, and the monitor is the whole expression
+        // evaluated yet
         const bool kept = user == 0 || d.cmdfiles > 0;
-        if (kept && !m.size && m.expr.error && !m.text.empty()) keptexpression(m);
+        setassigncontext(true);
+        MonitorAt m = monitorat(p, kept);
+        setassigncontext(false);
         Cursor start = m.start, cursor = m.end;
         if (m.text.empty()) {
             p = cursor;

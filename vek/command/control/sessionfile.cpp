@@ -254,7 +254,10 @@ bool loadsession(Debugger& d, const std::string& path, int kind, const SessionWi
             d.dispatchcmd(("path \"" + srcpath + "\"").c_str(), 0);
         }
     }
-    if (kind && loaded)
+    if (kind && loaded) {
+        // the data views refreshed once for all the session's monitors
+        // (each monit asks for it), not once per monitor over all of them
+        RefreshHold hold(d);
         for (const ReplaySection& r : kReplayed) {
             int n = 1;
             for (;; ++n) {
@@ -265,6 +268,7 @@ bool loadsession(Debugger& d, const std::string& path, int kind, const SessionWi
             }
             if (!d.quitting) unreplayed(file, path, r.name, n);
         }
+    }
     // The windows last: a monitor made opens the Monitors window, which
     // stays as the file says.
     if (w.load) w.load(file, kind);

@@ -507,30 +507,15 @@ bool readbracebody(const char*& cursor, std::string& body) {
         cursor = end;
         return true;
     }
-    const char* start = ++p;
-    int level = 1;
-    for (; *p; ++p) {
-        // a brace in a quoted text ("t=%d}\n" of mess, or '}') is the
-        // text's; a quote never closed is a character of its own
-        if (*p == '"' || *p == '\'')
-            for (const char* q = p + 1; *q; ++q) {
-                if (*q == '\\' && q[1]) {
-                    ++q;
-                } else if (*q == *p) {
-                    p = q;
-                    break;
-                }
-            }
-        if (*p == '{') ++level;
-        if (*p == '}' && --level == 0) break;
-    }
-    body.assign(start, size_t(p - start));
-    if (!*p) {
+    // a brace in a quoted text ("t=%d}\n" of mess, or '}') is the text's
+    const char* close = closingbrace(p);
+    body.assign(p + 1, size_t(close - p - 1));
+    if (!*close) {
         puterror({"'}' missing, assumed at end of line\n"});
-        cursor = p;
+        cursor = close;
         return true;
     }
-    cursor = skipblanks(p + 1);
+    cursor = skipblanks(close + 1);
     return true;
 }
 

@@ -207,18 +207,16 @@ const char* execblock(const char* text, int user) {
     }
 }
 
+// Skipped text is read as a body is read: a brace or a ';' in a quoted text
+// or a character constant is the text's.
 const char* skipstatement(const char* text) {
     const char* p = skipblanks(text);
     if (*p != '{') {
-        const char* semi = std::strchr(p, ';');
-        return semi ? semi + 1 : p + std::strlen(p);
+        const char* semi = nextsemicolon(p);
+        return *semi ? semi + 1 : semi;
     }
-    int level = 0;
-    for (; *p; ++p) {
-        if (*p == '{') ++level;
-        if (*p == '}' && --level == 0) return p + 1;
-    }
-    return p;
+    const char* close = closingbrace(p);
+    return *close ? close + 1 : close;
 }
 
 void execline(const char* text, int user) {

@@ -30,6 +30,8 @@ namespace {
 
 ExportState* xstate = nullptr;
 
+// The calls of other threads, waiting for the debugger's thread. Its lock
+// also keeps the run flags for other threads until the program's end.
 struct Queue {
     std::thread::id owner = std::this_thread::get_id();
     std::mutex m;
@@ -37,13 +39,27 @@ struct Queue {
     struct Job {
         std::function<void()> fn;
         bool finished = false;
+        bool dropped = false;     // not run: the extensions close
         bool wait = true;
     };
     std::deque<std::shared_ptr<Job>> jobs;
+    std::atomic<size_t> pending{0};   // jobs.size(), for a look without the lock
+    int shut = 0;                     // shutexports nesting
+    bool ended = false;               // endexports: for good
+    void (*wake)() = nullptr;
+    // Queues a job (the lock held) and wakes the debugger's thread, each
+    // time: the job before may be a run that serves the queue only where it
+    // lets the windows work.
+    void push(const std::shared_ptr<Job>& job) {
+        jobs.push_back(job);
+        ++pending;
+        if (wake) wake();
+    }
 };
+// (never destroyed: a thread may still wait on it while the program ends)
 Queue& queue() {
-    static Queue q;
-    return q;
+    static Queue* q = new Queue;
+    return *q;
 }
 
 Debugger& dbg() { return extdebugger(); }
@@ -55,7 +71,8 @@ void queueonly(const std::function<void()>& fn) {
     job->fn = fn;
     job->wait = false;
     std::lock_guard<std::mutex> lock(q.m);
-    q.jobs.push_back(job);
+    if (q.ended) return;
+    q.push(job);
 }
 
 FunctionRecord* findfunction(const char* name, const char* file) {
@@ -117,30 +134,38 @@ void resetexports() {
     Queue& q = queue();
     std::lock_guard<std::mutex> lock(q.m);
     q.owner = std::this_thread::get_id();
+    for (const auto& job : q.jobs) job->dropped = true;
     q.jobs.clear();
+    q.pending = 0;
+    q.shut = 0;
+    q.ended = false;
+    q.done.notify_all();
 }
 
 bool ondebuggerthread() { return std::this_thread::get_id() == queue().owner; }
 
-void rundebugger(const std::function<void()>& fn) {
+bool rundebugger(const std::function<void()>& fn) {
     Queue& q = queue();
     auto job = std::make_shared<Queue::Job>();
     job->fn = fn;
     std::unique_lock<std::mutex> lock(q.m);
-    q.jobs.push_back(job);
-    q.done.wait(lock, [&] { return job->finished; });
+    if (q.shut || q.ended) return false;
+    q.push(job);
+    q.done.wait(lock, [&] { return job->finished || job->dropped; });
+    return job->finished;
 }
 
 int pumpexports() {
     Queue& q = queue();
     int ran = 0;
-    for (;;) {
+    while (q.pending.load() != 0) {
         std::shared_ptr<Queue::Job> job;
         {
             std::lock_guard<std::mutex> lock(q.m);
-            if (q.jobs.empty()) return ran;
+            if (q.jobs.empty()) break;
             job = q.jobs.front();
             q.jobs.pop_front();
+            --q.pending;
         }
         job->fn();
         ++ran;
@@ -150,6 +175,52 @@ int pumpexports() {
         }
         q.done.notify_all();
     }
+    return ran;
+}
+
+void setexportwaker(void (*wake)()) {
+    Queue& q = queue();
+    std::lock_guard<std::mutex> lock(q.m);
+    q.wake = wake;
+}
+
+namespace {
+
+// Lets every waiting caller go, its call not run (the runs that
+// StartTargetCode queued wait for no one and stay).
+void dropwaiting(Queue& q) {
+    std::erase_if(q.jobs, [](const std::shared_ptr<Queue::Job>& job) {
+        if (job->wait) job->dropped = true;
+        return job->wait;
+    });
+    q.pending = q.jobs.size();
+    q.done.notify_all();
+}
+
+}  // namespace
+
+void shutexports(bool shut) {
+    Queue& q = queue();
+    std::lock_guard<std::mutex> lock(q.m);
+    q.shut += shut ? 1 : -1;
+    if (q.shut > 0) dropwaiting(q);
+}
+
+void endexports() {
+    Queue& q = queue();
+    std::lock_guard<std::mutex> lock(q.m);
+    q.ended = true;
+    dropwaiting(q);
+    q.jobs.clear();
+    q.pending = 0;
+}
+
+bool onanythread(const std::function<void()>& fn) {
+    Queue& q = queue();
+    std::lock_guard<std::mutex> lock(q.m);
+    if (q.ended && std::this_thread::get_id() != q.owner) return false;
+    fn();
+    return true;
 }
 
 }  // namespace vek
@@ -389,20 +460,24 @@ void ExecTargetCode(void) {
 }
 
 void StartTargetCode(void) {
-    Debugger& d = dbg();
-    int idle = 0;
-    if (!d.flags.running.compare_exchange_strong(idle, 1)) return;
-    d.flags.stop = 0;
+    Debugger* d = anythread([]() -> Debugger* {
+        Debugger& d = dbg();
+        int idle = 0;
+        if (!d.flags.running.compare_exchange_strong(idle, 1)) return nullptr;
+        d.flags.stop = 0;
+        return &d;
+    });
+    if (!d) return;
     // The run belongs to the debugger's thread; the caller goes on at once.
     // A stop requested before the run began ends it before it starts.
-    queueonly([&d] {
-        if (d.flags.stop) {
-            d.flags.stop = 0;
-            d.setrunstate(0);
+    queueonly([d] {
+        if (d->flags.stop) {
+            d->flags.stop = 0;
+            d->setrunstate(0);
             return;
         }
-        d.docmd("go", 1);
-        if (d.mode.level == 0 && d.flags.running) d.setrunstate(0);
+        d->docmd("go", 1);
+        if (d->mode.level == 0 && d->flags.running) d->setrunstate(0);
     });
 }
 
@@ -412,16 +487,22 @@ void StepCode(int count) {
 void StepTargetCode(int count) {
     ondebugger([&] { runcommand("istep " + std::to_string(count)); });
 }
+// The run flags are read and written on the calling thread: a run on the
+// debugger's thread looks at them itself.
 void StopExecution(void) {
-    dbg().flags.stop = 1;
+    anythread([] { dbg().flags.stop = 1; });
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 int SetStopFlag(int value) {
-    dbg().flags.stop = value;
+    anythread([&] { dbg().flags.stop = value; });
     return value;
 }
-int GetStopFlag(void) { return dbg().flags.stop; }
-int IsTargetRunning(void) { return dbg().flags.running; }
+int GetStopFlag(void) {
+    return anythread([] { return int(dbg().flags.stop); });
+}
+int IsTargetRunning(void) {
+    return anythread([] { return int(dbg().flags.running); });
+}
 uint32_t GetCycleCount(void) {
     return ondebugger([] { return dbg().now(); });
 }
@@ -480,16 +561,23 @@ void VekMenuCommand(int id, intptr_t) {
         if (exportstate().menucommand) exportstate().menucommand(id);
     });
 }
-void* GetVekMainWindow(void) { return exportstate().host.mainwindow; }
-void* GetVekMDIWindow(void) { return exportstate().host.mdiwindow; }
-void* GetVekBtnBarWindow(void) { return exportstate().host.toolbar; }
-void* GetVekFontObject(void) { return exportstate().host.font; }
+void* GetVekMainWindow(void) {
+    return ondebugger([] { return host().mainwindow; });
+}
+void* GetVekMDIWindow(void) {
+    return ondebugger([] { return host().mdiwindow; });
+}
+void* GetVekBtnBarWindow(void) {
+    return ondebugger([] { return host().toolbar; });
+}
+void* GetVekFontObject(void) {
+    return ondebugger([] { return host().font; });
+}
 int GetVekTabWidth(void) { return 4; }
 uint32_t GetVekColor(int index) {
     int i = index & 0xFF;
     if (i > 18) i = 1;
-    auto fn = exportstate().host.color;
-    return fn ? ondebugger([&] { return fn(i); }) : 0;
+    return ondebugger([&] { return host().color ? host().color(i) : 0; });
 }
 // Opens or closes a window of the Show menu when its state differs; 1 when
 // it is open afterwards.
@@ -506,7 +594,9 @@ int AssemblerDisplay(int show) { return display(320, show); }
 int CommandDisplay(int show) { return display(300, show); }
 int StackDisplay(int show) { return display(330, show); }
 
-const char* GetINIFileName(void) { return exportstate().inifile.c_str(); }
+const char* GetINIFileName(void) {
+    return ondebugger([] { return exportstate().inifile.c_str(); });
+}
 const char* GetVekDir(void) {
     static const std::string dir = platform::programdir();
     return dir.c_str();

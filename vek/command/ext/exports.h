@@ -95,11 +95,31 @@ ExportState& exportstate();
 void resetexports();
 
 // Runs queued exports of other threads (the debugger's thread calls it
-// between commands and while it waits for input). Returns how many ran.
+// between commands, while it waits for input and while a run lets the
+// windows work). Returns how many ran.
 int pumpexports();
 // Whether the calling thread is the debugger's own.
 bool ondebuggerthread();
-// Runs job on the debugger's thread and waits for it.
-void rundebugger(const std::function<void()>& job);
+// Runs job on the debugger's thread and waits for it; false when it did
+// not run (the extensions close, see shutexports).
+bool rundebugger(const std::function<void()>& job);
+// Called, on the calling thread, when a call of another thread is queued:
+// the window program posts its event loop a call of pumpexports, so that
+// the call is served at once, idle or running. Null:
+// the debugger's thread looks at the queue on its own (the batch loop).
+void setexportwaker(void (*wake)());
+// While extensions close (CloseExtension may wait for a thread of its own
+// that waits for the debugger), the calls of other threads are not served:
+// a waiting one and every one made meanwhile return at once with 0 or null
+// and change nothing. shutexports(true) and (false) nest; for good at the
+// program's end (closeextensions), after which the run flags are no longer
+// read or written for other threads either.
+void shutexports(bool shut);
+void endexports();
+// Runs job on the calling thread, which may be any: for the state that
+// other threads may touch themselves (the run flags, pending interrupts).
+// False, and job not run, once the program's end has begun (endexports)
+// for a thread other than the debugger's.
+bool onanythread(const std::function<void()>& job);
 
 }  // namespace vek

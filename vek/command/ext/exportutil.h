@@ -1,6 +1,7 @@
 // Helpers shared by the files of the exported interface.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -14,18 +15,30 @@ namespace vek {
 // The debugger the extensions work on.
 Debugger& extdebugger();
 
+// f's result when run carries it out, else 0 or null.
+template <class F>
+auto resultof(F f, bool (*run)(const std::function<void()>&)) -> decltype(f()) {
+    if constexpr (std::is_void_v<decltype(f())>) {
+        run(f);
+    } else {
+        decltype(f()) result{};
+        run([&] { result = f(); });
+        return result;
+    }
+}
+
 // Runs f on the debugger's thread (at once when called there) and gives
-// its result.
+// its result; 0 or null when it could not run (the extensions close).
 template <class F>
 auto ondebugger(F f) -> decltype(f()) {
     if (ondebuggerthread()) return f();
-    if constexpr (std::is_void_v<decltype(f())>) {
-        rundebugger(f);
-    } else {
-        decltype(f()) result{};
-        rundebugger([&] { result = f(); });
-        return result;
-    }
+    return resultof(f, rundebugger);
+}
+
+// Runs f on the calling thread (see onanythread); 0 when it could not.
+template <class F>
+auto anythread(F f) -> decltype(f()) {
+    return resultof(f, onanythread);
 }
 
 // A list of names: each NUL-ended, an extra NUL at the end; null when empty.

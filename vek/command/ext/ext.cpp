@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "vek/command/control/srcpath.h"
+#include "vek/command/ext/exports.h"
 #include "vek/core/support/output.h"
 
 namespace vek {
@@ -241,6 +242,9 @@ void closeextensions() {
     std::vector<ExtCloseFn> closers;
     for (const auto& e : x.loaded)
         if (e->close) closers.push_back(std::exchange(e->close, nullptr));
+    // A CloseExtension may wait for a thread of its own that waits for us:
+    // from here on such a thread's calls return at once.
+    endexports();
     for (ExtCloseFn f : closers) f();
 }
 
@@ -250,7 +254,9 @@ bool closeextension(LoadedExtension* ext) {
     if (it == x.loaded.end() || ext->autoload || !ext->close) return false;
     ExtCloseFn close = ext->close;
     x.loaded.erase(it);
+    shutexports(true);
     close();
+    shutexports(false);
     return true;
 }
 

@@ -63,9 +63,12 @@ void probeext(const std::string& directory, const std::string& name, bool frompa
 bool loadext(const std::shared_ptr<ExtensionDescriptor>& desc, bool autoload);
 int extcmd(Cursor line);
 int isextcmd(const char* word);
+// The program's end: every loaded extension's CloseExtension, newest
+// first; the calls of other threads are served no more (endexports).
 void closeextensions();
 // Close Extension: calls CloseExtension and forgets the record (the
-// library stays loaded). False when it was loaded at start-up or has no
+// library stays loaded); meanwhile the calls of other threads are not
+// served (shutexports). False when it was loaded at start-up or has no
 // CloseExtension.
 bool closeextension(LoadedExtension* ext);
 

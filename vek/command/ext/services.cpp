@@ -131,7 +131,7 @@ void BrowserListVars(void* dialog, int combo, const char* file) {
 
 int TGTRaiseInterrupt(int32_t id) {
     // The pending set takes raises from any thread.
-    return vek::TGTRaiseInterrupt(&dbg().s.target.interrupts.pending, id);
+    return anythread([&] { return vek::TGTRaiseInterrupt(&dbg().s.target.interrupts.pending, id); });
 }
 int RaiseInterrupt(int32_t id) { return TGTRaiseInterrupt(id); }
 

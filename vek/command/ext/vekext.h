@@ -13,7 +13,11 @@
  * malloc'ed block of NUL-ended names ended by an extra NUL (null when
  * empty), released with free(). Texts vek owns are not freed; static buffers
  * are overwritten by the next call of the same function. Calls from a thread
- * other than vek's own are carried out on vek's thread, and the caller waits.
+ * other than vek's own are carried out on vek's thread, idle or running the
+ * program, and the caller waits (IsTargetRunning, GetStopFlag, SetStopFlag,
+ * StopExecution and TGTRaiseInterrupt act on the calling thread). While an
+ * extension closes (Close Extension, vek's end) they are not carried out and
+ * return 0 or null at once, so CloseExtension may wait for its threads.
  *
  * Plain C99 or C++.
  */

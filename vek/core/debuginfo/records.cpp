@@ -91,18 +91,28 @@ void parseframe(LineRecord& rec, std::string_view rest) {
     rec.endcolumn = rec.column;
 }
 
-// Cuts "file~function:rest"; without '~' the file runs to the last ':'.
-std::string_view cutnames(LineRecord& rec, std::string_view text) {
-    size_t colon = text.rfind(':');
-    size_t tilde = text.find('~');
-    if (tilde != std::string_view::npos && (colon == std::string_view::npos || tilde < colon)) {
+// Cuts "file~function:rest" (withfunc) or "file:rest". A function is a
+// symbol, with neither '~' nor ':' in it, and the rest holds numbers; a
+// file's name may hold both: the function follows the last '~', and the
+// rest the first ':' after it, or without a function the last ':'.
+std::string_view cutnames(LineRecord& rec, std::string_view text, bool withfunc) {
+    size_t tilde = withfunc ? text.rfind('~') : std::string_view::npos;
+    size_t colon = tilde != std::string_view::npos ? text.find(':', tilde) : text.rfind(':');
+    size_t fend = colon == std::string_view::npos ? text.size() : colon;
+    if (tilde != std::string_view::npos) {
         rec.file = std::string(text.substr(0, tilde));
-        size_t fend = colon == std::string_view::npos ? text.size() : colon;
         rec.func = std::string(text.substr(tilde + 1, fend - tilde - 1));
     } else {
-        rec.file = std::string(text.substr(0, colon == std::string_view::npos ? text.size() : colon));
+        rec.file = std::string(text.substr(0, fend));
     }
     return colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
+}
+
+// An end is written "file:line-line", or "file~function:": numbers after
+// the last ':' tell the first.
+bool israngeend(std::string_view text) {
+    size_t colon = text.rfind(':');
+    return colon != std::string_view::npos && colon + 1 < text.size() && text[colon + 1] >= '0' && text[colon + 1] <= '9';
 }
 
 void parsetext(LineRecord& rec) {
@@ -115,23 +125,23 @@ void parsetext(LineRecord& rec) {
     case kind::Call:
         return;
     case kind::Frame:
-        parseframe(rec, cutnames(rec, text));
+        parseframe(rec, cutnames(rec, text, true));
         return;
     case kind::Tables:
     case kind::Exit:
-        cutnames(rec, text);
+        cutnames(rec, text, true);
         return;
     case kind::End:
-        // An end written as "file:line-line" (no '~') reads like a line record.
-        if (text.find('~') == std::string_view::npos) {
-            parselines(rec, cutnames(rec, text));
+        // An end written as "file:line-line" reads like a line record.
+        if (israngeend(text)) {
+            parselines(rec, cutnames(rec, text, false));
             return;
         }
-        cutnames(rec, text);
+        cutnames(rec, text, true);
         return;
     default:
-        if (rec.kind & 0xA8) parselines(rec, cutnames(rec, text));
-        else cutnames(rec, text);
+        if (rec.kind & 0xA8) parselines(rec, cutnames(rec, text, rec.kind == kind::Start));
+        else cutnames(rec, text, true);
         return;
     }
 }

@@ -18,16 +18,42 @@ bool isidchar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
 }
 
+const char* quotedend(const char* text) {
+    if (*text != '"' && *text != '\'') return text;
+    for (const char* q = text + 1; *q; ++q) {
+        if (*q == '\\' && q[1])
+            ++q;
+        else if (*q == *text)
+            return q;
+    }
+    return text;
+}
+
+const char* closingbrace(const char* text) {
+    int level = 0;
+    const char* p = text;
+    for (; *p; ++p) {
+        p = quotedend(p);
+        if (*p == '{') ++level;
+        if (*p == '}' && --level <= 0) return p;
+    }
+    return p;
+}
+
+const char* nextsemicolon(const char* text) {
+    const char* p = text;
+    while (*p && *(p = quotedend(p)) != ';') ++p;
+    return p;
+}
+
 const char* stmtend(const char* text) {
-    int depth = 0;
     for (const char* p = text; *p; ++p) {
+        p = quotedend(p);
         if (*p == '{') {
-            ++depth;
-        } else if (*p == '}') {
-            if (depth > 0 && --depth == 0) return p + 1;
-        } else if (*p == ';' && depth == 0) {
-            return p;
+            const char* close = closingbrace(p);
+            return *close ? close + 1 : close;
         }
+        if (*p == ';') return p;
     }
     return text + std::strlen(text);
 }

@@ -14,6 +14,16 @@ bool isidchar(char c);
 // The end of one statement: the first ';' outside braces, or just after the
 // '}' that closes the first brace, or the end of the text.
 const char* stmtend(const char* text);
+// The one scanner of command text for braces and ';': a quoted text or a
+// character constant ("}\n", '{', with backslash escapes) is passed whole;
+// a quote never closed is a character of its own.
+// quotedend: the last character of the quoted text that begins at text
+// (text itself when it begins none, or none closes).
+const char* quotedend(const char* text);
+// The '}' that closes the '{' at text, or the text's end when none does.
+const char* closingbrace(const char* text);
+// The first ';' outside quotes from text on, or the text's end.
+const char* nextsemicolon(const char* text);
 
 std::string sdectext(int32_t value);
 std::string dectext(uint32_t value);

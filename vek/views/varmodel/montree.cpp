@@ -8,6 +8,7 @@ namespace vek {
 namespace {
 
 constexpr int NotAddressable = 53;
+constexpr const char* NotInScope = "   <not in scope>";
 
 bool isaggregatevalue(const VarRecord& t) {
     if (hasarraytop(t)) return true;
@@ -29,7 +30,7 @@ std::string MonitorTree::monittext(const MonItem& item, MonValue* out) const {
     std::string t;
     if (v.error == 0) t = item.expr + " = " + v.text;
     else if (v.error == NotAddressable && isregisterkind(v.kind)) t = item.expr + " = " + v.regname;
-    else t = item.expr + "   <not in scope>";
+    else t = item.expr + NotInScope;
     if (out) *out = std::move(v);
     return t;
 }
@@ -102,6 +103,16 @@ void MonitorTree::collapse(MonItem* item) {
     item->expanded = false;
 }
 
+// Members and elements of a monitor that cannot be evaluated cannot be
+// either: they keep their items (the monitor comes back in scope) and say
+// so, whatever they showed before.
+void MonitorTree::outofscope(MonItem* item) {
+    for (auto& c : item->children) {
+        c->text = c->expr + NotInScope;
+        outofscope(c.get());
+    }
+}
+
 void MonitorTree::refresh(MonItem* item) {
     MonValue v;
     std::string t = monittext(*item, &v);
@@ -128,6 +139,7 @@ void MonitorTree::refresh(MonItem* item) {
         return;
     }
     item->text = t;
+    if (v.error) outofscope(item);
 }
 
 void MonitorTree::refreshall() {

@@ -72,6 +72,7 @@ public:
 private:
     EvalFn eval_;
     void addchildren(MonItem* item, const MonValue& v);
+    void outofscope(MonItem* item);
     void place(MonItem* item);
 };
 
