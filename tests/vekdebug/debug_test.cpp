@@ -302,6 +302,43 @@ TEST_F(DebugTest, OuterFramesReadTheirRegistersBelowALargeFrame) {
     }
 }
 
+// A double in a register pair of main, whose callee saves the second
+// register of the pair and not the first (it saves from that one up) and
+// uses it: each word is read and written where it is, the first in its
+// register, the second where the callee saved it.
+const char* const kSplitPair =
+    "int id(int v) { return v; }\n"
+    "int callee(int a)\n"
+    "{\n"
+    "    int x0 = a + 1;\n"
+    "    a = id(a);\n"
+    "    return a + x0;\n"
+    "}\n"
+    "int main(void)\n"
+    "{\n"
+    "    double d = 0.3;\n"
+    "    int k = 5;\n"
+    "    k = callee(k);\n"
+    "    d = d * k;\n"
+    "    return (int)d;\n"
+    "}\n";
+
+TEST_F(DebugTest, OuterFramesReadEachRegisterOfAPairWhereItIs) {
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        const std::string object = build("p", kSplitPair, options(opt));
+        ASSERT_FALSE(object.empty());
+        // 0.1 written in main's frame, then multiplied by 11 when the
+        // callee has returned
+        const vekc::Result r = vek(object, "break p.c:5\ngo\nstack\nmove /u\nx d\nu d = 0.1\nx d\n"
+                                           "delete *\nbreak p.c:14\ngo\nx d, k\nquit\n");
+        EXPECT_TRUE(has(r.out, "***** breakpoint p.c:5\ncallee(a=5)\nmain()\n    d = 0.3\n")) << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "    d = 0.1\n")) << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "    d = 1.1\n    k = 11\n")) << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 // A leaf without a frame whose returns the optimizer has copied into its
 // body passes no exit record: once it has returned its frame goes, and its
 // caller's locals are there again.

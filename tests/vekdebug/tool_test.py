@@ -19,8 +19,14 @@
 - gdb's trace from a function that keeps its result's address below the
   stack pointer runs (the fill before the first step overwrote it);
 - a large frame's locals read as never written until written, also where
-  an earlier call left values there."""
+  an earlier call left values there;
+- a float or double is compared as a value, vek's text against what x's
+  display rule gives for gdb's exact value (-0.0 is not 0.0, any NaN is a
+  NaN), and gdb's leaves of them are those exact values;
+- the writes of an int that gdb finds by stepping are not a float's or a
+  double's store beside it (an SSE store's width is the float's)."""
 import os
+import re
 import shlex
 import shutil
 import sys
@@ -124,19 +130,25 @@ if dropped != [2]:
     failed += 1
 
 
-def hosttrace(name, text, start):
-    """gdb's stops (40 at most) of a C file built for the host from start's
-    first line; None where gdb or cc is not installed."""
-    work = tempfile.mkdtemp(prefix="hosttrace.")
+def onhost(name, text, use):
+    """use(folder) where a C file is built for the host as folder/prog;
+    None where gdb or cc is not installed."""
+    work = tempfile.mkdtemp(prefix="onhost.")
     try:
         with open(os.path.join(work, name), "w") as f:
             f.write(text)
         if not (shutil.which("gdb") and shutil.which("cc")) or \
                 compare.run(["cc", "-O0", "-g", "-o", "prog", name], cwd=work).returncode != 0:
             return None
-        return compare.gdbstops(os.path.join(work, "prog"), work, [name], start, 40)
+        return use(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def hosttrace(name, text, start):
+    """gdb's stops (40 at most) of a C file built for the host from start's
+    first line; None where gdb or cc is not installed."""
+    return onhost(name, text, lambda work: compare.gdbstops(os.path.join(work, "prog"), work, [name], start, 40))
 
 
 # gdb's trace from the first line of a function that calls none and keeps
@@ -281,5 +293,118 @@ for what, gstops, vstops, want, *through in ORDERS:
               (what, got, want, [s["line"] for s in v]))
         failed += 1
 
-print("%d of %d cases failed" % (failed, len(CASES) + 8 + len(ORDERS)))
+# floating values as vek shows them (x's display rule) against gdb's exact
+# value: (gdb's value, vek's text, equal)
+FLOATS = [
+    ("-1.0", "-1.0", True), ("-1.0", "-1", False), ("1500.0", "1500.0", True), ("0.0015", "0.0015", True),
+    ("1e-05", "1.0e-05", True), ("10000000000.0", "1.0e+10", True), ("12345678.0", "1.2345678e+07", True),
+    # a float shows the digits of the double it converts to
+    ("0.10000000149011612", "0.1000000014", True), ("0.10000000149011612", "0.1", False),
+    ("0.30000000000000004", "0.3", True), ("3333333333.3333335", "3.333333333e+09", True),
+    ("3333333333.3333335", "3.333333334e+09", False),
+    # the digit after the ninth of the fraction is dropped, not rounded
+    ("1.23456789987", "1.234567899", True), ("1.23456789987", "1.2345679", False),
+    ("-0.0", "-0.0", True), ("-0.0", "0.0", False), ("0.0", "-0.0", False),
+    ("inf", "inf", True), ("-inf", "-inf", True), ("inf", "-inf", False), ("inf", "3.402823466e+38", False),
+    ("nan", "nan", True), ("nan", "-nan", True), ("nan", "0.0", False), ("1.0", "nan", False),
+    ("9.99994610111476e-41", "9.999946101e-41", True), ("1e-310", "1.0e-310", True),
+    ("1e+300", "1.0e+300", True), ("2.5", "2.5 (x)", False), ("2.5", "", False),
+]
+for want, got, equal in FLOATS:
+    if compare.same("flt:" + want, got) != equal:
+        print("FAIL gdb's %s against vek's %r: %s, want %s" % (want, got, not equal, equal))
+        failed += 1
+
+# gdb's leaves of float and double variables are their exact values, which
+# the rule above compares (gdb's own text, `-1` for -1.0f, is not vek's)
+stops = hosttrace("fl.c", "float gf = -1.0f;\n"
+                          "double gd = 0.1;\n"
+                          "int main(void)\n"
+                          "{\n"
+                          "    float f = 1e-40f;\n"
+                          "    double z = 0.0;\n"
+                          "    z = -z;\n"
+                          "    f = f / z;\n"
+                          "    return 0;\n"
+                          "}\n", "main")
+if stops is not None:
+    shown = {p: x for p, x in stops[-1]["globals"] + [l for v in stops[-1]["locals"] for l in v["leaves"]]}
+    texts = {"gf": "-1.0", "gd": "0.1", "f": "-inf", "z": "-0.0"}
+    wrong = {p: shown.get(p) for p, text in texts.items() if not compare.same(shown.get(p) or "", text)}
+    if wrong:
+        print("FAIL gdb's float leaves against vek's texts %s: %s" % (texts, wrong))
+        failed += 1
+
+
+def hostwatch(name, text, at, command, count=4):
+    """The lines of the stops of gdbaxes.py's job command (a watchpoint)
+    run from line at of a C file built for the host (a status where the
+    run ended); None where gdb or cc is not installed."""
+    import axes
+    job = {"at": {"file": name, "line": at, "pass": 1}, "kind": "stops", "setup": [command], "run": "continue",
+           "count": count}
+
+    def stops(work):
+        result = axes.GdbJobs(os.path.join(work, "prog"), work, [job]).results()[0]
+        return [s.get("line", s.get("end")) for s in result["stops"]]
+    return onhost(name, text, stops)
+
+
+# the writes gdb's stepping finds of an int that a float and a double lie
+# beside: a float's store (movss) writes four bytes, a double's eight
+lines = hostwatch("beside.c", "struct fs { float f; int n; double d; int m; } s;\n"
+                              "int main(void)\n"
+                              "{\n"
+                              "    s.f = 2.5f;\n"
+                              "    s.n = 3;\n"
+                              "    s.d = 1.0;\n"
+                              "    s.m = 4;\n"
+                              "    s.f = s.f * 2.0f;\n"
+                              "    return 0;\n"
+                              "}\n", 4, "wwatch s.n")
+if lines is not None and lines != [6, 0]:
+    print("FAIL the writes of an int beside a float: stops %s (want [6, 0]: after s.n = 3, then the end)" % lines)
+    failed += 1
+
+# the generator's floating parts: each shape is written by some of a few
+# programs, and none draws from the integer program's random stream (a
+# program's number keeps the integer program it had)
+import gen  # noqa: E402
+
+
+class Never(gen.random.Random):
+    """A random stream that chooses no floating part at all."""
+
+    def random(self):
+        return 0.999
+
+    def randint(self, a, b):
+        return a
+
+
+SHAPES = {
+    "float parameter": r"\(float fv0\b", "double parameter last": r", double dv\d\)", "float local": r"^ +float fl\d =",
+    "double local": r"^ +double db\d =", "local hiding a global": r"^ +(float|double) g[fd] =",
+    "static local": r"static double dacc", "array": r"double da\[2\]", "structure": r"struct fpt lz =",
+    "pointer to a structure": r"struct fpt \*pz", "pointer to a float": r"float \*pq = &", "block variable": r" nf\d+ =",
+    "member through a pointer": r"(pz|gfpp)->[xyv]", "file's static": r"\bfsc = ", "compound assignment": r" [-+*/]= ",
+    "float test": r"if \(\w+(\.\w+|\[\d\])? [<>!]=? ", "call returning float": r"= \w+ [-+*] ffun\(",
+    "call returning double": r"dmix\(", "to an integer": r"ftoi\(", "conversion": r"= \((float|double)\)\w+;",
+}
+texts = []
+for number in range(1, 13):
+    texts += gen.Gen(number).program().values()
+    plain, bare = gen.Gen(number), gen.Gen(number)
+    bare.F = Never()
+    plain.program()
+    bare.program()
+    if plain.R.getstate() != bare.R.getstate():
+        print("FAIL the floating parts of program %d draw from the integer program's stream" % number)
+        failed += 1
+missing = [what for what, pattern in SHAPES.items() if not any(re.search(pattern, t, re.M) for t in texts)]
+if missing:
+    print("FAIL floating shapes no program of 1 to 12 has: %s" % missing)
+    failed += 1
+
+print("%d of %d cases failed" % (failed, len(CASES) + 11 + len(ORDERS) + len(FLOATS) + 12))
 sys.exit(1 if failed else 0)

@@ -16,7 +16,9 @@ data breakpoint (dbreak /T:W) on it stop against gdb's watchpoint.
                                              of one to three files)
   compare.py BIN [options] --csmith N ...    programs of csmith -s N, from
                                              func_1's first line, --stops
-                                             stops of gdb (default 300)
+                                             stops of gdb (default 300);
+                                             with --float, programs that
+                                             compute in float and double too
 
 Options: --builds plain,opt (default both), --keep DIR (keep each program's
 files and traces there), --json FILE (the counts and differences, for
@@ -33,6 +35,7 @@ import argparse
 import collections
 import difflib
 import json
+import math
 import os
 import random
 import re
@@ -580,7 +583,52 @@ def isnull(v):
     return v in ("NULL", "0x0", "0", "0x00000000")
 
 
+def floattext(d):
+    """How x shows a floating value (a float as the double it converts
+    to): printed with ten fraction digits in exponent form, the last of
+    them dropped and then trailing zeros (one fraction digit stays); an
+    exponent of -1 to -4 written out as 0.0..., 0 to 6 as a whole part and
+    a fraction, any other kept after the mantissa."""
+    if math.isnan(d):
+        return "-nan" if math.copysign(1.0, d) < 0 else "nan"
+    if math.isinf(d):
+        return "-inf" if d < 0 else "inf"
+    text = "%.10e" % d
+    sign = "-" if text[0] == "-" else ""
+    mantissa, exponent = text[len(sign):].split("e")
+    mantissa = mantissa[:-1]
+    while len(mantissa) > 3 and mantissa[-1] == "0":
+        mantissa = mantissa[:-1]
+    digits, e = mantissa[0] + mantissa[2:], int(exponent)
+    if -4 <= e <= -1:
+        out = "0." + "0" * (-e - 1) + digits
+        return sign + (out[:-1] if out[-1] == "0" else out)
+    if 0 <= e <= 6:
+        whole = digits[:e + 1].ljust(e + 1, "0")
+        return sign + whole + "." + (digits[e + 1:] or "0")
+    return sign + mantissa + "e" + exponent
+
+
+def samefloat(gdbvalue, vekvalue):
+    """Whether vek shows gdb's floating value (its exact value as a double,
+    the text of Python's repr): vek's text must read as a number and be
+    the text x shows for that value (the same float or double after
+    rounding to the digits vek shows; -0.0 is not 0.0). A NaN is any NaN,
+    whatever its sign and payload: the host's arithmetic and the target's
+    make other ones for the same operation."""
+    try:
+        got = float(vekvalue)
+    except ValueError:
+        return False
+    want = float(gdbvalue)
+    if math.isnan(want) or math.isnan(got):
+        return math.isnan(want) and math.isnan(got)
+    return vekvalue == floattext(want)
+
+
 def same(gdbvalue, vekvalue):
+    if gdbvalue.startswith("flt:"):
+        return samefloat(gdbvalue[4:], vekvalue)
     if gdbvalue.startswith("fn:"):
         # a pointer to a function: vek names the function it points to
         return re.match(r"^(0x[0-9a-fA-F]+ )?\(%s\)$" % re.escape(gdbvalue[3:]), vekvalue) is not None
@@ -608,6 +656,13 @@ class Report:
     def count(self, build, what, n=1):
         c = self.counts.setdefault(build, {})
         c[what] = c.get(what, 0) + n
+
+    def countvalue(self, build, want):
+        """One value compared, gdb's want (None: never written); floating
+        ones are also counted apart."""
+        self.count(build, "values")
+        if want is not None and want.startswith("flt:"):
+            self.count(build, "floating values")
 
 
 def backoncallingline(stops, entry):
@@ -884,7 +939,7 @@ def comparestop(report, build, name, g, v, verbose):
             for name_, leaves in a["args"]:
                 if len(leaves) != 1 or leaves[0][0] != name_:
                     continue  # a structure by value (of one member too): its members are compared as values
-                report.count(build, "values")
+                report.countvalue(build, leaves[0][1])
                 got = vargs.get(name_, "(not shown)")
                 if leaves[0][1] is not None and not same(leaves[0][1], got):
                     kind = "innermost frame argument" if depth == 0 else "outer frame argument"
@@ -916,7 +971,7 @@ def comparestop(report, build, name, g, v, verbose):
     for depth, kind, path, want in checks:
         if want is None or want == "unavailable":
             continue
-        report.count(build, "values")
+        report.countvalue(build, want)
         got = v["outer"][depth].get(path) if depth else v["values"].get(path)
         if depth:
             path = "%s (frame %d, %s)" % (path, depth, g["stack"][depth]["function"])
@@ -947,12 +1002,12 @@ def watchtargets(name, files, texts, g, count):
     statics, globals_, pointers = [], [], []
     for f in files:
         for line in texts[f]:
-            m = re.match(r"^static\s+(?:(?:unsigned|signed|char|short|int|long)\s+)+(\w+)\s*(=|;)", line)
+            m = re.match(r"^static\s+(?:(?:unsigned|signed|char|short|int|long|float|double)\s+)+(\w+)\s*(=|;)", line)
             if m:
                 v, g_ = "%s:%s" % (f, m.group(1)), "'%s'::%s" % (f, m.group(1))
                 statics.append((v, g_, first, v, g_))
     for path, value in g[0]["globals"]:
-        if value is not None and re.match(r"^-?\d+$", value):
+        if value is not None and re.match(r"^(-?\d+|flt:.*)$", value):
             globals_.append((path, path, first, path, path))
     seen = {}
     for s in g:
@@ -1237,7 +1292,7 @@ def compareprogram(report, args, name, sources, work, flags=(), start="main", st
 #   assignment is done before or after a call of another operand
 #   (`((*p = v) & g) == f(p)`), gcc does it before and our compiler after,
 #   and the debuggers would show the two orders' values during the call.
-CSMITH_OPTIONS = ["--no-longlong", "--no-math64", "--no-float", "--no-inline-function", "--no-argc",
+CSMITH_OPTIONS = ["--no-longlong", "--no-math64", "--no-inline-function", "--no-argc",
                   "--no-hash-value-printf", "--no-builtins", "--no-packed-struct", "--no-unions",
                   "--no-embedded-assigns"]
 CSMITH = os.path.join(os.path.dirname(HERE), "csmith")
@@ -1247,13 +1302,16 @@ CSMITH = os.path.join(os.path.dirname(HERE), "csmith")
 CSMITH_STOPS = 300
 
 
-def csmithprogram(number, folder):
+def csmithprogram(number, folder, floats=False, qvbuild=None):
     """The random program of the program generator of that number, made
     one file (its headers put in place of their #include lines) for both
-    compilers: (path, flags)."""
+    compilers: (path, flags). With floats, a program that computes in float
+    and double too, the operands where it mixes pointer types cast as
+    compare.sh casts them (building it with qvbuild)."""
     include = os.environ.get("CSMITH_INCLUDE", "/usr/include/csmith")
     os.makedirs(folder, exist_ok=True)
-    r = run(["csmith", "-s", str(number)] + CSMITH_OPTIONS, cwd=folder)  # it writes platform.info where it runs
+    options = CSMITH_OPTIONS + ["--float" if floats else "--no-float"]
+    r = run(["csmith", "-s", str(number)] + options, cwd=folder)  # it writes platform.info where it runs
     if r.returncode != 0:
         raise RuntimeError("csmith -s %d failed:\n%s" % (number, r.stdout[-2000:]))
     r = subprocess.run([sys.executable, os.path.join(CSMITH, "prepare.py")], input=r.stdout, stdout=subprocess.PIPE,
@@ -1280,6 +1338,11 @@ def csmithprogram(number, folder):
     path = os.path.join(folder, "csmith%d.c" % number)
     with open(path, "w") as f:
         f.write(text)
+    if floats:
+        r = run([sys.executable, os.path.join(CSMITH, "prepare.py"), "--casts", qvbuild] + flags +
+                ["-o", os.path.join(folder, "casts.o"), path], cwd=folder)
+        if r.returncode != 0:
+            raise RuntimeError("prepare.py --casts left operands of mixed pointer types:\n" + r.stdout[-2000:])
     return path, flags
 
 
@@ -1305,13 +1368,14 @@ def summary(report, tolerate, programs=None):
                    "later line of the statement before, %d on a statement vek gives no code, %d on a label's nop, %d on a '{' alone, "
                    "%d on a return's jump), "
                    "vek stops %d (by the rules: %d at a function's start, %d on the line before, %d back on the "
-                   "calling line, %d on a statement gcc gives no code), compared stops %d, values %d (%d by the calls' order), "
-                   "data events %d, differences %d" %
+                   "calling line, %d on a statement gcc gives no code), compared stops %d, values %d (%d floating, %d by the calls' "
+                   "order), data events %d, differences %d" %
                    (build, "qvbuild " + " ".join(BUILDS[build]), c.get("programs", 0), c.get("gdb stops", 0),
                     c.get("rule return", 0), c.get("rule continuation", 0), c.get("rule no code vek", 0),
                     c.get("rule label nop", 0), c.get("rule brace", 0), c.get("rule return jump", 0), c.get("vek stops", 0), c.get("rule entry", 0), c.get("rule statement", 0),
                     c.get("rule return vek", 0), c.get("rule no code", 0),
-                    c.get("compared stops", 0), c.get("values", 0), c.get("rule call order", 0),
+                    c.get("compared stops", 0), c.get("values", 0), c.get("floating values", 0),
+                    c.get("rule call order", 0),
                     c.get("data events", 0), total))
         if c.get("cut"):
             out.append("  programs cut at their bound of gdb stops (compared up to the last stop both made): %d" %
@@ -1345,6 +1409,7 @@ def main():
     ap.add_argument("--generated", action="append", default=[])
     ap.add_argument("--csmith", action="append", default=[])
     ap.add_argument("--stops", type=int, default=CSMITH_STOPS)
+    ap.add_argument("--float", action="store_true")
     ap.add_argument("--builds", default="plain,opt")
     ap.add_argument("--keep")
     ap.add_argument("--json")
@@ -1378,7 +1443,8 @@ def main():
             os.makedirs(work, exist_ok=True)
             try:
                 if name.startswith("csmith "):
-                    src, flags = csmithprogram(int(name.split()[1]), os.path.join(top, "csmith" + name.split()[1]))
+                    src, flags = csmithprogram(int(name.split()[1]), os.path.join(top, "csmith" + name.split()[1]),
+                                               args.float, os.path.join(args.bin, "qvbuild"))
                     compareprogram(report, args, name, src, work, flags, "func_1", args.stops)
                     continue
                 if src is None:  # a generated program: its files, the one with main first

@@ -61,6 +61,12 @@ def scalar(v):
     t = v.type.strip_typedefs()
     if t.code == gdb.TYPE_CODE_FUNC:
         return "fn:" + str(gdb.block_for_pc(int(v.address)).function.name)
+    if t.code == gdb.TYPE_CODE_FLT:
+        # the exact value, compared by how vek shows it (compare.samefloat)
+        try:
+            return "flt:%r" % float(v)
+        except gdb.error:
+            return "error: " + str(v)
     try:
         n = int(v)
     except gdb.error:
@@ -186,6 +192,20 @@ def regwidth(op):
     return 8
 
 
+def ssewidth(op):
+    """The width of the memory operand of an instruction on an SSE register:
+    a scalar float's (ss) 4, a scalar double's (sd) 8, the first of the two
+    an instruction names being its memory operand's (cvtss2sd reads 4
+    bytes); an integer converted from memory by its suffix; movd 4, movq
+    8; a packed one 16."""
+    if op.startswith("cvtsi2"):
+        return WIDTHS.get(op[-1], 4)
+    if op in ("movd", "movq"):
+        return 4 if op == "movd" else 8
+    m = re.search(r"s[sd]", op[1:])
+    return 16 if not m else 4 if m.group(0) == "ss" else 8
+
+
 def accesses(frame, insn):
     """(address, size, read, write) of the memory operand of an
     instruction."""
@@ -205,7 +225,9 @@ def accesses(frame, insn):
         base = (frame.pc() + insn["length"]) if m.group(2) == "%rip" else \
             int(frame.read_register(m.group(2)[1:])) if m.group(2) else 0
         index = int(frame.read_register(m.group(3)[1:])) * int(m.group(4) or 1) if m.group(3) else 0
-        if op.startswith(("movz", "movs")) and len(op) == 6:
+        if any(x.startswith("%xmm") for x in ops):
+            size = ssewidth(op)
+        elif op.startswith(("movz", "movs")) and len(op) == 6:
             size = WIDTHS.get(op[4], 4)
         else:
             regs = [regwidth(x) for x in ops if x.startswith("%")]

@@ -41,6 +41,12 @@ SCALARS = (gdb.TYPE_CODE_INT, gdb.TYPE_CODE_CHAR, gdb.TYPE_CODE_BOOL, gdb.TYPE_C
 
 def scalar(v):
     t = v.type.strip_typedefs()
+    if t.code == gdb.TYPE_CODE_FLT:
+        # the exact value, compared by how vek shows it (compare.samefloat)
+        try:
+            return "flt:%r" % float(v)
+        except gdb.error:
+            return "unavailable"
     try:
         int(v)
     except gdb.error:

@@ -16,7 +16,10 @@
 # calls through function pointers, structures returned by value, and
 # assignments whose target is read before a later call of the same
 # expression (`x = x * 2u + f(..)`, `s = s + f(a) + f(b)`,
-# `d = f(a) - d + f(b)`: the target is a local, which no callee writes).
+# `d = f(a) - d + f(b)`: the target is a local, which no callee writes);
+# and float and double values wherever a value lives, with their
+# arithmetic, conversions and calls (genfloat.py, by a random stream of
+# its own).
 #
 # Every statement is on a line of its own, every local is declared at the
 # top of its block with a value, and every value fits both hosts' types:
@@ -29,6 +32,8 @@
 import os
 import random
 import sys
+
+from genfloat import FEXTERNS, FGLOBALS, FSTRUCT, FloatLayer
 
 # type, how an unsigned value becomes one of its values
 TYPES = {
@@ -128,9 +133,12 @@ class Func:
         return "%s%s %s(%s)" % ("static " if self.static else "", self.rettype(), self.name, params)
 
 
-class Gen:
+class Gen(FloatLayer):
+    TYPES = TYPES
+
     def __init__(self, number):
         self.R = random.Random(number)
+        self.fsetup(number)
         self.labels = 0
         self.blockvars = 0
         self.compound = False  # the last statement made is an if, a loop or a switch
@@ -243,6 +251,8 @@ class Gen:
                 args.append(R.choice(scope["ptrs"] + ["&grec"]))
             elif n == "depth":
                 args.append(R.choice(["1", "2"]) if not scope.get("depth") else "depth - 1")
+            elif t in ("float", "double"):
+                args.append(self.fexpr(scope, t, 1))
             else:
                 args.append(TYPES[t].format(self.operand(scope)))
         return ", ".join(args)
@@ -306,6 +316,8 @@ class Gen:
     # passes that `break`'s line by: a step there says nothing of `vek`.
     def block(self, ind, scope, n, depth, closed=False):
         for _ in range(n):
+            if self.F.random() < 0.35:
+                self.fstatement(ind, scope, compound=depth < 2 and not self.oneline)
             self.statement(ind, scope, depth)
         if closed and self.compound:
             self.emit(ind, "gcount = gcount + 1;")
@@ -343,6 +355,7 @@ class Gen:
                 if n not in inner[key]:
                     inner[key].append(n)
             inner["types"][n] = t
+        self.fblockvar(ind, around, inner)
         return inner
 
     # A block of statements that may declare variables of its own; the
@@ -502,11 +515,14 @@ class Gen:
         self.emit(0, "{")
         scope = {"vars": [], "writable": [], "types": {}, "arrays": [], "ptrs": [], "counters": [], "pairs": [],
                  "derefs": [], "fps": {}, "callees": callees,
+                 "fvars": [], "ftypes": {}, "fderefs": [], "faddressable": [],
                  "calls": R.randint(0, 2) if f.name != "main" else R.randint(2, 4),
                  "depth": any(n == "depth" for _, n in f.params), "void": f.void}
         for t, n in f.params:
             if t.endswith("*"):
                 scope["ptrs"].append(n)
+            elif t in ("float", "double"):
+                self.fvariable(scope, n, t, addressable=True)
             else:
                 scope["vars"].append(n)
                 scope["types"][n] = t
@@ -568,6 +584,7 @@ class Gen:
             self.emit(1, "struct rec r = {5, -3, 7, {1, 2, 3}};")
             self.emit(1, "struct rec *rp = &r;")
             scope["ptrs"] += ["rp"]
+        self.fdeclare(scope, f.oneline)
         if R.random() < 0.4:
             self.emit(1, "static unsigned calls = 0;")
             self.emit(1, "calls = calls + 1;")
@@ -640,6 +657,7 @@ class Gen:
             f.void, f.pair = r < 0.25, 0.25 <= r < 0.4
             f.static = R.random() < 0.4
             f.oneline = not f.recursive and i != big and R.random() < 0.25
+        self.fparams(funcs)
         main = Func("main", [], -1)
         callees = {-1: funcs[:3]}
         for i, f in enumerate(funcs):
@@ -657,9 +675,10 @@ class Gen:
         out = {}
         for number in range(nfiles):
             self.lines = []
-            self.lines += STRUCTS
-            self.lines += GLOBALS if number == 0 else EXTERNS
+            self.lines += STRUCTS + FSTRUCT
+            self.lines += GLOBALS + FGLOBALS if number == 0 else EXTERNS + FEXTERNS
             self.filestatics(number)
+            self.ffilestatics(number)
             mine = [i for i in range(-1, nfuncs) if home[i] == number]
             # the functions of the other files that this one calls
             others = sorted(set(c.level for i in mine for c in callees[i] if home[c.level] != number))

@@ -91,6 +91,9 @@ struct ExprValue {
     // A float parameter at its function's entry, still the double its
     // caller passed (VarPlace::asdouble): read and written as that double.
     bool asdouble = false;
+    // An 8-byte value of an outer frame's register pair whose second word
+    // is elsewhere than after the first (VarPlace::low).
+    LowWord low;
     // The term starts from a call's variable (a local or an argument), a
     // pointer it holds followed or not: it means something while that call
     // lasts.

@@ -451,6 +451,7 @@ void placevar(ExprValue& v, const VarRecord& var, FrameRefIx frame) {
     const VarPlace p = frameplace(var, frame);
     v.address = p.where;
     v.asdouble = p.asdouble;
+    v.low = p.low;
     if (p.saved)
         v.kind = term::Saved;
     else if (p.inreg)

@@ -371,6 +371,7 @@ void applyunary(int op, ExprValue& v) {
         dropstep(v);
         v.kind = term::Mem;
         v.asdouble = false;
+        v.low = {};
         loadvalue(v);
         return;
     }

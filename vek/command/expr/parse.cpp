@@ -686,6 +686,7 @@ void subscript(ExprValue& v) {
     placedby(v, index);
     v.kind = term::Mem;
     v.asdouble = false;
+    v.low = {};
     v.count = many ? count : 0;
     if (s.mode) loadvalue(v);
 }

@@ -110,21 +110,23 @@ void putraw(const ExprValue& v, int n, bool r, uint32_t x) {
     else m->putlong(v.address, x);
 }
 
+// The two words of an 8-byte value: a register pair (debug registers n and
+// n - 1) or memory, the second word where v.low puts it.
 uint64_t get8(const ExprValue& v, bool r) {
-    if (r) return uint64_t(reg(v, v.address)) << 32 | reg(v, v.address - 1);
-    return uint64_t(getlong(v.address)) << 32 | getlong(v.address + 4);
+    const uint32_t first = r ? reg(v, v.address) : getlong(v.address);
+    const uint32_t second = v.low.apart ? (v.low.saved ? getlong(v.low.where) : reg(v, v.low.where))
+                            : r ? reg(v, v.address - 1) : getlong(v.address + 4);
+    return uint64_t(first) << 32 | second;
 }
 
 void put8(const ExprValue& v, bool r, uint64_t x) {
-    if (r) {
-        setreg(v, v.address, uint32_t(x >> 32));
-        setreg(v, v.address - 1, uint32_t(x));
-        return;
-    }
-    if (Memory* m = exprenv().mem) {
-        m->putlong(v.address, uint32_t(x >> 32));
-        m->putlong(v.address + 4, uint32_t(x));
-    }
+    const auto put = [&](bool inreg, uint32_t where, uint32_t word) {
+        if (inreg) setreg(v, where, word);
+        else if (Memory* m = exprenv().mem) m->putlong(where, word);
+    };
+    put(r, v.address, uint32_t(x >> 32));
+    if (v.low.apart) put(!v.low.saved, v.low.where, uint32_t(x));
+    else put(r, r ? v.address - 1 : v.address + 4, uint32_t(x));
 }
 
 // A host double (its bits) as the target's 8 bytes.

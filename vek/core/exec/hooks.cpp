@@ -135,16 +135,25 @@ VarPlace varplace(const VarRecord& var, const FrameRef* frame)
     default: p.where = frame->base; break;
     }
     // An outer frame's register holds what the calls inside it put there:
-    // its own value is where the first of them saved it.
+    // its own value is where the first of them saved it. Each register of
+    // a pair on its own: a callee may save the second and not the first.
     if (p.inreg && frame->saved) {
-        const uint32_t r = 36 - p.where;
-        if (r < 32 && (*frame->saved)[r]) {
+        const auto slot = [&](uint32_t debugreg) {
+            const uint32_t r = 36 - debugreg;
+            return r < 32 ? (*frame->saved)[r] : 0;
+        };
+        const uint32_t size = (var.type >> 8) ? 4 : basetypesize(uint8_t(var.type));
+        const uint32_t first = slot(p.where);
+        if (size == 8) {
+            const uint32_t second = slot(p.where - 1);
+            if (second != (first ? first + 4 : 0)) p.low = {true, second != 0, second ? second : p.where - 1};
+        }
+        if (first) {
             p.inreg = false;
             p.saved = true;
             p.asdouble = false;
             // a narrow value is the low end of the saved word
-            const uint32_t size = (var.type >> 8) ? 4 : basetypesize(uint8_t(var.type));
-            p.where = (*frame->saved)[r] + (size && size < 4 ? 4 - size : 0);
+            p.where = first + (size && size < 4 ? 4 - size : 0);
         }
     }
     return p;

@@ -55,6 +55,16 @@ struct FrameRef {
 // it is where the function keeps it: its own register, or its slot at
 // frame base + offset (the frame base is r1 + OFST once the prologue has
 // run). Locals are at frame base - offset or in their register.
+// The second word of an 8-byte value in a register pair (debug registers
+// n and n - 1) of an outer frame, where it is not the word after the first:
+// a callee saved the pair's second register and not its first, or the two
+// in slots apart.
+struct LowWord {
+    bool apart = false;
+    bool saved = false;   // where is the address of the slot, else a debug register number
+    uint32_t where = 0;
+};
+
 struct VarPlace {
     bool inreg = false;   // where is a debug register number, else an address
     bool saved = false;   // a register's value, kept where a callee saved it
@@ -63,6 +73,7 @@ struct VarPlace {
     // register pair from where, or 8 bytes at where): the prologue narrows
     // it when it stores it.
     bool asdouble = false;
+    LowWord low;
 };
 // Whether a float parameter is still the double its caller passed: until
 // the frame is set up, unless the unit was compiled with -f.

@@ -161,7 +161,7 @@ std::string placetext(const VarRecord& var, uint32_t address, bool f, bool aggre
 }
 
 std::string varvaluetext(const VarRecord& var, uint32_t address, const std::string& format,
-                         bool f, const VarSource& src, uint64_t* last, bool aggregate) {
+                         bool f, const VarSource& src, uint64_t* last, bool aggregate, const LowWord& low) {
     uint8_t code = displaycode(var);
     const uint8_t cls = var.sclass;
     const bool inreg = livesinreg(cls, f);
@@ -172,6 +172,12 @@ std::string varvaluetext(const VarRecord& var, uint32_t address, const std::stri
         return v;
     };
     auto reg = [&](uint32_t r) -> uint32_t { return src.getreg ? src.getreg(r, cls) : 0; };
+    // the words of an 8-byte value: a register pair (n, then n - 1) or
+    // memory, the second where low puts it
+    auto first = [&]() { return inreg ? reg(address) : mem(address, 4); };
+    auto second = [&]() {
+        return low.apart ? (low.saved ? mem(low.where, 4) : reg(low.where)) : inreg ? reg(address - 1) : mem(address + 4, 4);
+    };
     uint64_t store = 0;
     // enumerations: the name of the first matching enumerator
     if (code >= tc::Enum && code <= tc::LongEnum && var.desc.agg) {
@@ -230,8 +236,7 @@ std::string varvaluetext(const VarRecord& var, uint32_t address, const std::stri
         break;
     }
     case tc::LLong: case tc::ULLong: {
-        uint64_t v = inreg ? (uint64_t(reg(address)) << 32) | reg(address - 1)
-                           : (uint64_t(mem(address, 4)) << 32) | mem(address + 4, 4);
+        uint64_t v = uint64_t(first()) << 32 | second();
         store = v;
         out = lltext(fmt, v, code == tc::LLong);
         break;
@@ -241,11 +246,8 @@ std::string varvaluetext(const VarRecord& var, uint32_t address, const std::stri
         const bool asdouble = code == tc::Float && floatasdouble(var, f);
         const bool dbl = code != tc::Float || asdouble;
         uint8_t b[8] = {};
-        if (inreg) {
-            uint32_t w[2] = {reg(address), dbl ? reg(address - 1) : 0};
-            for (int i = 0; i < 8; ++i) b[i] = uint8_t(w[i / 4] >> (24 - 8 * (i % 4)));
-        } else
-            for (int i = 0; i < (dbl ? 8 : 4); ++i) b[i] = uint8_t(byte(address + uint32_t(i)));
+        const uint32_t w[2] = {first(), dbl ? second() : 0};
+        for (int i = 0; i < 8; ++i) b[i] = uint8_t(w[i / 4] >> (24 - 8 * (i % 4)));
         double d = fromtgtfloat(b, dbl);
         if (asdouble) d = double(float(d));
         std::memcpy(&store, &d, 8);
@@ -319,6 +321,7 @@ VarTree::Node* VarTree::add(const VarRecord& var, uint32_t address, Node* parent
 VarTree::Node* VarTree::add(const VarRecord& var, const VarPlace& place, Node* parent) {
     Node* n = add(var, place.where, parent);
     n->saved = place.saved;
+    n->low = place.low;
     return n;
 }
 
@@ -479,7 +482,7 @@ std::string VarTree::itemtext(Node* node) {
     bool isagg = code == 0 && (hasarraytop(v) || uint8_t(v.type) == tc::Struct || uint8_t(v.type) == tc::Union);
     bool showit = values && (!isagg || false);
     if (code == tc::Array) showit = values && ispformat(node->format);
-    if (showit) value = " = " + varvaluetext(v, node->address, node->format, frameset, src_, &node->last, agg);
+    if (showit) value = " = " + varvaluetext(v, node->address, node->format, frameset, src_, &node->last, agg, node->low);
     std::string place;
     if (locations) {
         if (v.sclass == sc::EnumMem) place = std::string(14, ' ');

@@ -41,10 +41,11 @@ uint8_t displaycode(const VarRecord& var);
 
 // The value text of a variable at address (or register number) in format
 // (empty: the default of its type). frameset is the frame-set-up flag of the
-// frame the pane shows. last receives the value read.
+// frame the pane shows. last receives the value read; low is where the
+// second word of an 8-byte value is when not after the first.
 std::string varvaluetext(const VarRecord& var, uint32_t address, const std::string& format,
                          bool frameset, const VarSource& src, uint64_t* last = nullptr,
-                         bool aggregate = false);
+                         bool aggregate = false, const LowWord& low = {});
 std::string placetext(const VarRecord& var, uint32_t address, bool frameset, bool aggregate);
 
 // The update dialog's first text of a record's last value: for floating
@@ -75,6 +76,7 @@ public:
         bool expanded = false;
         bool stale = true;
         bool saved = false;   // a register variable read where a callee saved it
+        LowWord low;          // the second word of its register pair, where that is apart
         std::string text;
         // count rows while expanded; a row's node is made when asked for
         // (element rows are indexes until then)
