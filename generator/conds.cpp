@@ -181,8 +181,30 @@ RegSet sideeffects(Gen& G, GenNode* n, RegSet s) {
     }
 }
 
+namespace {
+bool isfloatingtype(uint8_t t) { return t == ir::T_FLOAT || t == ir::T_DOUBLE; }
+
+// A comparison of floating operands; its relation's branch kind.
+int floatrelation(const GenNode* c) {
+    int cond = c && c->left && c->right ? opcond(c->op) : 0;
+    return cond && isfloatingtype(cmptype(c->left, c->right)) ? cond : 0;
+}
+}  // namespace
+
 RegSet gencond(Gen& G, InsertPoint* ip, int cond, LabelNo label, GenNode* l, GenNode* r, RegSet s) {
     if (!setvalid(s)) return s;
+    // A floating comparison tested against 0 is tested itself. Its helper
+    // sets LT, GT or EQ, or none of them for a NaN: <, > and == and their
+    // negations test one bit, <= and >= two, which cror joins in EQ.
+    bool joined = false, negate = false;
+    if ((cond == IK_BEQ || cond == IK_BNE) && isplainconst(r) && r->value == 0 && floatrelation(l)) {
+        negate = cond == IK_BEQ;
+        cond = floatrelation(l);
+        r = l->right;
+        l = l->left;
+        joined = cond == IK_BLE || cond == IK_BGE;
+        if (negate && !joined) cond = invertcond(cond);
+    }
     GenNode* cmp = newnode(G);
     cond = prepcompare(G, cmp, l, r, cond);
     if (cond == IK_NEVER || cond == IK_ALWAYS) {
@@ -207,6 +229,11 @@ RegSet gencond(Gen& G, InsertPoint* ip, int cond, LabelNo label, GenNode* l, Gen
     s = gencompare(G, cmp, s);
     // a call inside needs registers the caller holds: the caller tries again
     if (!setvalid(s)) return s;
+    if (joined) {
+        // EQ = LT or EQ (GT or EQ); the operands may have been exchanged
+        emittext(G, cond == IK_BLE ? " cror 2,0,2;" : " cror 2,1,2;", 2);
+        cond = negate ? IK_BNE : IK_BEQ;
+    }
     if (ip) {
         flushcode(G, ip);
         LabelRecord* lr = findlabel(G, label);
@@ -293,6 +320,14 @@ RegSet jumpbranch(Gen& G, GenNode* c, LabelNo target, bool whentrue, RegSet s) {
         r = zeroleaf(G);
         uint8_t ct = c->typecode();
         r->type = ct == 0 ? uint8_t{ir::T_INT} : ct == ir::T_POINTER ? uint8_t{ir::T_UINT} : ct;
+    }
+    // a floating <= or >= and its negation: tested as the comparison's value
+    if (cond == IK_BLE || cond == IK_BGE) {
+        if (floatrelation(c)) {
+            GenNode* zero = zeroleaf(G);
+            zero->type = ir::T_INT;
+            return gencond(G, nullptr, whentrue ? IK_BNE : IK_BEQ, target, c, zero, s);
+        }
     }
     if (!whentrue) cond = invertcond(cond);
     return gencond(G, nullptr, cond, target, l, r, s);

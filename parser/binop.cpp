@@ -189,12 +189,12 @@ ExprNode* compare(Parser& P, ExprNode* e) {
         if (iscompare(l->op) && (r->value == 0 || r->value == 1)) {
             bool one = r->value == 1;
             switch (op) {
-            case 75: return one ? negatecond(l) : keepeffects(P, l, intresult(P, false));
+            case 75: return one ? negatecond(P, l) : keepeffects(P, l, intresult(P, false));
             case 76: return one ? l : keepeffects(P, l, intresult(P, true));
             case 77: return one ? keepeffects(P, l, intresult(P, false)) : l;
-            case 78: return one ? keepeffects(P, l, intresult(P, true)) : negatecond(l);
-            case 79: return one ? l : negatecond(l);
-            default: return one ? negatecond(l) : l;
+            case 78: return one ? keepeffects(P, l, intresult(P, true)) : negatecond(P, l);
+            case 79: return one ? l : negatecond(P, l);
+            default: return one ? negatecond(P, l) : l;
             }
         }
         if (ty::isinteger(lc)) {
@@ -237,7 +237,7 @@ ExprNode* compare(Parser& P, ExprNode* e) {
         bool eq = op == 79;
         ExprNode* c = l->left;
         if (ea == eb) return keepeffects(P, c, intresult(P, ea == eq));
-        return ea == eq ? c : negatecond(c);
+        return ea == eq ? c : negatecond(P, c);
     }
     if (!isintconst(r) && ty::isinteger(lc) && ty::isinteger(rc) && (lc & 0xF0) == (rc & 0xF0) && lc < 0x30 &&
         rc < 0x30 && !ty::isbitfield(lc) && !ty::isbitfield(rc) && (lc & 0x01) != (rc & 0x01)) {

@@ -315,7 +315,7 @@ ExprNode* testexpr(Parser& P, ExprNode** slot) {
         if (x->middle->value == 1 && x->right->value == 0)
             *at = x->left;
         else if (x->middle->value == 0 && x->right->value == 1)
-            *at = negatecond(x->left);
+            *at = negatecond(P, x->left);
         x = *at;
     }
     if (!iscompare(x->op) && !islogical(x->op)) {

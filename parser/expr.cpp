@@ -798,7 +798,7 @@ ExprNode* unaryop(Parser& P, ExprNode* e) {
             e->type = P.types.sint;
             return e;
         }
-        return negatecond(t);
+        return negatecond(P, t);
     }
     case opc::Compl: {
         if (!ty::isinteger(c)) {

@@ -194,7 +194,7 @@ int expandlogical(Parser& P, ExprNode** slot, StmtNode**& tail, int mode) {
     StmtNode* st = newstmt(P, sk::If);
     st->firstline = srcline(P);
     st->file = srcfile(P);
-    st->expr = isand ? e->left : negatecond(e->left);
+    st->expr = isand ? e->left : negatecond(P, e->left);
     st->body = mkassign(P, temp, e->right);
     st->aux = mkassign(P, temp, mkconst(P, isand ? 0 : 1, P.types.sint));
     append(tail, st);

@@ -332,7 +332,10 @@ void putcond(Parser& P, ExprNode* e, uint32_t label, int onfalse) {
     ExprNode* l = e;
     ExprNode* r = nullptr;
     uint8_t op = 80;
-    if (iscompare(e->op)) {
+    // a floating <= or >= holds for less or equal: not one test of the
+    // comparison, and a NaN makes it and its negation false; the code
+    // generator tests it as a value
+    if (iscompare(e->op) && !((e->op == tok::Le || e->op == tok::Ge) && isfloatcompare(e))) {
         op = e->op;
         l = e->left;
         r = e->right;

@@ -774,7 +774,9 @@ bool isfloatconst(const ExprNode* e);
 bool ispointerval(const ExprNode* e);
 ExprNode* mkintconst(Parser& P, ExprNode* e, uint32_t value);
 Token* savepos(Parser& P);
-ExprNode* negatecond(ExprNode* e);
+ExprNode* negatecond(Parser& P, ExprNode* e);
+// a comparison of floating operands
+bool isfloatcompare(const ExprNode* e);
 
 // spaces.cpp
 void initspaces(Parser& P);

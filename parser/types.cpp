@@ -4,6 +4,7 @@
 // the range and truncation warnings, the small predicates on expression
 // leaves and the negation of conditions. Enumerations are looked through to
 // their underlying integer type everywhere.
+#include "parser/exprtree.h"
 #include "parser/parser.h"
 #include "parser/tokencodes.h"
 
@@ -293,20 +294,26 @@ Token* savepos(Parser& P) {
     return &P.syms.savedpos.back();
 }
 
-ExprNode* negatecond(ExprNode* e) {
+// The negation of a condition. A floating <, <=, > or >= is not the other
+// relation negated, as an integer one is: a NaN operand makes both false.
+// Such a comparison is kept, compared with 0.
+ExprNode* negatecond(Parser& P, ExprNode* e) {
     if (!e) return e;
     switch (e->op) {
-    case tok::Comma: negatecond(e->right); break;
+    case tok::Comma: e->right = negatecond(P, e->right); break;
     case tok::AndAnd:
     case tok::OrOr:
-        negatecond(e->left);
-        negatecond(e->right);
+        e->left = negatecond(P, e->left);
+        e->right = negatecond(P, e->right);
         e->op = e->op == tok::AndAnd ? tok::OrOr : tok::AndAnd;
         break;
-    case tok::Lt: e->op = tok::Ge; break;
-    case tok::Ge: e->op = tok::Lt; break;
-    case tok::Gt: e->op = tok::Le; break;
-    case tok::Le: e->op = tok::Gt; break;
+    case tok::Lt:
+    case tok::Ge:
+    case tok::Gt:
+    case tok::Le:
+        if (isfloatcompare(e)) return mknode(P, tok::EqEq, P.types.sint, e, mkconst(P, 0, P.types.sint));
+        e->op = e->op == tok::Lt ? tok::Ge : e->op == tok::Ge ? tok::Lt : e->op == tok::Gt ? tok::Le : tok::Gt;
+        break;
     case tok::EqEq: e->op = tok::NotEq; break;
     case tok::NotEq: e->op = tok::EqEq; break;
     case 0:
@@ -315,6 +322,10 @@ ExprNode* negatecond(ExprNode* e) {
     default: break;
     }
     return e;
+}
+
+bool isfloatcompare(const ExprNode* e) {
+    return e && e->left && e->right && (ty::isfloating(tcode(e->left)) || ty::isfloating(tcode(e->right)));
 }
 
 // The range and truncation warnings of an assignment of e to an object of

@@ -12,9 +12,8 @@
 # result undefined) and back, and float to double and double to float.
 #
 # Results are recorded bit for bit (every NaN as one word: its sign and
-# payload are not C's business). Left out: a NaN under <= and >= (this
-# dialect's documented rule makes them true) and a division by a zero known
-# at compile time (refused there as a zero divide).
+# payload are not C's business). Left out: a division by a zero known at
+# compile time (refused there as a zero divide).
 import math
 import struct
 
@@ -158,8 +157,6 @@ class FloatProgram(gen.ConvProgram):
         its labels; None where C leaves the result undefined or the dialect
         differs by rule."""
         base = gen.compound_base(op) or op
-        if op in ('le', 'ge') and (isnan(kv) or (xv is not None and isnan(xv))):
-            return None
         # a divisor known to be zero at compile time (a literal, or a local
         # of known value) is refused there as a zero divide
         if op == 'adiv' or (op == 'div' and not left):
@@ -196,8 +193,6 @@ class FloatProgram(gen.ConvProgram):
                 # fit back into the float
                 if any(f32(ieee(gen.compound_base(op), xvalue(x, vt), kv)) is None for x in xs):
                     continue
-            if not known and op in ('le', 'ge') and isnan(kv):
-                continue
             r = self.stmt(op, vt, decl, k, kt, kv, xv, left)
             if r is None:
                 continue
@@ -212,7 +207,7 @@ class FloatProgram(gen.ConvProgram):
                           ['x = %s: %s' % (xs, l) for l in labels],
                           '%s x=%s (known %s) const=%s%s' % (gen.OPS[op], vt, xs, form, side))
             return
-        vals = [x for x in xs if not (op in ('le', 'ge') and isnan(xvalue(x, vt)))]
+        vals = list(xs)
         self.function('%s x' % CNAMES[vt], ' '.join(stmts), vals, self.table(vt, vals), labels,
                       '%s x=%s const=%s%s' % (gen.OPS[op], vt, form, side))
 

@@ -15,8 +15,7 @@
 # element, a member through a pointer, a call's result, and the places
 # mixed along the operands. fold.f and fold.d are the floating rows with
 # float and double operands, fold.i the integer rows; results are recorded
-# bit for bit (every NaN as one word). Left out by rule: a NaN under <=
-# and >= (the dialect makes them true, see the README's limits).
+# bit for bit (every NaN as one word).
 import math
 import struct
 
@@ -108,6 +107,13 @@ FROWS = [
     ('noteq', '!(A == B)', 'i', [(NAN, NAN), (1, 1)]),
     ('notne', '!(A != B)', 'i', [(NAN, NAN), (1, 1)]),
     ('lt0', '(A < B) == 0', 'i', [(NAN, 1), (1, 2)]),
+    ('le', 'A <= B', 'i', [(NAN, 1), (1, NAN), (1, 1)]),
+    ('ge', 'A >= B', 'i', [(NAN, 1), (1, NAN), (1, 1)]),
+    ('notle', '!(A <= B)', 'i', [(NAN, 1), (1, 1)]),
+    ('notge', '!(A >= B)', 'i', [(1, NAN), (2, 1)]),
+    ('le0', '(A <= B) == 0', 'i', [(NAN, 1), (1, 2)]),
+    ('ifle', 'A >= B ? 1 : 2', 'i', [(NAN, 1), (1, 1)]),
+    ('andle', '(A <= B) && (B >= A)', 'i', [(NAN, 1), (1, 2)]),
     ('selfeq', 'A == A', 'i', [(NAN,), (1,)]),
     ('selfne', 'A != A', 'i', [(NAN,), (1,)]),
     ('ifnot', 'A < B ? 1 : 2', 'i', [(NAN, 1), (1, 2)]),

@@ -40,9 +40,8 @@
 #                   assigned to a term of their own
 #   place.sample    a share of all of them, for CI
 #
-# Left out by C's rules: a NaN under <= and >= (this dialect makes them
-# true), a zero divisor known at compile time, a value converted to a type
-# that cannot hold it; and for long long (four bytes here) everything but
+# Left out by C's rules: a zero divisor known at compile time, a value
+# converted to a type that cannot hold it; and for long long (four bytes here) everything but
 # the operators whose low word does not depend on the width (+ - * & | ^ <<).
 import os
 import random
@@ -64,7 +63,7 @@ ARITH = ['add', 'sub', 'mul', 'div']
 INTOPS = ['add', 'sub', 'mul', 'div', 'mod', 'shl', 'shr', 'and', 'or', 'xor']
 WIDEOPS = ['add', 'sub', 'mul', 'and', 'or', 'xor', 'shl']   # long long: the low word is the same
 CMP = ['lt', 'gt', 'eq', 'ne']
-CMPNAN = ['le', 'ge']     # never with a NaN
+CMPNAN = ['le', 'ge']     # where an operand is floating
 
 # the target's values (literals, and '@...' made at run time)
 FVALUES = {
@@ -477,12 +476,9 @@ def floattarget(p, t, where, full, j0=0, others=None):
             other = Other(kind, kt)
             ks = kvalues(kt, nx if isfloat(kt) else 4, j + 1)
             p.arith(place, other, xs, ks, stack)
-            ordered = [x for x in xs if fval(x, t) == fval(x, t)]
             p.compare(place, other, xs, ks, stack, CMP)
-            if isfloat(kt):
-                kso = [k for k in ks if fval(k, kt) == fval(k, kt)]
-                if ordered and kso:
-                    p.compare(place, other, ordered, kso, stack, CMPNAN)
+            if isfloat(kt) or isfloat(t):
+                p.compare(place, other, xs, ks, stack, CMPNAN)
             if kt != t:
                 kin = [k for k in ks if not isfloat(kt) or fits(t, fval(k, kt))]
                 if kin:

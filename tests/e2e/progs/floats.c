@@ -51,6 +51,28 @@ static double groupedd(double x, double y, double z) { return (x + 0.5) + (y + z
 static float keepf(float v) { return v; }
 static float truncated(float x) { return keepf((float)(int)x); }
 
+/* a NaN is unordered: every comparison but != is false, and each negated
+   comparison true, in a test, as a value and through && and ?: */
+float fzero;
+static double nand(double z) { return z / z; }
+static int nancompares(float n, double dn, float one)
+{
+    int k = 0;
+    if (n <= one) k |= 1;
+    if (n >= one) k |= 2;
+    if (one <= dn || one >= dn) k |= 4;
+    if (!(n <= one)) k |= 8;
+    if (!(dn >= 1.0)) k |= 16;
+    if (!(n < one) && !(one > n)) k |= 32;
+    k |= (n <= one) << 6;
+    k |= (dn >= one ? 1 : 0) << 7;
+    k |= !(one >= n) << 8;
+    k |= ((n == n) == 0) << 9;
+    do k += 1024; while (dn <= 0.0 && k < 4096);
+    while (!(n >= 0)) { k += 2048; break; }
+    return k;
+}
+
 int main(void)
 {
     double d = 1.0, e;
@@ -86,5 +108,6 @@ int main(void)
     CHECK(grouped(1.0f, 1e8f, -1e8f) == 1.5f);
     CHECK(groupedd(1.0, 1e17, -1e17) == 1.5);
     CHECK(truncated(2.75f) == 2.0f && truncated(-2.75f) == -2.0f);
+    CHECK(nancompares(fzero / fzero, nand(0.0), 1.0f) == (8 | 16 | 32 | 256 | 512 | 1024 | 2048));
     return result;
 }
