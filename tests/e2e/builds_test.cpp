@@ -91,7 +91,9 @@ TEST_F(Builds, EveryFileNameWorksOrIsRefused) {
     const std::vector<std::string> names = {
         "a b.c", "a~b.c", "a:b.c", "a`b.c", "q\"uote.c", "it's.c", "semi;colon.c", "a$b.c", "a#b.c", "a@b.c",
         "a%b.c", "\xC3\xA9t\xC3\xA9.c", "-lead.c", "a.b.c.c", "L5.c", "x~L7.c", "a{b}<c>.c", "a/b.c",
-        "a\\c.c", std::string(180, 'n') + ".c"};
+        "a\\c.c",
+        // as long as the debug records take beside this test's folder
+        std::string(std::clamp<size_t>(230 - std::min<size_t>(230, dir.string().size()), 8, 180), 'n') + ".c"};
     fs::create_directory(dir / "a");
     std::string mainunit, cmds, want;
     std::vector<std::string> args = {"+debug", "-p-xp", "-o", path("prog.o")};
