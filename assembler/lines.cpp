@@ -292,6 +292,14 @@ void datasize(Assembler& a, uint32_t bytes) {
     if (a.lastlabel) a.lastlabel->datasize += bytes;
 }
 
+// A byte's value: from -256 to 255, or one that takes a byte of a relocatable
+// value (the high() marks); -m sources truncate any value silently.
+bool fitsbyte(const Assembler& a, const AsmValue& v) {
+    int32_t sv = static_cast<int32_t>(v.value);
+    bool marked = v.kind == 2 || (v.kind & 0xC0);
+    return a.opt.m || marked || (sv >= -256 && sv <= 255);
+}
+
 void dodc(Assembler& a, const OpcodeEntry& e, std::string_view) {
     leaveoffset(a);
     int size = e.value;
@@ -325,9 +333,7 @@ void dodc(Assembler& a, const OpcodeEntry& e, std::string_view) {
         AsmValue v;
         getexpr(a, v);
         if (size == 1) {
-            int32_t sv = static_cast<int32_t>(v.value);
-            bool marked = v.kind == 2 || (v.kind & 0xC0);
-            if (!a.opt.m && !marked && (sv < -256 || sv > 255)) asmerr(a, "value too large");
+            if (!fitsbyte(a, v)) asmerr(a, "value too large");
             emitwordrel(a, v, true);
         } else if (size == 2) {
             emitwordrel(a, v, false);
@@ -354,7 +360,8 @@ void dodcb(Assembler& a, const OpcodeEntry& e, std::string_view) {
     needtoken(a, T_COMMA);
     AsmValue v;
     getexpr(a, v);
-    if (e.value == 1 && !v.absolute()) asmerr(a, "bad relocatable expression");
+    // the byte form repeats one absolute byte
+    if (e.value == 1 && (!v.absolute() || !fitsbyte(a, v))) asmerr(a, "bad relocatable expression");
     uint32_t start = a.cur->loc;
     for (uint32_t i = 0; i < count; i++) {
         if (e.value == 1) emitbyte(a, v.value);
@@ -590,7 +597,8 @@ const OpcodeEntry* lookupopcode(Assembler& a, std::string_view name) {
         const OpcodeEntry* full = a.ops.find(name, a.skipoverride);
         if (full && (full->flags & OP_DIRECTIVE)) return full;
         const OpcodeEntry* e = a.ops.find(name.substr(0, name.size() - 2), a.skipoverride);
-        if (e) {
+        // a directive's sized forms are directives of their own: ds.d is not ds
+        if (e && !(e->flags & OP_DIRECTIVE)) {
             a.sizeletter = name.back();
             if (e->flags & OP_INSN) a.recmark = true;
             return e;

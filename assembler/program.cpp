@@ -260,7 +260,7 @@ int run(int argc, char** argv) {
     Options& o = a.opt;
     tl::setversion("V4.6.26", "22 Aug 2012");
     platform::catchstops();
-    tl::parseopts(argc, argv, kTitle, "files", optionspecs(o));
+    tl::parsefileopts(argc, argv, kTitle, "files", optionspecs(o));
     if (o.objname && argc > 1) {
         fileerror(a, argv[0], "only one source file with -o option");
         return 1;

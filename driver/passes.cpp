@@ -176,8 +176,14 @@ public:
         args_.push_back(flag);
         args_.push_back(path);
     }
-    // " "path"": the input file.
+    // " "path"": the input file, after "--" when its name would read as an
+    // option (the pass sees the name itself, in its messages and debug
+    // information too).
     void input(const std::string& path) {
+        if (!path.empty() && (path[0] == '-' || path[0] == '+')) {
+            add(" --");
+            args_.push_back("--");
+        }
         add(" " + quoted(path));
         args_.push_back(path);
     }
@@ -447,13 +453,9 @@ int drvmain(DriverState& state, int argc, char** argv) {
     platform::resetinterrupt();
     splitprog(state, argc > 0 ? argv[0] : nullptr);
     tl::setversion(kVersion, kDate);
-    tl::parseopts(argc, argv, kTitle, "files", commandspecs(state.set));
-    // Options without a file compile nothing: a forgotten file name, not a
-    // successful run.
-    if (argc == 0) {
-        tl::putusage(kTitle, "files", commandspecs(state.set));
-        return 1;
-    }
+    // options without a file compile nothing: a forgotten file name, not a
+    // successful run
+    tl::parsefileopts(argc, argv, kTitle, "files", commandspecs(state.set));
     readconfig(state);
     applymacros(state);
     DriverSettings& s = state.set;

@@ -128,8 +128,7 @@ int run(int argc, char** argv, ChangeHook hook) {
     o.onchange = std::move(hook);
     platform::catchstops();
     tl::setversion(kVersion, kDate);
-    tl::parseopts(argc, argv, kTitle, "file", optiontable(o.opt));
-    if (argc <= 0 || !argv[0]) return 0;
+    tl::parsefileopts(argc, argv, kTitle, "file", optiontable(o.opt));
 
     o.inname = argv[0];
     // the input is read to its end: a FIFO (which would wait for a writer)

@@ -523,13 +523,7 @@ ExprNode* arithmetic(Parser& P, ExprNode* e, bool rewrite) {
         // a floating division by zero is no error: IEEE gives an infinity
         // (or a NaN for 0 / 0), folded here or computed at run time
         if (lconst && rconst) {
-            double a = constdouble(l, tc == ty::Float), b = constdouble(r, tc == ty::Float), v = 0;
-            switch (op) {
-            case 97: v = a + b; break;
-            case 98: v = a - b; break;
-            case 99: v = a * b; break;
-            default: v = a / b; break;
-            }
+            double v = tgt::farith(op, constdouble(l, tc == ty::Float), constdouble(r, tc == ty::Float));
             if (tc == ty::Float) v = static_cast<double>(static_cast<float>(v));
             dropexpr(P, l);
             dropexpr(P, r);

@@ -236,8 +236,7 @@ int runfront(int argc, char** argv, RunHooks& hooks) {
     P.onfunction = hooks.onfunction;
     platform::catchstops();
     tl::setversion(kVersion, kDate);
-    tl::parseopts(argc, argv, kTitle, "file", optiontable(o));
-    if (argc <= 0 || !argv[0]) return 0;
+    tl::parsefileopts(argc, argv, kTitle, "file", optiontable(o));
     P.srcname = argv[0];
 
     // QV + the program name from its third character on: QVPPC for cpppc

@@ -10,10 +10,30 @@
 // by zero never reaches these functions (callers mark it instead).
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
 namespace cpppc::tgt {
+
+// The target's floating +, -, * and / (code: the operator's token code) as
+// its run-time helpers compute them, NaNs included: a NaN operand, the left
+// one first, gives itself made quiet; an invalid operation (0 / 0, inf - inf,
+// 0 * inf, inf / inf) gives the positive default NaN, where the host's
+// would be negative.
+inline double farith(int code, double a, double b) {
+    constexpr uint64_t kQuiet = uint64_t{1} << 51;
+    if (std::isnan(a)) return std::bit_cast<double>(std::bit_cast<uint64_t>(a) | kQuiet);
+    if (std::isnan(b)) return std::bit_cast<double>(std::bit_cast<uint64_t>(b) | kQuiet);
+    double v;
+    switch (code) {
+    case 97: v = a + b; break;
+    case 98: v = a - b; break;
+    case 99: v = a * b; break;
+    default: v = a / b; break;
+    }
+    return std::isnan(v) ? std::bit_cast<double>(uint64_t{0x7FF8000000000000}) : v;
+}
 
 inline int32_t sval(uint32_t v) { return static_cast<int32_t>(v); }
 

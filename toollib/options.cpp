@@ -238,4 +238,12 @@ void parseopts(int& argc, char**& argv, const char* title, const char* files,
     }
 }
 
+void parsefileopts(int& argc, char**& argv, const char* title, const char* files,
+                   const std::vector<OptionSpec>& options) {
+    parseopts(argc, argv, title, files, options);
+    if (argc > 0) return;
+    putusage(title, files, options);
+    quit(1);
+}
+
 }  // namespace tl

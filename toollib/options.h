@@ -77,4 +77,10 @@ void optionshook();
 void parseopts(int& argc, char**& argv, const char* title, const char* files,
                const std::vector<OptionSpec>& options);
 
+// parseopts for a program that works on the files it is given: a command
+// line left without any (options only, or a wildcard that matched nothing)
+// would do nothing, so it gets the usage text and status 1, not success.
+void parsefileopts(int& argc, char**& argv, const char* title, const char* files,
+                   const std::vector<OptionSpec>& options);
+
 }  // namespace tl

@@ -62,6 +62,14 @@ TEST_F(AsmTest, DirectiveErrors) {
         {"x: equ x+1\n", "recursive definition of symbol x"},
         {" .dline\n", "missing string"},
         {" dcb.b 2,x\nx: dc.b 1\n", "bad relocatable expression"},
+        {" dcb.b 2,300\n", "bad relocatable expression"},  // a byte repeated must fit a byte
+        {" dcb.b 2,-300\n", "bad relocatable expression"},
+        {" dcb 1,0x1ff\n", "bad relocatable expression"},
+        {" ds.d 4\n", "unknown instruction ds.d"},  // sizes a directive lacks are not its byte form
+        {" dc.d 1\n", "unknown instruction dc.d"},
+        {" dc.s 1.5\n", "unknown instruction dc.s"},
+        {" dcb.q 1,1\n", "unknown instruction dcb.q"},
+        {" align.w 4\n", "unknown instruction align.w"},
         {" plen 'dc.b'\n dc.b 1\n page\n", "value too large"},  // a page of 1.7e9 lines
     };
     for (const auto& c : cases) {

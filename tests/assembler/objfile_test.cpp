@@ -42,6 +42,9 @@ TEST_F(ObjFile, RelocationStreams) {
         {" xref x\n dc.b x,high(x),page(x)\n", ".text", "80 02 84 02 00 00 00 86 02 00 00 00"},
         // a plow() word carries the high half
         {" xref x\n dc.w plow(x+0x12345)\n", ".text", "8B 02 00 01"},
+        // e_li with a half of a symbol: the split-field descriptors of that half
+        {" xref x\n e_li r3,x+0x18000@h\n e_li r4,x@l\n e_li r5,x@ha\n e_li r6,x\n", ".text",
+         "8F 02 1A 00 01 80 00 8F 02 17 00 00 00 00 8F 02 16 00 00 00 00 8F 02 18 00 00 00 00"},
     };
     for (const auto& c : cases) {
         write("t.s", c.source);

@@ -39,6 +39,12 @@ TEST_F(AsmTest, InstructionsMatchOracle) {
         {" beq back", " se_beq back"},
         {" e_bne back", " e_bne back"},
         {" e_lis r3,0x1234", " e_lis r3,0x1234"},
+        // e_li takes a half signed, so that e_li X@l and e_add2is X@ha give X
+        {" e_li r3,0x12348000@l", " e_li r3,0x12348000@l"},
+        {" e_li r3,0xFFFF8000@h", " e_li r3,0xFFFF8000@h"},
+        {" e_li r3,0x7FFF8000@ha", " e_li r3,0x7FFF8000@ha"},
+        {" li r3,0x1234FFFF@l", " e_li r3,0x1234FFFF@l"},
+        {" e_add2is r3,0x12348000@ha", " e_add2is r3,0x12348000@ha"},
         {" e_rlwinm r3,r4,2,0,29", " e_rlwinm r3,r4,2,0,29"},
         // a forward branch takes the long form first and settles on the short one
         {" b fwd", " se_b fwd"},

@@ -683,6 +683,76 @@ TEST_F(DriverProgram, AnInvalidProgramIsRefusedWithAndWithoutDebug) {
 #endif
 }
 
+// A source whose name reads like an option, given after "--", is built by
+// every pass under that name.
+TEST_F(DriverProgram, SourceNamedLikeAnOptionBuildsThroughEveryPass) {
+#ifndef REAL_PASSES
+    GTEST_SKIP() << "not every pass is built";
+#else
+    struct InWork {
+        fs::path old = fs::current_path();
+        explicit InWork(const fs::path& dir) { fs::current_path(dir); }
+        ~InWork() {
+            std::error_code ec;
+            fs::current_path(old, ec);
+        }
+    } inwork(work);
+    writefile(work / "-m.c", "int main(void) { return 0; }\n");
+    writefile(work / "+p.c", "int p;\n");
+    writefile(work / "-l.s", "\tse_blr\n");
+    struct Case {
+        std::vector<std::string> options;
+        const char* source;
+        const char* made;
+    } cases[] = {
+        {{}, "-m.c", "-m.o"},
+        {{"+debug", "-e", "-l"}, "+p.c", "+p.o"},
+        {{"-l"}, "-l.s", "-l.ls"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(work / c.made);
+        std::vector<std::string> args{"qvppc", "-t", tmp.string()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"--", c.source});
+        RunResult r = spawn(QVPPC_PATH, args);
+        EXPECT_EQ(r.status, 0) << c.source << ": " << r.err;
+        EXPECT_TRUE(fs::exists(work / c.made)) << c.made;
+    }
+    EXPECT_TRUE(tempsgone());
+#endif
+}
+
+// A pass given options but no file (or a pattern that matches none) has
+// nothing to do: that is no success, as for the driver.
+TEST_F(DriverProgram, NoFileToWorkOnEndsWithStatusOne) {
+#ifndef REAL_PASSES
+    GTEST_SKIP() << "not every pass is built";
+#else
+    const fs::path dir = fs::path(QVPPC_PATH).parent_path();
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {"cappc", {"-l"}, "usage: cappc [options] files"},
+        {"cappc", {"-l", (work / "nomatch*.s").string()}, "usage: cappc [options] files"},
+        {"cpppc", {"-l"}, "usage: cpppc [options] file"},
+        {"cpppc", {"-l", (work / "nomatch*.c").string()}, "usage: cpppc [options] file"},
+        {"coppc", {"-c", (work / "nomatch*.c").string()}, "usage: coppc [options] file"},
+        {"cgppc", {"-l", (work / "nomatch*.c").string()}, "missing input file"},
+        {"qvppc", {"-l", (work / "nomatch*.c").string()}, "usage: qvppc [options] files"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{c.program};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = spawn((dir / c.program).string(), args);
+        EXPECT_EQ(r.status, 1) << c.program << " " << c.args[0];
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+#endif
+}
+
 // ---- stopped from outside
 
 // What `timeout`, a cancelled job, a closed terminal or a closed pipe send to

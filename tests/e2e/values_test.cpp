@@ -726,6 +726,42 @@ const std::vector<Program>& programs() {
     {"LongFloatingSumsAndCallChains", longchains(),
      {1079902208, 1077954560, 1084393728, 1079494656, -1061485302, -1069268992, 222, 414}, true},
     {"LongFloatingSumsInConditions", longconditions(), {1, 2, 4, 3, 4, 95, 6, 2}, true},
+    // a NaN made by folding constants has the bits of one made at run time
+    // (and of the reference compiler's): positive, also from inf - inf,
+    // 0 * inf, inf / inf, through a conversion; negated, negative; in every
+    // place a float or double lives
+    {"FoldedNaNsAreTheRunTimeNaNs",
+     "int r[28];\n"
+     "#define INFF (1e30f * 1e30f)\n"
+     "#define INFD (1e300 * 1e300)\n"
+     "int F(float x) { union { float f; int u; } u; u.f = x; return u.u; }\n"
+     "int H(double x) { union { double d; int w[2]; } u; u.d = x; return u.w[0] ^ u.w[1]; }\n"
+     "float zf; double zd;\n"
+     "float gf; double gd;\n"
+     "static float sf; static double sd;\n"
+     "float fa[3]; double da[3];\n"
+     "struct S { float f; double d; } s, *p = &s;\n"
+     "void params(float a, double b, float c, double d, float e, double f, float g, double h,\n"
+     "            float i, double j, float k, double l) {\n"
+     "    r[20] = F(a); r[21] = H(b); r[22] = F(k); r[23] = H(l);\n"
+     "}\n"
+     "int main(void) {\n"
+     "    static float slf; static double sld;\n"
+     "    float lf; double ld; float inff = 1.0f / zf; double infd = 1.0 / zd;\n"
+     "    gf = 0.0f / 0.0f; gd = 0.0 / 0.0; r[0] = F(gf); r[1] = H(gd);\n"
+     "    sf = INFF - INFF; sd = INFD - INFD; r[2] = F(sf); r[3] = H(sd);\n"
+     "    slf = 0.0f * INFF; sld = INFD * 0.0; r[4] = F(slf); r[5] = H(sld);\n"
+     "    lf = INFF / INFF; ld = INFD / -INFD; r[6] = F(lf); r[7] = H(ld);\n"
+     "    fa[1] = (float)(0.0 / 0.0); da[1] = (double)(0.0f / 0.0f); r[8] = F(fa[1]); r[9] = H(da[1]);\n"
+     "    p->f = -(0.0f / 0.0f); p->d = -(0.0 / 0.0); r[10] = F(p->f); r[11] = H(p->d);\n"
+     "    r[12] = F(zf / zf); r[13] = H(zd / zd); r[14] = F(inff - inff); r[15] = H(infd - infd);\n"
+     "    r[16] = F(zf * inff); r[17] = H(infd * zd); r[18] = F(-(zf / zf)); r[19] = H(-(zd / zd));\n"
+     "    params(0.0f / 0.0f, 0.0 / 0.0, 0, 0, 0, 0, 0, 0, 0, 0, INFF - INFF, 0.0 * INFD);\n"
+     "    r[24] = F((float)(zd / zd)); r[25] = H((double)(zf / zf));\n"
+     "    r[26] = F(0.0f / 0.0f + 1.0f); r[27] = H(1.0 + 0.0 / 0.0);\n"
+     "    return 0;\n"
+     "}\n",
+     {2143289344, 2146959360, 2143289344, 2146959360, 2143289344, 2146959360, 2143289344, 2146959360, 2143289344, 2146959360, -4194304, -524288, 2143289344, 2146959360, 2143289344, 2146959360, 2143289344, 2146959360, -4194304, -524288, 2143289344, 2146959360, 2143289344, 2146959360, 2143289344, 2146959360, 2143289344, 2146959360}, true},
     {"CountedLoopsPastTheBranchReach", longloops(1100), {64281824, 0, 0, 2029830008}},
     // expressions whose evaluation orders have to be searched at every level
     {"RightNestedDivisions", divisions(40), {490, 0}},

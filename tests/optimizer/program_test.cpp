@@ -115,10 +115,10 @@ TEST_F(Program, Failures) {
     EXPECT_EQ(r.err, "coppc: empty input file empty.s\n");
     EXPECT_EQ(read("o.s"), "old");
 
-    r = coppc({"-v"});   // no file: nothing to do
-    EXPECT_EQ(r.status, 0);
+    r = coppc({"-v"});   // no file: nothing to do, which is no success
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.err.find("\nusage: coppc [options] file\n"), std::string::npos) << r.err;
 
     write("in.s", std::string(kHeading) + "\tdc.l\t1\n");
     r = coppc({"-o", "/dev/full", "in.s"});

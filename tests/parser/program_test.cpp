@@ -47,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"-vers"}, 1, "ORBELT Software PPC C Parser V4.10.10 - 24 Aug 2012 - *"},
         OptionCase{{"-w3x", "t.c"}, 1, "invalid number: 3x\n"},
         OptionCase{{"-zz", "t.c"}, 1, "cpppc: unknown option -zz\n"},
-        OptionCase{{"-e"}, 0, ""},  // options without a file
+        // options without a file: nothing to do is no success
+        OptionCase{{"-e"}, 1, "ORBELT Software PPC C Parser V4.10.10\nusage: cpppc [options] file\n*"},
         OptionCase{{"t.c"}, 1, "#error cpppc t.c:0 missing output file name\n"},
         OptionCase{{"-ge", "t.c"}, 1, "t.c:1:1: missing output file name\n"},
         OptionCase{{"-e", "nothere.c"}, 1, "#error cpppc nothere.c:0 can't open nothere.c\n"},

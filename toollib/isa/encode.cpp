@@ -84,6 +84,9 @@ bool isreg(const Operand& op) { return op.cls == ClsAltReg || op.cls == ClsReg; 
 // The value an immediate field of kind receives from op.
 int64_t immvalue(const Insn& in, const Operand& op, Opd kind) {
     int64_t v = applysuffix(in, op);
+    // e_li's field is wider than a half: the half is signed, so that e_li X@l
+    // and then e_add2is X@ha give X
+    if (kind == Opd::LI20 && op.suffix != Suffix::None) v = static_cast<int16_t>(v);
     if ((in.flags & FNeg) && (kind == Opd::SIMM || kind == Opd::SI16A)) v = -v;
     if ((in.flags & FNeg) && kind == Opd::SCI8)
         v = static_cast<uint32_t>(0u - static_cast<uint32_t>(v));
@@ -192,7 +195,11 @@ bool encodefield(unsigned index, const Operand& op, Opd kind, const Insn& in,
             bool split = kind == Opd::SI16A || kind == Opd::UI16A || kind == Opd::UI16L;
             std::string_view n = in.name;
             if (kind == Opd::LI20) {
-                r.descriptor = 0x18;
+                // a half of the value lies in e_li's field where e_lis keeps its
+                // 16 bits
+                if (s == Suffix::None) r.descriptor = 0x18;
+                else if (s == Suffix::Low) r.descriptor = 0x17;
+                else r.descriptor = s == Suffix::High ? 0x1A : 0x16;
             } else if (n == "e_lis") {
                 if (s == Suffix::HighAdjust) r.descriptor = 0x16;
                 else if (s == Suffix::High) r.descriptor = 0x1A;
@@ -213,6 +220,7 @@ bool encodefield(unsigned index, const Operand& op, Opd kind, const Insn& in,
             }
             reloc = r;
             if (kind != Opd::LI20) bits |= opdinsert(kind, applysuffix(in, op) & 0xFFFF);
+            else if (s != Suffix::None) bits |= opdinsert(kind, immvalue(in, op, kind));
             return true;
         }
         bits |= opdinsert(kind, immvalue(in, op, kind));
