@@ -413,24 +413,32 @@ TEST(Expressions, PredicatesAndNegation) {
     };
     const std::pair<uint8_t, uint8_t> pairs[] = {{tok::Lt, tok::Ge}, {tok::Gt, tok::Le}, {tok::EqEq, tok::NotEq}};
     for (auto [a, b] : pairs) {
-        EXPECT_EQ(negatecond(cmp(a))->op, b);
-        EXPECT_EQ(negatecond(cmp(b))->op, a);
+        EXPECT_EQ(negatecond(f.P, cmp(a))->op, b);
+        EXPECT_EQ(negatecond(f.P, cmp(b))->op, a);
     }
+    // a NaN makes a floating relation and the opposite one false: the
+    // negation is the comparison compared with 0
+    ExprNode* fcmp = cmp(tok::Le);
+    fcmp->left = fl;
+    ExprNode* nf = negatecond(f.P, fcmp);
+    EXPECT_EQ(nf->op, tok::EqEq);
+    EXPECT_EQ(nf->left, fcmp);
+    EXPECT_EQ(fcmp->op, tok::Le);
     ExprNode* both = newexpr(f.P, tok::AndAnd);
     both->left = cmp(tok::Lt);
     both->right = cmp(tok::EqEq);
-    negatecond(both);
+    negatecond(f.P, both);
     EXPECT_EQ(both->op, tok::OrOr);
     EXPECT_EQ(both->left->op, tok::Ge);
     EXPECT_EQ(both->right->op, tok::NotEq);
     ExprNode* comma = newexpr(f.P, tok::Comma);
     comma->left = cmp(tok::Lt);
     comma->right = cmp(tok::Gt);
-    negatecond(comma);
+    negatecond(f.P, comma);
     EXPECT_EQ(comma->left->op, tok::Lt) << "only the right operand of a comma";
     EXPECT_EQ(comma->right->op, tok::Le);
-    EXPECT_EQ(negatecond(mkintconst(f.P, nullptr, 0))->value, 1u);
-    EXPECT_EQ(negatecond(mkintconst(f.P, nullptr, 5))->value, 0u);
+    EXPECT_EQ(negatecond(f.P, mkintconst(f.P, nullptr, 0))->value, 1u);
+    EXPECT_EQ(negatecond(f.P, mkintconst(f.P, nullptr, 5))->value, 0u);
 
     EXPECT_EQ(rankabove(ty::Long, ty::Int), 0) << "int counts as long";
     EXPECT_EQ(rankabove(ty::UInt, ty::Long), 1);
