@@ -292,3 +292,15 @@ TEST(Steps, ADotVariableOfTheProgramIsItsSymbol) {
     EXPECT_NE(v.host.out.find("(time 50, limit .btime 50)"), std::string::npos) << v.host.out;
     EXPECT_EQ(v.s->cycles(), 50u);
 }
+
+// A program without a time point gets one from a write of .btime: the
+// value read back is the one the run stops at.
+TEST(Steps, ATimePointWrittenByTheUserIsTheOneTheRunUses) {
+    Vek v;
+    v.run("x .btime\nx .btime = 30\nx .btime");
+    EXPECT_EQ(v.host.out, "    .btime = 0\n    .btime = 30 = 30\n    .btime = 30\n");
+    v.host.out.clear();
+    v.run("go");
+    EXPECT_NE(v.host.out.find("(time 30, limit .btime 30)"), std::string::npos) << v.host.out;
+    EXPECT_EQ(v.s->cycles(), 30u);
+}

@@ -124,7 +124,12 @@ void assign(ExprValue& l, const ExprValue& r) {
         }
         break;
     case term::DotVar: {
-        dotsymbol(l.symname)->value = uint32_t(bits);
+        // .btime written where the program has none sets the time point
+        // as the program's own would: what is read back is what the run uses
+        if (l.symname == "btime" && !rensym(".btime"))
+            defsym(".btime", uint32_t(bits));
+        else
+            dotsymbol(l.symname)->value = uint32_t(bits);
         break;
     }
     case term::Register:
