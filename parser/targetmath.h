@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "toollib/floatword.h"
+
 namespace cpppc::tgt {
 
 // The target's floating +, -, * and / (code: the operator's token code) as
@@ -93,18 +95,8 @@ inline uint32_t arith(int code, uint32_t a, uint32_t b, bool issigned, bool arit
     }
 }
 
-// A floating value truncated toward zero: positive values as unsigned
-// 32-bit, others as signed 32-bit. Values outside both ranges saturate and
-// NaN gives 0; inrange tells whether the value fitted.
-inline uint32_t ftoi(double d, bool& inrange) {
-    inrange = d < 4294967296.0 && d >= -2147483648.0;
-    if (std::isnan(d)) return 0;
-    if (d >= 4294967296.0) return 0xFFFFFFFFu;
-    if (d < -2147483648.0) return 0x80000000u;
-    double t = std::trunc(d);
-    if (t >= 0) return static_cast<uint32_t>(t);
-    return static_cast<uint32_t>(static_cast<int32_t>(t));
-}
+// A floating value as the run-time conversion gives it (see tl::floatword).
+inline uint32_t ftoi(double d, bool& inrange) { return tl::floatword(d, inrange); }
 
 inline double itof(uint32_t v, bool issigned) {
     return issigned ? static_cast<double>(sval(v)) : static_cast<double>(v);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "harness.h"
+#include "vek/command/data/data.h"
 
 namespace {
 
@@ -266,4 +267,40 @@ TEST(Steps, TheTimePointStopsARunSaysWhereAndCanBePassed) {
         EXPECT_TRUE(v.host.out.find("***** time point at absolute address: ") != std::string::npos) << v.host.out;
         EXPECT_EQ(v.s->cycles(), lines ? 40u : 20u);
     }
+}
+
+// The program's own dot variable (.btime) is the one vek reads, writes and
+// runs with; u writes it, and vek's own dot variables, without line records.
+TEST(Steps, ADotVariableOfTheProgramIsItsSymbol) {
+    const std::string source = scratch::processdir().file("timelimited.s");
+    std::ofstream(source) << kTimeLimited;
+    const std::string plain = vektest::assemble(source, "timelimited2.o");
+    ASSERT_FALSE(plain.empty());
+    vek::adddatacommands();  // u
+    Vek v(false);
+    v.run("load " + plain);
+    v.host.out.clear();
+    v.host.err.clear();
+    v.run("x .btime = 100\nx .btime");
+    EXPECT_EQ(v.host.out, "    .btime = 100 = 100\n    .btime = 100\n");
+    v.host.out.clear();
+    v.run("u .btime = 50\nu .myv = 9\nx .myv");
+    EXPECT_EQ(v.host.err, "");
+    EXPECT_NE(v.host.out.find("    .myv = 9\n"), std::string::npos) << v.host.out;
+    v.host.out.clear();
+    v.run("go");
+    EXPECT_NE(v.host.out.find("(time 50, limit .btime 50)"), std::string::npos) << v.host.out;
+    EXPECT_EQ(v.s->cycles(), 50u);
+}
+
+// A program without a time point gets one from a write of .btime: the
+// value read back is the one the run stops at.
+TEST(Steps, ATimePointWrittenByTheUserIsTheOneTheRunUses) {
+    Vek v;
+    v.run("x .btime\nx .btime = 30\nx .btime");
+    EXPECT_EQ(v.host.out, "    .btime = 0\n    .btime = 30 = 30\n    .btime = 30\n");
+    v.host.out.clear();
+    v.run("go");
+    EXPECT_NE(v.host.out.find("(time 30, limit .btime 30)"), std::string::npos) << v.host.out;
+    EXPECT_EQ(v.s->cycles(), 30u);
 }

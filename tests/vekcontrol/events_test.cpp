@@ -26,6 +26,17 @@ TEST(Events, TheSmallestFreeNumberIsTaken) {
     EXPECT_EQ(v.host.err, "Error: breakpoint not found\n");
 }
 
+// A count that is no number of 1 to 65535 makes no event, also one that
+// would wrap around 32 bits to a small one.
+TEST(Events, ACountOutOfRangeIsRefused) {
+    for (const char* count : {"4294967297", "4294967296", "99999999999", "65536", "-1", "x"}) {
+        Vek v;
+        v.run(std::string("break /C:") + count + " @0x1000");
+        EXPECT_EQ(v.host.err, std::string("Error: Wrong option C:") + count + "\n") << count;
+        EXPECT_TRUE(v.d->events.empty()) << count;
+    }
+}
+
 // delete with nothing to parse ends there: no error, nothing deleted.
 TEST(Events, DeleteWithoutAnArgumentDeletesNothing) {
     for (const char* command : {"delete", "del ;", "delete /M"}) {

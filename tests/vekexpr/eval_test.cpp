@@ -27,6 +27,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"x 1, 7%0", "    1 = 1\n#error: zero divide: 7%0\n"},
                       LineCase{"x 7 % 2.0", "#error: illegal operator: 7 % 2.0\n"},
                       LineCase{"x (const int)gi", "#error: syntax error: (const int)gi\n"},
+                      LineCase{"x 1.5e", "#error: syntax error: 1.5e\n"},
+                      LineCase{"x 2E+", "#error: syntax error: 2E+\n"},
+                      LineCase{"x 2e -3", "#error: syntax error: 2e -3\n"},
                       LineCase{"x gi = u = l", "#error: expression not updatable: gi = u = l\n"},
                       LineCase{"x $foo", "#error: variable can't be accessed: $foo\n"},
                       LineCase{"x pt.q", "#error: unknown field: pt.q\n"},
@@ -145,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         Shown{"fl", "", "0.1000000014"}, Shown{"d", "", "1500.0"}, Shown{"ld", "", "0.0015"},
         // a floating value's character is its number's, as /x shows it
         Shown{"65.7", "C", "'A'"}, Shown{"65.7", "x", "0x41"}, Shown{"-65.7", "C", "'\\277'"},
-        Shown{"-65.7", "x", "0xffffffbf"}, Shown{"1e10", "C", "'\\377'"}, Shown{"1e10", "x", "0x7fffffff"},
+        Shown{"-65.7", "x", "0xffffffbf"}, Shown{"1e10", "C", "'\\377'"}, Shown{"1e10", "x", "0xffffffff"},
         Shown{"d", "C", "'\\334'"}, Shown{"d", "x", "0x5dc"}, Shown{"ld", "C", "'\\0'"},
         Shown{"fl * 700", "C", "'F'"}, Shown{"(float)66.5", "C", "'B'"}, Shown{"fl", "C", "'\\0'"},
         Shown{"b", "", "1"}, Shown{"sf", "", "0.50000"}, Shown{"lf", "", "0.250000000"},
@@ -190,7 +193,12 @@ TEST_F(Eval, ElementsAndPointerArithmetic) {
               "    sizeof(BYTE) = 1\n    sizeof(long double) = 8\n");
     EXPECT_EQ(run("x ((struct pt *)p)->y, (BYTE)300, *(int *)0x40000060, (int)3.99, (int)-3.99, (unsigned)-1.0"),
               "    ((struct pt *)p)->y = 2\n    (BYTE)300 = 44\n    *(int *)0x40000060 = 3\n"
-              "    (int)3.99 = 3\n    (int)-3.99 = -3\n    (unsigned)-1.0 = 0\n");
+              "    (int)3.99 = 3\n    (int)-3.99 = -3\n    (unsigned)-1.0 = 4294967295\n");
+    // an enumeration type names its values as a variable of it shows them
+    EXPECT_EQ(run("x (enum color)1, (enum color)9, (enum color)e, *(enum color *)&e, sizeof(enum color), "
+                  "sizeof((enum color)1)"),
+              "    (enum color)1 = GREEN\n    (enum color)9 = 9 (unknown enum value)\n    (enum color)e = BLUE\n"
+              "    *(enum color *)&e = BLUE\n    sizeof(enum color) = 4\n    sizeof((enum color)1) = 4\n");
 }
 
 TEST_F(Eval, ArithmeticIsCOnThirtyTwoBits) {
@@ -211,7 +219,7 @@ TEST_F(Eval, AssignmentWritesTheObjectsOwnType) {
     EXPECT_EQ(run("x gi = 3.7; x gi"), "    gi = 3.7 = 3\n    gi = 3\n");
     EXPECT_EQ(get(fx::GI), 3u);
     EXPECT_EQ(run("x uc = 300.0, c = -1e10, u = -2.0"),
-              "    uc = 300.0 = 255\n    c = -1e10 = -128\n    u = -2.0 = 0\n");
+              "    uc = 300.0 = 44\n    c = -1e10 = 0\n    u = -2.0 = 4294967294\n");
     EXPECT_EQ(run("x d = 2, fl = d / 3, s = 70000"), "    d = 2 = 2.0\n    fl = d / 3 = 0.6666666865\n"
                                                     "    s = 70000 = 4464\n");
     EXPECT_EQ(get(fx::D), 0x40000000u);

@@ -191,11 +191,15 @@ TEST(Doubles, ConversionsToIntegers) {
     EXPECT_EQ(vek::dbltoint(NAN, 24), 0u);
     EXPECT_EQ(vek::dbltoint(3.7, 24), 3u);
     EXPECT_EQ(vek::dbltoint(-3.7, 24), uint32_t(-3));
-    EXPECT_EQ(vek::dbltoint(1e20, 24), 0x7FFFFFFFu);
+    // as the compiled code converts: 0xFFFFFFFF from 2^32 up for int too,
+    // negative values to unsigned types as their word, a char keeping the
+    // low bits of the word (cut by the type afterwards)
+    EXPECT_EQ(vek::dbltoint(1e20, 24), 0xFFFFFFFFu);
+    EXPECT_EQ(vek::dbltoint(3e9, 24), 3000000000u);
     EXPECT_EQ(vek::dbltoint(-1e20, 24), 0x80000000u);
     EXPECT_EQ(vek::dbltoint(1e20, 33), 0xFFFFFFFFu);
-    EXPECT_EQ(vek::dbltoint(-1.0, 26), 0u);
-    EXPECT_EQ(vek::dbltoint(-200.0, 8), uint32_t(-128));
+    EXPECT_EQ(vek::dbltoint(-1.0, 26), 0xFFFFFFFFu);
+    EXPECT_EQ(vek::dbltoint(-200.0, 8), uint32_t(-200));
     EXPECT_EQ(vek::dbltoint(0.5, 1), 1u);
     EXPECT_EQ(vek::inttodbl(0xFFFFFFFF, 26), 4294967295.0);
     EXPECT_EQ(vek::inttodbl(0xFFFFFFFF, 24), -1.0);

@@ -5,7 +5,10 @@
  *                   it, calls them idle again and ends vek with "quit"
  *   THREADS_LINGER  the thread calls vek over and over until CloseExtension,
  *                   which waits for it; the command "linger wait" returns
- *                   once the thread has had a number of answers
+ *                   once the thread has had a number of answers. Besides,
+ *                   vek's thread waits for a worker that calls vek: in
+ *                   InitExtension, in the command "linger join" and, after
+ *                   "linger status", in each status callback
  * It prints what it finds as "threads <what> <result>" lines. */
 #include <pthread.h>
 #include <stdio.h>
@@ -135,6 +138,33 @@ static void* calls(void* arg) {
     return NULL;
 }
 #else
+/* A worker's calls while vek's thread waits for it in extension code. */
+static void* worker(void* arg) {
+    char buffer[64];
+    uint32_t value = 0;
+    int isfloat = 0;
+    double real = 0;
+    int* ok = arg;
+    buffer[0] = 0;
+    *ok = Expression(1, "6*7", &isfloat, &value, &real) == 0 && value == 42 &&
+          ExecVekCommand("eval 6*7", buffer, sizeof buffer) == 1 && strstr(buffer, "42") != NULL &&
+          ReadPC() == ReadNamedRegister("pc");
+    GetCycleCount();
+    return NULL;
+}
+
+static void joinworker(const char* what) {
+    pthread_t t;
+    int ok = 0;
+    if (pthread_create(&t, NULL, worker, &ok) != 0) return;
+    pthread_join(t, NULL);
+    say(what, ok ? "joined 1" : "joined 0");
+}
+
+static void statusjoin(int32_t running) {
+    joinworker(running ? "status 1" : "status 0");
+}
+
 static void* calls(void* arg) {
     (void)arg;
     while (!closing) {
@@ -151,6 +181,9 @@ VEK_EXPORT int InitExtension(void* mainwindow, void* program, void* library) {
     (void)program;
     (void)library;
     started = pthread_create(&thread, NULL, calls, NULL) == 0;
+#ifdef THREADS_LINGER
+    joinworker("init");
+#endif
     return 1;
 }
 
@@ -163,8 +196,11 @@ VEK_EXPORT const char* GetExtensionHelp(void) { return "Calls vek from a thread 
 
 #ifdef THREADS_LINGER
 VEK_EXPORT const char* GetCommandName(void) { return "linger"; }
-/* "linger wait": vek's thread serves the calls until there were enough. */
+/* "linger wait": vek's thread serves the calls until there were enough;
+ * "linger join" and "linger status": see above. */
 VEK_EXPORT void CallExtension(const char* line) {
+    if (strcmp(line, "linger join") == 0) joinworker("join");
+    if (strcmp(line, "linger status") == 0) RegisterStatusFunction(statusjoin);
     if (strcmp(line, "linger wait") != 0) return;
     while (answers < 50) CheckForStop();
     say("answers", "enough");

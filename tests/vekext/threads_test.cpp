@@ -116,4 +116,22 @@ TEST(ExtensionThreads, AThreadThatCallsOnDoesNotHoldTheEnd) {
     }
 }
 
+// vek's thread waits in extension code for a thread of the extension that
+// calls vek (InitExtension, a command word, a callback): the calls are
+// answered meanwhile, while the other thread goes on calling too.
+TEST(ExtensionThreads, AWaitForAWorkerThatCallsVekEnds) {
+    ThreadsVek v("linger");
+    ASSERT_FALSE(v.program.empty());
+    const std::string input = "linger join\nlinger status\nistep\nlinger wait\nquit\n";
+    std::ofstream(v.dir.file("q.in")) << input;
+    for (const bool windows : {true, false}) {
+        SCOPED_TRACE(windows ? "windows" : "vek -c");
+        const Outcome r = windows ? v.run(true, "-i q.in " + v.program) : v.run(false, v.program, input);
+        EXPECT_EQ(r.status, 0) << r.out;
+        for (const char* line : {"threads init joined 1", "threads join joined 1", "threads status 1 joined 1",
+                                 "threads status 0 joined 1", "threads answers enough", "threads closed joined"})
+            EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
+    }
+}
+
 }  // namespace

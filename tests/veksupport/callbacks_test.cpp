@@ -92,11 +92,32 @@ TEST_F(Callbacks, RegistrationDuringAWalkIsNotReachedByIt) {
     EXPECT_EQ(calls, (std::vector<std::string>{"A0", "R"}));
 }
 
+// Fires the update list again and the status list once from inside.
+void updateFiring(int32_t what) {
+    calls.push_back("F" + std::to_string(what));
+    vek::fireupdatecbs(what + 1);
+    vek::firestatuscbs(what);
+}
+
+// A command an update callback runs refreshes the data again: the update
+// list is not fired from inside itself (each callback once per firing),
+// another list is.
+TEST_F(Callbacks, AListDoesNotFireFromInsideItself) {
+    vek::RegisterStatusFunction(status1);
+    vek::RegisterUpdateFunction(update);
+    vek::RegisterUpdateFunction(updateFiring);
+    vek::fireupdatecbs(4);
+    EXPECT_EQ(calls, (std::vector<std::string>{"F4", "s1:4", "U4"}));
+    calls.clear();
+    vek::fireupdatecbs(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"F1", "s1:1", "U1"}));
+}
+
 TEST_F(Callbacks, ListFiredAgainFromItsOwnCallback) {
     vek::RegisterUpdateFunction(update);
     vek::RegisterUpdateFunction(updateRefiring);
     vek::RegisterUpdateFunction(update);
-    vek::fireupdatecbs(1);  // the inner walk skips the marked nodes and frees none
+    vek::fireupdatecbs(1);  // (the inner firing does nothing)
     EXPECT_EQ(calls, (std::vector<std::string>{"U1", "R1"}));
     EXPECT_EQ(count(vek::cblists().update), 2);  // the outer walk freed the one after it
     calls.clear();

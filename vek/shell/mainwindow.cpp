@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "vek/core/support/callbacks.h"
 #include "vek/core/support/messages.h"
 #include "vek/core/support/output.h"
 #include "vek/resources/help.h"
@@ -1197,6 +1198,7 @@ int MainWindow::dispatch(int32_t id, const QString& param) {
         return 0;
     } else if (exportstate().menucommand) {
         // Ids of extension items (AllocateMenuIDs, tool-bar buttons).
+        CallOut out;
         exportstate().menucommand(int(id));
     }
     return 0;

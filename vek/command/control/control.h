@@ -208,8 +208,8 @@ constexpr uint16_t NoRefresh = 0x04, NeedLines = 0x10, NeedFrame = 0x20, Interna
 // Reaches the host or its file system (runs a program, reads or writes a
 // file, loads a program or a session): never run from a session file.
 constexpr uint16_t Host = 0x200;
-// Needs no line records when its term is a machine register or a counter
-// ("u $time = 0" passes the time point in any program).
+// Needs no line records when its term is a machine register, a counter or
+// a dot variable ("u $time = 0" passes the time point in any program).
 constexpr uint16_t RegisterFree = 0x400;
 }
 const CommandEntry* commandtable();

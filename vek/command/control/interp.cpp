@@ -75,6 +75,13 @@ Cursor readoptions(Cursor text, const char* known, const char* valued, Options& 
 
 namespace {
 
+// A command that works without line records on a register, counter or dot
+// variable, given one.
+bool worksunlined(const CommandEntry& c, Cursor text) {
+    const char first = *skipblanks(text + c.length);
+    return (c.flags & cmdflag::RegisterFree) && (first == '$' || first == '.');
+}
+
 constexpr int MsgUnknown = 11, MsgNoSource = 45, MsgNoFrame = 46, MsgArgument = 32;
 
 Cursor lineend(Cursor text) { return text + std::strlen(text); }
@@ -535,7 +542,8 @@ bool readcount(const Options& o, uint32_t& count) {
     count = 0;
     if (!o.has('C')) return true;
     const std::string& v = o.value['C' - 'A'];
-    if (!isnumber(v.c_str(), v.size(), count) || count > 0xFFFF) {
+    // (a count past 32 bits is refused, not taken wrapped)
+    if (!isnumber(v.c_str(), v.size(), count) || isbignumber(v.c_str(), v.size()) || count > 0xFFFF) {
         puterror({"Wrong option ", "C:", v, "\n"});
         return false;
     }
@@ -614,7 +622,7 @@ Cursor Debugger::dispatchcmd(Cursor text, int user) {
         norefresh = true;
         result = lineend(text);
     } else if ((c->flags & NeedLines) && di().lines.empty() &&
-               !((c->flags & RegisterFree) && *skipblanks(text + c->length) == '$')) {
+               !worksunlined(*c, text)) {
         puterror({msgtext(msgid::NoSource), "\n"});
         norefresh = true;
         result = lineend(text);

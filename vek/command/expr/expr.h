@@ -214,8 +214,9 @@ int Expression(int mode, const char* text, int* isfloat, uint32_t* integer, doub
 // ---- operators.cpp
 void applyunary(int op, ExprValue& v);
 void applybinary(int op, ExprValue& left, ExprValue& right);
-// Converts a double to a 32-bit integer of base type code: toward zero,
-// saturating at the type's limits, NaN as 0.
+// Converts a double to a 32-bit integer of base type code as the compiled
+// code does (tl::floatword; a char or short then keeps the low bits, see
+// fitint), to a bool as its truth.
 uint32_t dbltoint(double d, uint8_t code);
 double inttodbl(uint32_t v, uint8_t code);
 // Assigns value to target as '=' does (converted to the target's type;

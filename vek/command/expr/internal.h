@@ -7,6 +7,10 @@
 
 #include "vek/command/expr/expr.h"
 
+namespace vek {
+struct ProgramSymbol;
+}
+
 namespace vek::exprimpl {
 
 // Token codes: bit 0x40 marks a binary operator, bit 0x20 a prefix one.
@@ -68,6 +72,11 @@ void addstep(ExprValue& v, uint32_t s, uint32_t word);
 // A value as an integer object of that type holds it (sign, width, bits;
 // an enum's sign by its constants).
 uint32_t fitint(uint32_t v, uint8_t code, const TypeDesc& desc);
+
+// The symbol of the dot variable .name: the program's own symbol ".name"
+// when it defines one (the time point's ".btime"), so that what vek reads,
+// writes and runs with is one value; else vek's own "..name", made with 0.
+ProgramSymbol* dotsymbol(const std::string& name);
 
 // The place of v is computed from `by` too (an index, an offset): a call's
 // variable `by` starts from, or one it was computed from in turn, bounds v

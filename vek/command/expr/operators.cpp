@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 
+#include "toollib/floatword.h"
 #include "vek/command/expr/internal.h"
 #include "vek/core/support/symbols.h"
 #include "vek/core/target/registers.h"
@@ -123,10 +124,12 @@ void assign(ExprValue& l, const ExprValue& r) {
         }
         break;
     case term::DotVar: {
-        std::string name = ".." + l.symname;
-        ProgramSymbol* sym = rensym(name);
-        if (!sym) sym = defsym(name, 0);
-        sym->value = uint32_t(bits);
+        // .btime written where the program has none sets the time point
+        // as the program's own would: what is read back is what the run uses
+        if (l.symname == "btime" && !rensym(".btime"))
+            defsym(".btime", uint32_t(bits));
+        else
+            dotsymbol(l.symname)->value = uint32_t(bits);
         break;
     }
     case term::Register:
@@ -303,30 +306,16 @@ void truthvalue(ExprValue& v) {
 
 }  // namespace
 
+ProgramSymbol* exprimpl::dotsymbol(const std::string& name) {
+    if (ProgramSymbol* own = rensym("." + name)) return own;
+    const std::string full = ".." + name;
+    if (ProgramSymbol* sym = rensym(full)) return sym;
+    return defsym(full, 0);
+}
+
 uint32_t dbltoint(double d, uint8_t code) {
-    if (std::isnan(d)) return 0;
-    if (code == tc::Bool) return d != 0.0;
-    double lo = -2147483648.0, hi = 2147483647.0;
-    switch (code) {
-    case tc::SChar:
-    case tc::Char:
-    case tc::CharEnum: lo = -128, hi = 127; break;
-    case tc::UChar:
-    case tc::CharBits: lo = 0, hi = 255; break;
-    case tc::Short:
-    case tc::ShortEnum: lo = -32768, hi = 32767; break;
-    case tc::UShort:
-    case tc::ShortBits: lo = 0, hi = 65535; break;
-    case tc::UInt:
-    case tc::ULong:
-    case tc::IntBits:
-    case tc::LongBits: lo = 0, hi = 4294967295.0; break;
-    default: break;
-    }
-    d = std::trunc(d);
-    if (d < lo) d = lo;
-    if (d > hi) d = hi;
-    return d < 0 ? uint32_t(int32_t(d)) : uint32_t(d);
+    if (code == tc::Bool) return !std::isnan(d) && d != 0.0;
+    return tl::floatword(d);
 }
 
 double inttodbl(uint32_t v, uint8_t code) {

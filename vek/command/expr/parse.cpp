@@ -95,6 +95,16 @@ void scanname() {
 // ',' ';' '"' '?' '{' '}' and the end of the text end an expression.
 bool isterminator(char c) { return c == 0 || std::strchr("\",;?{}", c) != nullptr; }
 
+// Whether the n characters of a floating number at p have digits right
+// after any 'e' (with its sign): "1.5e" and "2e -3" are no numbers.
+bool wholeexponent(const char* p, int32_t n) {
+    const char* e = static_cast<const char*>(std::memchr(p, 'e', size_t(n)));
+    if (!e) e = static_cast<const char*>(std::memchr(p, 'E', size_t(n)));
+    if (!e) return true;
+    if (e[1] == '+' || e[1] == '-') ++e;
+    return e[1] >= '0' && e[1] <= '9';
+}
+
 int scantoken() {
     ExprState& s = st();
     if (s.error) return TEnd;
@@ -131,7 +141,7 @@ int scantoken() {
             }
             if (!read.digits) n = 0;   // "0x" or "0b" with no digit after it
         }
-        if (n <= 0 || isnamechar(p[n]) || p[n] == '.') {
+        if (n <= 0 || isnamechar(p[n]) || p[n] == '.' || (real && !wholeexponent(p, n))) {
             s.cursor = p;
             seterror(13);
             return TEnd;
@@ -522,9 +532,7 @@ void dotvariable(ExprValue& v) {
     }
     v.symname.assign(s.cursor, n);
     s.cursor += n;
-    std::string full = ".." + v.symname;
-    ProgramSymbol* sym = rensym(full);
-    if (!sym) sym = defsym(full, 0);
+    ProgramSymbol* sym = dotsymbol(v.symname);
     v.type = tc::ULong;
     v.address = 0;
     v.kind = term::DotVar;

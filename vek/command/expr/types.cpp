@@ -101,7 +101,8 @@ bool castto(uint32_t flags, ExprValue& v, const VarRecord* typed, int pointers) 
     const TypeDesc* desc = nullptr;
     if (flags == Typedef || (flags & (castflag::Struct | castflag::Union | castflag::Enum))) {
         if (!typed) return false;
-        if (aggregatebase(typed->type) && pointers == 0) return false;
+        // (a structure or union is no value; an enumeration is one)
+        if (aggregatebase(typed->type) && !isenumcode(uint8_t(typed->type)) && pointers == 0) return false;
         if ((typed->type >> 8) == 0 && !aggregatebase(typed->type) && castflagsof(uint8_t(typed->type)) == 0)
             return false;
         type = typed->type;
@@ -112,8 +113,11 @@ bool castto(uint32_t flags, ExprValue& v, const VarRecord* typed, int pointers) 
         type = base;
     }
     v.count = 0;
-    if (pointers == 0 && (type >> 8) == 0) convert(v, uint8_t(type));
-    else if (v.isfloat()) v.setint(dbltoint(v.dbl(), tc::ULong));
+    if (pointers == 0 && (type >> 8) == 0) {
+        convert(v, uint8_t(type));
+        // an enumeration's own width and sign
+        if (desc && isenumcode(uint8_t(type))) v.setint(fitint(v.u32(), uint8_t(type), *desc));
+    } else if (v.isfloat()) v.setint(dbltoint(v.dbl(), tc::ULong));
     else v.bits = v.u32();
     // The type takes a fresh copy of its descriptor, under any pointer steps.
     auto d = std::make_shared<TypeDesc>(desc ? *desc : TypeDesc{});

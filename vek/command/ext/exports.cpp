@@ -1,6 +1,10 @@
 // The functions vek exports to its extensions (declared for them in
-// vek/command/ext/vekext.h). Each runs on the debugger's thread: a call from
-// another thread is queued there and waited for.
+// vek/command/ext/vekext.h). Only one thread at a time touches vek's state.
+// A call from another thread is queued for the debugger's thread and waited
+// for, while that thread runs vek's own code; while it is inside extension
+// code (which may wait for that very thread) the state lock is free, and the
+// call runs on its own thread under the lock, which the debugger's thread
+// takes back when the extension returns.
 #include "vek/command/ext/exports.h"
 #include "vek/command/ext/exportutil.h"
 
@@ -40,12 +44,15 @@ struct Queue {
         std::function<void()> fn;
         bool finished = false;
         bool dropped = false;     // not run: the extensions close
+        bool taken = false;       // out of the queue, being run
         bool wait = true;
     };
     std::deque<std::shared_ptr<Job>> jobs;
     std::atomic<size_t> pending{0};   // jobs.size(), for a look without the lock
     int shut = 0;                     // shutexports nesting
     bool ended = false;               // endexports: for good
+    int outside = 0;                  // the debugger's thread is in extension code
+    bool busy = false;                // meanwhile a thread holds vek's state
     void (*wake)() = nullptr;
     // Queues a job (the lock held) and wakes the debugger's thread, each
     // time: the job before may be a run that serves the queue only where it
@@ -60,6 +67,67 @@ struct Queue {
 Queue& queue() {
     static Queue* q = new Queue;
     return *q;
+}
+
+// How deep this thread holds the state (Queue::busy) while the debugger's
+// thread is in extension code.
+thread_local int holding = 0;
+
+// Runs fn holding the state; lock (of q.m) is held on entry and on return,
+// and nobody else holds the state.
+void runholding(Queue& q, std::unique_lock<std::mutex>& lock, const std::function<void()>& fn) {
+    q.busy = true;
+    lock.unlock();
+    struct Release {
+        Queue& q;
+        std::unique_lock<std::mutex>& lock;
+        ~Release() {
+            --holding;
+            lock.lock();
+            q.busy = false;
+            q.done.notify_all();
+        }
+    } release{q, lock};
+    ++holding;
+    fn();
+}
+
+// The hooks around a call into extension code (CallOut). A thread that holds
+// the state lets it go meanwhile; the debugger's thread marks itself
+// outside, which lets a waiting caller run its call itself, and on return
+// waits until the one that runs is done.
+int leaveforextension() {
+    Queue& q = queue();
+    if (holding > 0) {
+        const int held = holding;
+        holding = 0;
+        {
+            std::lock_guard<std::mutex> lock(q.m);
+            q.busy = false;
+        }
+        q.done.notify_all();
+        return held;
+    }
+    if (std::this_thread::get_id() != q.owner) return -1;
+    {
+        std::lock_guard<std::mutex> lock(q.m);
+        ++q.outside;
+    }
+    q.done.notify_all();
+    return 0;
+}
+
+void backfromextension(int token) {
+    Queue& q = queue();
+    if (token < 0) return;
+    std::unique_lock<std::mutex> lock(q.m);
+    q.done.wait(lock, [&] { return !q.busy; });
+    if (token > 0) {
+        q.busy = true;
+        holding = token;
+    } else {
+        --q.outside;
+    }
 }
 
 Debugger& dbg() { return extdebugger(); }
@@ -139,20 +207,52 @@ void resetexports() {
     q.pending = 0;
     q.shut = 0;
     q.ended = false;
+    q.outside = 0;
+    q.busy = false;
     q.done.notify_all();
+    setcallouthooks(leaveforextension, backfromextension);
 }
 
 bool ondebuggerthread() { return std::this_thread::get_id() == queue().owner; }
 
+bool ownsstate() { return holding > 0 || (ondebuggerthread() && queue().outside == 0); }
+
 bool rundebugger(const std::function<void()>& fn) {
     Queue& q = queue();
+    if (ownsstate()) {
+        fn();
+        return true;
+    }
+    std::unique_lock<std::mutex> lock(q.m);
+    if (ondebuggerthread()) {   // extension code of this thread calls
+        q.done.wait(lock, [&] { return !q.busy; });
+        runholding(q, lock, fn);
+        return true;
+    }
+    if (q.shut || q.ended) return false;
     auto job = std::make_shared<Queue::Job>();
     job->fn = fn;
-    std::unique_lock<std::mutex> lock(q.m);
-    if (q.shut || q.ended) return false;
-    q.push(job);
-    q.done.wait(lock, [&] { return job->finished || job->dropped; });
-    return job->finished;
+    bool queued = false;
+    // Whether this thread may run the call itself.
+    auto mayrun = [&] { return q.outside > 0 && !q.busy && !job->taken; };
+    for (;;) {
+        if (mayrun()) {
+            if (queued) {
+                std::erase(q.jobs, job);
+                q.pending = q.jobs.size();
+            }
+            runholding(q, lock, fn);
+            return true;
+        }
+        if (!queued) {
+            q.push(job);
+            queued = true;
+        }
+        // (a job taken by the debugger's thread is waited for)
+        q.done.wait(lock, [&] { return job->finished || job->dropped || mayrun(); });
+        if (job->finished) return true;
+        if (job->dropped) return false;
+    }
 }
 
 int pumpexports() {
@@ -166,6 +266,7 @@ int pumpexports() {
             job = q.jobs.front();
             q.jobs.pop_front();
             --q.pending;
+            job->taken = true;
         }
         job->fn();
         ++ran;
@@ -558,7 +659,9 @@ void RegisterMenuCommandFunction(VekMenuCommandFn fn) {
 }
 void VekMenuCommand(int id, intptr_t) {
     ondebugger([&] {
-        if (exportstate().menucommand) exportstate().menucommand(id);
+        if (!exportstate().menucommand) return;
+        CallOut out;
+        exportstate().menucommand(id);
     });
 }
 void* GetVekMainWindow(void) {

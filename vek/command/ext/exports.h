@@ -100,8 +100,15 @@ void resetexports();
 int pumpexports();
 // Whether the calling thread is the debugger's own.
 bool ondebuggerthread();
-// Runs job on the debugger's thread and waits for it; false when it did
-// not run (the extensions close, see shutexports).
+// Whether the calling thread may touch vek's state as it is: the debugger's
+// thread in vek's own code, or a thread that holds the state lock.
+bool ownsstate();
+// Runs job where vek's state is the caller's alone and waits for it; false
+// when it did not run (the extensions close, see shutexports). A call of
+// another thread is queued for the debugger's thread; while that thread is
+// in extension code (a command word, a callback, InitExtension ...; see
+// CallOut), which may wait for the caller, the job runs on the calling
+// thread under the state lock, as do the extension's own calls meanwhile.
 bool rundebugger(const std::function<void()>& job);
 // Called, on the calling thread, when a call of another thread is queued:
 // the window program posts its event loop a call of pumpexports, so that

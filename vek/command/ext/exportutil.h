@@ -27,11 +27,11 @@ auto resultof(F f, bool (*run)(const std::function<void()>&)) -> decltype(f()) {
     }
 }
 
-// Runs f on the debugger's thread (at once when called there) and gives
-// its result; 0 or null when it could not run (the extensions close).
+// Runs f where vek's state is its own (see rundebugger) and gives its
+// result; 0 or null when it could not run (the extensions close).
 template <class F>
 auto ondebugger(F f) -> decltype(f()) {
-    if (ondebuggerthread()) return f();
+    if (ownsstate()) return f();
     return resultof(f, rundebugger);
 }
 

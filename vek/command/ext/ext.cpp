@@ -10,6 +10,7 @@
 
 #include "vek/command/control/srcpath.h"
 #include "vek/command/ext/exports.h"
+#include "vek/core/support/callbacks.h"
 #include "vek/core/support/output.h"
 
 namespace vek {
@@ -201,7 +202,10 @@ bool loadext(const std::shared_ptr<ExtensionDescriptor>& desc, bool autoload) {
     rec->lib = lib;
     x.loaded.insert(x.loaded.begin(), std::move(rec));
     platform::Library self = platform::programlibrary();
-    const int ok = init(x.mainwindow, self.handle, lib.handle);
+    const int ok = [&] {
+        CallOut out;
+        return init(x.mainwindow, self.handle, lib.handle);
+    }();
     platform::closelibrary(self);
     if (ok) return true;
     // The extension may have loaded another one meanwhile: find its record.
@@ -221,7 +225,10 @@ int extcmd(Cursor line) {
         const std::string& w = e->desc->word;
         if (w.empty() || std::strncmp(line, w.c_str(), w.size()) != 0) continue;
         e->calls.emplace_back(line);
-        if (e->desc->call) e->desc->call(line);
+        if (e->desc->call) {
+            CallOut out;
+            e->desc->call(line);
+        }
         return 1;
     }
     return 0;
@@ -245,7 +252,10 @@ void closeextensions() {
     // A CloseExtension may wait for a thread of its own that waits for us:
     // from here on such a thread's calls return at once.
     endexports();
-    for (ExtCloseFn f : closers) f();
+    for (ExtCloseFn f : closers) {
+        CallOut out;
+        f();
+    }
 }
 
 bool closeextension(LoadedExtension* ext) {
@@ -255,7 +265,10 @@ bool closeextension(LoadedExtension* ext) {
     ExtCloseFn close = ext->close;
     x.loaded.erase(it);
     shutexports(true);
-    close();
+    {
+        CallOut out;
+        close();
+    }
     shutexports(false);
     return true;
 }

@@ -6,7 +6,9 @@
 // callback can register, unregister or fire other lists safely.
 #include "vek/core/support/callbacks.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "vek/core/support/symbols.h"
 
@@ -37,9 +39,23 @@ struct WalkDepth {
     WalkDepth& operator=(const WalkDepth&) = delete;
 };
 
+// The lists firing now. A list fires once at a time: a command that one of
+// its callbacks runs (an update callback that prints a variable) does not
+// fire that list again, which would call the callback over and over.
+std::vector<const void*> firing;
+
+struct Firing {
+    explicit Firing(const void* list) { firing.push_back(list); }
+    ~Firing() { firing.pop_back(); }
+    Firing(const Firing&) = delete;
+    Firing& operator=(const Firing&) = delete;
+};
+
 // Walks a list, dropping removed nodes and calling call(node) for live ones.
 template <class Node, class Call>
 void walk(Node*& head, Call call) {
+    if (std::find(firing.begin(), firing.end(), &head) != firing.end()) return;
+    Firing guard(&head);
     WalkDepth depth;
     const bool outermost = walking == 1;
     Node** link = &head;
@@ -54,7 +70,10 @@ void walk(Node*& head, Call call) {
             }
             continue;
         }
-        call(*node);
+        {
+            CallOut out;
+            call(*node);
+        }
         link = &node->next;
     }
 }
@@ -89,7 +108,20 @@ void firenotify(NotifyCallback*& head, A... args) {
     walk(head, [&](NotifyCallback& node) { reinterpret_cast<Fn>(node.fn)(args...); });
 }
 
+int (*calloutleave)() = nullptr;
+void (*calloutback)(int) = nullptr;
+
 }  // namespace
+
+void setcallouthooks(int (*leave)(), void (*back)(int)) {
+    calloutleave = leave;
+    calloutback = back;
+}
+
+CallOut::CallOut() : token_(calloutleave ? calloutleave() : -1) {}
+CallOut::~CallOut() {
+    if (calloutback && token_ != -1) calloutback(token_);
+}
 
 bool MemoryHook::applies(uint32_t address, uint32_t kind) const {
     if ((mask & kind) == 0) return false;

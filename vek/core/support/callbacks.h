@@ -4,6 +4,8 @@
 // marks a node; the next firing of its list unlinks and frees it, so a list
 // is never changed under a walk and a callback may register or unregister
 // while its list fires (a node added during a walk is not reached by it).
+// A list does not fire again while it fires (from a command its callback
+// runs): one firing calls each callback once.
 #pragma once
 
 #include <cstdint>
@@ -91,6 +93,24 @@ void UnRegisterResetFunction();
 void UnRegisterStatusFunction();
 void UnRegisterSessionFunction();
 void UnRegisterUpdateFunction();
+
+// Every call of vek into extension code (a callback, a command word,
+// InitExtension ...) goes through a CallOut. The command floor sets what
+// happens around it: while vek's thread is in the extension, a thread of the
+// extension's own may be served (see vek/command/ext/exports.h). leave
+// returns what back needs to undo it (-1: nothing); without hooks nothing
+// happens.
+void setcallouthooks(int (*leave)(), void (*back)(int));
+class CallOut {
+public:
+    CallOut();
+    ~CallOut();
+    CallOut(const CallOut&) = delete;
+    CallOut& operator=(const CallOut&) = delete;
+
+private:
+    int token_;
+};
 
 // The count passed to the cycle callbacks is the value of ".time" (0 when
 // that symbol is not defined).

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "toollib/floatword.h"
 #include "vek/core/support/text.h"
 
 namespace vek {
@@ -85,12 +86,7 @@ int32_t rawbytes(char* field, uint32_t value, int bytes) {
 
 }  // namespace
 
-uint32_t dblfield(double d) {
-    if (!std::isfinite(d)) return 0;
-    if (d >= 2147483647.0) return 0x7fffffffu;
-    if (d <= -2147483648.0) return 0x80000000u;
-    return static_cast<uint32_t>(static_cast<int32_t>(d));
-}
+uint32_t dblfield(double d) { return tl::floatword(d); }
 
 void fmtsink(FmtSinkFn sink, void* context, const char* format, FmtArgs argv) {
     ArgReader args{argv};

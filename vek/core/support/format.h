@@ -42,8 +42,8 @@ struct FmtArg {
 
 using FmtArgs = std::span<const FmtArg>;
 
-// The 32-bit number a double stands for in a number field: truncated
-// toward zero, held to the signed 32-bit range (NaN and infinities: 0).
+// The 32-bit number a double stands for in a number field: converted as
+// the compiled code converts it (tl::floatword).
 uint32_t dblfield(double d);
 
 // Receives each piece of output: a literal run, one pad character, or a field.
