@@ -619,6 +619,50 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {1, 0, 1, 1, 0, 0, 0, 7777, 7777, 0, -1110966273, 1043857408}, true},
+    // a chain of conversions between int, unsigned, short, char, float and
+    // double keeps every step, also where the constants of a sum cancel
+    {"ConversionChainsKeepEveryStep",
+     "int r[25];\n"
+     "unsigned gu = 4000000000u; unsigned long gul = 4000000000u;\n"
+     "float gf = 3e9f; double gd = -5.75;\n"
+     "static float sf = -7.5f; static double sd = 3000000000.5;\n"
+     "float fa[3] = {300.5f, -2.25f, 2e9f}; double da[3] = {-300.25, 65537.5, 4e9};\n"
+     "struct P { float f; double d; } pm = {-40000.5f, 2147483648.0}, *pp = &pm;\n"
+     "double f1(void) { double hs = 0.25; hs = hs * 0.5 + (double)(int)(((int)(((unsigned)(((unsigned)(\n"
+     "    ((unsigned)32768u) * (unsigned)((unsigned long)gul))) + (unsigned)((int)(((unsigned)1) |\n"
+     "    (unsigned)((unsigned char)0xff00))))) + (unsigned)((short)-1)))); return hs; }\n"
+     "float f2(unsigned u) { return (float)(int)((u + 1u) + (unsigned)-1); }\n"
+     "double f3(unsigned u) { return (double)(int)(u * 32768u + 7u) + (double)(int)((u + 3u) - 3u); }\n"
+     "int c1(float x, double y) { static float slf = 3e9f; static double sld = -3.5; float lf = x; double ld = y;\n"
+     "    return (int)(unsigned)lf + (int)(unsigned)slf * 3 + (int)(unsigned)(int)ld + (int)(unsigned)sld; }\n"
+     "int c2(int a, int b, int c, int d, int e, int f, int g, int h, int i, float sx, double sy) {\n"
+     "    return (int)(unsigned)sx + (int)(unsigned)(int)sy + a + b + c + d + e + f + g + h + i;\n"
+     "}\n"
+     "int main(void) {\n"
+     "    double d; float f;\n"
+     "    d = f1(); r[0] = (int)(d / 1024);\n"
+     "    r[1] = (int)f2(gu); r[2] = (int)(f3(gu) / 4);\n"
+     "    r[3] = (int)(unsigned)gf; r[4] = (int)(unsigned)sd; r[5] = (int)(unsigned)da[2]; r[6] = (int)(unsigned)pp->d;\n"
+     "    r[7] = (int)(unsigned)(int)gd; r[8] = (unsigned char)(int)fa[0]; r[9] = (short)(int)da[1];\n"
+     "    r[10] = (unsigned short)(int)pp->f; r[11] = (signed char)(unsigned)(int)sf;\n"
+     "    r[12] = c1(3e9f, -9.5);\n"
+     "    d = (double)(unsigned)(int)gd; r[13] = (int)(d / 1024);\n"
+     "    f = (float)(unsigned)(int)fa[1]; r[14] = (int)(f / 1024);\n"
+     "    d = (double)(int)(unsigned)sd; r[15] = (int)d;\n"
+     "    f = (float)(int)(unsigned)gf; r[16] = (int)f;\n"
+     "    d = (double)(short)(unsigned)da[1]; r[17] = (int)d;\n"
+     "    f = (float)(unsigned short)(int)pp->f; r[18] = (int)f;\n"
+     "    d = (double)(float)(int)(unsigned)fa[2]; r[19] = (int)d;\n"
+     "    d = (double)(int)(float)(gu >> 2); r[20] = (int)(d / 4);\n"
+     "    f = (float)(int)(double)(unsigned)((gu >> 1) + 1u - 1u); r[21] = (int)(f / 1024);\n"
+     "    d = (double)(unsigned)(signed char)(int)fa[1]; r[22] = (int)(d / 1024);\n"
+     "    r[23] = (int)(unsigned)(short)(int)da[0];\n"
+     "    r[24] = c2(1, 2, 3, 4, 5, 6, 7, 8, 9, 3e9f, -2.5);\n"
+     "    return 0;\n"
+     "}\n",
+     {-1769471, -294967296, -526726654, -1294967296, -1294967296, -294967296, -2147483648, -5, 44, 1, 25536, -7,
+      -884901900, 4194303, 4194304, -1294967296, -1294967296, 1, 25536, 2000000000, 250000000, 1953125, 4194303,
+      -300, -1294967253}, true},
     {"CountedLoopsPastTheBranchReach", longloops(1100), {64281824, 0, 0, 2029830008}},
     // expressions whose evaluation orders have to be searched at every level
     {"RightNestedDivisions", divisions(40), {490, 0}},
