@@ -663,6 +663,45 @@ const std::vector<Program>& programs() {
      {-1769471, -294967296, -526726654, -1294967296, -1294967296, -294967296, -2147483648, -5, 44, 1, 25536, -7,
       -884901900, 4194303, 4194304, -1294967296, -1294967296, 1, 25536, 2000000000, 250000000, 1953125, 4194303,
       -300, -1294967253}, true},
+    // a float or double stored into an integer or bit-field place whose
+    // address needs a call, and an integer expression that repeats an
+    // operand converted to double
+    {"FloatingStoredThroughACalledIndex",
+     "int r[20];\n"
+     "int idi(int x) { return x; }\n"
+     "float idf(float x) { return x; }\n"
+     "float gfl = 3.75f; double gdl = -6.5; unsigned gu = 7; short gs = 3; double hs;\n"
+     "static float sfl = -9.25f; static double sdl = 12.5;\n"
+     "struct M { int m[3]; unsigned char c[2]; } gm, *ps = &gm;\n"
+     "struct B { unsigned a : 3; unsigned b : 31; } bf[2];\n"
+     "int a[3]; unsigned short us[3];\n"
+     "void f(float pf, double pd) {\n"
+     "    static float slf = 5.5f; static double sld = 100.25;\n"
+     "    float lf = pf * 2; double ld = pd;\n"
+     "    int la[3]; signed char lc[3];\n"
+     "    a[idi(1)] = gfl; r[0] = a[1];\n"
+     "    *(a + idi(2)) = sfl; r[1] = a[2];\n"
+     "    ps->m[idi(1)] = lf; r[2] = gm.m[1];\n"
+     "    ps->c[idi(0)] = slf; r[3] = gm.c[0];\n"
+     "    bf[idi(0)].a = idf(6.5f); r[4] = bf[0].a;\n"
+     "    bf[idi(1)].b = lf * 3; r[5] = bf[1].b;\n"
+     "    la[idi(1)] = pf; r[6] = la[1];\n"
+     "    lc[idi(2)] = -sfl; r[7] = lc[2];\n"
+     "    us[idi(0)] = lf; r[8] = us[0];\n"
+     "    a[idi(0)] = gdl; r[9] = a[0];\n"
+     "    la[idi(0)] = sdl; r[10] = la[0];\n"
+     "    ps->m[idi(2)] = sld; r[11] = gm.m[2];\n"
+     "    bf[idi(0)].a = ld; r[12] = bf[0].a;\n"
+     "    bf[idi(1)].b = pd * 3; r[13] = bf[1].b;\n"
+     "    lc[idi(0)] = ld; r[14] = lc[0];\n"
+     "    hs = (double)(int)((gu * (unsigned)gs) & (unsigned)gs); r[15] = (int)hs;\n"
+     "    hs = (float)(int)((gu * (unsigned)gs) | (unsigned)gs); r[16] = (int)hs;\n"
+     "    us[idi(2)] = idf(70000.5f) - 10000; r[17] = us[2];\n"
+     "    a[idi(2)] = idf(-2.5f) * lf; r[18] = a[2];\n"
+     "    la[idi(2)] = ld * lf; r[19] = la[2];\n"
+     "}\n"
+     "int main(void) { f(2.25f, 3.5); return 0; }\n",
+     {3, -9, 4, 5, 6, 13, 2, 9, 4, -6, 12, 100, 3, 10, 3, 1, 23, 60000, -11, 15}, true},
     {"CountedLoopsPastTheBranchReach", longloops(1100), {64281824, 0, 0, 2029830008}},
     // expressions whose evaluation orders have to be searched at every level
     {"RightNestedDivisions", divisions(40), {490, 0}},
