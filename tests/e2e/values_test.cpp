@@ -702,6 +702,25 @@ const std::vector<Program>& programs() {
      "}\n"
      "int main(void) { f(2.25f, 3.5); return 0; }\n",
      {3, -9, 4, 5, 6, 13, 2, 9, 4, -6, 12, 100, 3, 10, 3, 1, 23, 60000, -11, 15}, true},
+    // a division by a variable whose known value is 0, where it is never
+    // executed
+    {"DivisionsByKnownZerosNeverRun",
+     "int r[8];\n"
+     "int g0;\n"
+     "int main(void) {\n"
+     "    int n = 0, x = 0; unsigned u = 0; int k = 7;\n"
+     "    if (n != 0) r[0] = 100 / n;\n"
+     "    if (n) r[1] = 100 % n;\n"
+     "    if (x) r[2] = x / x + x % x;\n"
+     "    if (u) { k /= u; k %= u; }\n"
+     "    r[3] = k;\n"
+     "    r[4] = n ? 100 / n : -1;\n"
+     "    n = 5; r[5] = 100 / n;\n"
+     "    g0 = 0; if (g0) r[6] = 7 / g0;\n"
+     "    r[7] = x + 1;\n"
+     "    return 0;\n"
+     "}\n",
+     {0, 0, 0, 7, -1, 20, 0, 1}, true},
     {"CountedLoopsPastTheBranchReach", longloops(1100), {64281824, 0, 0, 2029830008}},
     // expressions whose evaluation orders have to be searched at every level
     {"RightNestedDivisions", divisions(40), {490, 0}},
