@@ -537,6 +537,12 @@ RegSet genasgn(Gen& G, GenNode* n, uint32_t w, RegSet s, uint32_t d) {
             if (setvalid(p)) t = genexpr(G, L, d | W_DEST, p, L->typecode());
             if (!setvalid(t)) return t;
             if (n->loc.reg & kPushedBit) {
+                // the place's address (a call's result) may have taken the
+                // register the value was in: the value comes back in another
+                uint8_t was = n->loc.reg & 0x7F;
+                if (was >= gpr(3) && was <= gpr(12) && !setin(t, was))
+                    if (uint8_t other = firstfree(G, t, static_cast<uint8_t>(gpr(3) + G.fn.liveargs), gpr(12)))
+                        n->loc.reg = other | kPushedBit;
                 t = popvalue(G, n, t, 1, nullptr);
                 if (!setvalid(t)) return t;
             }
@@ -752,12 +758,14 @@ InsnNode* genvoid(Gen& G, GenNode* e) {
     G.ex.size = 0;
     RegSet s = statementset(G);
     // bound subexpressions hold registers that the rest may lack: a statement
-    // whose code takes too long to find with them is made without
+    // whose code takes too long to find with them, or cannot be found with
+    // them, is made without
     GenNode* plain = G.opt.nc ? nullptr : copytree(G, e);
     bool bound = !G.opt.nc && cse(G, e);
     auto attempt = [&](GenNode* tree) {
         return bounded(G, tree, [&] {
             RegSet r = genexpr(G, tree, W_NOVALUE, s, tree->typecode());
+            if (!setvalid(r) && bound && tree != plain) throw TooComplex{};
             if (!setvalid(r)) genpanic(G, "VOID");
             RegSet a = r, b = s;
             setand(a, G.regs.base);

@@ -214,6 +214,9 @@ GenNode* foldadd(GenNode* n) {
     if (isintconst(R) && L->op == ir::O_ADD && sameclass(L, n) && isaddrconst(L->right)) {
         L->right->value =
             static_cast<int32_t>(static_cast<uint32_t>(L->right->value) + static_cast<uint32_t>(R->value));
+        // the sum is of the outer type: (int)(u + 1u) + -1 stays an int
+        L->type = n->type;
+        L->attr = n->attr;
         n = L;
     }
     // the constant of an inner addition moves to the top

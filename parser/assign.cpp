@@ -337,7 +337,7 @@ ExprNode* assignbody(Parser& P, ExprNode* e) {
         nextstamp(P);
         s->flags |= sf::Assigned;
     }
-    replaceconst(P, &e->right);
+    replaceconst(P, &e->right, as == 84 || as == 85);
     uint16_t tc = tcode(t);
     // checked before the known value narrows a constant in place
     if (P.opt.warnlevel) checkrange(P, as, t->type, e->right);

@@ -599,7 +599,7 @@ ExprNode* binop(Parser& P, ExprNode* e) {
     if (isassignop(e->op)) return chainedzero(P, assignop(P, e));
     RewriteDepth depth(P);
     replaceconst(P, &e->left);
-    replaceconst(P, &e->right);
+    replaceconst(P, &e->right, e->op == 68 || e->op == 69);
     ExprNode* l = e->left;
     ExprNode* r = e->right;
     uint16_t lc = tcode(l), rc = tcode(r);

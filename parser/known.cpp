@@ -321,7 +321,7 @@ void forgetvalue(Parser& P, ExprNode* e) {
     if (e && (e->op == opc::Ind || iscontents(e))) forgetall(P);
 }
 
-ExprNode* replaceconst(Parser& P, ExprNode** slot) {
+ExprNode* replaceconst(Parser& P, ExprNode** slot, bool keepzero) {
     ExprNode* e = *slot;
     if (!e || P.opt.nc || P.ex.nclevel) return e;
     uint16_t c = tcode(e);
@@ -377,6 +377,8 @@ ExprNode* replaceconst(Parser& P, ExprNode** slot) {
         }
     }
     if (!candidate) return e;
+    if (keepzero && isintconst(candidate) && ty::isinteger(c) && narrowvalue(P, candidate->value, e->type) == 0)
+        return e;
     ExprNode* copy = copyleaf(P, candidate);
     copy->nflags = 0;
     if (fieldrecord) copy->type = P.types.sint;

@@ -698,7 +698,10 @@ ExprNode* binop(Parser& P, ExprNode* e);
 // assign.cpp: = and the compound assignments, postfix ++ and --.
 ExprNode* assignop(Parser& P, ExprNode* e);
 // known.cpp: constant replacement and the known-value list.
-ExprNode* replaceconst(Parser& P, ExprNode** slot);
+// keepzero: an integer divisor whose known value is zero stays as written;
+// only a zero the user wrote is refused as "zero divide", and a division
+// that known values make unreachable still builds.
+ExprNode* replaceconst(Parser& P, ExprNode** slot, bool keepzero = false);
 ExprNode* knownvalue(Parser& P, ExprNode* e);
 void recordvalue(Parser& P, ExprNode* assign, ExprNode* value);
 void forgetvalue(Parser& P, ExprNode* e);

@@ -762,6 +762,108 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {2143289344, 2146959360, 2143289344, 2146959360, 2143289344, 2146959360, 2143289344, 2146959360, 2143289344, 2146959360, -4194304, -524288, 2143289344, 2146959360, 2143289344, 2146959360, 2143289344, 2146959360, -4194304, -524288, 2143289344, 2146959360, 2143289344, 2146959360, 2143289344, 2146959360, 2143289344, 2146959360}, true},
+    // a chain of conversions between int, unsigned, short, char, float and
+    // double keeps every step, also where the constants of a sum cancel
+    {"ConversionChainsKeepEveryStep",
+     "int r[25];\n"
+     "unsigned gu = 4000000000u; unsigned long gul = 4000000000u;\n"
+     "float gf = 3e9f; double gd = -5.75;\n"
+     "static float sf = -7.5f; static double sd = 3000000000.5;\n"
+     "float fa[3] = {300.5f, -2.25f, 2e9f}; double da[3] = {-300.25, 65537.5, 4e9};\n"
+     "struct P { float f; double d; } pm = {-40000.5f, 2147483648.0}, *pp = &pm;\n"
+     "double f1(void) { double hs = 0.25; hs = hs * 0.5 + (double)(int)(((int)(((unsigned)(((unsigned)(\n"
+     "    ((unsigned)32768u) * (unsigned)((unsigned long)gul))) + (unsigned)((int)(((unsigned)1) |\n"
+     "    (unsigned)((unsigned char)0xff00))))) + (unsigned)((short)-1)))); return hs; }\n"
+     "float f2(unsigned u) { return (float)(int)((u + 1u) + (unsigned)-1); }\n"
+     "double f3(unsigned u) { return (double)(int)(u * 32768u + 7u) + (double)(int)((u + 3u) - 3u); }\n"
+     "int c1(float x, double y) { static float slf = 3e9f; static double sld = -3.5; float lf = x; double ld = y;\n"
+     "    return (int)(unsigned)lf + (int)(unsigned)slf * 3 + (int)(unsigned)(int)ld + (int)(unsigned)sld; }\n"
+     "int c2(int a, int b, int c, int d, int e, int f, int g, int h, int i, float sx, double sy) {\n"
+     "    return (int)(unsigned)sx + (int)(unsigned)(int)sy + a + b + c + d + e + f + g + h + i;\n"
+     "}\n"
+     "int main(void) {\n"
+     "    double d; float f;\n"
+     "    d = f1(); r[0] = (int)(d / 1024);\n"
+     "    r[1] = (int)f2(gu); r[2] = (int)(f3(gu) / 4);\n"
+     "    r[3] = (int)(unsigned)gf; r[4] = (int)(unsigned)sd; r[5] = (int)(unsigned)da[2]; r[6] = (int)(unsigned)pp->d;\n"
+     "    r[7] = (int)(unsigned)(int)gd; r[8] = (unsigned char)(int)fa[0]; r[9] = (short)(int)da[1];\n"
+     "    r[10] = (unsigned short)(int)pp->f; r[11] = (signed char)(unsigned)(int)sf;\n"
+     "    r[12] = c1(3e9f, -9.5);\n"
+     "    d = (double)(unsigned)(int)gd; r[13] = (int)(d / 1024);\n"
+     "    f = (float)(unsigned)(int)fa[1]; r[14] = (int)(f / 1024);\n"
+     "    d = (double)(int)(unsigned)sd; r[15] = (int)d;\n"
+     "    f = (float)(int)(unsigned)gf; r[16] = (int)f;\n"
+     "    d = (double)(short)(unsigned)da[1]; r[17] = (int)d;\n"
+     "    f = (float)(unsigned short)(int)pp->f; r[18] = (int)f;\n"
+     "    d = (double)(float)(int)(unsigned)fa[2]; r[19] = (int)d;\n"
+     "    d = (double)(int)(float)(gu >> 2); r[20] = (int)(d / 4);\n"
+     "    f = (float)(int)(double)(unsigned)((gu >> 1) + 1u - 1u); r[21] = (int)(f / 1024);\n"
+     "    d = (double)(unsigned)(signed char)(int)fa[1]; r[22] = (int)(d / 1024);\n"
+     "    r[23] = (int)(unsigned)(short)(int)da[0];\n"
+     "    r[24] = c2(1, 2, 3, 4, 5, 6, 7, 8, 9, 3e9f, -2.5);\n"
+     "    return 0;\n"
+     "}\n",
+     {-1769471, -294967296, -526726654, -1294967296, -1294967296, -294967296, -2147483648, -5, 44, 1, 25536, -7,
+      -884901900, 4194303, 4194304, -1294967296, -1294967296, 1, 25536, 2000000000, 250000000, 1953125, 4194303,
+      -300, -1294967253}, true},
+    // a float or double stored into an integer or bit-field place whose
+    // address needs a call, and an integer expression that repeats an
+    // operand converted to double
+    {"FloatingStoredThroughACalledIndex",
+     "int r[20];\n"
+     "int idi(int x) { return x; }\n"
+     "float idf(float x) { return x; }\n"
+     "float gfl = 3.75f; double gdl = -6.5; unsigned gu = 7; short gs = 3; double hs;\n"
+     "static float sfl = -9.25f; static double sdl = 12.5;\n"
+     "struct M { int m[3]; unsigned char c[2]; } gm, *ps = &gm;\n"
+     "struct B { unsigned a : 3; unsigned b : 31; } bf[2];\n"
+     "int a[3]; unsigned short us[3];\n"
+     "void f(float pf, double pd) {\n"
+     "    static float slf = 5.5f; static double sld = 100.25;\n"
+     "    float lf = pf * 2; double ld = pd;\n"
+     "    int la[3]; signed char lc[3];\n"
+     "    a[idi(1)] = gfl; r[0] = a[1];\n"
+     "    *(a + idi(2)) = sfl; r[1] = a[2];\n"
+     "    ps->m[idi(1)] = lf; r[2] = gm.m[1];\n"
+     "    ps->c[idi(0)] = slf; r[3] = gm.c[0];\n"
+     "    bf[idi(0)].a = idf(6.5f); r[4] = bf[0].a;\n"
+     "    bf[idi(1)].b = lf * 3; r[5] = bf[1].b;\n"
+     "    la[idi(1)] = pf; r[6] = la[1];\n"
+     "    lc[idi(2)] = -sfl; r[7] = lc[2];\n"
+     "    us[idi(0)] = lf; r[8] = us[0];\n"
+     "    a[idi(0)] = gdl; r[9] = a[0];\n"
+     "    la[idi(0)] = sdl; r[10] = la[0];\n"
+     "    ps->m[idi(2)] = sld; r[11] = gm.m[2];\n"
+     "    bf[idi(0)].a = ld; r[12] = bf[0].a;\n"
+     "    bf[idi(1)].b = pd * 3; r[13] = bf[1].b;\n"
+     "    lc[idi(0)] = ld; r[14] = lc[0];\n"
+     "    hs = (double)(int)((gu * (unsigned)gs) & (unsigned)gs); r[15] = (int)hs;\n"
+     "    hs = (float)(int)((gu * (unsigned)gs) | (unsigned)gs); r[16] = (int)hs;\n"
+     "    us[idi(2)] = idf(70000.5f) - 10000; r[17] = us[2];\n"
+     "    a[idi(2)] = idf(-2.5f) * lf; r[18] = a[2];\n"
+     "    la[idi(2)] = ld * lf; r[19] = la[2];\n"
+     "}\n"
+     "int main(void) { f(2.25f, 3.5); return 0; }\n",
+     {3, -9, 4, 5, 6, 13, 2, 9, 4, -6, 12, 100, 3, 10, 3, 1, 23, 60000, -11, 15}, true},
+    // a division by a variable whose known value is 0, where it is never
+    // executed
+    {"DivisionsByKnownZerosNeverRun",
+     "int r[8];\n"
+     "int g0;\n"
+     "int main(void) {\n"
+     "    int n = 0, x = 0; unsigned u = 0; int k = 7;\n"
+     "    if (n != 0) r[0] = 100 / n;\n"
+     "    if (n) r[1] = 100 % n;\n"
+     "    if (x) r[2] = x / x + x % x;\n"
+     "    if (u) { k /= u; k %= u; }\n"
+     "    r[3] = k;\n"
+     "    r[4] = n ? 100 / n : -1;\n"
+     "    n = 5; r[5] = 100 / n;\n"
+     "    g0 = 0; if (g0) r[6] = 7 / g0;\n"
+     "    r[7] = x + 1;\n"
+     "    return 0;\n"
+     "}\n",
+     {0, 0, 0, 7, -1, 20, 0, 1}, true},
     {"CountedLoopsPastTheBranchReach", longloops(1100), {64281824, 0, 0, 2029830008}},
     // expressions whose evaluation orders have to be searched at every level
     {"RightNestedDivisions", divisions(40), {490, 0}},

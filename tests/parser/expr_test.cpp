@@ -110,6 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ExprCase{"division by zero is reported once, where it stands", "10 / 0; x % 0",
                  {"(/ int 10:int 0:int)", "(% int x:int 0:int)"}, {}, at("3", "zero divide") + at("10", "zero modulus")},
+        ExprCase{"a divisor known to be zero is kept: only a written zero is refused", "x = 0; x + 5; 100 / x; 7 % x; y /= x",
+                 {"(= int x:int 0:int)", "5:int", "(/ int 100:int x:int)", "(% int 7:int x:int)", "(/= int y:int x:int)"}},
         ExprCase{"mixed signedness folds as C does", "-1 < 1u; -1 < 1; 0u - 1 > 0; (unsigned char)200 < -1",
                  {"0:int", "1:int", "1:int", "0:int"}},
         ExprCase{"the same with -sa", "-1 < 1u", {"0:int"}, {"-sa"}},
