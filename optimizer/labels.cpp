@@ -61,16 +61,26 @@ InsnNode* findlabel(const Unit& u, std::string_view name) {
     return nullptr;
 }
 
+// Takes a label out of the unit's list; a sweep that stands on it goes on
+// from the label before it (or the first one).
+void unlistlabel(Unit& u, InsnNode* label) {
+    InsnNode* prior = nullptr;
+    InsnNode** p = &u.labels;
+    while (*p && *p != label) {
+        prior = *p;
+        p = &(*p)->nextlabel;
+    }
+    if (*p) *p = label->nextlabel;
+    if (u.sweepat == label) u.sweepat = prior ? prior : u.labels;
+    label->nextlabel = nullptr;
+    label->rec.reset();
+}
+
 // A label without references: a kept one becomes a text line, any other
 // one is deleted.
 void droplabel(Optimizer& o, InsnNode* label) {
     if (label->isvolatile()) {
-        Unit& u = o.unit;
-        InsnNode** p = &u.labels;
-        while (*p && *p != label) p = &(*p)->nextlabel;
-        if (*p) *p = label->nextlabel;
-        label->nextlabel = nullptr;
-        label->rec.reset();
+        unlistlabel(o.unit, label);
         label->kind = static_cast<uint16_t>((label->kind & ~(KLabel | KVisited | KScanned)) | KText);
         label->gprread = label->crread = 0;
     } else {
@@ -176,13 +186,7 @@ void linkbranch(Optimizer& o, InsnNode* n) {
 
 InsnNode* delinsn(Optimizer& o, InsnNode* n) {
     Unit& u = o.unit;
-    if (n->islabel()) {
-        InsnNode** p = &u.labels;
-        while (*p && *p != n) p = &(*p)->nextlabel;
-        if (*p) *p = n->nextlabel;
-        n->nextlabel = nullptr;
-        n->rec.reset();
-    }
+    if (n->islabel()) unlistlabel(u, n);
     if (n->isinsn() && n->link) {
         InsnNode* target = n->link;
         n->link = nullptr;

@@ -254,6 +254,7 @@ struct Unit {
     InsnNode* head = nullptr;
     InsnNode* tail = nullptr;
     InsnNode* labels = nullptr;   // first label of the list, in line order
+    InsnNode* sweepat = nullptr;  // the label the block passes look at
     InsnNode* dentry = nullptr;   // the ".dentry" line
     InsnNode* entry = nullptr;    // the entry label
     uint32_t keepmask = 0;

@@ -95,7 +95,7 @@ void Unit::clear() {
         delete n;
         n = next;
     }
-    head = tail = labels = dentry = entry = nullptr;
+    head = tail = labels = sweepat = dentry = entry = nullptr;
     framestaken = -1;
     keepmask = 0;
     deferred = 0;
@@ -251,24 +251,34 @@ struct Driver {
         if (platform::interrupted()) throw Stop{};
     }
 
-    // Block passes on every label until a sweep changes nothing.
+    // Block passes on every label until a sweep changes nothing. After a
+    // change the sweep goes on at the label it changed (at the one before
+    // it when the change deleted it), so that its time follows the number
+    // of labels and not that times the number of changes; a change that
+    // gives an earlier label more to do is found by the next sweep.
     bool blockphase() {
         bool any = false;
+        Unit& u = o.unit;
         for (;;) {
             mergelabels(o);
             bool swept = false;
-            // a change may delete the label: the sweep ends before it is read again
-            for (InsnNode* l = o.unit.labels; l && !swept;) {
-                InsnNode* next = l->nextlabel;
+            u.sweepat = u.labels;
+            while (InsnNode* l = u.sweepat) {
+                bool hit = false;
                 for (const BlockPassDef& p : o.passes.block) {
                     before();
                     if (p.fn(o, l)) {
-                        changed();
-                        swept = any = true;
+                        hit = true;
                         break;
                     }
                 }
-                if (!swept) l = next;
+                if (!hit) {
+                    u.sweepat = l->nextlabel;
+                    continue;
+                }
+                swept = any = true;
+                changed();
+                mergelabels(o);
             }
             if (!swept) return any;
         }

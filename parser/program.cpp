@@ -77,15 +77,14 @@ void cantcreate(Parser& P, const char* name, const char* what = "can't create") 
 
 // Puts the output in place (or flushes the standard output); false when a
 // write failed on the way: that is reported, and nothing of the file is
-// left. A run with errors leaves no intermediate file that the next pass
-// could take for a whole one, not even an older one of that name.
+// left. A refused run (one with errors) writes no file: the one that had
+// the name stays as it was, as after a failed write.
 bool closeoutput(Parser& P, bool keep) {
     bool written = true;
     if (P.out && P.out != stdout) {
         P.out = nullptr;
         if (!keep) {
             P.outfile.discard();
-            platform::removeregularfile(P.outfile.target());
         } else if (!P.outfile.commit()) {
             cantcreate(P, P.opt.output, "can't write");
             written = false;
@@ -290,7 +289,7 @@ int runfront(int argc, char** argv, RunHooks& hooks) {
     if (hooks.atend) hooks.atend(P);
 
     if (o.md) std::fputc('\n', stdout);
-    bool written = closeoutput(P, o.e || !P.errors);
+    bool written = closeoutput(P, !P.errors);
     int status = finishrun(P);
     return written ? status : 1;
 }

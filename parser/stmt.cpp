@@ -1017,7 +1017,9 @@ StmtNode* parseblock(Parser& P, StmtNode* loop, StmtNode* breaktarget, StmtNode*
             if (!(p->flags & sf::Promoted)) continue;
             uint16_t code = codeof(p->type);
             if (code == ty::Float) {
-                if (!(p->flags & sf::Referenced)) continue;
+                // the debugger reads every parameter its record describes as float
+                bool described = P.opt.x && !P.opt.xd;
+                if (!(p->flags & sf::Referenced) && !described) continue;
                 p->flags |= sf::Untracked;
                 ExprNode* from = newexpr(P, opc::Leaf);
                 from->leafbits = leaf::Contents | leaf::Symbol;

@@ -72,16 +72,26 @@ TEST(Program, ErrorFileCollectsDiagnostics) {
     EXPECT_FALSE(s.exists("err2.txt")) << "an error file without errors is removed";
 }
 
-TEST(Program, ErrorsRemoveOnlyTheIntermediateFile) {
+TEST(Program, ErrorsLeaveTheOldOutput) {
     Scratch s;
     s.write("t.c", "int int a;\n");
     RunResult r = runcpppc({"-o", "t.ir", "t.c"});
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(s.exists("t.ir")) << "the next pass must not take it for a whole file";
+    struct Case {
+        std::vector<std::string> args;
+        const char* output;
+    };
+    s.write("b.c", "int f(int x) { break; }\n");
     s.write("e.c", "#error stop\nint a;\n");
-    r = runcpppc({"-e", "-o", "e.i", "e.c"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(s.read("e.i"), "int a;\n") << "the preprocessed text stays";
+    for (const Case& c : {Case{{"-o", "t.ir", "t.c"}, "t.ir"}, Case{{"-o", "b.ir", "b.c"}, "b.ir"},
+                          Case{{"-e", "-o", "e.i", "e.c"}, "e.i"}, Case{{"-e", "-o", "f.i", "+ee.txt", "e.c"}, "f.i"}}) {
+        s.write(c.output, "OLD\n");
+        r = runprogram("cpppc", cpppc::run, c.args, true);  // the old file is no intermediate file
+        EXPECT_EQ(r.status, 1) << c.output;
+        EXPECT_EQ(s.read(c.output), "OLD\n") << "a refused run leaves the old file as it was: " << c.output;
+    }
+    EXPECT_EQ(s.read("e.txt"), "#error cpppc e.c:1 stop\n") << "the error file is written";
     s.write("w.c", "int a;\n");
     r = runcpppc({"-o", "w.ir", "w.c"});
     EXPECT_EQ(r.status, 0);
