@@ -504,9 +504,10 @@ TEST(IrErrors, LongNameAndBadInput) {
     EXPECT_FALSE(r.exists);
     r = irrun(s, "int " + std::string(254, 'k') + ";\n");
     EXPECT_EQ(r.status, 0) << r.err;
+    // a refused run leaves the output of the run before as it was
     r = irrun(s, "int x y;\nint z;\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_FALSE(r.exists);
+    EXPECT_TRUE(r.exists);
 }
 
 // Declaration forms of every kind go through with status 0 and decode to
