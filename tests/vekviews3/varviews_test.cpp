@@ -156,7 +156,7 @@ TEST(VarWindows, LocalsSplitAndRebuild) {
     EXPECT_EQ(one.pane(1), nullptr);
     VarWindow two(TreeKind::Locals, true, m.source(), nullptr);
     ASSERT_NE(two.pane(1), nullptr);   // core 1 below
-    two.refreshlocals(1, {&f, 0x100, true}, [](const VarRecord&) { return VarPlace{false, false, 0x200u}; });
+    two.refreshlocals(1, {&f, 0x100, true}, [](const VarRecord&) { return VarPlace{false, false, 0x200u, false, {}}; });
     QModelIndex head = two.pane(1)->model()->index(0, 0);
     EXPECT_EQ(head.data().toString(), QStringLiteral("f()"));
     EXPECT_EQ(two.pane(1)->model()->index(0, 0, head).data().toString(), QStringLiteral("n = 0     at 0x200       "));

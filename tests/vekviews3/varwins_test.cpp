@@ -35,7 +35,7 @@ TEST(Locals, ArgumentsUntilTheFrameIsSetUp) {
     f.vars = {winvar("n", 24, sc::Arg, 8), winvar("i", 24, sc::Aut, 12), winvar("T", 24, sc::TType)};
     f.firstlocal = 1;
     LocalsPane pane(zeros());
-    auto at = [](const VarRecord& v) { return VarPlace{false, false, 0x1000 + v.value}; };
+    auto at = [](const VarRecord& v) { return VarPlace{false, false, 0x1000 + v.value, false, {}}; };
     EXPECT_TRUE(pane.refresh({}, at));
     EXPECT_TRUE(pane.tree.roots.empty());   // no frame: empty
     EXPECT_TRUE(pane.refresh({&f, 0x1000, false}, at));
