@@ -23,7 +23,7 @@ void LocalsFill::fill(VarTree& tree, const VarAddrFn& addr) const {
     tree.frameset = frame.frameset;
     if (!frame.func || vars.empty()) return;
     VarTree::Node* head = tree.addheading(frame.func->name + "()");
-    for (const VarRecord* v : vars) tree.add(*v, addr ? addr(*v) : VarPlace{false, false, v->value}, head);
+    for (const VarRecord* v : vars) tree.add(*v, addr ? addr(*v) : VarPlace{false, false, v->value, false, {}}, head);
 }
 
 void filllocals(VarTree& tree, const LocalsFrame& frame, const VarAddrFn& addr) {
@@ -51,7 +51,7 @@ void fillglobals(VarTree& tree, const DebugInfo& di, int core, const VarAddrFn& 
         for (const auto& v : scope->vars) {
             if (v.sclass != sc::FixExt && (externsonly || v.sclass != sc::Fix)) continue;
             if (!head) head = tree.addheading(file->name);
-            tree.add(v, addr ? addr(v) : VarPlace{false, false, v.value}, head);
+            tree.add(v, addr ? addr(v) : VarPlace{false, false, v.value, false, {}}, head);
         }
     }
 }
@@ -81,7 +81,7 @@ void VarBrowsers::fill(BrowserPane& p, const BrowseState& st) {
         for (const auto& v : f->funcs.back()->vars) {
             if (v.sclass == sc::TType || v.sclass == sc::TLabel || v.sclass == sc::TGLabel) continue;
             if (!head) head = p.tree.addheading(f->name);
-            p.tree.add(v, st.addr ? st.addr(v) : VarPlace{false, false, v.value}, head);
+            p.tree.add(v, st.addr ? st.addr(v) : VarPlace{false, false, v.value, false, {}}, head);
         }
         break;
     }
