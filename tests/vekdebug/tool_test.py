@@ -401,10 +401,37 @@ for number in range(1, 13):
     if plain.R.getstate() != bare.R.getstate():
         print("FAIL the floating parts of program %d draw from the integer program's stream" % number)
         failed += 1
+# ffun changes its file's fsc: a statement that calls it and reads fsc
+# outside the call's arguments leaves it to the compiler whether the read
+# comes before the call or after it (program 8201 wrote fsc = fsc - ffun(...))
+texts += gen.Gen(8201).program().values()
+
+
+def beside(line, call, name):
+    """Whether an assignment line reads name outside the arguments of call
+    (or is a compound assignment to it) where it calls call."""
+    m = re.match(r"\s*(.*?)\s*([-+*/]?)=(?!=)(.*)$", line)
+    if not m or call + "(" not in m.group(3):
+        return False
+    value = m.group(3)
+    start = value.index(call + "(") + len(call)
+    depth, end = 0, start
+    for end in range(start, len(value)):
+        depth += {"(": 1, ")": -1}.get(value[end], 0)
+        if depth == 0:
+            break
+    outside = value[:start] + value[end + 1:]
+    return bool(re.search(r"\b%s\b" % name, outside)) or (m.group(2) != "" and m.group(1) == name)
+
+
+for line in (x for t in texts for x in t.split("\n")):
+    if beside(line, "ffun", "fsc"):
+        print("FAIL a read of fsc beside a call of ffun, whose order C leaves open: %s" % line.strip())
+        failed += 1
 missing = [what for what, pattern in SHAPES.items() if not any(re.search(pattern, t, re.M) for t in texts)]
 if missing:
     print("FAIL floating shapes no program of 1 to 12 has: %s" % missing)
     failed += 1
 
-print("%d of %d cases failed" % (failed, len(CASES) + 11 + len(ORDERS) + len(FLOATS) + 12))
+print("%d of %d cases failed" % (failed, len(CASES) + 11 + len(ORDERS) + len(FLOATS) + 13))
 sys.exit(1 if failed else 0)

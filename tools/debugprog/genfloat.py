@@ -245,9 +245,12 @@ class FloatLayer:
         elif r < 0.52:
             self.emit(ind, "%s %s= %s;" % (target, F.choice("+-*/"), self.fexpr(scope, t)))
         elif r < 0.68:
-            # a call's value, the target perhaps read before it
+            # a call's value, the target perhaps read before it; never the
+            # fsc that ffun changes: C leaves open whether such a read comes
+            # before the call or after it (the two are indeterminately
+            # sequenced), and the two compilers choose differently
             value = self.fcall(scope, t)
-            if F.random() < 0.4:
+            if F.random() < 0.4 and not (target == "fsc" and value.startswith("ffun(")):
                 value = "%s %s %s" % (target, F.choice("+-*"), value)
             self.emit(ind, "%s = %s;" % (target, value))
         elif r < 0.78 and ints:
