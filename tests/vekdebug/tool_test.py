@@ -366,6 +366,41 @@ if lines is not None and lines != [6, 0]:
     print("FAIL the writes of an int beside a float: stops %s (want [6, 0]: after s.n = 3, then the end)" % lines)
     failed += 1
 
+# a double written in two word stores one right after the other (the
+# target's way): a data breakpoint's stop after the second store is the
+# same write as the stop after the first; a store of the same line later,
+# with an instruction between, and a store on the next line are other writes
+import axes  # noqa: E402
+
+listing = axes.Build.__new__(axes.Build)
+listing.lines = {a: ("p.c", line) for a, line in ((0x100, 5), (0x104, 5), (0x108, 5), (0x10c, 5), (0x110, 6),
+                                                  (0x114, 6), (0x118, 7))}
+listing.order = sorted(listing.lines)
+
+
+def dstop(store):
+    """vek's stop after the store at an address: at the next instruction."""
+    pc = listing.order[listing.order.index(store) + 1]
+    return {"function": "f", "file": "p.c", "line": listing.lines[pc][1], "access": listing.before(pc), "pc": pc}
+
+
+for first, second, same in ((0x100, 0x104, True), (0x100, 0x108, False), (0x10c, 0x110, False),
+                            (0x110, 0x114, True), (0x104, 0x100, False)):
+    if compare.secondword(listing, dstop(first), dstop(second)) != same:
+        print("FAIL data breakpoint stops after stores at %#x then %#x: the second word of one write %s" %
+              (first, second, "missed" if same else "taken for another write"))
+        failed += 1
+
+# csmith's floating wrappers, which its header makes by a macro of several
+# lines, are written out as functions at each use (gcc gives a macro's code
+# the lines of the macro's definition)
+if os.path.exists("/usr/include/csmith/safe_math.h"):
+    header = compare.csmithheader("/usr/include/csmith")
+    if "SAFE_FLOATING" in header or not re.search(
+            r"^\s*static float safe_mul_func_float_f_f\(float a, float b\)\n\s*\{ return csmith_fabsf\(", header, re.M):
+        print("FAIL csmith's floating wrappers are not written out as functions")
+        failed += 1
+
 # the generator's floating parts: each shape is written by some of a few
 # programs, and none draws from the integer program's random stream (a
 # program's number keeps the integer program it had)
@@ -433,5 +468,5 @@ if missing:
     print("FAIL floating shapes no program of 1 to 12 has: %s" % missing)
     failed += 1
 
-print("%d of %d cases failed" % (failed, len(CASES) + 11 + len(ORDERS) + len(FLOATS) + 13))
+print("%d of %d cases failed" % (failed, len(CASES) + 11 + len(ORDERS) + len(FLOATS) + 19))
 sys.exit(1 if failed else 0)

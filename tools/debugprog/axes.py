@@ -223,9 +223,14 @@ class Build:
 
     def before(self, pc):
         """The line of the instruction before pc."""
+        previous = self.previous(pc)
+        return self.lines[previous][1] if previous is not None else None
+
+    def previous(self, pc):
+        """The address of the instruction before pc."""
         import bisect
         i = bisect.bisect_left(self.order, pc)
-        return self.lines[self.order[i - 1]][1] if i > 0 else None
+        return self.order[i - 1] if i > 0 else None
 
 
 def gdbtext(text, markers):
@@ -315,7 +320,7 @@ def vekstop(build, vek, run):
     address = int(pc[-1].strip(), 16) if pc and re.match(r"^\s*0x[0-9a-f]+$", pc[-1]) else None
     where = build.lines.get(address, (None, None))
     stop = {"function": frames[0]["function"] if frames else None, "file": where[0], "line": where[1],
-            "access": build.before(address) if address is not None else None}
+            "access": build.before(address) if address is not None else None, "pc": address}
     if address in build.starts:
         stop["entry"] = True
     if "its function has returned" in text:

@@ -82,6 +82,9 @@ RULES = {
                   "other orders, a call sees what the calls made before it left: a global that a call does not "
                   "change is compared, at its stops, with the value the calls vek made before it left in gdb's trace, "
                   "and so is what a pointer of any frame points to there",
+    "wide write": "the target writes a double in two word stores one right after the other, and vek's data "
+                  "breakpoint stops after each store, gdb's watch of the host's single store once: vek's stop right "
+                  "after the store made at its stop before, on that stop's line, is not compared",
     "statement": "a step ends at the next statement, gdb's at the next line: of the stops of vek "
                  "one after the other on one line of one frame, only the first is compared; more of them "
                  "than the line holds statements are a difference (repeated line stop)",
@@ -1030,6 +1033,17 @@ def watchtargets(name, files, texts, g, count):
     return out + rest[:max(0, count - len(out))]
 
 
+def secondword(build, before, stop):
+    """Whether a data breakpoint's stop is the one after the store right
+    after the store of its stop before (the instruction there), both of
+    one line: the second word of one write of a value wider than a word
+    (the rule "wide write")."""
+    if "end" in before or "end" in stop or before.get("pc") is None or stop.get("pc") is None:
+        return False
+    return build.previous(stop["pc"]) == before["pc"] and \
+        (before["function"], before["file"], before["access"]) == (stop["function"], stop["file"], stop["access"])
+
+
 def comparewatches(report, args, name, work, files, texts, g, count):
     """Data events on data of the program (watchtargets) against gdb's
     watchpoints: break (a change) where gdb's watch stops, with the value
@@ -1059,9 +1073,12 @@ def comparewatches(report, args, name, work, files, texts, g, count):
                     try:
                         axes.goto(vek, at)
                         said = vek.ask([command])[0]
-                        stops, values = [], []
-                        for _ in range(WATCH_STOPS):
+                        stops, values, halves = [], [], 0
+                        while len(stops) < WATCH_STOPS and halves <= WATCH_STOPS:
                             stop, _ = axes.vekstop(b, vek, "go")
+                            if access and stops and secondword(b, stops[-1], stop):
+                                halves += 1
+                                continue
                             stops.append(stop)
                             if "end" in stop:
                                 break
@@ -1070,6 +1087,7 @@ def comparewatches(report, args, name, work, files, texts, g, count):
                         report.failed.append("%s: %s: %s" % (name, command, str(e)[:1000]))
                         continue
                     report.count(build, "data events")
+                    report.count(build, "rule wide write", halves)
                     report.count(build, "values", len(stops))
                     diffs = axes.comparestops(gres["stops"], stops, access)
                     if axes.errors(said):
@@ -1302,6 +1320,39 @@ CSMITH = os.path.join(os.path.dirname(HERE), "csmith")
 CSMITH_STOPS = 300
 
 
+def csmithheader(include):
+    """The header of csmith's programs as one text: the generator's safe
+    arithmetic without its float part, as compare.sh cuts it, and the
+    floating wrappers, which the header makes by a macro of several lines,
+    written out as functions at each use. gcc gives the code of a function
+    a macro makes lines of the macro's definition, where gdb stops before
+    the arguments are in place, and our compiler the line of the use."""
+    with open(os.path.join(include, "safe_math.h")) as f:
+        safe = f.read()
+    safe = safe[:safe.index("#ifdef __STDC__")] + "#endif\n"
+    with open(os.path.join(CSMITH, "include", "csmith.h")) as f:
+        header = f.read().replace('#include "safe_math.h"', safe)
+    return expandmacro(header, "SAFE_FLOATING")
+
+
+def expandmacro(text, name):
+    """text with each use of the function-like macro name (a line of its
+    own) replaced by the macro's body, line for line, and the macro's
+    #define and #undef left out."""
+    m = re.search(r"^#define %s\(([^)]*)\)[ \t]*\\\n((?:.*\\\n)*.*\n)" % name, text, re.M)
+    if not m:
+        return text
+    params = [p.strip() for p in m.group(1).split(",")]
+    body = re.sub(r"[ \t]*\\\n", "\n", m.group(2))
+
+    def use(u):
+        args = dict(zip(params, (a.strip() for a in u.group(1).split(","))))
+        return re.sub(r"\s*##\s*", "", re.sub(r"\b\w+\b", lambda w: args.get(w.group(0), w.group(0)), body))
+    text = text[:m.start()] + text[m.end():]
+    text = re.sub(r"^%s\(([^)]*)\)[ \t]*\n" % name, use, text, flags=re.M)
+    return re.sub(r"^#undef %s[ \t]*\n" % name, "", text, flags=re.M)
+
+
 def csmithprogram(number, folder, floats=False, qvbuild=None):
     """The random program of the program generator of that number, made
     one file (its headers put in place of their #include lines) for both
@@ -1316,12 +1367,7 @@ def csmithprogram(number, folder, floats=False, qvbuild=None):
         raise RuntimeError("csmith -s %d failed:\n%s" % (number, r.stdout[-2000:]))
     r = subprocess.run([sys.executable, os.path.join(CSMITH, "prepare.py")], input=r.stdout, stdout=subprocess.PIPE,
                        text=True, timeout=600)
-    # the generator's safe arithmetic without its float part, as compare.sh cuts it
-    with open(os.path.join(include, "safe_math.h")) as f:
-        safe = f.read()
-    safe = safe[:safe.index("#ifdef __STDC__")] + "#endif\n"
-    with open(os.path.join(CSMITH, "include", "csmith.h")) as f:
-        header = f.read().replace('#include "safe_math.h"', safe)
+    header = csmithheader(include)
     # a label alone on its line joins its statement's, as in the generated
     # programs: gcc gives such a line a nop of its own, where gdb stops and
     # our compiler has no code
@@ -1369,14 +1415,14 @@ def summary(report, tolerate, programs=None):
                    "%d on a return's jump), "
                    "vek stops %d (by the rules: %d at a function's start, %d on the line before, %d back on the "
                    "calling line, %d on a statement gcc gives no code), compared stops %d, values %d (%d floating, %d by the calls' "
-                   "order), data events %d, differences %d" %
+                   "order), data events %d (by the rules: %d stops at a double's second word), differences %d" %
                    (build, "qvbuild " + " ".join(BUILDS[build]), c.get("programs", 0), c.get("gdb stops", 0),
                     c.get("rule return", 0), c.get("rule continuation", 0), c.get("rule no code vek", 0),
                     c.get("rule label nop", 0), c.get("rule brace", 0), c.get("rule return jump", 0), c.get("vek stops", 0), c.get("rule entry", 0), c.get("rule statement", 0),
                     c.get("rule return vek", 0), c.get("rule no code", 0),
                     c.get("compared stops", 0), c.get("values", 0), c.get("floating values", 0),
                     c.get("rule call order", 0),
-                    c.get("data events", 0), total))
+                    c.get("data events", 0), c.get("rule wide write", 0), total))
         if c.get("cut"):
             out.append("  programs cut at their bound of gdb stops (compared up to the last stop both made): %d" %
                        c["cut"])
