@@ -401,6 +401,31 @@ if os.path.exists("/usr/include/csmith/safe_math.h"):
         print("FAIL csmith's floating wrappers are not written out as functions")
         failed += 1
 
+# csmith's hash of a float's and a double's bytes is the target's (their
+# bytes the most significant first) also on a host that stores them the
+# other way: gdb's and vek's runs of one program hash the same bytes
+if os.path.exists("/usr/include/csmith/safe_math.h") and shutil.which("cc"):
+    import struct
+    import zlib
+    work = tempfile.mkdtemp(prefix="crcbytes.")
+    try:
+        with open(os.path.join(work, "crc.c"), "w") as f:
+            f.write(compare.csmithheader("/usr/include/csmith") +
+                    "\nint main(void)\n{\n    float f = 1.5f;\n    double d = -2.75;\n    crc32_gentab();\n"
+                    "    transparent_crc_bytes(&f, sizeof f, \"f\", 0);\n"
+                    "    transparent_crc_bytes(&d, sizeof d, \"d\", 0);\n"
+                    "    printf(\"%X\\n\", crc32_context ^ 0xFFFFFFFFU);\n    return 0;\n}\n")
+        built = compare.run(["cc", "-O0", "-o", "crc", "crc.c"], cwd=work)
+        got = compare.run([os.path.join(work, "crc")], cwd=work).stdout.strip() if built.returncode == 0 else \
+            "no build: " + built.stdout[-500:]
+        want = "%X" % zlib.crc32(struct.pack(">f", 1.5) + struct.pack(">d", -2.75))
+        if got != want:
+            print("FAIL csmith's hash of a float's and a double's bytes on the host: %s (want %s, the target's)" %
+                  (got, want))
+            failed += 1
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
 # the generator's floating parts: each shape is written by some of a few
 # programs, and none draws from the integer program's random stream (a
 # program's number keeps the integer program it had)
@@ -468,5 +493,5 @@ if missing:
     print("FAIL floating shapes no program of 1 to 12 has: %s" % missing)
     failed += 1
 
-print("%d of %d cases failed" % (failed, len(CASES) + 11 + len(ORDERS) + len(FLOATS) + 19))
+print("%d of %d cases failed" % (failed, len(CASES) + 11 + len(ORDERS) + len(FLOATS) + 20))
 sys.exit(1 if failed else 0)

@@ -112,12 +112,20 @@ static void transparent_crc(uint32_t val, char* vname, int flag)
     if (flag) printf("...checksum after hashing %s : %X\n", vname, crc32_context ^ 0xFFFFFFFFU);
 }
 
-/* a floating variable's bytes (the generator passes its address as it is) */
+/* a floating variable's bytes (the generator passes its address as it is),
+   the most significant first, as the target stores them, on any host: a
+   build for a host that stores the least significant byte first (the
+   debugger comparison's gdb side) hashes what the target does */
+#if defined(__BYTE_ORDER__) && defined(__ORDER_LITTLE_ENDIAN__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define CSMITH_BYTE(i, n) ((n) - 1 - (i))
+#else
+#define CSMITH_BYTE(i, n) (i)
+#endif
 static void transparent_crc_bytes(void* ptr, int nbytes, char* vname, int flag)
 {
     int i;
     for (i = 0; i < nbytes; i++)
-        crc32_byte(((unsigned char*)ptr)[i]);
+        crc32_byte(((unsigned char*)ptr)[CSMITH_BYTE(i, nbytes)]);
     if (flag) printf("...checksum after hashing %s : %X\n", vname, crc32_context ^ 0xFFFFFFFFU);
 }
 
