@@ -391,6 +391,15 @@ for first, second, same in ((0x100, 0x104, True), (0x100, 0x108, False), (0x10c,
               (first, second, "missed" if same else "taken for another write"))
         failed += 1
 
+# the later lines of a statement or a declarator written over several
+# lines are its first line's; a function's body that begins on the line
+# after its declarator is not (gcc gives the body that line, where gdb stops)
+LINES = ["static float mul(float a, float b)", "{ return a * b; }", "int f(int a,", "      int b)", "{",
+         "    return a +", "        b;", "}"]
+if compare.continued(LINES) != {4: 3, 7: 6}:
+    print("FAIL the lines a statement continues on: %s (want {4: 3, 7: 6})" % compare.continued(LINES))
+    failed += 1
+
 # csmith's floating wrappers, which its header makes by a macro of several
 # lines, are written out as functions at each use (gcc gives a macro's code
 # the lines of the macro's definition)
@@ -493,5 +502,5 @@ if missing:
     print("FAIL floating shapes no program of 1 to 12 has: %s" % missing)
     failed += 1
 
-print("%d of %d cases failed" % (failed, len(CASES) + 11 + len(ORDERS) + len(FLOATS) + 20))
+print("%d of %d cases failed" % (failed, len(CASES) + 11 + len(ORDERS) + len(FLOATS) + 21))
 sys.exit(1 if failed else 0)

@@ -166,7 +166,9 @@ def continued(text):
                 continue
             if first:
                 first = False
-                if start is not None:
+                # (the brace of a function's body after its declarator's
+                # lines begins the body: a statement there is the body's)
+                if start is not None and not (ch == "{" and tokens[-1:] == [")"] and depth == 0):
                     out[number] = start
             if ch in "\"'":
                 j = i + 1
