@@ -391,6 +391,29 @@ for first, second, same in ((0x100, 0x104, True), (0x100, 0x108, False), (0x10c,
               (first, second, "missed" if same else "taken for another write"))
         failed += 1
 
+# a known list that knows more differences than a run finds fails it (a
+# fault could come back unseen), as one that knows fewer does; and so does
+# an axes row listed as known that passes
+known = compare.Report()
+known.count("plain", "programs")
+known.add("plain", "argument value", "x", False)
+for limit, bad in ((1, False), (2, True), (0, True)):
+    if bool(compare.summary(known, {("plain", "argument value"): limit} if limit else {})[1]) != bad:
+        print("FAIL a run of 1 difference with %d known: %s" % (limit, "passes" if bad else "fails"))
+        failed += 1
+runner = axes.Runner.__new__(axes.Runner)
+runner.results = {("plain", "direct", "row1"): []}
+quiet = open(os.devnull, "w")
+saved, sys.stdout = sys.stdout, quiet
+try:
+    status = axes.report(runner, [("plain", "direct", "row1", "why")], False)
+finally:
+    sys.stdout = saved
+    quiet.close()
+if status != 1:
+    print("FAIL an axes row listed as known that passes: status %d (want 1)" % status)
+    failed += 1
+
 # the later lines of a statement or a declarator written over several
 # lines are its first line's; a function's body that begins on the line
 # after its declarator is not (gcc gives the body that line, where gdb stops)
@@ -502,5 +525,5 @@ if missing:
     print("FAIL floating shapes no program of 1 to 12 has: %s" % missing)
     failed += 1
 
-print("%d of %d cases failed" % (failed, len(CASES) + 11 + len(ORDERS) + len(FLOATS) + 21))
+print("%d of %d cases failed" % (failed, len(CASES) + 11 + len(ORDERS) + len(FLOATS) + 25))
 sys.exit(1 if failed else 0)

@@ -67,7 +67,7 @@ spread over them, for a run that must be short.
 --known FILE: rows that fail for now, a line "BUILD VARIANT ID  # why"
 (BUILD plain, opt or *, VARIANT direct, session, write, editor, several of them
 separated by commas, or *); they do not
-fail the run, and one that passes is reported, to be taken off the list.
+fail the run, but one that passes does, to be taken off the list.
 Status 0 when every row passes or is known, 1 otherwise, 2 when a build or
 a debugger failed, 77 without gdb or cc.
 """
@@ -783,6 +783,8 @@ def report(runner, known, verbose):
         if not diffs:
             c[1] += 1
             if why:
+                # a list that knows more than there is would let a fault come back unseen
+                bad += 1
                 lines.append("%s %s %s: passes, but is listed as known (%s): take it off the list" %
                              (build, variant, rid, why))
             continue

@@ -23,8 +23,9 @@ data breakpoint (dbreak /T:W) on it stop against gdb's watchpoint.
 Options: --builds plain,opt (default both), --keep DIR (keep each program's
 files and traces there), --json FILE (the counts and differences, for
 run.sh), --verbose (every difference, not only the first of each kind),
---known FILE (differences known for now: lines "build, kind, at most N";
-up to N of that kind do not fail the run), --no-outer (no values of outer
+--known FILE (differences known for now: lines "build, kind, N": up to
+N of that kind do not fail the run, but fewer than N do, as the list is
+then to be lowered), --no-outer (no values of outer
 frames but their arguments in the stack), --watch N (data of each
 generated program watched, 2 by default; 0: none).
 Status 0 when no difference was found (or only known ones), 1 otherwise,
@@ -1444,7 +1445,9 @@ def summary(report, tolerate, programs=None):
     for (build, kind), limit in sorted(tolerate.items()):
         n = report.diffs.get((build, kind), 0)
         if n < limit:
-            out.append("%s: %s: %d known for now, %d found: the known list can be lowered" % (build, kind, limit, n))
+            # a list that knows more than there is would let a fault come back unseen
+            bad += limit - n
+            out.append("%s: %s: %d known for now, %d found: lower the known list" % (build, kind, limit, n))
     for f in report.failed:
         out.append("failed: " + f)
     return "\n".join(out), bad

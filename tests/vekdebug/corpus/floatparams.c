@@ -3,6 +3,7 @@
    an old-style definition, and vek shows the value the caller passed. */
 float gsum;
 double gd;
+int gset;
 
 float three(float a, float b, float c)
 {
@@ -25,9 +26,12 @@ float d;
     gd = b; //@line
 }
 
+/* (its body uses no floating register: gcc -O0 keeps r in the register it
+   arrives in, and its records put r there to the end, where a floating
+   operation would leave its own value for gdb to show) */
 void unread(register float r, float s)
 {
-    gsum = 1; //@line
+    gset = 1; //@line
 }
 
 int main(void)
