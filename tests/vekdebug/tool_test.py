@@ -423,6 +423,28 @@ if compare.continued(LINES) != {4: 3, 7: 6}:
     print("FAIL the lines a statement continues on: %s (want {4: 3, 7: 6})" % compare.continued(LINES))
     failed += 1
 
+# a floating constant that a program converts to an integer type whose
+# range does not hold it (csmith --float writes them; C leaves the result
+# undefined) is written as the value gcc gives it; one in range, or
+# converted to a floating type, stays
+if shutil.which("cc"):
+    work = tempfile.mkdtemp(prefix="inrange.")
+    try:
+        TEXT = ("int i; short s; unsigned u; float f;\nint main(void)\n{\n    i = 6.2472933475302244e+19;\n"
+                "    s = -1e6;\n    u = 5e9f; f = 6.25e19; i = 2.5e9 / 2;\n    return 0;\n}\n")
+        WANT = ("int i; short s; unsigned u; float f;\nint main(void)\n{\n    i = (2147483647);\n"
+                "    s = (-32768);\n    u = (4294967295); f = 6.25e19; i = 2.5e9 / 2;\n    return 0;\n}\n")
+        with open(os.path.join(work, "p.c"), "w") as f:
+            f.write(TEXT)
+        compare.inrange(os.path.join(work, "p.c"))
+        with open(os.path.join(work, "p.c")) as f:
+            got = f.read()
+        if got != WANT:
+            print("FAIL floating constants beyond an integer's range:\n%s" % got)
+            failed += 1
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
 # csmith's floating wrappers, which its header makes by a macro of several
 # lines, are written out as functions at each use (gcc gives a macro's code
 # the lines of the macro's definition)
@@ -525,5 +547,5 @@ if missing:
     print("FAIL floating shapes no program of 1 to 12 has: %s" % missing)
     failed += 1
 
-print("%d of %d cases failed" % (failed, len(CASES) + 11 + len(ORDERS) + len(FLOATS) + 25))
+print("%d of %d cases failed" % (failed, len(CASES) + 11 + len(ORDERS) + len(FLOATS) + 26))
 sys.exit(1 if failed else 0)

@@ -1356,6 +1356,39 @@ def expandmacro(text, name):
     return re.sub(r"^#undef %s[ \t]*\n" % name, "", text, flags=re.M)
 
 
+FLOATING = re.compile(r"-?\s*(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?[fFlL]?")
+
+
+def inrange(path, defines=()):
+    """Writes in the C file at path, for each floating constant that the
+    program converts to an integer type whose range does not hold it, the
+    value gcc gives the conversion (its overflow warning names it): C leaves
+    that conversion undefined, gcc takes the type's nearest bound and our
+    compiler the value of its own rule (README), so the two runs would
+    differ by right. Returns how many it wrote."""
+    folder, name = os.path.split(os.path.abspath(path))
+    r = subprocess.run(["cc", "-std=gnu89", "-fsigned-char", "-fsyntax-only", "-Woverflow"] + list(defines) + [name],
+                       cwd=folder, env=dict(os.environ, LC_ALL="C"), stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                       text=True, timeout=600)
+    warning = re.compile(r"^%s:(\d+):(\d+): warning: overflow in conversion from '(?:float|double)' to .* "
+                         r"changes value from '[^']*' to '(-?\d+)'" % re.escape(name))
+    with open(path) as f:
+        lines = f.read().split("\n")
+    written = 0
+    for m in (warning.match(w) for w in r.stdout.split("\n")):
+        if not m or not 0 < int(m.group(1)) <= len(lines):
+            continue
+        line, column = lines[int(m.group(1)) - 1], int(m.group(2)) - 1
+        constant = FLOATING.match(line, column)
+        if constant and (column == 0 or not re.match(r"[\w.]", line[column - 1])):
+            lines[int(m.group(1)) - 1] = line[:column] + "(" + m.group(3) + ")" + line[constant.end():]
+            written += 1
+    if written:
+        with open(path, "w") as f:
+            f.write("\n".join(lines))
+    return written
+
+
 def csmithprogram(number, folder, floats=False, qvbuild=None):
     """The random program of the program generator of that number, made
     one file (its headers put in place of their #include lines) for both
@@ -1392,6 +1425,7 @@ def csmithprogram(number, folder, floats=False, qvbuild=None):
                 ["-o", os.path.join(folder, "casts.o"), path], cwd=folder)
         if r.returncode != 0:
             raise RuntimeError("prepare.py --casts left operands of mixed pointer types:\n" + r.stdout[-2000:])
+        inrange(path, ["-D" + f[2:] for f in flags if f[:2] == "-d"])
     return path, flags
 
 
