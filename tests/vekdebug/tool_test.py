@@ -24,7 +24,16 @@
   display rule gives for gdb's exact value (-0.0 is not 0.0, any NaN is a
   NaN), and gdb's leaves of them are those exact values;
 - the writes of an int that gdb finds by stepping are not a float's or a
-  double's store beside it (an SSE store's width is the float's)."""
+  double's store beside it (an SSE store's width is the float's);
+- a data breakpoint's stop after the second of two word stores one right
+  after the other on one line is the same write as the stop before;
+- a known list that knows more differences than a run finds fails it;
+- a function's body on the line after its declarator is not a later line
+  of the declarator;
+- csmith programs: the floating wrappers written out as functions, a
+  floating variable's bytes hashed as the target stores them, a floating
+  constant beyond an integer's range written as the value gcc gives it;
+- no generated statement reads fsc beside a call of ffun, which changes it."""
 import os
 import re
 import shlex
