@@ -7,7 +7,9 @@
 # also with +debug and +debug -O. Prints one line:
 #   NUMBER plain=RESULT opt=RESULT [debug=RESULT debugopt=RESULT]
 #                                      (RESULT: ok, wrong, build, run, timeout)
-#   NUMBER skip REASON                 (the reference could not build or run it)
+#   NUMBER skip REASON                 (the reference could not build or run it,
+#                                      or the program converts a floating value
+#                                      that its integer type cannot hold)
 # and keeps the folder of a number that did not pass under KEEP_DIR/NUMBER, with
 # the commands that show it in `commands`. Status 0 when both builds agree
 # with the reference or the number was skipped.
@@ -92,6 +94,20 @@ for o in $builds; do
   [ $r = ok ] || bad=1
   line="$line $o=$r"
 done
+# A floating value converted to an integer type that cannot hold it is
+# undefined in C, and csmith writes such conversions (an int32_t assigned
+# a float sum of 1.5e17): the reference saturates to INT32_MAX where our
+# helpers give 0xFFFFFFFF. A seed whose builds all ran but computed another
+# checksum is built once more by the reference with its conversion check,
+# which traps on such a conversion; one that traps is skipped.
+if [ $bad = 1 ] && [ "${CSMITH_FLOAT:-0}" = 1 ] && ! echo "$line" | grep -qE '=(build|run|timeout)'; then
+  if $ref -fsanitize=float-cast-overflow -fsanitize-undefined-trap-on-error -Dmain=csmain -c -o prog.chk.o prog.c \
+       >/dev/null 2>&1 && powerpc-linux-gnu-gcc -static -o chk prog.chk.o harness.o >/dev/null 2>&1; then
+    { (ulimit -t "$REF_SECONDS"; exec timeout $((REF_SECONDS * 3)) qemu-ppc ./chk) >/dev/null; } 2>/dev/null
+    # (status 133: ended by SIGTRAP)
+    if [ $? -eq 133 ]; then echo "$s skip undefined-conversion"; rm -rf "$d"; exit 0; fi
+  fi
+fi
 echo "$line"
 if [ $bad = 1 ]; then mkdir -p "$keep" && rm -rf "$keep/$s" && mv "$d" "$keep/$s"; exit 1; fi
 rm -rf "$d"
