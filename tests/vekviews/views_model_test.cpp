@@ -177,6 +177,19 @@ TEST(EventEditor, RejectedEditKeepsTheOldEvent) {
     EXPECT_EQ(e->address, 0x1000u);
     EXPECT_FALSE(e->enabled);
     EXPECT_EQ(d.events.front().get(), e);
+    // an event its own command no longer makes (a name that means another
+    // place now) stays as it was, with its counts and body, when the edit fails
+    e->kind = 's', e->text = "nosuchsymbol", e->body = "go", e->count = 3, e->countdown = 2;
+    EXPECT_FALSE(replaceevent(d, 1, "break alsomissing {}", false, "break", run));
+    e = d.findnumber(1);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->address, 0x1000u);
+    EXPECT_EQ(e->body, "go");
+    EXPECT_EQ(e->count, 3u);
+    EXPECT_EQ(e->countdown, 2u);
+    EXPECT_FALSE(e->enabled);
+    ASSERT_EQ(d.events.size(), 2u);
+    EXPECT_EQ(d.events.front().get(), e);
     // a good edit replaces it and suspends the new one when asked
     EXPECT_TRUE(replaceevent(d, 2, "break @0x1008 {}", true, "break", run));
     EXPECT_FALSE(d.findnumber(2) && d.findnumber(2)->address == 0x1004);

@@ -131,12 +131,26 @@ std::string builddataevent(bool watch, char kind, const std::string& count, cons
 
 bool replaceevent(Debugger& d, int number, const std::string& command, bool suspended, const char* suspendword,
                   const std::function<void(const std::string&, int)>& run) {
-    EventRecord* old = d.findnumber(number);
+    // The old event leaves the list while the new command runs (so that one
+    // on the same place is not refused as set already) and comes back as it
+    // was (number, state, counts, body) when the new command fails.
+    std::unique_ptr<EventRecord> old;
+    if (!d.walking) {
+        auto at = std::find_if(d.events.begin(), d.events.end(),
+                               [&](const auto& e) { return !e->removed && e->number == number; });
+        if (at != d.events.end()) {
+            old = std::move(*at);
+            d.events.erase(at);
+            d.eventchange();
+        }
+    }
+    // (while the events are walked none leaves the list: it is marked
+    // removed, and made again from its own command when the new one fails)
     std::string again;
     bool enabled = true;
-    if (old) {
-        again = d.eventcommand(*old);
-        enabled = old->enabled;
+    if (EventRecord* marked = old ? nullptr : d.findnumber(number)) {
+        again = d.eventcommand(*marked);
+        enabled = marked->enabled;
         d.rmevent(number, 0);
     }
     d.lastevent = 0;
@@ -145,14 +159,20 @@ bool replaceevent(Debugger& d, int number, const std::string& command, bool susp
         if (suspended) run(std::string(suspendword) + " /s " + std::to_string(d.lastevent), 0);
         return true;
     }
-    if (!old) return false;
-    run(again, 1);
-    if (EventRecord* e = d.lastevent ? d.findnumber(d.lastevent) : nullptr) {
-        e->number = uint16_t(number);
-        e->enabled = enabled;
-        std::stable_sort(d.events.begin(), d.events.end(),
-                         [](const auto& a, const auto& b) { return a->number < b->number; });
+    if (old) {
+        auto at = std::find_if(d.events.begin(), d.events.end(),
+                               [&](const auto& e) { return e->number > old->number; });
+        d.events.insert(at, std::move(old));
         d.eventchange();
+    } else if (!again.empty()) {
+        run(again, 1);
+        if (EventRecord* e = d.lastevent ? d.findnumber(d.lastevent) : nullptr) {
+            e->number = uint16_t(number);
+            e->enabled = enabled;
+            std::stable_sort(d.events.begin(), d.events.end(),
+                             [](const auto& a, const auto& b) { return a->number < b->number; });
+            d.eventchange();
+        }
     }
     return false;
 }
