@@ -738,6 +738,46 @@ TEST_F(Windows, TheCodeEventEditorChoosesFunctionsAndTheirLines) {
     EXPECT_TRUE(wholechecked);
 }
 
+// Edit of a data event on a member, an element or a static local: the Data
+// Event Editor offers the event's own variable, and Ok unedited makes the
+// same event again.
+TEST_F(Windows, TheDataEventEditorKeepsTheEventsOwnVariable) {
+    const std::string object = built("de",
+                                     "struct P { int x; float f; } gp;\nint arr[4];\nint main(void)\n{\n"
+                                     "    static int slf;\n    slf = arr[2] + gp.x;\n    return slf;\n}\n");
+    ASSERT_FALSE(object.empty()) << "see " << src.file("de.log");
+    auto& frame = open(object);
+    sendcmd(frame, "go de.c:6");
+    ASSERT_TRUE(d->innermost() && d->innermost()->line == 6);
+    for (const char* line : {"dbreak /T:W arr[2] {}", "dbreak /T:R slf {}", "dbreak /T:A gp.f {}", "dbreak /T:W gp {}"})
+        sendcmd(frame, line);
+    ASSERT_EQ(d->events.size(), 4u);
+    auto commands = [&] {
+        std::vector<std::string> c;
+        for (const auto& e : d->events)
+            if (e && !e->removed) {
+                // (a file-scope variable may come back named with its file)
+                std::string line = d->eventcommand(*e);
+                if (const size_t at = line.find("de.c:"); at != std::string::npos) line.erase(at, 5);
+                c.push_back(line + " @" + std::to_string(e->address));
+            }
+        std::sort(c.begin(), c.end());
+        return c;
+    };
+    const std::vector<std::string> before = commands();
+    frame.dispatch(621);
+    ASSERT_NE(views->events, nullptr);
+    formanswer() = [](FormDialog& f) { f.ok(); };
+    for (const std::string text : {"arr[2]", "slf", "gp.f", "gp"}) {
+        const auto list = vek::views::userevents(*d);
+        const auto at = std::find_if(list.begin(), list.end(), [&](const vek::EventRecord* e) { return e->text == text; });
+        ASSERT_NE(at, list.end()) << text;
+        QTest::mouseDClick(views->events.data(), Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier,
+                           QPoint(4, int(at - list.begin()) * views->events->lineheight() + 2));
+        EXPECT_EQ(commands(), before) << text;
+    }
+}
+
 // A static function of one name in two files: the Code Event Editor makes
 // the event on the function of the file chosen, and the run stops there.
 TEST_F(Windows, TheCodeEventEditorBreaksInTheChosenFilesStaticFunction) {

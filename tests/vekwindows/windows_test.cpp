@@ -847,6 +847,20 @@ TEST_F(Windows, TheEventsBrowserMarksTheChosenEvent) {
     EXPECT_FALSE(pane->chosen()->enabled);
     EXPECT_TRUE(marked(2, colour(vek::shell::Config::BkptOff)));
     EXPECT_FALSE(marked(1, colour(vek::shell::Config::BkptOn)));
+    // its text is white, every pixel of it (no blend of white and the
+    // event's colour, which reads as a darker red)
+    const QImage image = pane->grab().toImage();
+    const QColor bg = colour(vek::shell::Config::BkptOff);
+    int text = 0, white = 0;
+    for (int y = pane->lineheight(); y < 2 * pane->lineheight(); ++y)
+        for (int x = 0; x < pane->charwidth() * 20; ++x) {
+            const QColor p = image.pixelColor(x, y);
+            if (p == bg) continue;
+            ++text;
+            white += p == QColor(Qt::white);
+        }
+    EXPECT_GT(text, 20);
+    EXPECT_EQ(white, text);
 }
 
 // The current statement of a stop lies right of a narrow Source window:

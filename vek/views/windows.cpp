@@ -815,6 +815,7 @@ void ViewSet::dataevent(int number) {
         if (!file->funcs.empty()) files.push_back(file);
     struct FileVar {
         std::string name, qualified;
+        const VarRecord* var = nullptr;
     };
     auto variablesof = [&files](size_t which) {
         std::vector<FileVar> vars;
@@ -822,7 +823,7 @@ void ViewSet::dataevent(int number) {
             if (which < files.size() && k != which) continue;
             for (const VarRecord& v : files[k]->funcs.back()->vars)
                 if (v.sclass != sc::TType && v.sclass != sc::TLabel && v.sclass != sc::TGLabel && !v.name.empty())
-                    vars.push_back({v.name, files[k]->name + ":" + v.name});
+                    vars.push_back({v.name, files[k]->name + ":" + v.name, &v});
         }
         return vars;
     };
@@ -839,11 +840,13 @@ void ViewSet::dataevent(int number) {
         const std::string line = d_.eventcommand(*old);
         if (size_t t = line.find("/T:"); t != std::string::npos && t + 3 < line.size()) access = line[t + 3];
         else if (old->kind == 'R' || old->kind == 'W') access = old->kind;
-        // the variable named with its file, else the first of its name
-        for (size_t i = 0; i < vars.size(); ++i)
-            if (vars[i].qualified == old->text) chosen = int(i);
+        // the variable named with its file, or by its bare name the one the
+        // event is on; any other text (a member, an element, a static
+        // local) is offered as the event has it, so that Ok keeps it
         for (size_t i = 0; i < vars.size() && chosen < 0; ++i)
-            if (vars[i].name == old->text) chosen = int(i);
+            if (vars[i].qualified == old->text || (vars[i].name == old->text && vars[i].var == old->named))
+                chosen = int(i);
+        if (chosen < 0) vars.insert(vars.begin(), FileVar{old->text, old->text});
     }
     chosen = std::max(chosen, 0);
     if (vars.empty()) {
