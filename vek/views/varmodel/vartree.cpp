@@ -11,6 +11,7 @@
 #include "vek/core/debuginfo/texts.h"
 #include "vek/core/exec/hooks.h"
 #include "vek/core/support/format.h"
+#include "vek/core/support/text.h"
 
 namespace vek {
 
@@ -268,6 +269,12 @@ std::string varvaluetext(const VarRecord& var, uint32_t address, const std::stri
     default:
         out = fmt.empty() ? "(no format)" : fmt;
         break;
+    }
+    // Character: a byte that is no text (a control character, or one
+    // above 126, which is no UTF-8) as the evaluator writes it, \310
+    if (fmt == "%ac" && out.size() <= 1) {
+        const uint8_t c = out.empty() ? 0 : uint8_t(out[0]);
+        if (c < 32 || c > 126) out = escapedchar(c, 0);
     }
     if (last) *last = store;
     return out;
