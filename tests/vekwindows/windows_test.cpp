@@ -1122,6 +1122,15 @@ TEST_F(Windows, AStackLineShowsItsCallWithoutChangingTheFrame) {
     EXPECT_EQ(vekwindowstest::printedby(frame, "x n"), "    n = 1\n");
     EXPECT_NE(frame.windowTitle(), caption);
     EXPECT_EQ(views->sources.mainpane()->currentline(), 4);
+    // a local picked in the source now is that call's, as x sees it (the
+    // newest call's is another variable), and a popup's update writes it
+    const std::string picked = views->sources.expression(*views->sources.mainpane(), 4, "n");
+    EXPECT_EQ(vekwindowstest::printedby(frame, "x " + picked), "    " + picked + " = 1\n");
+    sendcmd(frame, "u " + picked + " = 9");
+    EXPECT_EQ(vekwindowstest::printedby(frame, "x n"), "    n = 9\n");
+    sendcmd(frame, "move /d");
+    EXPECT_EQ(vekwindowstest::printedby(frame, "x n"), "    n = 3\n");
+    EXPECT_EQ(views->sources.expression(*views->sources.mainpane(), 4, "n"), "down():n");
 }
 
 // A double click on a line number sets a breakpoint, and its mark is on the

@@ -64,6 +64,9 @@ std::string SourceViews::expression(const SourcePane& pane, int line, const std:
             uint32_t(line) <= f->lastline)
             func = f.get();
     const bool isfunc = findfunc(*debug, text, nullptr) != nullptr;
+    // "():" names the frame in scope and its calls outward, where "f():"
+    // would be f's newest call
+    if (func && outercall && outercall() == func && !isfunc && funchasvar(func, text)) return "():" + text;
     return selectionexpr(text, func ? func->name : std::string(), func && !isfunc && funchasvar(func, text),
                          pane.file(), filehasvar(file, text), pane.kind() == kind::Main);
 }
