@@ -1133,6 +1133,28 @@ TEST_F(Windows, AStackLineShowsItsCallWithoutChangingTheFrame) {
     EXPECT_EQ(views->sources.expression(*views->sources.mainpane(), 4, "n"), "down():n");
 }
 
+// A file's static picked in the main Source window is named with its file:
+// another file's static of that name is another variable.
+TEST_F(Windows, AStaticPickedInTheSourceIsNamedWithItsFile) {
+    std::ofstream(src.file("sa.c")) << "static int cnt = 3;\nint g = 5;\nint bfun(int x);\n"
+                                       "int main(void) { return cnt + g + bfun(2); }\n";
+    std::ofstream(src.file("sb.c")) << "static int cnt = 44;\nint bfun(int x)\n{\n    cnt = cnt + x;\n    return cnt;\n}\n";
+    const std::string stem = src.path().string() + "/";
+    const std::string cmd = std::string(QVBUILD_PATH) + " +debug -o " + stem + "s2.o " + stem + "sa.c " + stem +
+                            "sb.c >" + stem + "s2.log 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << slurp(src.file("s2.log"));
+    auto& frame = open(stem + "s2.o");
+    sendcmd(frame, "break bfun()");
+    sendcmd(frame, "go");
+    SourcePane* main = views->sources.mainpane();
+    ASSERT_EQ(main->file(), "sb.c");
+    const std::string picked = views->sources.expression(*main, 4, "cnt");
+    EXPECT_EQ(picked, "sb.c:cnt");
+    EXPECT_EQ(vekwindowstest::printedby(frame, "x " + picked), "    " + picked + " = 44\n");
+    // a global keeps its plain name there
+    EXPECT_EQ(views->sources.expression(*main, 4, "g"), "g");
+}
+
 // A double click on a line number sets a breakpoint, and its mark is on the
 // screen at once (no other window needs to repaint first); a second double
 // click switches it off, shown at once too.
