@@ -104,6 +104,20 @@ TEST(FrameExports, ReachTheFrameWhileBound) {
         EXPECT_EQ(SetVekWindow(0xF020), 1);
         EXPECT_EQ(SetVekWindow(0x1234), 0);
         EXPECT_EQ(SetVekSubWindow(nullptr, 0xF020), 0);
+        // A handle vek never gave out (the extension's own data, a stale
+        // pointer) is no window and no menu: nothing is done.
+        {
+            std::vector<void*> junk(64, nullptr);
+            void* bad = junk.data();
+            EXPECT_EQ(SetVekSubWindow(bad, 0xF060), 0);
+            DeleteSourceBrowser(bad);
+            DeleteFileBrowser(bad);
+            DeleteFunctionBrowser(bad);
+            DeleteMemoryBrowser(bad);
+            EXPECT_EQ(VekInsertMenuItem(bad, 0, "x", 5000), 0);
+            EXPECT_EQ(VekInsertMenuItem(GetVekMainWindow(), 0, "x", 5000), 0);
+            EXPECT_TRUE(frame.isVisible());
+        }
 
         // A dialog's combo box, named by its number.
         QDialog dialog;

@@ -65,6 +65,33 @@ TEST_F(CommandWindow, ATypedCommandRunsAndTheHistoryRecallsIt) {
     EXPECT_EQ(lastline(edit), "Vek>");
 }
 
+// Select All selects the output for copying; a key that edits after it
+// acts on the typed line only: the output and the prompt stay.
+TEST_F(CommandWindow, SelectAllThenAnEditingKeyKeepsTheOutputAndThePrompt) {
+    vek::shell::CmdEdit* edit = open();
+    ASSERT_NE(edit, nullptr);
+    MainWindow& frame = shell->frame();
+    QTest::keyClicks(edit, "regs");
+    QTest::keyClick(edit, Qt::Key_Return);
+    const std::string shown = edit->toPlainText().toStdString();
+    ASSERT_GT(shown.size(), 8u);
+    int beeps = frame.beeps;
+    QTest::keySequence(edit, QKeySequence::SelectAll);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(frame.beeps, beeps + 1);
+    EXPECT_EQ(edit->toPlainText().toStdString(), shown);
+    QTest::keySequence(edit, QKeySequence::SelectAll);
+    QTest::keyClick(edit, Qt::Key_Left);
+    QTest::keyClicks(edit, "x");
+    EXPECT_EQ(edit->toPlainText().toStdString(), shown + "x");
+    EXPECT_EQ(lastline(edit), "Vek>x");
+    // a selection inside the typed text is the typed text's own
+    QTest::keyClicks(edit, "yz");
+    QTest::keyClick(edit, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(lastline(edit), "Vek>xy");
+}
+
 // Output of a command that no typed line ran (a menu item, a tool-bar
 // button) goes above the prompt line, which keeps what was typed after it;
 // a piece of output without its line end goes on with the next piece.

@@ -118,6 +118,33 @@ TEST(SourceView, ClicksAndKeysMakeCommands) {
     EXPECT_EQ(selectionexpr("g", "main", false, "m.c", true, true), "g");
 }
 
+// The word under a click; in a declaration the brackets after the name
+// declared hold its bound, which is no element of it.
+TEST(SourceView, TheWordAtAColumn) {
+    struct Case { const char* line; const char* at; const char* word; };
+    const Case cases[] = {
+        {"float farr[4] = { 0.5f, 1.25f };", "farr", "farr"},
+        {"double darr[3];", "darr", "darr"},
+        {"static int m[2][LIMIT], k;", "m[", "m"},
+        {"char *names[4];", "names", "names"},
+        {"int f(int a[4])", "a[", "a"},
+        {"    x = farr[3] + 1;", "farr", "farr[3]"},
+        {"    return darr[2];", "darr", "darr[2]"},
+        {"    farr[1] = 2.0f;", "farr", "farr[1]"},
+        {"    else farr[1] = 2.0f;", "farr", "farr[1]"},
+        {"    t = y * farr[2];", "farr", "farr[2]"},
+        {"    float v = farr[i];", "farr", "farr[i]"},
+        {"    p->arr[2] = 1;", "arr", "p->arr[2]"},
+        {"    s.a[1] = 0;", "a[", "s.a[1]"},
+        {"    k = 12;", "12", ""},
+        {"    k = 12;", " =", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string line = c.line;
+        EXPECT_EQ(sourceword(line, int(line.find(c.at))), c.word) << c.line;
+    }
+}
+
 TEST(EventEditor, ChecksAndCommands) {
     auto sym = [](const std::string& s, void*) { return s == "start"; };
     struct Case { CodeEventFields f; std::string out; bool ok; };

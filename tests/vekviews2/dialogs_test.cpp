@@ -55,6 +55,31 @@ TEST_F(Dialogs, AddressFormatAndFill) {
     EXPECT_EQ(getlong(0x50000000), 0x5A5A5A5Au);
 }
 
+// The Fill dialog opens with the last fill's size, boxes and numbers.
+TEST_F(Dialogs, FillKeepsItsChoicesForNextTime) {
+    MemoryView v(vhost, memenv(*d), datawindow(0, 2, FmtHex, true));
+    FillDefaults kept;
+    std::vector<std::string> shown;
+    formanswer() = [&](FormDialog& f) {
+        shown = {f.field(0), f.field(1), f.field(2), std::to_string(f.choice(0)), std::to_string(f.check(0)),
+                 std::to_string(f.check(1))};
+        if (answers.empty()) return;
+        f.setchoice(0, 2);
+        for (size_t i = 0; i < answers.front().size(); ++i) f.setfield(int(i), QString::fromStdString(answers.front()[i]));
+        f.setcheck(1, true);
+        answers.clear();
+        f.ok();
+    };
+    auto fill = [&] { memcommand(*d, v, 363, nullptr, [](const std::string&) {}, &kept); };
+    fill();   // Cancel: nothing kept
+    EXPECT_EQ(shown, (std::vector<std::string>{"", "", "", "0", "0", "0"}));
+    answers = {{"0x11223344", "0x50000000", "0x50000007"}};
+    fill();
+    EXPECT_EQ(getlong(0x50000004), 0x11223344u);
+    fill();
+    EXPECT_EQ(shown, (std::vector<std::string>{"0x11223344", "0x50000000", "0x50000007", "2", "0", "1"}));
+}
+
 TEST_F(Dialogs, Dumps) {
     for (uint32_t a = 0x100; a < 0x140; ++a) session->target.mem.putbyte(a, uint8_t(a));
     MemoryView v(vhost, memenv(*d), datawindow(0x100, 1, FmtHex, false));

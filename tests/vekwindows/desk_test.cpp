@@ -118,6 +118,70 @@ TEST_F(Windows, ASavedLayoutOpensUsableWindows) {
     EXPECT_EQ(vekshelltest::misplaced(frame), "");
 }
 
+// A window minimised in the saved layout comes back minimised, and is
+// written back so at the next exit.
+TEST_F(Windows, ALayoutsIconicWindowsOpenMinimised) {
+    writeini("[LayOut]\nRegisters=ICONIC\nStack=ICONIC\nLocals=ICONIC\nGlobals=YES\n");
+    auto& frame = open();
+    ASSERT_TRUE(views->machine.regs && views->machine.stack && views->locals && views->globals);
+    EXPECT_TRUE(views->machine.regs->isMinimized());
+    EXPECT_TRUE(views->machine.stack->isMinimized());
+    EXPECT_TRUE(vek::views::hostof(views->locals)->isMinimized());
+    EXPECT_FALSE(vek::views::hostof(views->globals)->isMinimized());
+    frame.savelayout();
+    for (const char* key : {"Registers", "Stack", "Locals"})
+        EXPECT_EQ(frame.settings().read("LayOut", key, ""), "ICONIC") << key;
+    EXPECT_EQ(frame.settings().read("LayOut", "Globals", ""), "YES");
+}
+
+// A session names the debugger's own windows: another window whose title
+// begins like one of theirs (an aggregate "stackinfo") is none of them.
+TEST_F(Windows, ASessionTakesNoWindowOfALikeTitleForItsOwn) {
+    auto& frame = open();
+    vek::usesessionfiles(*d, vek::shell::sessionwindows(frame));
+    QMdiSubWindow* look = frame.mdi()->addSubWindow(new QWidget);
+    look->setWindowTitle("stackinfo [0xa40]");
+    look->show();
+    QMdiSubWindow* regs = frame.mdi()->addSubWindow(new QWidget);
+    regs->setWindowTitle("Registers_copy [0xa4c]");
+    regs->show();
+    const std::string path = src.file("alike.ssn");
+    sendcmd(frame, "session " + path);
+    std::ifstream in(path);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("\nStack=NO\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nRegisters=NO\n"), std::string::npos) << saved;
+    // loaded, the file leaves the two closed and the look-alikes alone
+    sendcmd(frame, "session /l " + path);
+    EXPECT_FALSE(vek::shell::isopen(views->machine.stack));
+    EXPECT_FALSE(vek::shell::isopen(views->machine.regs));
+    EXPECT_TRUE(frame.mdi()->subWindowList().contains(look));
+    EXPECT_TRUE(frame.mdi()->subWindowList().contains(regs));
+    // the real ones are written with their places
+    frame.dispatch(330);
+    sendcmd(frame, "session " + path);
+    std::ifstream again(path);
+    const std::string resaved((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_NE(resaved.find("\nStack=YES,"), std::string::npos) << resaved;
+}
+
+// A session made without a screen (vek -c) holds no rectangle for the
+// main window: loading it leaves the main window as it is.
+TEST_F(Windows, ASessionWithoutAMainWindowPlaceKeepsTheMainWindow) {
+    auto& frame = open();
+    vek::usesessionfiles(*d, vek::shell::sessionwindows(frame));
+    frame.resize(900, 700);
+    QApplication::processEvents();
+    const QSize size = frame.size();
+    const std::string path = src.file("screenless.ssn");
+    for (const char* rect : {"0,0,0,0", "50,60,50,400", "50,60,400,60"}) {
+        std::ofstream(path) << "[Windows]\nVek=YES," << rect << "\nSource=NO\n";
+        sendcmd(frame, "session /l " + path);
+        QApplication::processEvents();
+        EXPECT_EQ(frame.size(), size) << rect;
+    }
+}
+
 TEST_F(Windows, CascadeAndTilesKeepEveryWindowUsable) {
     auto& frame = open();
     for (int32_t id : {310, 330, 335, 336, 340, 650}) frame.dispatch(id);

@@ -131,4 +131,24 @@ TEST_F(Paced, ASessionAtTheIntegerBoundsLoadsWithEveryWindowOnTheScreen) {
     EXPECT_EQ(wrong, std::vector<std::string>{});
 }
 
+// The main window's rectangle read from a session is written back the
+// same, however the window manager framed the window: load and save again
+// and again give the same numbers.
+TEST_F(Paced, TheMainWindowsRectangleRoundTripsThroughSessions) {
+    auto& frame = open();
+    vek::usesessionfiles(*d, vek::shell::sessionwindows(frame));
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    const std::string file = src.file("frame.ssn");
+    std::ofstream(file) << "[Options]\nTile=FREE\n[Windows]\nVek=YES,10,20,1000,800\nSource=YES,0,0,400,300\n";
+    for (int round = 0; round < 3; ++round) {
+        sendcmd(frame, "session /l " + file);
+        QApplication::processEvents();
+        sendcmd(frame, "session " + file);
+        std::ifstream in(file);
+        const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(saved.find("\nVek=YES,10,20,1000,800\n"), std::string::npos) << round << ":\n" << saved;
+    }
+}
+
 }  // namespace

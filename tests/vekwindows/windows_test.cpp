@@ -1182,6 +1182,37 @@ TEST_F(Windows, AStackLineShowsItsCallWithoutChangingTheFrame) {
     EXPECT_EQ(vekwindowstest::printedby(frame, "x n"), "    n = 1\n");
     EXPECT_NE(frame.windowTitle(), caption);
     EXPECT_EQ(views->sources.mainpane()->currentline(), 4);
+    // a local picked in the source now is that call's, as x sees it (the
+    // newest call's is another variable), and a popup's update writes it
+    const std::string picked = views->sources.expression(*views->sources.mainpane(), 4, "n");
+    EXPECT_EQ(vekwindowstest::printedby(frame, "x " + picked), "    " + picked + " = 1\n");
+    sendcmd(frame, "u " + picked + " = 9");
+    EXPECT_EQ(vekwindowstest::printedby(frame, "x n"), "    n = 9\n");
+    sendcmd(frame, "move /d");
+    EXPECT_EQ(vekwindowstest::printedby(frame, "x n"), "    n = 3\n");
+    EXPECT_EQ(views->sources.expression(*views->sources.mainpane(), 4, "n"), "down():n");
+}
+
+// A file's static picked in the main Source window is named with its file:
+// another file's static of that name is another variable.
+TEST_F(Windows, AStaticPickedInTheSourceIsNamedWithItsFile) {
+    std::ofstream(src.file("sa.c")) << "static int cnt = 3;\nint g = 5;\nint bfun(int x);\n"
+                                       "int main(void) { return cnt + g + bfun(2); }\n";
+    std::ofstream(src.file("sb.c")) << "static int cnt = 44;\nint bfun(int x)\n{\n    cnt = cnt + x;\n    return cnt;\n}\n";
+    const std::string stem = src.path().string() + "/";
+    const std::string cmd = std::string(QVBUILD_PATH) + " +debug -o " + stem + "s2.o " + stem + "sa.c " + stem +
+                            "sb.c >" + stem + "s2.log 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << slurp(src.file("s2.log"));
+    auto& frame = open(stem + "s2.o");
+    sendcmd(frame, "break bfun()");
+    sendcmd(frame, "go");
+    SourcePane* main = views->sources.mainpane();
+    ASSERT_EQ(main->file(), "sb.c");
+    const std::string picked = views->sources.expression(*main, 4, "cnt");
+    EXPECT_EQ(picked, "sb.c:cnt");
+    EXPECT_EQ(vekwindowstest::printedby(frame, "x " + picked), "    " + picked + " = 44\n");
+    // a global keeps its plain name there
+    EXPECT_EQ(views->sources.expression(*main, 4, "g"), "g");
 }
 
 // A double click on a line number sets a breakpoint, and its mark is on the

@@ -28,9 +28,18 @@ namespace {
 MainWindow* bound = nullptr;
 QFont* textfont = nullptr;   // the font handed out as the text windows' font
 
+// A handle from an extension is looked up among the live widgets, never
+// followed: a stale pointer, or one to the extension's own data, is none.
+QWidget* ourwidget(void* handle) {
+    if (!handle) return nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (static_cast<void*>(w) == handle) return w;
+    return nullptr;
+}
+
 // The host window (MDI child) a content window lives in, or null.
 QWidget* hostof(void* window) {
-    QWidget* w = static_cast<QWidget*>(window);
+    QWidget* w = ourwidget(window);
     while (w && !qobject_cast<QMdiSubWindow*>(w)) w = w->parentWidget();
     return w;
 }
@@ -122,7 +131,8 @@ void bindexports(MainWindow& frame) {
         return m ? int(m->actions().size()) : 0;
     };
     h.insertmenuitem = [](void* menu, int position, const char* text, int id) {
-        auto* m = static_cast<QMenu*>(menu);
+        auto* m = qobject_cast<QMenu*>(ourwidget(menu));
+        if (!m) return 0;
         auto* a = new QAction(QString::fromUtf8(text), m);
         a->setData(id);
         QObject::connect(a, &QAction::triggered, [id] {
@@ -166,7 +176,8 @@ void bindexports(MainWindow& frame) {
     h.gaugeadd = [](uint32_t n) { bound->gaugeadd(n); };
     // A dialog's combo box is the child whose object name is its number.
     h.fillcombo = [](void* dialog, int combo, const std::vector<std::string>& names, const char* select) {
-        auto* box = static_cast<QWidget*>(dialog)->findChild<QComboBox*>(QString::number(combo));
+        QWidget* owner = ourwidget(dialog);
+        auto* box = owner ? owner->findChild<QComboBox*>(QString::number(combo)) : nullptr;
         if (!box) return;
         for (const std::string& n : names) box->addItem(QString::fromStdString(n));
         if (!select) return;

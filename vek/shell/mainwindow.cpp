@@ -204,6 +204,12 @@ MainWindow::MainWindow(Settings& settings, CommandHost* commands, FrameOptions o
     placed_ = {origin.x(), origin.y(), origin.x() + w, origin.y() + h};
     resize(w, h);
     move(origin);
+    // the numbers are the frame's: once the window manager framed the
+    // window, its size is made less the frame's edges
+    if (!maximise && options_.normalshow) {
+        framewanted_ = placed_;
+        framefits_ = 4;
+    }
     if (maximise && options_.normalshow) setWindowState(Qt::WindowMaximized);
     if (!options_.normalshow) setWindowState(Qt::WindowMinimized);
     screen.width = r.right;
@@ -576,16 +582,21 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::Resize && watched == mdi_) followarea();
     if (framewanted_) {
         // the frame placed from a file: once the window manager framed (or
-        // restored) the window, its frame is fitted to the screen again;
-        // the user's first click or key leaves the window where it is
+        // restored) the window, its frame is fitted again (its size, or
+        // wholly when off the screen); a move that keeps the size, or the
+        // user's first click or key, leaves the window where it is
         if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress) {
             framewanted_.reset();
         } else if (((type == QEvent::Move || type == QEvent::Resize) && watched == windowHandle()) ||
                    (type == QEvent::WindowStateChange && watched == this)) {
             QMetaObject::invokeMethod(this, [this] {
                 if (!framewanted_ || !isVisible() || (windowState() & ~Qt::WindowActive) != Qt::WindowNoState) return;
+                const QRect now = frameGeometry(), want = wantedframe();
                 QScreen* s = screen();
-                if (!s || s->availableGeometry().contains(frameGeometry())) return;
+                if (now.size() == want.size() && now.topLeft() != want.topLeft() && s &&
+                    s->availableGeometry().contains(now))
+                    framewanted_.reset();
+                if (!framewanted_ || now == want) return;
                 if (framefits_-- <= 0) {
                     framewanted_.reset();
                     return;
@@ -725,8 +736,16 @@ void MainWindow::restorelayout() {
         auto it = views_.find(row.id);
         if (it == views_.end()) continue;
         if (!it->second.isopen()) dispatch(row.id);
-        if (shown == Shown::Iconic) it->second.show(false);
+        if (shown != Shown::Iconic) continue;
+        if (QWidget* host = it->second.host ? it->second.host() : nullptr) host->showMinimized();
     }
+}
+
+QMdiSubWindow* MainWindow::viewhost(int32_t id) const {
+    if (id == 300) return cmdhost_;
+    auto it = views_.find(id);
+    if (it == views_.end() || !it->second.isopen() || !it->second.host) return nullptr;
+    return qobject_cast<QMdiSubWindow*>(it->second.host());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -751,16 +770,26 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // ---- windows ----
 
+Rect MainWindow::framerect() const {
+    // a frame placed from a file and left there keeps its numbers, whatever
+    // edges the window manager has yet to draw round it
+    const QRect g = framewanted_ ? wantedframe() : frameGeometry();
+    return {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
 void MainWindow::recordframe() {
     if (isMinimized() || isMaximized()) return;
+    if (framewanted_) {
+        config.rect(Window::Vek) = framerect();
+        return;
+    }
     // a window nobody moved keeps the rectangle it was given exactly,
     // whatever frame the window system drew round it
     if (geometry() == startgeometry_) {
         config.rect(Window::Vek) = placed_;
         return;
     }
-    QRect g = frameGeometry();
-    config.rect(Window::Vek) = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+    config.rect(Window::Vek) = framerect();
 }
 
 Rect MainWindow::childrect(QMdiSubWindow* child) const {
@@ -786,22 +815,34 @@ void MainWindow::placeframe(const Rect& r) {
     fitframe();
 }
 
-void MainWindow::fitframe() {
-    if (!framewanted_) return;
+QRect MainWindow::wantedframe() const {
+    if (!framewanted_) return frameGeometry();
     const Rect& r = *framewanted_;
     QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     const QRect area = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
-    // (the numbers are the frame's; the window's own size is less its edges)
-    const QRect g = frameGeometry(), inner = geometry();
-    const Extent edges{g.width() - inner.width(), g.height() - inner.height()};
+    const QSize edges = frameedges();
     Box b = rectbox(r.left, r.top, r.right, r.bottom);
     b.x = int(std::clamp<int64_t>(int64_t(r.left) - area.x(), std::numeric_limits<int>::min() / 2,
                                   std::numeric_limits<int>::max() / 2));
     b.y = int(std::clamp<int64_t>(int64_t(r.top) - area.y(), std::numeric_limits<int>::min() / 2,
                                   std::numeric_limits<int>::max() / 2));
-    b = keepinside(b, {minimumWidth() + edges.w, minimumHeight() + edges.h}, {area.width(), area.height()});
-    move(area.x() + b.x, area.y() + b.y);
-    resize(std::max(1, b.w - edges.w), std::max(1, b.h - edges.h));
+    b = keepinside(b, {minimumWidth() + edges.width(), minimumHeight() + edges.height()},
+                   {area.width(), area.height()});
+    return QRect(area.x() + b.x, area.y() + b.y, std::max(1 + edges.width(), b.w), std::max(1 + edges.height(), b.h));
+}
+
+QSize MainWindow::frameedges() const {
+    const QRect g = frameGeometry(), inner = geometry();
+    return {g.width() - inner.width(), g.height() - inner.height()};
+}
+
+void MainWindow::fitframe() {
+    if (!framewanted_) return;
+    // (the numbers are the frame's; the window's own size is less its edges)
+    const QRect want = wantedframe();
+    const QSize edges = frameedges();
+    move(want.topLeft());
+    resize(want.width() - edges.width(), want.height() - edges.height());
 }
 
 QFont MainWindow::kindfont(FontKind kind) const {

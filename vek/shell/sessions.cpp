@@ -3,8 +3,8 @@
 // An MDI child's place is written as its geometry in the MDI area: x, y,
 // x + width + 1, y + height + 1, and put back at (left, top) with the size
 // (right - left - 1, bottom - top - 1), so a save and a load give the same
-// place again. The views' hosts are found among the MDI children by their
-// titles.
+// place again. Each window is the view's own host, asked of the frame: an
+// aggregate window titled like one ("stackinfo") is none of them.
 #include "vek/shell/sessions.h"
 
 #include <QMdiArea>
@@ -22,20 +22,11 @@ namespace {
 struct Placed {
     const char* key;
     int32_t id;       // its Show-menu command
-    const char* title;
 };
 // In the order the file keeps them (and a load opens them).
 constexpr Placed kWindows[] = {
-    {"Disassembly", 320, "Disassembly"}, {"Command", 300, "Command"}, {"Stack", 330, "Stack"},
-    {"Monitors", 340, "Monitors"},       {"Registers", 310, "Registers"},
+    {"Disassembly", 320}, {"Command", 300}, {"Stack", 330}, {"Monitors", 340}, {"Registers", 310},
 };
-
-QMdiSubWindow* hostof(MainWindow& frame, int32_t id, const char* title) {
-    if (id == 300) return frame.cmdhost();
-    for (QMdiSubWindow* w : frame.mdi()->subWindowList())
-        if (w->windowTitle().startsWith(QLatin1String(title), Qt::CaseInsensitive)) return w;
-    return nullptr;
-}
 
 std::string rectvalue(const QRect& g) {
     auto u = [](int v) { return std::to_string(uint32_t(v)); };
@@ -70,10 +61,6 @@ void place(MainWindow& frame, QMdiSubWindow* host, const int32_t r[4]) {
     frame.placechild(host, {r[0], r[1], r[2], r[3]}, 1);
 }
 
-bool isopen(MainWindow& frame, int32_t id, const char* title) {
-    if (id == 300) return frame.cmdhost() != nullptr;
-    return hostof(frame, id, title) != nullptr;
-}
 
 }  // namespace
 
@@ -132,15 +119,14 @@ SessionWindows sessionwindows(MainWindow& frame) {
         const char* tiles[] = {"CASCADE", "HORIZONTAL", "VERTICAL", "FREE"};
         const int a = frame.arrangement();
         out.push_back({"Options", "Tile", tiles[a >= 190 && a <= 193 ? a - 190 : 0]});
-        const QRect g = frame.frameGeometry();
+        const Rect g = frame.framerect();
         auto u = [](int v) { return std::to_string(uint32_t(v)); };
         out.push_back({"Windows", "Vek",
-                       "YES," + u(g.left()) + "," + u(g.top()) + "," + u(g.left() + g.width()) + "," +
-                           u(g.top() + g.height())});
-        QMdiSubWindow* source = hostof(frame, 0, "Source");
+                       "YES," + u(g.left) + "," + u(g.top) + "," + u(g.right) + "," + u(g.bottom)});
+        QMdiSubWindow* source = frame.mainsource ? frame.mainsource() : nullptr;
         out.push_back({"Windows", "Source", source ? rectvalue(source->geometry()) : "NO"});
         for (const Placed& p : kWindows) {
-            QMdiSubWindow* host = hostof(frame, p.id, p.title);
+            QMdiSubWindow* host = frame.viewhost(p.id);
             out.push_back({"Windows", p.key, host ? rectvalue(host->geometry()) : "NO"});
         }
         const SessionMemoryWindows& memory = sessionmemorywindows();
@@ -154,14 +140,18 @@ SessionWindows sessionwindows(MainWindow& frame) {
         const char t = tile.empty() ? 0 : char(tile[0] | 0x20);
         frame.dispatch(t == 'h' ? 191 : t == 'v' ? 192 : t == 'f' ? 193 : 190);
         int32_t r[4];
-        if (readrect(file.read("Windows", "Vek", ""), r)) frame.placeframe({r[0], r[1], r[2], r[3]});
-        if (readrect(file.read("Windows", "Source", ""), r)) place(frame, hostof(frame, 0, "Source"), r);
+        // (a session written without a screen, by vek -c, holds no size
+        // for the main window: it stays where it is)
+        if (readrect(file.read("Windows", "Vek", ""), r) && r[2] > r[0] && r[3] > r[1])
+            frame.placeframe({r[0], r[1], r[2], r[3]});
+        if (readrect(file.read("Windows", "Source", ""), r) && frame.mainsource)
+            place(frame, frame.mainsource(), r);
         for (const Placed& p : kWindows) {
             const std::string value = file.read("Windows", p.key, "NO");
-            const bool open = isopen(frame, p.id, p.title);
+            const bool open = frame.viewhost(p.id) != nullptr;
             if (!value.empty() && value[0] == 'Y') {
                 if (!open) frame.dispatch(p.id);
-                if (readrect(value, r)) place(frame, hostof(frame, p.id, p.title), r);
+                if (readrect(value, r)) place(frame, frame.viewhost(p.id), r);
             } else if (open) {
                 frame.dispatch(p.id);
             }

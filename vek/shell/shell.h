@@ -173,6 +173,7 @@ private:
     void showhistory(int position);
     void enter();
     int column() const;
+    void keeptoline();
     MainWindow& frame_;
     int histpos_ = -1;
     bool unfinished_ = false;   // output above the prompt ends without its line end
@@ -234,6 +235,7 @@ struct ViewToggle {
     std::function<bool()> isopen;
     std::function<bool()> isminimised;
     std::function<void(bool)> show;
+    std::function<QWidget*()> host;   // the window it lives in, or null
 };
 
 class MainWindow : public QMainWindow, public platform::WindowHost, public RunControl {
@@ -320,6 +322,11 @@ public:
     void mdiupdate();
     int arrangement() const { return arrangement_; }
     void registerview(int32_t id, ViewToggle toggle) { views_[id] = std::move(toggle); }
+    // The host of a Show-menu window (the Command window's too) while it
+    // is open, else null: the window itself, never one of a like title.
+    QMdiSubWindow* viewhost(int32_t id) const;
+    // The main source window's host, set by the views.
+    std::function<QMdiSubWindow*()> mainsource;
     // Menu ids the views carry out (browsers, dialogs, view windows): true
     // when the id was taken.
     std::function<bool(int32_t)> viewcommand;
@@ -333,6 +340,8 @@ public:
     // manager draws its frame (and takes a maximised window's state off)
     // after this: the frame is placed again once its edges are known.
     void placeframe(const Rect& rect);
+    // The main window's rectangle as files keep it (its frame's edges).
+    Rect framerect() const;
     QFont kindfont(FontKind kind) const;
     // The colour the windows of a font kind draw their text in (the font
     // dialog's; source and browser windows share one).
@@ -444,6 +453,10 @@ private:
     // The main window's frame at the rectangle wanted, with the edges the
     // window system draws now.
     void fitframe();
+    // The frame's rectangle on the screen for framewanted_ (wholly on the
+    // screen) and the frame's edges round the window, as now drawn.
+    QRect wantedframe() const;
+    QSize frameedges() const;
     QRect startgeometry_;    // its geometry then
     std::array<uint32_t, 16> customcolours_{};
     std::array<uint32_t, static_cast<int>(FontKind::Count)> textcolours_{};

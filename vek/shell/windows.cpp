@@ -468,8 +468,22 @@ void CmdEdit::enter() {
     prompt();
 }
 
+// Only the text typed after the prompt on the last line is edited: a
+// selection that reaches into the output or the prompt (Select All) is
+// dropped before a key edits, the caret going to the end.
+void CmdEdit::keeptoline() {
+    QTextCursor c = textCursor();
+    if (!c.hasSelection() || c.selectionStart() >= document()->lastBlock().position() + kPromptLength) return;
+    c.clearSelection();
+    c.movePosition(QTextCursor::End);
+    setTextCursor(c);
+}
+
 void CmdEdit::keyPressEvent(QKeyEvent* event) {
     int key = event->key();
+    if (key == Qt::Key_Left || key == Qt::Key_Backspace ||
+        (!event->text().isEmpty() && event->text()[0].isPrint()))
+        keeptoline();
     switch (key) {
     case Qt::Key_Left:
     case Qt::Key_Backspace:

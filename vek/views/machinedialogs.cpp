@@ -185,7 +185,7 @@ bool askrange(QWidget* owner, const QString& title, uint32_t& from, uint32_t& to
 }  // namespace
 
 std::string memcommand(Debugger& d, MemoryView& view, int32_t id, QWidget* owner,
-                       const std::function<void(const std::string&)>& error) {
+                       const std::function<void(const std::string&)>& error, FillDefaults* fill) {
     MemoryWindow& w = view.model();
     const MemEnv env = memenv(d);
     const bool running = d.flags.running.load() != 0;
@@ -230,13 +230,18 @@ std::string memcommand(Debugger& d, MemoryView& view, int32_t id, QWidget* owner
     case 363: {   // Fill
         if (running) return {};
         FormDialog f(owner, "Fill");
-        const int size = f.addchoice("Size", {"Byte", "Word", "Long"}, 0);
-        const int with = f.addfield("&With", ""), from = f.addfield("&From", ""), to = f.addfield("&To", "");
-        const int random = f.addcheck("&Random", false), verify = f.addcheck("&Verify", false);
+        // the last fill's choices; its numbers when it had a range
+        const FillDefaults last = fill ? *fill : FillDefaults{};
+        const bool numbers = last.from != 0 || last.to != 0;
+        auto number = [numbers](uint32_t v) { return numbers ? hexq(v) : QString(); };
+        const int size = f.addchoice("Size", {"Byte", "Word", "Long"}, last.size == 4 ? 2 : last.size == 2 ? 1 : 0);
+        const int with = f.addfield("&With", number(last.value)), from = f.addfield("&From", number(last.from)),
+                  to = f.addfield("&To", number(last.to));
+        const int random = f.addcheck("&Random", last.random), verify = f.addcheck("&Verify", last.verify);
         f.onok = [&](FormDialog& x) {
             FillFields fields{x.field(from), x.field(to), x.field(with), x.choice(size) == 0 ? 1 : x.choice(size) * 2,
                               x.check(verify), x.check(random)};
-            if (!filldialog(d, fields)) {
+            if (!filldialog(d, fields, fill)) {
                 QApplication::beep();
                 return false;
             }

@@ -17,6 +17,8 @@ struct Debugger;
 
 namespace vek::views {
 
+struct FillDefaults;
+
 class FormDialog : public QDialog {
 public:
     FormDialog(QWidget* parent, const QString& title);
@@ -68,8 +70,9 @@ std::optional<uint32_t> pickvalue(Debugger& d, QWidget* owner, bool symbol, std:
 // The commands of a memory window's strip: 361 Address (a number, or a
 // symbol or C function picked with its buttons), 362 Format, 363 Fill, 364
 // Dump, 367 S-Records. Returns the new caption for 361, else "".
-// Dumps and fills do nothing while the target runs.
+// Dumps and fills do nothing while the target runs. A fill's choices are
+// kept in fill (when given) as the Fill dialog's next defaults.
 std::string memcommand(Debugger& d, MemoryView& view, int32_t id, QWidget* owner,
-                       const std::function<void(const std::string&)>& error);
+                       const std::function<void(const std::string&)>& error, FillDefaults* fill = nullptr);
 
 }  // namespace vek::views

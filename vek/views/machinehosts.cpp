@@ -152,7 +152,8 @@ void registermachineviews(MainWindow& frame, Debugger& d, MachineWindows& w) {
                                      } else if (!shell::isopen(host)) {
                                          open();
                                      }
-                                 }};
+                                 },
+                                 [&host]() -> QWidget* { return host.data(); }};
     };
     frame.registerview(320, toggle(
                                 w.disasm,
@@ -265,7 +266,7 @@ HostWindow* openmemwin(MainWindow& frame, Debugger& d, MachineWindows& w, Memory
                 box.caption = "Error";
                 box.text = e;
                 frame.messagebox(box);
-            });
+            }, &w.fill);
             if (!caption.empty() && guard) guard->setWindowTitle(QString::fromStdString(caption));
             // Fill writes memory
             if (id == 363 && w.host.datachanged) w.host.datachanged();

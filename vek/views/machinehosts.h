@@ -8,6 +8,7 @@
 #include <vector>
 #include <memory>
 
+#include "vek/views/machinemodel/bind.h"
 #include "vek/views/machineviews.h"
 
 namespace vek {
@@ -31,6 +32,7 @@ struct MachineWindows {
     bool codekind = false, ascii = true;
     int size = 2, format = FmtHex;
     QString lastdata = "0x0";
+    FillDefaults fill;   // the Fill dialog's, kept from the last fill
 };
 
 // Opens a memory window: a host titled title with the window's strip

@@ -171,6 +171,10 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
     frame_.setcommands(&commands_);
     frame_.viewcommand = [this](int32_t id) { return command(id); };
     sources.lineinfo = [this](const std::string& file, int line) { return lineinfo(file, line); };
+    sources.outercall = [this]() -> const FunctionRecord* {
+        const CallFrame* c = d_.currentframe();
+        return c && c != d_.innermost() ? c->func : nullptr;
+    };
     sources.largestcount = [this](const std::string& file, bool timing) {
         uint32_t largest = 0;
         if (auto f = lines_.find(file); f != lines_.end())
@@ -280,7 +284,7 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
                                      QWidget* w = widget();
                                      return w && w->isMinimized();
                                  },
-                                 std::move(show)};
+                                 std::move(show), widget};
     };
     auto hostof = [](QWidget* view) -> QWidget* { return view ? views::hostof(view) : nullptr; };
     // a window closed by its close box is no longer open while it goes
@@ -347,6 +351,7 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
     };
     // the main source window is there from the start, over the whole area
     sources.mainpane();
+    frame_.mainsource = [this]() -> QMdiSubWindow* { return views::hostof(sources.mainpane()); };
 }
 
 ViewSet::~ViewSet() {
@@ -359,7 +364,8 @@ ViewSet::~ViewSet() {
     frame_.colourschanged = nullptr;
     d_.callentered = nullptr;
     for (int32_t id : {301, 310, 320, 330, 335, 336, 340})
-        frame_.registerview(id, {[] { return false; }, [] { return false; }, [](bool) {}});
+        frame_.registerview(id, {[] { return false; }, [] { return false; }, [](bool) {}, [] { return nullptr; }});
+    frame_.mainsource = nullptr;
     d_.monitorview = oldmonitorview_;
     d_.viewrefresh = nullptr;
     d_.srcpath.changed = nullptr;

@@ -115,13 +115,18 @@ bool readaddress(Debugger& d, const std::string& text, uint32_t& address) {
     return false;
 }
 
-bool filldialog(Debugger& d, const FillFields& f) {
+bool filldialog(Debugger& d, const FillFields& f, FillDefaults* kept) {
     uint32_t from = 0, to = 0, value = 0;
     if (!readnumber(f.from, from)) return puterror({"Wrong Start Address"}), false;
     if (!readnumber(f.to, to)) return puterror({"Wrong End Address"}), false;
     if (!f.random && !readnumber(f.value, value)) return puterror({"Wrong value"}), false;
     fillmem(d.s.target.mem, from, to, f.size, f.verify, value, f.random);
     fireupdatecbs(2);
+    if (kept) {
+        // (a random fill's value field may hold anything: the last value stays)
+        if (f.random) value = kept->value;
+        *kept = {f.size, f.verify, f.random, from, to, value};
+    }
     return true;
 }
 

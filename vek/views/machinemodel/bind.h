@@ -38,6 +38,12 @@ struct FillFields {
     int size = 1;
     bool verify = false, random = false;
 };
-bool filldialog(Debugger& d, const FillFields& f);
+// What the dialog opens with: the last successful fill's choices.
+struct FillDefaults {
+    int size = 1;
+    bool verify = false, random = false;
+    uint32_t from = 0, to = 0, value = 0;
+};
+bool filldialog(Debugger& d, const FillFields& f, FillDefaults* kept = nullptr);
 
 }  // namespace vek::views

@@ -2,6 +2,7 @@
 #include "vek/views/model/srcview.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace vek::views {
@@ -96,6 +97,69 @@ std::string keycommand(char c, bool running) {
 std::string countmessage(uint32_t hits, int32_t cycles) {
     return std::string("\x01\x02") + std::to_string(hits) + "\x01\x01 Execution(s) \x01\x03" +
            std::to_string(uint32_t(cycles)) + "\x01\x01 Cycle(s)";
+}
+
+namespace {
+
+bool namechar(char c) { return std::isalnum(uint8_t(c)) || c == '_' || c == '$'; }
+
+// "name[b]..." declared on its line: the bracketed texts are names or
+// numbers, and the word before the name is a type's (not a statement
+// word), perhaps with '*'s between that follow no operator.
+bool declarator(const std::string& line, size_t start, const std::string& word, size_t bracket) {
+    for (size_t i = 0; i < bracket; ++i)
+        if (!namechar(word[i])) return false;
+    for (size_t i = bracket; i < word.size();) {
+        if (word[i] != '[') return false;
+        size_t j = i + 1;
+        while (j < word.size() && namechar(word[j])) ++j;
+        if (j == i + 1 || j == word.size() || word[j] != ']') return false;
+        i = j + 1;
+    }
+    size_t p = start;
+    auto blanks = [&] {
+        while (p > 0 && (line[p - 1] == ' ' || line[p - 1] == '\t')) --p;
+    };
+    blanks();
+    bool star = false;
+    while (p > 0 && line[p - 1] == '*') {
+        --p;
+        star = true;
+        blanks();
+    }
+    const size_t end = p;
+    while (p > 0 && namechar(line[p - 1])) --p;
+    if (p == end || std::isdigit(uint8_t(line[p]))) return false;
+    static const char* const statementwords[] = {"return", "else", "case", "goto", "do", "sizeof"};
+    const std::string before = line.substr(p, end - p);
+    for (const char* w : statementwords)
+        if (before == w) return false;
+    if (!star) return true;
+    blanks();
+    return p == 0 || namechar(line[p - 1]) || line[p - 1] == '(' || line[p - 1] == ',' || line[p - 1] == ';' ||
+           line[p - 1] == '{';
+}
+
+}  // namespace
+
+std::string sourceword(const std::string& line, int col) {
+    auto at = [&](int i) { return i >= 0 && i < int(line.size()) ? line[size_t(i)] : '\0'; };
+    auto inword = [&](int i) {
+        const char c = at(i);
+        return namechar(c) || c == '.' || c == '[' || c == ']' || (c == '-' && at(i + 1) == '>') ||
+               (c == '>' && at(i - 1) == '-');
+    };
+    if (!inword(col)) return {};
+    int a = col, b = col;
+    while (inword(a - 1)) --a;
+    while (inword(b + 1)) ++b;
+    if (std::isdigit(uint8_t(line[size_t(a)]))) return {};
+    std::string word = line.substr(size_t(a), size_t(b - a + 1));
+    // a declarator's bound is not an index: the word is the name declared
+    const size_t bracket = word.find('[');
+    if (bracket != std::string::npos && bracket > 0 && declarator(line, size_t(a), word, bracket))
+        word.resize(bracket);
+    return word;
 }
 
 std::string selectionexpr(const std::string& text, const std::string& func, bool funchasvar,

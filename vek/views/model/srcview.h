@@ -62,6 +62,11 @@ std::string keycommand(char c, bool running);
 // The message box of a click in a count column.
 std::string countmessage(uint32_t hits, int32_t cycles);
 
+// The word of a source line at a column (a run of letters, digits, '_',
+// '$', '.', '[', ']' and "->"), "" for none or a number. In a declaration
+// ("float farr[4] = ...") the name alone: the brackets hold its bound.
+std::string sourceword(const std::string& line, int col);
+
 // The expression a selection in a source line makes.
 std::string selectionexpr(const std::string& text, const std::string& func, bool funchasvar,
                           const std::string& file, bool filehasvar, bool mainwindow);

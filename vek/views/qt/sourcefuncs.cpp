@@ -64,8 +64,16 @@ std::string SourceViews::expression(const SourcePane& pane, int line, const std:
             uint32_t(line) <= f->lastline)
             func = f.get();
     const bool isfunc = findfunc(*debug, text, nullptr) != nullptr;
+    // "():" names the frame in scope and its calls outward, where "f():"
+    // would be f's newest call
+    if (func && outercall && outercall() == func && !isfunc && funchasvar(func, text)) return "():" + text;
+    // a file's static is named with its file in every window: another file
+    // may have one of that name, and the frame in scope may be there
+    bool filestatic = false;
+    if (const FunctionRecord* scope = filescope(*file))
+        for (const VarRecord& v : scope->vars) filestatic |= v.name == text && v.sclass == sc::Fix;
     return selectionexpr(text, func ? func->name : std::string(), func && !isfunc && funchasvar(func, text),
-                         pane.file(), filehasvar(file, text), pane.kind() == kind::Main);
+                         pane.file(), filehasvar(file, text), pane.kind() == kind::Main && !filestatic);
 }
 
 namespace {

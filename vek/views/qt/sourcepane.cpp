@@ -291,19 +291,7 @@ std::string SourcePane::wordat(QPoint at) const {
     const int line = lineat(at.y());
     if (!line) return {};
     const int col = columnat(at.x()) + scroll_.firstcol - prefixcols();
-    const std::string v = visibletext(text_.line(line));
-    auto at_ = [&](int i) { return i >= 0 && i < int(v.size()) ? v[size_t(i)] : '\0'; };
-    auto inword = [&](int i) {
-        const char c = at_(i);
-        return std::isalnum(uint8_t(c)) || c == '_' || c == '$' || c == '.' || c == '[' || c == ']' ||
-               (c == '-' && at_(i + 1) == '>') || (c == '>' && at_(i - 1) == '-');
-    };
-    if (!inword(col)) return {};
-    int a = col, b = col;
-    while (inword(a - 1)) --a;
-    while (inword(b + 1)) ++b;
-    if (std::isdigit(uint8_t(v[size_t(a)]))) return {};
-    return v.substr(size_t(a), size_t(b - a + 1));
+    return sourceword(visibletext(text_.line(line)), col);
 }
 
 void SourcePane::selection(QPoint from, QPoint to) {

@@ -164,6 +164,9 @@ public:
     // A line number of any pane clicked (see SourcePane::online).
     std::function<void(SourcePane& pane, int line, int id, QPoint global, Qt::KeyboardModifiers mods)> online;
     const DebugInfo* debug = nullptr;   // kinds, #define and typedef names
+    // The function of the frame in scope when that is an outer call (after
+    // a move up), else null: its locals are that call's, not the newest.
+    std::function<const FunctionRecord*()> outercall;
     // The current selection: the expression a word or selection made, the
     // text itself and the file of the pane it was made in.
     struct Selection {
