@@ -96,6 +96,39 @@ TEST(ProjectTree, FilesFunctionsVariables) {
     EXPECT_FALSE(projenabled(projcmd::FuncXref, *t.funcs[0], false));
 }
 
+// A static function of one name in two files: the entry items name the
+// file, since the name alone means the first file's function.
+TEST(ProjectTree, EntryItemsOfAStaticOfOneNameInTwoFilesNameTheFile) {
+    DebugInfo di;
+    for (const char* name : {"a.c", "b.c"}) {
+        auto f = std::make_unique<FileRecord>();
+        f->name = name;
+        for (const char* fname : {"helper", name[0] == 'a' ? "main" : "bfun"}) {
+            auto fn = std::make_unique<FunctionRecord>();
+            fn->name = fname;
+            fn->firstline = name[0] == 'a' ? 2 : 7;
+            fn->file = f.get();
+            f->funcs.push_back(std::move(fn));
+        }
+        auto scope = std::make_unique<FunctionRecord>();
+        scope->name = ".";
+        f->funcs.push_back(std::move(scope));
+        di.files.push_back(std::move(f));
+    }
+    ProjTrees t = buildprojtrees(di);
+    std::vector<std::string> got;
+    for (const auto& n : t.funcs)
+        got.push_back(projcommand(projcmd::BreakEntry, *n) + " | " + projcommand(projcmd::GotoEntry, *n));
+    EXPECT_EQ(got, (std::vector<std::string>{"break /e bfun() | go bfun():7", "break /e a.c:helper() | go a.c:2",
+                                              "break /e b.c:helper() | go b.c:7", "break /e main() | go main():2"}));
+    // the Files tab's items too
+    const ProjNode& bc = *t.files[1];
+    ASSERT_EQ(bc.text, "b.c");
+    ASSERT_FALSE(bc.children.empty());
+    ASSERT_EQ(bc.children[0]->children.size(), 2u);
+    EXPECT_EQ(projcommand(projcmd::BreakEntry, *bc.children[0]->children[1]), "break /e b.c:helper()");
+}
+
 TEST(ProjectTree, CoreFoldersAndNoSources) {
     Program p(true);
     ProjTrees t = buildprojtrees(p.di);

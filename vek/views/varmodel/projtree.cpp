@@ -2,6 +2,8 @@
 #include "vek/views/varmodel/projtree.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <cstdio>
 #include <strings.h>
 
@@ -90,6 +92,18 @@ void addfuncs(std::vector<std::unique_ptr<ProjNode>>& list, ProjNode* parent, co
     }
 }
 
+// Marks the functions whose name a function of another file has too: the
+// name alone would mean the first file's.
+void markshared(std::vector<std::unique_ptr<ProjNode>>& list, const std::map<std::string, std::set<std::string>>& files) {
+    for (auto& n : list) {
+        if (n->func) {
+            auto at = files.find(n->func->name);
+            n->shared = at != files.end() && at->second.size() > 1;
+        }
+        markshared(n->children, files);
+    }
+}
+
 }  // namespace
 
 std::string projvartext(const VarRecord& v) {
@@ -163,6 +177,12 @@ ProjTrees buildprojtrees(const DebugInfo& di) {
             for (const auto& v : scope->vars)
                 if (v.sclass == sc::FixExt) addvar(t.vars, nullptr, v, f.get());
     }
+    std::map<std::string, std::set<std::string>> files;
+    for (const auto& f : di.files)
+        if (f)
+            for (const auto& fn : f->funcs) files[fn->name].insert(f->name);
+    markshared(t.files, files);
+    markshared(t.funcs, files);
     return t;
 }
 
@@ -183,8 +203,11 @@ std::string projcommand(int id, const ProjNode& n) {
         const FunctionRecord& f = *n.func;
         switch (id) {
         case FuncXref: return "xref " + f.name + "()";
-        case BreakEntry: return "break /e " + f.name + "()";
-        case GotoEntry: return "go " + f.name + "():" + std::to_string(f.firstline);
+        // a static function of a name another file's function has too is
+        // named by its file (and its entry line by the file's line)
+        case BreakEntry: return "break /e " + (n.shared && n.file ? n.file->name + ":" : "") + f.name + "()";
+        case GotoEntry:
+            return "go " + (n.shared && n.file ? n.file->name + ":" : f.name + "():") + std::to_string(f.firstline);
         default: return "";
         }
     }

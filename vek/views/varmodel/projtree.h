@@ -23,6 +23,7 @@ struct ProjNode {
     ProjNode* parent = nullptr;
     std::vector<std::unique_ptr<ProjNode>> children;
     bool aggregateimage = false;               // structure, union or array
+    bool shared = false;                       // a function whose name another file's function has too
 };
 
 struct ProjTrees {
