@@ -29,7 +29,10 @@
 #include "tests/vekwindows/dialogsprogram.h"
 #include "tests/vekwindows/windowsfixture.h"
 #include "vek/command/expr/expr.h"
+#include "vek/core/exec/hooks.h"
+#include "vek/core/support/output.h"
 #include "vek/views/varmodel/montree.h"
+#include "vek/views/varmodel/projtree.h"
 #include "vek/views/varviews.h"
 #include "vek/views/varwindows.h"
 
@@ -40,13 +43,34 @@ using namespace vek::views;
 
 // ---- the axes of the table
 
-enum class Dialog { SourceUpdate, MonitorUpdate, LocalsUpdate, GlobalsUpdate, Evaluate, Monitor, DataEvent };
+enum class Dialog { SourceUpdate, MonitorUpdate, LocalsUpdate, GlobalsUpdate, ProjectUpdate, Evaluate,
+                    ProjectEvaluate, Monitor, ProjectMonitor, SourceBreak, ProjectBreak, DataEvent };
 
 const char* dialogname(Dialog d) {
-    static const char* const names[] = {"Source popup Update", "Monitors Update", "Locals Update",
-                                        "Globals Update",      "Source popup Evaluate", "Source popup Monitor",
-                                        "Data Event Editor"};
+    static const char* const names[] = {"Source popup Update",   "Monitors Update",         "Locals Update",
+                                        "Globals Update",        "Project Tree Update",     "Source popup Evaluate",
+                                        "Project Tree Evaluate", "Source popup Monitor",    "Project Tree Monitor",
+                                        "Source popup break",    "Project Tree break",      "Data Event Editor"};
     return names[int(d)];
+}
+bool fromproject(Dialog d) {
+    return d == Dialog::ProjectUpdate || d == Dialog::ProjectEvaluate || d == Dialog::ProjectMonitor ||
+           d == Dialog::ProjectBreak;
+}
+// The popup item of each dialog, in the Source window's popup and in the
+// Project Tree's.
+int popupitem(Dialog d, char access) {
+    switch (d) {
+    case Dialog::SourceUpdate: return 906;
+    case Dialog::ProjectUpdate: return 999;
+    case Dialog::Evaluate: return 901;
+    case Dialog::ProjectEvaluate: return 997;
+    case Dialog::Monitor: return 902;
+    case Dialog::ProjectMonitor: return 998;
+    case Dialog::SourceBreak: return access == 'a' ? 913 : access == 'r' ? 914 : 915;
+    case Dialog::ProjectBreak: return access == 'a' ? 1000 : access == 'r' ? 1001 : 1002;
+    default: return 350;   // the variable windows' and the Monitors window's
+    }
 }
 
 // A format: its letter, the Update dialog's Format item, the variable
@@ -75,10 +99,12 @@ struct Row {
     // and the status
     std::string file;
     bool watch = false, suspended = false;
+    char access = 0;   // the break items: 'a', 'r' or 'w'
     std::string name() const {
         std::string n = std::string(dialogname(dialog)) + " | " + kindname(place->kind) + " " +
                         (place->type ? place->type->ctype : "") + " " + place->path;
         if (format) n += std::string(" | ") + format->name;
+        if (access) n += std::string(" | ") + access;
         if (dialog == Dialog::DataEvent)
             n += " | file " + (file.empty() ? std::string("*.*") : file) + (watch ? " | Watchpoint" : " | Breakpoint") +
                  (suspended ? " Suspended" : " Active");
@@ -124,17 +150,31 @@ bool reaches(Dialog d, const Place& p) {
         return p.filescope() || p.kind == Kind::Member || p.kind == Kind::Element || p.kind == Kind::BitField ||
                p.kind == Kind::String;
     case Dialog::DataEvent: return p.filescope() || p.kind == Kind::String;
+    // (the Project Tree: the file-scope variables under their files, a
+    // structure's members under it)
+    case Dialog::ProjectUpdate:
+    case Dialog::ProjectEvaluate:
+    case Dialog::ProjectMonitor:
+    case Dialog::ProjectBreak:
+        return p.filescope() || p.kind == Kind::Member || p.kind == Kind::BitField || p.kind == Kind::String;
     default: return true;
     }
 }
 
 std::vector<Row> allrows(const Program& prog) {
     std::vector<Row> rows;
-    for (Dialog d : {Dialog::SourceUpdate, Dialog::MonitorUpdate, Dialog::LocalsUpdate, Dialog::GlobalsUpdate,
-                     Dialog::Evaluate, Dialog::Monitor, Dialog::DataEvent})
+    for (int k = 0; k <= int(Dialog::DataEvent); ++k)
         for (const Place& p : prog.places) {
+            const Dialog d = Dialog(k);
             if (!reaches(d, p)) continue;
-            if (d == Dialog::Evaluate || d == Dialog::Monitor) {
+            if (d == Dialog::SourceBreak || d == Dialog::ProjectBreak) {
+                for (char access : {'a', 'r', 'w'}) {
+                    Row r;
+                    r.dialog = d, r.place = &p, r.access = access;
+                    rows.push_back(r);
+                }
+            } else if (d == Dialog::Evaluate || d == Dialog::Monitor || d == Dialog::ProjectEvaluate ||
+                       d == Dialog::ProjectMonitor) {
                 Row r;
                 r.dialog = d, r.place = &p;
                 rows.push_back(r);
@@ -340,7 +380,12 @@ public:
         framep->dispatch(340);   // Monitors
     }
     vek::shell::MainWindow& frame() { return *framep; }
-    std::string capture(const std::string& line) { return vekwindowstest::printedby(frame(), line); }
+    // What a command prints (the buffer emptied first, as between two
+    // commands a user types).
+    std::string capture(const std::string& line) {
+        if (!vek::outstate().ext.on) vek::WinSetFakeIo();
+        return vekwindowstest::printedby(frame(), line);
+    }
     // What x prints of an expression: the text after " = ".
     std::string shown(const std::string& path, const char* letter = "") {
         std::string out = capture(std::string("x ") + letter + path);
@@ -382,7 +427,10 @@ public:
         vek::ExprPtr v(vek::xexpr(p, error, 1));
         if (!v || error) return w;
         if (vek::valueinreg(*v)) {
-            w.regs = {v->address + 1, v->address + 2, v->value2 + 1};
+            // (its registers by the names the windows give them: "reg. R31")
+            const std::string names = vek::regvarname(vek::sc::Reg, v->address, v->address, v->type);
+            for (size_t at = names.find('R'); at != std::string::npos; at = names.find('R', at + 1))
+                w.regs.push_back(unsigned(std::atoi(names.c_str() + at + 1)) + 1);
         } else {
             w.from = v->address;
             w.to = v->address + std::max<uint32_t>(v->size, 4);
@@ -504,6 +552,38 @@ public:
         };
     }
 
+    // A right click on the place's item in the Project Tree's files (a
+    // member under its structure).
+    std::function<void()> rightclickproject(const Place& p, std::string* missing) {
+        return [this, &p, missing] {
+            if (!views->project) frame().dispatch(626);
+            if (!views->project) return;
+            const std::string want = p.path.find(':') == std::string::npos ? "a.c:" + p.path : p.path;
+            QTreeWidget* tree = views->project->tree(0);
+            if (!tree) return;
+            views->project->tabs()->setCurrentIndex(0);
+            std::function<QTreeWidgetItem*(QTreeWidgetItem*)> find = [&](QTreeWidgetItem* it) -> QTreeWidgetItem* {
+                const vek::ProjNode* n = views->project->nodeof(it);
+                if (n && n->var && vek::projexpr(*n) == want) return it;
+                for (int i = 0; i < it->childCount(); ++i)
+                    if (QTreeWidgetItem* found = find(it->child(i))) {
+                        it->setExpanded(true);
+                        return found;
+                    }
+                return nullptr;
+            };
+            QTreeWidgetItem* item = nullptr;
+            for (int i = 0; i < tree->topLevelItemCount() && !item; ++i) item = find(tree->topLevelItem(i));
+            if (!item) {
+                *missing = "no Project Tree item " + want;
+                return;
+            }
+            tree->scrollToItem(item);
+            QApplication::processEvents();
+            rightclick(tree, tree->visualItemRect(item));
+        };
+    }
+
     // ---- one row
 
     // What is wrong with the row ("" when nothing is).
@@ -515,10 +595,14 @@ public:
         const size_t boxes0 = boxes.size();
         std::string fault;
         if (r.dialog == Dialog::DataEvent) fault = dataevent(r);
-        else if (r.dialog == Dialog::Evaluate || r.dialog == Dialog::Monitor) fault = lookat(r, before);
+        else if (r.access) fault = breakitem(r);
+        else if (r.dialog == Dialog::Evaluate || r.dialog == Dialog::Monitor || r.dialog == Dialog::ProjectEvaluate ||
+                 r.dialog == Dialog::ProjectMonitor)
+            fault = lookat(r, before);
         else fault = update(r, was, w, before);
         restore(before);
         if (boxes.size() > boxes0 && fault.empty() && r.dialog != Dialog::Evaluate &&
+            r.dialog != Dialog::ProjectEvaluate &&
             !(r.edit == Edit::TooLong))
             fault = "box " + boxes.back().caption + ": " + boxes.back().text;
         return fault;
@@ -531,6 +615,7 @@ public:
         std::function<void()> start;
         const bool window = r.dialog == Dialog::LocalsUpdate || r.dialog == Dialog::GlobalsUpdate;
         if (r.dialog == Dialog::SourceUpdate) start = rightclickword(p);
+        if (r.dialog == Dialog::ProjectUpdate) start = rightclickproject(p, &missing);
         if (r.dialog == Dialog::MonitorUpdate) {
             sendcmd(frame(), "monit " + p.path);
             start = rightclickmonitor(p.path);
@@ -545,7 +630,9 @@ public:
             }
             start = rightclickitem(r.dialog, p, &missing);
         }
-        desk.steps.push_back(desk.choose(r.dialog == Dialog::SourceUpdate ? 906 : 350));
+        // (the Project Tree greys Update on a floating variable)
+        std::string greyed;
+        desk.steps.push_back(desk.choose(popupitem(r.dialog, 0), &greyed));
         std::string title;
         const QString name = window ? QString() : QStringLiteral("Update  ");
         if (!window && r.format->dialogid) {
@@ -559,13 +646,14 @@ public:
             if (r.edit != Edit::None) Desk::typeover(d, typedtext(r));
             Desk::clickok(d);
         }));
-        const char* messages = vek::WinitFakeIo();
+        const uint32_t errors = vek::outstate().errors;
         desk.run(start);
-        const std::string said = messages;
-        vek::WinStopFakeIo();
+        const bool said = vek::outstate().errors != errors;
         if (r.dialog == Dialog::MonitorUpdate) sendcmd(frame(), "delete /m *");
         if (!missing.empty()) return missing;
         if (!desk.fault.empty()) return desk.fault;
+        if (!greyed.empty())
+            return r.dialog == Dialog::ProjectUpdate && p.type && p.type->floating ? "" : "Update " + greyed;
         // a format the dialog does not offer on this type: nothing to do
         if (!refused.empty()) return "";
         const TargetState after = state();
@@ -575,7 +663,7 @@ public:
             const std::string changed = changes(before, after, Where{});
             if (!changed.empty() || now != was)
                 return "x prints " + now + " for " + was + in + ";" + changed;
-            if (r.edit == Edit::TooLong && boxes.empty() && said.empty()) return "no message";
+            if (r.edit == Edit::TooLong && boxes.empty() && !said) return "no message";
             return "";
         }
         const std::string want = typedshows(r);
@@ -597,13 +685,15 @@ public:
         const Place& p = *r.place;
         const std::string eval = capture("eval " + p.path);
         Desk desk;
-        desk.steps = {desk.choose(r.dialog == Dialog::Evaluate ? 901 : 902)};
+        desk.steps = {desk.choose(popupitem(r.dialog, 0))};
         const size_t boxes0 = boxes.size();
         const size_t monitors0 = d->monitors.size();
-        desk.run(rightclickword(p));
+        std::string missing;
+        desk.run(fromproject(r.dialog) ? rightclickproject(p, &missing) : rightclickword(p));
+        if (!missing.empty()) return missing;
         if (!desk.fault.empty()) return desk.fault;
         std::string fault = changes(before, state(), Where{});
-        if (r.dialog == Dialog::Evaluate) {
+        if (r.dialog == Dialog::Evaluate || r.dialog == Dialog::ProjectEvaluate) {
             if (boxes.size() != boxes0 + 1) return "no box" + fault;
             const std::string box = boxes.back().text;
             const std::string value = eval.substr(eval.find(" = ") == std::string::npos ? 0 : eval.find(" = "));
@@ -633,6 +723,22 @@ public:
         }
         sendcmd(frame(), "delete /m *");
         return fault;
+    }
+
+    // The break items: an event on the variable of that access, which
+    // write /e makes again.
+    std::string breakitem(const Row& r) {
+        const Place& p = *r.place;
+        Desk desk;
+        std::string refused, missing;
+        desk.steps = {desk.choose(popupitem(r.dialog, r.access), &refused)};
+        d->lastevent = 0;
+        desk.run(r.dialog == Dialog::ProjectBreak ? rightclickproject(p, &missing) : rightclickword(p));
+        if (!missing.empty()) return missing;
+        if (!desk.fault.empty()) return desk.fault;
+        // (only a variable of fixed place takes a data event)
+        if (!refused.empty()) return p.filescope() ? "break item " + refused : "";
+        return eventmade(p, false, true, 1, r.access);
     }
 
     // The Data Event Editor from the Events menu: the file, the variable,
@@ -677,18 +783,27 @@ public:
         desk.run([item] { item->trigger(); });
         if (!chose.empty()) return chose;
         if (!desk.fault.empty()) return desk.fault;
+        return eventmade(p, r.watch, !r.suspended, r.edit == Edit::Typed ? 3u : 1u, 0);
+    }
+
+    // What is wrong with the event the dialog made last: it is on the
+    // place, of that kind, state, count and access; write /e makes it again
+    // and the event browser shows it as before.
+    std::string eventmade(const Place& p, bool watch, bool enabled, uint32_t count, char access) {
         const vek::EventRecord* e = d->lastevent ? d->findnumber(d->lastevent) : nullptr;
         std::string fault;
         if (!e) return "no event";
         const Where w = where(p.path);
-        if (e->kind != 'd' || e->address != w.from) {
+        // (a data event's kind is its access: 'A', 'R' or 'W')
+        const char kind = access ? char(std::toupper(uint8_t(access))) : 'A';
+        if (e->kind != kind || e->address != w.from) {
             std::ostringstream s;
             s << "event at 0x" << std::hex << e->address << " for 0x" << w.from << " (" << d->eventcommand(*e) << ")";
             fault += s.str();
         }
-        if (e->watch != r.watch) fault += " watch " + std::to_string(e->watch);
-        if (e->enabled == r.suspended) fault += " enabled " + std::to_string(e->enabled);
-        if (e->count != (r.edit == Edit::Typed ? 3u : 1u)) fault += " count " + std::to_string(e->count);
+        if (e->watch != watch) fault += " watch " + std::to_string(e->watch);
+        if (e->enabled != enabled) fault += " enabled " + std::to_string(e->enabled);
+        if (e->count != count) fault += " count " + std::to_string(e->count);
         // write /e, the events deleted, the file read back: the same event
         const std::string file = dir + "/events.in";
         sendcmd(frame(), "write /e " + file);
@@ -698,7 +813,8 @@ public:
         std::remove(file.c_str());
         const vek::EventRecord* back = nullptr;
         for (const vek::EventRecord* x : userevents(*d)) back = x;
-        if (!back || back->address != w.from || back->watch != r.watch || back->enabled == r.suspended)
+        if (!back || back->kind != kind || back->address != w.from || back->watch != watch ||
+            back->enabled != enabled)
             fault += " write /e makes " + (back ? d->eventcommand(*back) : std::string("nothing"));
         if (eventbrowsertext(*d) != browser) fault += " browser " + eventbrowsertext(*d) + " for " + browser;
         sendcmd(frame(), "delete *");
@@ -732,6 +848,24 @@ TEST_F(Dialogs, Sample) { check(*this, samplerows(prog)); }
 TEST_F(Dialogs, Whole) {
     if (!std::getenv("QV_DIALOGS_WHOLE")) GTEST_SKIP() << "QV_DIALOGS_WHOLE not set";
     check(*this, allrows(prog));
+}
+
+}  // namespace
+
+namespace {
+
+using Captures = vekwindowstest::Windows;
+
+// The windows capture what a command prints (Evaluate's box, the Update
+// dialog's proposed text) while the target stands: however many times,
+// each capture holds its text.
+TEST_F(Captures, EveryCaptureAtAStandingTargetHoldsItsText) {
+    stoppedindefs();
+    shell->frame().dispatch(626);
+    ASSERT_TRUE(views->project && views->project->capture);
+    std::string last;
+    for (int n = 0; n < 2000; ++n) last = views->project->capture("eval total");
+    EXPECT_NE(last.find("total = "), std::string::npos) << last;
 }
 
 }  // namespace
