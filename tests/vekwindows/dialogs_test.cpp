@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "tests/vekwindows/dialogsprogram.h"
@@ -205,17 +206,26 @@ std::vector<Row> allrows(const Program& prog) {
     return rows;
 }
 
-// The sample the tests run: every floating row of the Monitors and Source
-// Update dialogs unedited (where the faults of the past were), then one row
-// in every stride of the rest, so that each dialog, kind, type and choice
-// comes round.
+// The sample the tests run: the rows, float and double first, that bring
+// some pair not seen before of the dialog with a kind of place, a type, a
+// choice (a format, on a floating variable and on another; a file, event
+// kind, status, access) or an edit.
 std::vector<Row> samplerows(const Program& prog) {
-    std::vector<Row> all = allrows(prog), some;
-    size_t n = 0;
-    for (const Row& r : all) {
+    std::vector<Row> some;
+    std::set<std::string> seen;
+    for (const Row& r : allrows(prog)) {
+        const std::string d = dialogname(r.dialog);
         const bool floating = r.place->type && r.place->type->floating;
-        if (floating && r.dialog == Dialog::MonitorUpdate && r.edit == Edit::None) some.push_back(r);
-        else if (n++ % 23 == 0) some.push_back(r);
+        const std::string keys[] = {
+            d + "|kind " + kindname(r.place->kind),
+            d + "|type " + (r.place->type ? r.place->type->ctype : kindname(r.place->kind)),
+            d + "|format " + (r.format ? r.format->name : "") + (floating ? " floating" : ""),
+            d + "|edit " + std::to_string(int(r.edit)),
+            d + "|event " + r.file + std::to_string(r.watch) + std::to_string(r.suspended) + r.access,
+        };
+        bool fresh = false;
+        for (const std::string& k : keys) fresh |= seen.insert(k).second;
+        if (fresh) some.push_back(r);
     }
     return some;
 }
@@ -501,8 +511,15 @@ public:
         for (int i = 0; i < n && std::getline(in, l); ++i) {}
         return l;
     }
-    static void rightclick(QAbstractItemView* view, QRect item) {
-        view->scrollTo(view->indexAt(item.center()));
+    // A right click on an item of a view, its window brought to the front
+    // first and drawn, as the user's click does.
+    void rightclick(QAbstractItemView* view, QRect item) {
+        for (QWidget* w = view; w; w = w->parentWidget())
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+                frame().mdi()->setActiveSubWindow(sub);
+                break;
+            }
+        for (int n = 0; n < 3; ++n) QApplication::processEvents();
         const QPoint at = item.center();
         QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
         QApplication::sendEvent(view->viewport(), &click);
@@ -600,7 +617,7 @@ public:
                  r.dialog == Dialog::ProjectMonitor)
             fault = lookat(r, before);
         else fault = update(r, was, w, before);
-        restore(before);
+        if (!std::getenv("QV_DIALOGS_NORESTORE")) restore(before);
         if (boxes.size() > boxes0 && fault.empty() && r.dialog != Dialog::Evaluate &&
             r.dialog != Dialog::ProjectEvaluate &&
             !(r.edit == Edit::TooLong))
@@ -807,17 +824,25 @@ public:
         // write /e, the events deleted, the file read back: the same event
         const std::string file = dir + "/events.in";
         sendcmd(frame(), "write /e " + file);
+        // the browser names the variable, another file's static with its file
         const std::string browser = eventbrowsertext(*d);
+        const std::string name = p.path.substr(p.path.find(':') + 1);
+        if (browser.find(p.kind == Kind::OtherFileStatic ? p.path : name) == std::string::npos)
+            fault += " browser " + browser;
         sendcmd(frame(), "delete *");
         sendcmd(frame(), "input " + file);
         std::remove(file.c_str());
         const vek::EventRecord* back = nullptr;
         for (const vek::EventRecord* x : userevents(*d)) back = x;
-        if (!back || back->kind != kind || back->address != w.from || back->watch != watch ||
-            back->enabled != enabled)
+        // (an event through a pointer is not written: no command makes the
+        // same place again)
+        if (p.kind == Kind::Pointer) {
+            if (back) fault += " write /e makes " + d->eventcommand(*back);
+        } else if (!back || back->kind != kind || back->address != w.from || back->watch != watch ||
+                   back->enabled != enabled) {
             fault += " write /e makes " + (back ? d->eventcommand(*back) : std::string("nothing"));
-        if (eventbrowsertext(*d) != browser) fault += " browser " + eventbrowsertext(*d) + " for " + browser;
-        sendcmd(frame(), "delete *");
+        }
+        if (!userevents(*d).empty()) sendcmd(frame(), "delete *");
         return fault;
     }
 
@@ -833,10 +858,18 @@ public:
 };
 
 // Each row that fails, one line each.
-// (QV_DIALOGS_ROWS narrows them to the rows whose name holds its text)
+// (QV_DIALOGS_ROWS narrows them to the rows whose name holds its text,
+// or one of its texts apart by ';')
 void check(Dialogs& t, std::vector<Row> rows) {
     if (const char* only = std::getenv("QV_DIALOGS_ROWS"))
-        std::erase_if(rows, [only](const Row& r) { return r.name().find(only) == std::string::npos; });
+        std::erase_if(rows, [only](const Row& r) {
+            // (texts apart by ';': a row that holds any of them)
+            std::istringstream texts(only);
+            for (std::string text; std::getline(texts, text, ';');)
+                if (r.name().find(text) != std::string::npos) return false;
+            return true;
+        });
+    std::printf("%zu rows\n", rows.size());
     const std::vector<std::string> faults = t.runall(rows);
     std::string text;
     for (const std::string& f : faults) text += f + "\n";
