@@ -45,13 +45,14 @@ using namespace vek::views;
 // ---- the axes of the table
 
 enum class Dialog { SourceUpdate, MonitorUpdate, LocalsUpdate, GlobalsUpdate, ProjectUpdate, Evaluate,
-                    ProjectEvaluate, Monitor, ProjectMonitor, SourceBreak, ProjectBreak, DataEvent };
+                    ProjectEvaluate, Monitor, ProjectMonitor, SourceBreak, ProjectBreak, DataEvent, CodeEvent };
 
 const char* dialogname(Dialog d) {
     static const char* const names[] = {"Source popup Update",   "Monitors Update",         "Locals Update",
                                         "Globals Update",        "Project Tree Update",     "Source popup Evaluate",
                                         "Project Tree Evaluate", "Source popup Monitor",    "Project Tree Monitor",
-                                        "Source popup break",    "Project Tree break",      "Data Event Editor"};
+                                        "Source popup break",    "Project Tree break",      "Data Event Editor",
+                                        "Code Event Editor"};
     return names[int(d)];
 }
 bool fromproject(Dialog d) {
@@ -100,13 +101,15 @@ struct Row {
     // and the status
     std::string file;
     bool watch = false, suspended = false;
-    char access = 0;   // the break items: 'a', 'r' or 'w'
+    char access = 0;      // the break items: 'a', 'r' or 'w'
+    bool entry = false;   // the Code Event Editor: On Entry, else Whole
     std::string name() const {
         std::string n = std::string(dialogname(dialog)) + " | " + kindname(place->kind) + " " +
                         (place->type ? place->type->ctype : "") + " " + place->path;
         if (format) n += std::string(" | ") + format->name;
         if (access) n += std::string(" | ") + access;
-        if (dialog == Dialog::DataEvent)
+        if (dialog == Dialog::CodeEvent) n += entry ? " | On Entry" : " | Whole";
+        if (dialog == Dialog::DataEvent || dialog == Dialog::CodeEvent)
             n += " | file " + (file.empty() ? std::string("*.*") : file) + (watch ? " | Watchpoint" : " | Breakpoint") +
                  (suspended ? " Suspended" : " Active");
         n += edit == Edit::None ? " | OK unedited" : edit == Edit::Typed ? " | OK edited" : " | OK with a long string";
@@ -145,6 +148,7 @@ std::string typedshows(const Row& r) {
 // probe's variables, the Globals window the file-scope ones (members and
 // elements under theirs), the Data Event Editor the file-scope variables.
 bool reaches(Dialog d, const Place& p) {
+    if ((d == Dialog::CodeEvent) != (p.kind == Kind::Function)) return false;
     switch (d) {
     case Dialog::LocalsUpdate: return p.local();
     case Dialog::GlobalsUpdate:
@@ -164,7 +168,7 @@ bool reaches(Dialog d, const Place& p) {
 
 std::vector<Row> allrows(const Program& prog) {
     std::vector<Row> rows;
-    for (int k = 0; k <= int(Dialog::DataEvent); ++k)
+    for (int k = 0; k <= int(Dialog::CodeEvent); ++k)
         for (const Place& p : prog.places) {
             const Dialog d = Dialog(k);
             if (!reaches(d, p)) continue;
@@ -179,15 +183,18 @@ std::vector<Row> allrows(const Program& prog) {
                 Row r;
                 r.dialog = d, r.place = &p;
                 rows.push_back(r);
-            } else if (d == Dialog::DataEvent) {
+            } else if (d == Dialog::DataEvent || d == Dialog::CodeEvent) {
                 for (const std::string& file : {p.file, std::string()})
-                    for (bool watch : {false, true})
-                        for (bool suspended : {false, true})
-                            for (Edit e : {Edit::None, Edit::Typed}) {
-                                Row r;
-                                r.dialog = d, r.place = &p, r.file = file, r.watch = watch, r.suspended = suspended, r.edit = e;
-                                rows.push_back(r);
-                            }
+                    for (bool entry : {false, true})
+                        for (bool watch : {false, true})
+                            for (bool suspended : {false, true})
+                                for (Edit e : {Edit::None, Edit::Typed}) {
+                                    if (entry && d == Dialog::DataEvent) continue;
+                                    Row r;
+                                    r.dialog = d, r.place = &p, r.file = file, r.watch = watch,
+                                    r.suspended = suspended, r.edit = e, r.entry = entry;
+                                    rows.push_back(r);
+                                }
             } else {
                 for (const Format& f : kFormats)
                     for (Edit e : {Edit::None, Edit::Typed, Edit::TooLong}) {
@@ -605,6 +612,7 @@ public:
 
     // What is wrong with the row ("" when nothing is).
     std::string run(const Row& r) {
+        if (r.dialog == Dialog::CodeEvent) return codeevent(r);
         const Place& p = *r.place;
         const TargetState before = state();
         const std::string was = shown(p.path);
@@ -742,6 +750,84 @@ public:
         return fault;
     }
 
+    // Chooses the nth item of that text in a choice with the keys: up to
+    // the first item, then down.
+    static bool pick(QComboBox* c, const QString& text, int nth = 0) {
+        c->setFocus();
+        for (int i = 0; i < c->count() && c->currentIndex() > 0; ++i) QTest::keyClick(c, Qt::Key_Up);
+        if (c->currentIndex() < 0) QTest::keyClick(c, Qt::Key_Down);
+        for (int i = 0; i < c->count(); ++i) {
+            if (c->currentText() == text && nth-- == 0) return true;
+            QTest::keyClick(c, Qt::Key_Down);
+        }
+        return false;
+    }
+    // Clicks a radio button on its round (the middle of a wide one is no
+    // part of it).
+    static void clickradio(QRadioButton* b) {
+        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(b->height() / 2, b->height() / 2));
+    }
+    static void clickradio(QDialog& dlg, const QString& text) {
+        for (QRadioButton* b : dlg.findChildren<QRadioButton*>())
+            if (b->text() == text) clickradio(b);
+    }
+    // Triggers the item id of the frame's menus.
+    std::function<void()> menuitem(int id) {
+        return [this, id] {
+            for (QAction* a : frame().findChildren<QAction*>())
+                if (a->data().toInt() == id && a->isEnabled()) return a->trigger();
+        };
+    }
+
+    // The Code Event Editor from the Events menu: the file, the function,
+    // Whole or On Entry, the kind, the status and the hit count; the event
+    // made covers the function's lines in its file.
+    std::string codeevent(const Row& r) {
+        const Place& p = *r.place;
+        const vek::FunctionRecord* f = vek::findfunc(d->di(), p.path, p.file.c_str());
+        if (!f) return "no function " + p.path;
+        Desk desk;
+        std::string chose;
+        desk.steps.push_back(Desk::indialog("Code Event Editor", [&](QDialog& dlg) {
+            auto* editor = dynamic_cast<CodeEventDialog*>(&dlg);
+            if (!editor) return;
+            if (!pick(editor->file, QString::fromStdString(r.file.empty() ? "*.*" : r.file))) chose = "no file";
+            if (!pick(editor->function, QString::fromStdString(p.path))) chose = "no function " + p.path;
+            clickradio(r.entry ? editor->onentry : editor->whole);
+            clickradio(r.watch ? editor->watchpoint : editor->breakpoint);
+            pick(editor->status, r.suspended ? "Suspended" : "Active");
+            if (r.edit == Edit::Typed) QTest::keyClicks(editor->count, "3");
+            Desk::clickbutton(dlg, "&Ok");
+        }));
+        d->lastevent = 0;
+        desk.run(menuitem(805));
+        if (!chose.empty()) return chose;
+        if (!desk.fault.empty()) return desk.fault;
+        const uint32_t last = r.entry ? f->firstline : f->lastline;
+        auto wrong = [&](const vek::EventRecord* e) {
+            std::string w;
+            if (!e) return std::string(" none");
+            if (e->kind != 't' || !e->file || e->file->name != p.file || e->first != f->firstline || e->last != last)
+                w += " " + d->eventcommand(*e) + " for " + p.file + ":" + std::to_string(f->firstline) + "-" +
+                     std::to_string(last);
+            if (e->watch != r.watch) w += " watch " + std::to_string(e->watch);
+            if (e->enabled == r.suspended) w += " enabled " + std::to_string(e->enabled);
+            if (e->count != (r.edit == Edit::Typed ? 3u : 1u)) w += " count " + std::to_string(e->count);
+            return w;
+        };
+        std::string fault = wrong(d->lastevent ? d->findnumber(d->lastevent) : nullptr);
+        const std::string file = dir + "/events.in";
+        sendcmd(frame(), "write /e " + file);
+        if (!userevents(*d).empty()) sendcmd(frame(), "delete *");
+        sendcmd(frame(), "input " + file);
+        std::remove(file.c_str());
+        const vek::EventRecord* back = nullptr;
+        for (const vek::EventRecord* x : userevents(*d)) back = x;
+        if (const std::string w = wrong(back); !w.empty()) fault += " write /e makes" + w;
+        if (!userevents(*d).empty()) sendcmd(frame(), "delete *");
+        return fault;
+    }
+
     // The break items: an event on the variable of that access, which
     // write /e makes again.
     std::string breakitem(const Row& r) {
@@ -770,21 +856,11 @@ public:
             const auto combos = dlg.findChildren<QComboBox*>();
             if (combos.size() < 3) return;
             QComboBox *file = combos[0], *variable = combos[1], *status = combos[2];
-            auto pick = [](QComboBox* c, const QString& text, int nth) {
-                c->setFocus();
-                QTest::keyClick(c, Qt::Key_Home);
-                for (int i = 0; i < c->count(); ++i) {
-                    if (c->currentText() == text && nth-- == 0) return true;
-                    QTest::keyClick(c, Qt::Key_Down);
-                }
-                return false;
-            };
             if (!pick(file, QString::fromStdString(r.file.empty() ? "*.*" : r.file), 0)) chose = "no file";
             // with all files listed, b.c's static is the second of the name
             const int nth = r.file.empty() && p.kind == Kind::OtherFileStatic ? 1 : 0;
             if (!pick(variable, QString::fromStdString(name), nth)) chose = "no variable " + name;
-            for (QRadioButton* b : dlg.findChildren<QRadioButton*>())
-                if (b->text() == (r.watch ? "&Watchpoint" : "&Breakpoint")) QTest::mouseClick(b, Qt::LeftButton);
+            clickradio(dlg, r.watch ? "&Watchpoint" : "&Breakpoint");
             pick(status, r.suspended ? "Suspended" : "Active", 0);
             if (r.edit == Edit::Typed) {
                 QLineEdit* count = dlg.findChildren<QLineEdit*>().value(0);
@@ -792,12 +868,8 @@ public:
             }
             Desk::clickok(dlg);
         }));
-        QAction* item = nullptr;
-        for (QAction* a : frame().findChildren<QAction*>())
-            if (a->data().toInt() == 806) item = a;
-        if (!item) return "no Data Event item";
         d->lastevent = 0;
-        desk.run([item] { item->trigger(); });
+        desk.run(menuitem(806));
         if (!chose.empty()) return chose;
         if (!desk.fault.empty()) return desk.fault;
         return eventmade(p, r.watch, !r.suspended, r.edit == Edit::Typed ? 3u : 1u, 0);

@@ -39,7 +39,7 @@ inline const TypeAxis kTypes[] = {
 };
 
 enum class Kind { Global, FileStatic, OtherFileStatic, StaticLocal, Local, Register, RegParam, StackParam,
-                  Member, Element, Pointer, BitField, String };
+                  Member, Element, Pointer, BitField, String, Function };
 
 struct Place {
     Kind kind;
@@ -66,7 +66,7 @@ struct Program {
 inline const char* kindname(Kind k) {
     static const char* const names[] = {"global", "static", "b.c static", "static local", "local", "register",
                                         "register parameter", "stack parameter", "member", "element",
-                                        "through a pointer", "bit-field", "string"};
+                                        "through a pointer", "bit-field", "string", "function"};
     return names[int(k)];
 }
 
@@ -167,7 +167,11 @@ inline Program makeprogram() {
             if (lines[i].find(text) != std::string::npos) return int(i) + 1;
         return 0;
     };
+    // the functions the code event editor takes: one of each file
+    p.places.push_back({Kind::Function, nullptr, "probe", "a.c", 0, "probe"});
+    p.places.push_back({Kind::Function, nullptr, "bside", "b.c", 0, "bside"});
     for (Place& v : p.places) {
+        if (v.kind == Kind::Function) continue;
         const bool inb = v.kind == Kind::OtherFileStatic;
         v.file = inb ? "b.c" : "a.c";
         const std::string word = v.kind == Kind::Pointer ? v.path : v.path.substr(v.path.find(':') + 1);
