@@ -88,6 +88,29 @@ TEST(ExprPopup, SymbolCommandsAndUpdate) {
     EXPECT_EQ(w.errors.back(), "!MF MF CAS DATA EVT SUR SYMB ");
 }
 
+// The symbol Update dialog reads its field in the debugger's number syntax,
+// whole; a number too wide for the size, or none, beeps and writes nothing.
+TEST(ExprPopup, SymbolUpdateReadsTheDebuggersNumbers) {
+    const struct {
+        const char* field;
+        int size;
+        int64_t written;   // -1: refused
+    } cases[] = {
+        {"0b101", 1, 5},      {"0x1Fl", 2, 31},       {"17l", 4, 17},        {" 017 ", 1, 15},
+        {"255", 1, 255},      {"256", 1, -1},          {"0xffffffff", 4, 0xffffffff}, {"0x100000000", 4, -1},
+        {"0x", 1, -1},        {"12ab", 2, -1},         {"", 1, -1},           {"1 2", 1, -1},
+    };
+    for (const auto& c : cases) {
+        PopupWorld w;
+        PopupHooks h = w.hooks();
+        EXPECT_EQ(symupdate(c.field, 0x300, c.size, h), c.written >= 0) << c.field;
+        uint64_t v = 0;
+        for (int i = 0; i < c.size; ++i) v = v << 8 | w.mem[0x300 + i];
+        EXPECT_EQ(int64_t(v), c.written >= 0 ? c.written : 0) << c.field;
+        EXPECT_EQ(w.beeps, c.written >= 0 ? 0 : 1) << c.field;
+    }
+}
+
 // A word of a window without a file, or of an assembler file: the
 // assembler's words first, then a program symbol's popup or its key
 // shortcuts, and every command of that popup and of the label popup.

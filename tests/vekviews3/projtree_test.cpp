@@ -4,6 +4,7 @@
 #include "varfixture.h"
 
 #include "vek/views/varmodel/projtree.h"
+#include "vek/views/varmodel/varupdate.h"
 
 namespace vek {
 namespace {
@@ -125,6 +126,76 @@ TEST(UpdateDialog, ReadsFormatsAndWrites) {
     d.field.clear();
     EXPECT_FALSE(d.ok());
     EXPECT_EQ(ran.size(), 3u);
+}
+
+// Ok on the text proposed (by the opening or a format) writes nothing; a
+// format not offered for the type changes nothing.
+TEST(UpdateDialog, TheTextProposedWritesNothing) {
+    std::vector<std::string> ran;
+    UpdateDialogLogic d;
+    d.run = [&](const std::string& line) {
+        ran.push_back(line);
+        return line.rfind("eval", 0) == 0 ? std::string("f = 1\n") : std::string();
+    };
+    d.describe = [](const std::string&) {
+        UpdateTarget t;
+        t.known = true;
+        t.type = 40;   // float
+        t.exact = "1.5";
+        return t;
+    };
+    d.open("f");
+    EXPECT_EQ(d.field, "1.5");
+    EXPECT_TRUE(d.ok());
+    d.format('d');   // not offered: the field keeps the value
+    EXPECT_EQ(d.field, "1.5");
+    EXPECT_TRUE(d.ok());
+    EXPECT_TRUE(ran.empty()) << ran.front();
+    d.field = "2";
+    EXPECT_TRUE(d.ok());
+    EXPECT_EQ(ran, std::vector<std::string>{"updat f=2"});
+}
+
+TEST(UpdateDialog, FormatsThatShowTheValueWhole) {
+    const uint32_t ptr = 1u << 30, arr = 3u << 30;
+    const struct {
+        uint32_t type;
+        const char* formats;
+    } cases[] = {{9, "cbodxu"},       {10, "cbodxu"},   {8, "cbodxu"},  {16, "bodxu"},  {24, "bodxu"},
+                 {26, "bodxu"},       {25, "bodxu"},    {33, "bodxu"},  {1, "bodxu"},   {48, "bodxu"},
+                 {77, "bodxu"},       {40, ""},         {41, ""},       {42, ""},       {44, ""},
+                 {ptr | 9, "bodxuS"}, {ptr | 24, "bodxu"}, {ptr | 40, "bodxu"}, {arr | 9, "S"}, {72, ""}};
+    for (const auto& c : cases) EXPECT_EQ(updateformats(c.type), c.formats) << c.type;
+    EXPECT_TRUE(offersformat("bodxuS", 's'));
+    EXPECT_FALSE(offersformat("bodxu", 'c'));
+    EXPECT_FALSE(offersformat("bodxu", 0));
+}
+
+// A string literal through a string target keeps its NUL and its room.
+TEST(UpdateDialog, AStringKeepsItsNulWithinTheString) {
+    UpdateTarget t;
+    t.known = t.string = true;
+    t.room = 6;   // "hello" and its NUL
+    const struct {
+        const char* field;
+        const char* line;   // "" refused
+    } cases[] = {
+        {"\"hi\"", "updat p=\"hi\",\"\\0\""},
+        {" \"hello\" ", "updat p=\"hello\",\"\\0\""},
+        {"\"hello!\"", ""},
+        {"\"a\\310\\\"b\"", "updat p=\"a\\310\\\"b\",\"\\0\""},
+        {"\"ab\\tcdef\"", ""},
+        {"q", "updat p=q"},                           // an expression: the pointer's value
+        {"\"ab\",\"cd\"", "updat p=\"ab\",\"cd\""},    // pieces: the command reads them
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(stringupdate("p", c.field, t, error), c.line) << c.field;
+        EXPECT_EQ(error.empty(), *c.line != 0) << c.field;
+    }
+    // not a string target: as typed
+    std::string error;
+    EXPECT_EQ(stringupdate("n", "\"hello, world\"", UpdateTarget{}, error), "updat n=\"hello, world\"");
 }
 
 }  // namespace

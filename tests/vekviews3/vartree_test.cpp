@@ -110,6 +110,8 @@ TEST(ValueText, EveryTypeAndFormat) {
     t.put(0x128, {0x80, 0});                            // short _Fract 1.0 after shift? 0x8000/32768
     t.put(0x130, {0, 0, 0, 1, 0, 0, 0, 2});             // long long
     t.put32(0x138, 0x0000ABCD);
+    t.put32(0x13C, 0x210);
+    t.put(0x210, {0xC8, 'A', '"', 0});                  // a byte above 126, a quote
     VarSource src = t.source();
     VarRecord bits = var("b", 25);
     bits.desc.bitword = 0x0404;                          // 4 bits at offset 4
@@ -129,6 +131,7 @@ TEST(ValueText, EveryTypeAndFormat) {
         {var("p", Ptr | 9), 0x120, "", " NULL"},
         {var("p", Ptr | 9), 0x124, "%p", "\"hi\""},
         {var("p", Ptr | 9), 0x124, "0x%hl", "0x200"},
+        {var("p", Ptr | 9), 0x13C, "%p", "\"\\310A\\\"\""},   // as x /S shows it
         {var("q", 44), 0x128, "%1.5f", "1.00000"},
         {var("ll", 48), 0x130, "%L", "4294967298"},
         {var("ll", 48), 0x130, "0x%hL", "0x100000002"},

@@ -348,6 +348,135 @@ TEST_F(Windows, TheLocalsAndGlobalsUpdateSaysWhyItRefusesAValue) {
     }
 }
 
+// The Update dialog of an expression (the Evaluate, Monitor and Project
+// Tree items, the Monitors window): Ok on the text proposed, in every
+// format it offers, writes back the value that is there, for a value of
+// every type; the integer formats and Character are not offered where
+// they would show a part of the value.
+TEST_F(Windows, TheUpdateDialogWritesBackTheValueItShows) {
+    const std::string object = built("wb",
+                                     "char text[] = \"hello\";\nchar *msg;\nfloat f = 1.5f;\ndouble dd = 2.25;\n"
+                                     "double dn;\nshort sh = -1234;\nunsigned char uc = 200;\nint i = 200;\n"
+                                     "long long ll = 5;\nint *ip;\nstruct S { float x; char *s; } st, *sp;\n"
+                                     "int main(void)\n{\n    msg = text;\n    ip = &i;\n    sp = &st;\n"
+                                     "    st.x = 0.7343f;\n    st.s = text;\n    dn = dd - dd;\n    dn = dn / dn;\n"
+                                     "    return i;\n}\n");
+    ASSERT_FALSE(object.empty()) << "see " << src.file("wb.log");
+    auto& frame = open(object);
+    sendcmd(frame, "go wb.c:21");
+    ASSERT_TRUE(d->innermost() && d->innermost()->line == 21);
+    struct Case {
+        const char* name;
+        const char* offered;   // of "cbodxuS"
+    } cases[] = {{"msg", "bodxuS"}, {"f", ""}, {"dd", ""}, {"dn", ""},    {"sh", "bodxu"}, {"uc", "cbodxu"},
+                 {"i", "bodxu"},    {"ll", "bodxu"}, {"ip", "bodxu"}, {"*ip", "bodxu"}, {"text[1]", "cbodxu"},
+                 {"sp->x", ""},    {"st.s", "bodxuS"}};
+    const std::pair<int, char> formats[] = {{0, 0},     {710, 'c'}, {717, 'b'}, {711, 'o'},
+                                            {712, 'd'}, {713, 'u'}, {714, 'x'}, {715, 'S'}};
+    std::vector<std::string> faults;
+    for (const Case& c : cases)
+        for (const auto& [id, letter] : formats) {
+            const std::string before = vekwindowstest::printedby(frame, std::string("x /x ") + c.name) +
+                                       vekwindowstest::printedby(frame, std::string("x ") + c.name) +
+                                       vekwindowstest::printedby(frame, "x /S text");
+            bool enabled = false;
+            views->popupanswer = [&, id = id](QMenu& menu) {
+                for (QAction* a : menu.actions())
+                    if (a->data().toInt() == id) enabled = a->isEnabled();
+                return id;
+            };
+            formanswer() = [id = id](FormDialog& f) {
+                if (id) f.press(0);   // &Format
+                f.ok();
+            };
+            views->updatevar(c.name, QPoint());
+            const std::string after = vekwindowstest::printedby(frame, std::string("x /x ") + c.name) +
+                                      vekwindowstest::printedby(frame, std::string("x ") + c.name) +
+                                      vekwindowstest::printedby(frame, "x /S text");
+            const std::string what = std::string(c.name) + (letter ? std::string(" /") + letter : std::string());
+            if (after != before) faults.push_back(what + ": " + before + " became " + after);
+            if (letter && enabled != (std::string(c.offered).find(letter) != std::string::npos))
+                faults.push_back(what + (enabled ? ": offered" : ": not offered"));
+        }
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+    views->popupanswer = nullptr;
+}
+
+// Update with String through a char pointer writes the text typed and its
+// NUL; a text longer than the string there is refused with a message and
+// writes nothing.
+TEST_F(Windows, TheUpdateDialogWritesAStringWithItsNulWithinTheString) {
+    const std::string object =
+        built("ws", "char text[] = \"hello\";\nint after = 7;\nchar *msg;\nint main(void)\n{\n    msg = text;\n"
+                    "    return after;\n}\n");
+    ASSERT_FALSE(object.empty()) << "see " << src.file("ws.log");
+    auto& frame = open(object);
+    sendcmd(frame, "go ws.c:7");
+    ASSERT_TRUE(d->innermost() && d->innermost()->line == 7);
+    views->popupanswer = [](QMenu&) { return 715; };   // &String
+    auto update = [&](const char* typed) {
+        bool closed = false;
+        formanswer() = [&](FormDialog& f) {
+            f.press(0);
+            f.setfield(0, typed);
+            closed = f.ok();
+        };
+        views->updatevar("msg", QPoint());
+        return closed;
+    };
+    const auto bytes = [&] {
+        std::string b;
+        for (int k = 0; k < 6; ++k) b += vekwindowstest::printedby(frame, "x /x text[" + std::to_string(k) + "]");
+        return b + vekwindowstest::printedby(frame, "x after");
+    };
+    const std::string before = bytes();
+    const size_t shown = boxes.size();
+    EXPECT_FALSE(update("\"hello!\""));
+    EXPECT_EQ(boxes.size(), shown + 1);
+    EXPECT_EQ(bytes(), before);
+    EXPECT_TRUE(update("\"hi\""));
+    EXPECT_NE(vekwindowstest::printedby(frame, "x /S msg").find("= \"hi\""), std::string::npos);
+    EXPECT_NE(vekwindowstest::printedby(frame, "x text[3]").find("= 108"), std::string::npos);
+    // the string is now two long: three bytes is too long for it
+    EXPECT_FALSE(update("\"abc\""));
+    EXPECT_TRUE(update("\"ab\""));
+    EXPECT_NE(vekwindowstest::printedby(frame, "x /S msg").find("= \"ab\""), std::string::npos);
+    EXPECT_NE(vekwindowstest::printedby(frame, "x after").find("= 7"), std::string::npos);
+    views->popupanswer = nullptr;
+}
+
+// A NaN or an infinity is written where a floating value is: typed in an
+// Update dialog, in the update command, and as the Locals and Globals
+// windows propose it.
+TEST_F(Windows, NanAndInfinitiesAreWrittenToFloatingValues) {
+    const std::string object =
+        built("wn", "double dd = 2.25;\nfloat f = 1.5f;\nint main(void)\n{\n    return 0;\n}\n");
+    ASSERT_FALSE(object.empty()) << "see " << src.file("wn.log");
+    auto& frame = open(object);
+    sendcmd(frame, "go wn.c:5");
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {{"nan", "nan"}, {"inf", "inf"}, {"-inf", "-inf"}, {"-Infinity", "-inf"}, {"1.0", "1"}};
+    for (const char* name : {"dd", "f"})
+        for (const auto& c : cases) {
+            sendcmd(frame, std::string("u ") + name + "=" + c.typed);
+            const std::string x = vekwindowstest::printedby(frame, std::string("x ") + name);
+            EXPECT_NE(x.find(std::string("= ") + c.shown), std::string::npos) << name << " " << c.typed << ": " << x;
+        }
+    frame.dispatch(336);
+    ASSERT_NE(views->globals, nullptr);
+    vek::VarTreePane* pane = views->globals->pane(0);
+    ASSERT_NE(pane, nullptr);
+    pane->view()->expandAll();
+    for (int row = 0; row < pane->model()->rowCount(pane->model()->index(0, 0)); ++row) {
+        const QModelIndex item = pane->model()->index(row, 0, pane->model()->index(0, 0));
+        if (!item.data().toString().startsWith("dd")) continue;
+        EXPECT_TRUE(pane->applyupdate(item, "nan"));
+        EXPECT_NE(vekwindowstest::printedby(frame, "x dd").find("= nan"), std::string::npos);
+    }
+}
+
 // A session saved with the windows tiled is tiled again when it is loaded,
 // over the windows open then: none lies over another.
 TEST_F(Windows, ASessionSavedTiledLoadsTiled) {
@@ -607,6 +736,86 @@ TEST_F(Windows, TheCodeEventEditorChoosesFunctionsAndTheirLines) {
     };
     frame.dispatch(805);
     EXPECT_TRUE(wholechecked);
+}
+
+// Edit of a data event on a member, an element or a static local: the Data
+// Event Editor offers the event's own variable, and Ok unedited makes the
+// same event again.
+TEST_F(Windows, TheDataEventEditorKeepsTheEventsOwnVariable) {
+    const std::string object = built("de",
+                                     "struct P { int x; float f; } gp;\nint arr[4];\nint main(void)\n{\n"
+                                     "    static int slf;\n    slf = arr[2] + gp.x;\n    return slf;\n}\n");
+    ASSERT_FALSE(object.empty()) << "see " << src.file("de.log");
+    auto& frame = open(object);
+    sendcmd(frame, "go de.c:6");
+    ASSERT_TRUE(d->innermost() && d->innermost()->line == 6);
+    for (const char* line : {"dbreak /T:W arr[2] {}", "dbreak /T:R slf {}", "dbreak /T:A gp.f {}", "dbreak /T:W gp {}"})
+        sendcmd(frame, line);
+    ASSERT_EQ(d->events.size(), 4u);
+    auto commands = [&] {
+        std::vector<std::string> c;
+        for (const auto& e : d->events)
+            if (e && !e->removed) {
+                // (a file-scope variable may come back named with its file)
+                std::string line = d->eventcommand(*e);
+                if (const size_t at = line.find("de.c:"); at != std::string::npos) line.erase(at, 5);
+                c.push_back(line + " @" + std::to_string(e->address));
+            }
+        std::sort(c.begin(), c.end());
+        return c;
+    };
+    const std::vector<std::string> before = commands();
+    frame.dispatch(621);
+    ASSERT_NE(views->events, nullptr);
+    formanswer() = [](FormDialog& f) { f.ok(); };
+    for (const std::string text : {"arr[2]", "slf", "gp.f", "gp"}) {
+        const auto list = vek::views::userevents(*d);
+        const auto at = std::find_if(list.begin(), list.end(), [&](const vek::EventRecord* e) { return e->text == text; });
+        ASSERT_NE(at, list.end()) << text;
+        QTest::mouseDClick(views->events.data(), Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier,
+                           QPoint(4, int(at - list.begin()) * views->events->lineheight() + 2));
+        EXPECT_EQ(commands(), before) << text;
+    }
+}
+
+// A static function of one name in two files: the Code Event Editor makes
+// the event on the function of the file chosen, and the run stops there.
+TEST_F(Windows, TheCodeEventEditorBreaksInTheChosenFilesStaticFunction) {
+    std::ofstream(src.file("sa.c")) << "static int twice(int n)\n{\n    return 2 * n;\n}\nint other(int n);\n"
+                                       "int main(void)\n{\n    return twice(1) + other(2);\n}\n";
+    std::ofstream(src.file("sb.c")) << "static int twice(int n)\n{\n    return n + n;\n}\n"
+                                       "int other(int n)\n{\n    return twice(n);\n}\n";
+    const std::string stem = src.path().string() + "/two";
+    const std::string cmd = std::string(QVBUILD_PATH) + " +debug -o " + stem + ".o " + src.file("sa.c") + " " +
+                            src.file("sb.c") + " >" + stem + ".log 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "see " << stem << ".log";
+    auto& frame = open(stem + ".o");
+    const vek::FunctionRecord* chosen = vek::findfunc(d->di(), "twice", "sb.c");
+    ASSERT_TRUE(chosen && chosen != vek::findfunc(d->di(), "twice", nullptr));
+    for (const bool whole : {true, false}) {
+        sendcmd(frame, "delete *");
+        vek::shell::responder().dialog = [&](QDialog* dialog) {
+            auto* editor = dynamic_cast<CodeEventDialog*>(dialog);
+            ASSERT_NE(editor, nullptr);
+            editor->file->setCurrentText("sb.c");
+            Q_EMIT editor->file->activated(editor->file->currentIndex());
+            editor->function->setCurrentIndex(editor->function->findText("twice"));
+            Q_EMIT editor->function->activated(editor->function->currentIndex());
+            (whole ? editor->whole : editor->onentry)->setChecked(true);
+            // (lines left empty: the function's own)
+            if (!whole) editor->start->clear(), editor->end->clear();
+            editor->ok();
+        };
+        frame.dispatch(805);
+        ASSERT_EQ(d->events.size(), 1u) << frame.journal.back();
+        ASSERT_NE(d->events[0]->file, nullptr);
+        EXPECT_EQ(d->events[0]->file->name, "sb.c") << frame.journal.back();
+        EXPECT_EQ(d->events[0]->first, chosen->firstline);
+        EXPECT_EQ(d->events[0]->last, whole ? chosen->lastline : chosen->firstline);
+    }
+    sendcmd(frame, "go");
+    ASSERT_TRUE(d->innermost() && d->innermost()->func);
+    EXPECT_EQ(d->innermost()->func, chosen);
 }
 
 }  // namespace

@@ -554,7 +554,7 @@ TEST_F(Windows, VariableAndMonitorWindowsFollowTheFrame) {
     file->funcs.back()->vars.push_back(g);
     formanswer() = [](FormDialog& f) { f.ok(); };
     frame.dispatch(806);
-    EXPECT_EQ(frame.journal.back(), "dbreak /T:A  g {}");
+    EXPECT_EQ(frame.journal.back(), "dbreak /T:A  main.c:g {}");
     ASSERT_EQ(d->events.size(), 1u);
     EXPECT_NE(d->eventcommand(*d->events[0]).find(" g"), std::string::npos);
     // its edit from the events browser keeps the access and takes the count
@@ -766,9 +766,55 @@ TEST_F(Windows, TheDataEventEditorNarrowsTheVariablesByFile) {
     EXPECT_EQ(files, (QStringList{"main.c", "other.c", "*.*"}));
     EXPECT_TRUE(all.contains("g") && all.contains("h"));
     EXPECT_EQ(narrowed, QStringList{"h"});
-    EXPECT_EQ(frame.journal.back(), "dwatch /T:A  h {}");
+    EXPECT_EQ(frame.journal.back(), "dwatch /T:A  other.c:h {}");
     ASSERT_EQ(d->events.size(), 1u);
     EXPECT_TRUE(d->events[0]->watch);
+}
+
+// A static of one name in two files: the Data Event Editor makes the event
+// on the one of the file chosen, and names it with its file so that the
+// browser, a written event list and a session keep it.
+TEST_F(Windows, TheDataEventEditorWatchesTheChosenFilesStatic) {
+    auto& frame = open();
+    auto addvar = [&](vek::FileRecord& file, uint32_t at) {
+        vek::VarRecord v;
+        v.name = "cnt";
+        v.type = 24;
+        v.sclass = vek::sc::Fix;
+        v.value = at;
+        file.funcs.back()->vars.push_back(v);
+    };
+    vek::FileRecord* main = vek::findfile(d->di(), "main.c");
+    ASSERT_TRUE(main && !main->funcs.empty());
+    addvar(*main, 0x3000);
+    auto other = std::make_unique<vek::FileRecord>();
+    other->name = "other.c";
+    other->funcs.push_back(std::make_unique<vek::FunctionRecord>());
+    other->funcs.back()->name = ".";
+    other->funcs.back()->file = other.get();
+    addvar(*other, 0x3004);
+    d->di().files.push_back(std::move(other));
+    for (const bool narrowed : {true, false}) {
+        sendcmd(frame, "delete *");
+        formanswer() = [&](FormDialog& f) {
+            // other.c chosen, or "*.*" with other.c's the second of the name
+            if (narrowed) f.setchoice(0, 1);
+            else f.setchoice(1, 1);
+            f.ok();
+        };
+        frame.dispatch(806);
+        EXPECT_EQ(frame.journal.back(), "dbreak /T:A  other.c:cnt {}");
+        ASSERT_EQ(d->events.size(), 1u);
+        EXPECT_EQ(d->events[0]->address, 0x3004u);
+        EXPECT_NE(d->eventcommand(*d->events[0]).find("other.c:cnt"), std::string::npos);
+    }
+    // edited from the events browser, it stays on other.c's
+    frame.dispatch(621);
+    ASSERT_NE(views->events, nullptr);
+    formanswer() = [](FormDialog& f) { f.ok(); };
+    QTest::mouseDClick(views->events.data(), Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier, QPoint(4, 2));
+    ASSERT_EQ(d->events.size(), 1u);
+    EXPECT_EQ(d->events[0]->address, 0x3004u);
 }
 
 // The events browser marks the event its popup acts on: the chosen line on
@@ -801,6 +847,20 @@ TEST_F(Windows, TheEventsBrowserMarksTheChosenEvent) {
     EXPECT_FALSE(pane->chosen()->enabled);
     EXPECT_TRUE(marked(2, colour(vek::shell::Config::BkptOff)));
     EXPECT_FALSE(marked(1, colour(vek::shell::Config::BkptOn)));
+    // its text is white, every pixel of it (no blend of white and the
+    // event's colour, which reads as a darker red)
+    const QImage image = pane->grab().toImage();
+    const QColor bg = colour(vek::shell::Config::BkptOff);
+    int text = 0, white = 0;
+    for (int y = pane->lineheight(); y < 2 * pane->lineheight(); ++y)
+        for (int x = 0; x < pane->charwidth() * 20; ++x) {
+            const QColor p = image.pixelColor(x, y);
+            if (p == bg) continue;
+            ++text;
+            white += p == QColor(Qt::white);
+        }
+    EXPECT_GT(text, 20);
+    EXPECT_EQ(white, text);
 }
 
 // The current statement of a stop lies right of a narrow Source window:

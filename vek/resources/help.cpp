@@ -27,7 +27,7 @@ constexpr HelpRow kCommands[] = {
     {"activ, a, deact function", "Lets stepping enter a function, or step over it."},
     {"monit [/x] expression", "Adds an expression to the Monitors window."},
     {"x, eval [/Q] [/F:B|W|L] expression", "Shows the value of an expression or variable. A floating value becomes an integer (a cast, a display letter) as the compiled program converts it; a cast may name an enumeration (x (enum color)1); a floating division by zero gives an infinity. A dot variable (.v) is the program's own symbol of that name (.btime) when it has one, else vek's."},
-    {"updat, update, u variable = value", "Gives a variable a new value (an integer from a floating value as the compiled program converts it). A register, counter or dot variable needs no line records (u $time = 0, u .btime = 50)."},
+    {"updat, update, u variable = value", "Gives a variable a new value (an integer from a floating value as the compiled program converts it). A register, counter or dot variable needs no line records (u $time = 0, u .btime = 50). A float or double takes nan, inf and -inf (u f = nan)."},
     {"move /u|d|t|b", "Moves the current frame up, down, to the top or to the bottom."},
     {"frame", "Lists the line where each caller waits (nothing when the stop is in main)."},
     {"stack, wstack", "Lists the active calls; wstack opens the Stack window."},
@@ -69,6 +69,8 @@ constexpr HelpRow kWindows[] = {
     {"Command", "Command lines and their output; File Input and File Output run or record command files."},
     {"Project Tree", "The program's files, functions and variables; a double click on a function shows its definition, on a variable monitors it."},
     {"Browsers", "Files, functions, symbols, events and variables in lists (Browse menu)."},
+    {"Update dialogs", "Ok on the text proposed writes nothing: the value is there already. Format offers only the formats that show the value whole: Binary, Octal, Decimal, Unsigned and Hexadecimal for integers, enumerations and pointers, Character for a char, String for a char pointer; none for a float or a double. String through a pointer writes the text typed and its NUL, and refuses a text longer than the string there."},
+    {"Code and Data Event Editors", "The event is on the function or variable chosen with its file: a variable is named with its file (dbreak /T:A b.c:cnt), a static function that its bare name does not find by its file and lines."},
 };
 
 // Keys of the windows.

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "vek/shell/shell.h"
 #include "vek/command/expr/expr.h"
+#include "vek/views/varmodel/varupdate.h"
 
 namespace vek {
 
@@ -187,14 +188,16 @@ void VarTreePane::command(int id, const QModelIndex& index) {
         QInputDialog dialog(this);
         dialog.setWindowTitle(QString::fromStdString(n->var().name));
         dialog.setInputMode(QInputDialog::TextInput);
-        dialog.setTextValue(QString::fromStdString(varupdatetext(n->var(), n->last)));
+        const std::string proposed = varupdatetext(n->var(), n->last);
+        dialog.setTextValue(QString::fromStdString(proposed));
         dialog.setOkButtonText(QStringLiteral("&Ok"));
         dialog.setCancelButtonText(QStringLiteral("&Cancel"));
         shell::placeatclick(&dialog, clickpoint);
         shell::answerlater(dialog);
         if (dialog.exec() != QDialog::Accepted) return;
-        const QString text = dialog.textValue();
-        if (!text.isEmpty()) applyupdate(index, text.toStdString());
+        // (the value proposed is there already: Ok on it writes nothing)
+        const std::string text = dialog.textValue().toStdString();
+        if (updatewrites(text, proposed)) applyupdate(index, text);
         return;
     }
     if (id == varcmd::Info) {

@@ -21,6 +21,7 @@
 #include "vek/core/support/output.h"
 #include "vek/core/debuginfo/texts.h"
 #include "vek/core/support/symbols.h"
+#include "vek/core/support/text.h"
 #include "vek/resources/menus.h"
 #include "vek/views/machinedialogs.h"
 #include "vek/views/machineexports.h"
@@ -100,12 +101,6 @@ MonValue evalmonitor(const MonItem& m) {
     return v;
 }
 
-QStringList qlist(const std::vector<std::string>& names) {
-    QStringList items;
-    for (const std::string& n : names) items << QString::fromStdString(n);
-    return items;
-}
-
 // An update text is one expression (resolved only: an assignment in it
 // runs once, in the command): empty when it is, else what the update
 // command says of a value it cannot write.
@@ -115,6 +110,8 @@ std::string updatetext(const std::string& text) {
     ExprPtr v(xexpr(p, error, 0));
     while (*p == ' ' || *p == '\t') ++p;
     if (v && !error && !*p) return {};
+    // (a NaN or an infinity: the command takes it for a floating target)
+    if (double special; specialfloat(text, special)) return {};
     return std::string(msgtext(error ? error : msgid::Syntax)) + ": " + text + "\n";
 }
 
@@ -708,10 +705,14 @@ void ViewSet::explain(const Explanation& e, int keys) {
 void ViewSet::updatesymbol(const std::string& name, uint32_t address, int size) {
     const PopupHooks hooks = popuphooks();
     FormDialog f(&frame_, QString::fromStdString("Update  " + name));
-    const int field = f.addfield("Value", QString::fromStdString(symupdatefield(address, size, hooks)));
-    // an empty field writes nothing; a value that is no number beeps
-    f.onok = [&](FormDialog& x) { return x.field(field).empty() || symupdate(x.field(field), address, size, hooks); };
-    if (f.ask() && !f.field(field).empty()) refreshdata();
+    const std::string proposed = symupdatefield(address, size, hooks);
+    const int field = f.addfield("Value", QString::fromStdString(proposed));
+    // an empty field, or the value proposed, writes nothing; a value that
+    // is no number beeps
+    f.onok = [&](FormDialog& x) {
+        return !updatewrites(x.field(field), proposed) || symupdate(x.field(field), address, size, hooks);
+    };
+    if (f.ask() && updatewrites(f.field(field), proposed)) refreshdata();
 }
 
 void ViewSet::wordpopup(const std::string& word, const std::string& text, QPoint at, Qt::KeyboardModifiers mods,
@@ -807,32 +808,48 @@ void ViewSet::symbolbrowser() {
 
 void ViewSet::dataevent(int number) {
     // the files, then "*.*" for them all; the file-scope variables of the
-    // file chosen, in list order
+    // file chosen, in list order, each named with its file: a static of one
+    // name may live in several files, and the event is on the one chosen
     std::vector<const FileRecord*> files;
     for (const FileRecord* file : listedfiles(d_.di()))
         if (!file->funcs.empty()) files.push_back(file);
+    struct FileVar {
+        std::string name, qualified;
+        const VarRecord* var = nullptr;
+    };
     auto variablesof = [&files](size_t which) {
-        std::vector<std::string> names;
+        std::vector<FileVar> vars;
         for (size_t k = 0; k < files.size(); ++k) {
             if (which < files.size() && k != which) continue;
             for (const VarRecord& v : files[k]->funcs.back()->vars)
                 if (v.sclass != sc::TType && v.sclass != sc::TLabel && v.sclass != sc::TGLabel && !v.name.empty())
-                    names.push_back(v.name);
+                    vars.push_back({v.name, files[k]->name + ":" + v.name, &v});
         }
+        return vars;
+    };
+    auto namesof = [](const std::vector<FileVar>& vars) {
+        QStringList names;
+        for (const FileVar& v : vars) names << QString::fromStdString(v.name);
         return names;
     };
-    std::vector<std::string> names = variablesof(files.size());
+    std::vector<FileVar> vars = variablesof(files.size());
     const EventRecord* old = number ? d_.findnumber(number) : nullptr;
     char access = 'A';
-    int chosen = 0;
+    int chosen = -1;
     if (old) {
         const std::string line = d_.eventcommand(*old);
         if (size_t t = line.find("/T:"); t != std::string::npos && t + 3 < line.size()) access = line[t + 3];
         else if (old->kind == 'R' || old->kind == 'W') access = old->kind;
-        for (size_t i = 0; i < names.size(); ++i)
-            if (names[i] == old->text) chosen = int(i);
+        // the variable named with its file, or by its bare name the one the
+        // event is on; any other text (a member, an element, a static
+        // local) is offered as the event has it, so that Ok keeps it
+        for (size_t i = 0; i < vars.size() && chosen < 0; ++i)
+            if (vars[i].qualified == old->text || (vars[i].name == old->text && vars[i].var == old->named))
+                chosen = int(i);
+        if (chosen < 0) vars.insert(vars.begin(), FileVar{old->text, old->text});
     }
-    if (names.empty()) {
+    chosen = std::max(chosen, 0);
+    if (vars.empty()) {
         frame_.beep();
         return;
     }
@@ -841,7 +858,7 @@ void ViewSet::dataevent(int number) {
     filenames << QStringLiteral("*.*");
     FormDialog f(&frame_, "Data Event Editor");
     const int file = f.addchoice("File", filenames, int(files.size()));
-    const int variable = f.addchoice("Variable", qlist(names), chosen);
+    const int variable = f.addchoice("Variable", namesof(vars), chosen);
     const int kind = f.addradios({"&Breakpoint", "&Watchpoint"}, old && old->watch ? 1 : 0);
     const int status = f.addchoice("Status", {"Active", "Suspended"}, old && !old->enabled ? 1 : 0);
     const int count = f.addfield("Hit count", old ? QString::number(old->count) : QString());
@@ -849,14 +866,15 @@ void ViewSet::dataevent(int number) {
     // a file chosen narrows the variables to its own
     f.onchoice = [&](FormDialog& x, int which) {
         if (which != file) return;
-        names = variablesof(size_t(std::max(0, x.choice(file))));
-        x.setitems(variable, qlist(names), 0);
+        vars = variablesof(size_t(std::max(0, x.choice(file))));
+        x.setitems(variable, namesof(vars), 0);
     };
     std::string command;
     f.onok = [&](FormDialog& x) {
         const int at = x.choice(variable);
-        if (at < 0 || at >= int(names.size())) return false;
-        command = builddataevent(x.radio(kind) == 1, access, x.field(count), names[size_t(at)], x.field(action));
+        if (at < 0 || at >= int(vars.size())) return false;
+        command = builddataevent(x.radio(kind) == 1, access, x.field(count), vars[size_t(at)].qualified,
+                                 x.field(action));
         if (command.size() > MaxEventCommand) {
             errorbox(frame_, "Error", "Command too long");
             return false;
@@ -1081,44 +1099,44 @@ std::string ViewSet::capture(const std::string& line) {
 
 void ViewSet::updatevar(const std::string& name, QPoint at) {
     // the field shows the value as eval prints it (in a format: "eval /x"),
-    // the text after its first '='
-    auto shown = [this, &name](char letter) {
-        // (a floating value as the shortest text that reads back as it:
-        // eval's ten digits would round it, and Ok would write that)
-        if (!letter) {
-            const char* p = name.c_str();
-            int error = 0;
-            ExprPtr v(xexpr(p, error, 1));
-            if (v && !error && v->isfloat())
-                return QString::fromStdString(exacttext(v->dbl(), v->base() == tc::Float));
-        }
-        std::string value = capture(letter ? std::string("eval /") + letter + " " + name : "eval " + name);
-        const size_t eq = value.find('=');
-        value = eq == std::string::npos ? std::string() : value.substr(eq + 1);
-        while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
-        return QString::fromStdString(value);
-    };
+    // the text after its first '='; what Ok writes is the rule of
+    // UpdateDialogLogic
+    UpdateDialogLogic logic;
+    logic.run = [this](const std::string& line) { return capture(line); };
+    logic.write = [this](const std::string& line) { sendcmd(frame_, line); };
+    logic.describe = updatetarget;
+    logic.open(name);
     FormDialog f(&frame_, QString::fromStdString("Update  " + name));
-    const int field = f.addfield(QString::fromStdString(name), shown(0));
-    f.addbutton("&Format", [this, field, &shown](FormDialog& x) {
+    const int field = f.addfield(QString::fromStdString(name), QString::fromStdString(logic.field));
+    f.addbutton("&Format", [this, field, &logic](FormDialog& x) {
         QMenu menu(&x);
-        for (const resources::MenuRow& row : resources::fmtpopup())
-            menu.addAction(QString::fromLatin1(row.text))->setData(row.id);
+        for (const resources::MenuRow& row : resources::fmtpopup()) {
+            QAction* a = menu.addAction(QString::fromLatin1(row.text));
+            a->setData(row.id);
+            a->setEnabled(offersformat(logic.formats, resources::fmtletter(row.id)));
+        }
         int id = 0;
         if (popupanswer) id = popupanswer(menu);
         else if (QAction* a = menu.exec(x.mapToGlobal(QPoint(60, 80)))) id = a->data().toInt();
-        if (const char letter = resources::fmtletter(id)) x.setfield(field, shown(letter));
+        const char letter = resources::fmtletter(id);
+        if (!offersformat(logic.formats, letter)) return;
+        logic.format(letter);
+        x.setfield(field, QString::fromStdString(logic.field));
     });
     shell::placeatclick(&f, at);
-    f.onok = [this, field](FormDialog& x) {
-        if (x.field(field).empty()) {
-            frame_.beep();
-            return false;
-        }
-        return true;
+    logic.refuse = [this](const std::string& why) {
+        platform::BoxRequest box;
+        box.caption = "Error";
+        box.text = why;
+        box.icon = platform::BoxIcon::Error;
+        frame_.messagebox(box);
     };
-    if (!f.ask()) return;
-    sendcmd(frame_, "updat " + name + "=" + f.field(field));
+    f.onok = [this, field, &logic](FormDialog& x) {
+        logic.field = x.field(field);
+        if (logic.field.empty()) frame_.beep();
+        return logic.ok();
+    };
+    f.ask();
 }
 
 void ViewSet::openaggregate(AggregateWindow& w) {

@@ -106,6 +106,9 @@ public:
     AggregateWindows aggregates;
     std::map<AggregateWindow*, QPointer<AggregateView>> aggviews;
     FormatStore formats;
+    // The update dialog of an expression, placed at the point the user
+    // clicked: "updat name=value" on OK.
+    void updatevar(const std::string& name, QPoint at);
 
 private:
     void checkload();
@@ -148,9 +151,6 @@ private:
     // The data event editor (number: the event edited, 0 a new one).
     void dataevent(int number);
     void openaggregate(AggregateWindow& w);
-    // The update dialog of an expression, placed at the point the user
-    // clicked: "updat name=value" on OK.
-    void updatevar(const std::string& name, QPoint at);
     // A command's output, captured.
     std::string capture(const std::string& line);
     // A host for a view (icon: its picture's name, else the page of text).

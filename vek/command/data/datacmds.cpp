@@ -75,16 +75,7 @@ Cursor updatestring(Debugger& d, const ExprValue& target, Cursor p) {
     for (;;) {
         p = skipblanks(p);
         if (*p == '"') {
-            ++p;
-            while (*p && *p != '"') {
-                if (*p == '\\') {
-                    bytes += char(escchar(p));
-                    if (*p) ++p;
-                } else {
-                    bytes += *p++;
-                }
-            }
-            if (*p == '"') ++p;
+            quotedbytes(p, bytes);
         } else if (*p == '?') {
             ++p;
             if (*p == 's' || *p == 'S') ++p;
@@ -185,6 +176,15 @@ Cursor cmdupdat(Debugger& d, Cursor text, int) {
         Cursor from = p;
         value.reset(xexpr(p, error, 1));
         whole(from, p);
+    }
+    // a NaN or an infinity, as the windows propose one, into a floating
+    // target (a program's variable of that name is the one meant)
+    if (double special; error && value && target->isfloat() && specialfloat(written, special)) {
+        error = 0;
+        value->type = tc::Double;
+        value->kind = term::Value;
+        value->count = 0;
+        value->setdbl(special);
     }
     if (error) {
         puterror({msgtext(error), ": ", value->text.empty() || *skipblanks(p) ? written : value->text, "\n"});

@@ -399,18 +399,6 @@ std::string dbltext(double d) {
 
 namespace {
 
-// A character between the quotes (quote) of a character or string
-// display, written so that the evaluator reads the same character back: a
-// backslash and the quote itself escaped too, and every byte above 126 (no
-// byte of its own is text there, and the output is UTF-8).
-std::string escapedchar(uint8_t c, char quote) {
-    static const char names[] = "abtnvfr";   // 7 to 13
-    if (c >= 7 && c <= 13) return std::string("\\") + names[c - 7];
-    if (c < 32 || c >= 127) return fmt("\\%oc", c);
-    if (c == '\\' || c == uint8_t(quote)) return std::string("\\") + char(c);
-    return std::string(1, char(c));
-}
-
 std::string stringtext(const ExprValue& v, bool quoted) {
     uint32_t a = step::top(v.type) == step::Arr ? v.address : v.u32();
     if (a == 0) return "NULL";

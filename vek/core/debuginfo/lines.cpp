@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "vek/core/debuginfo/lookup.h"
+#include "vek/core/support/text.h"
 
 namespace vek {
 
@@ -171,7 +172,8 @@ std::string readtgtstrn(const std::function<uint8_t(uint32_t)>& getbyte, uint32_
             text += "...";
             break;
         }
-        text += char(c);
+        // (as the evaluator shows a string: a byte above 126 is no text)
+        text += escapedchar(c, '"');
     }
     text += '"';
     return text;

@@ -8,7 +8,9 @@
 // standard library and lay them out by the debugger's own rules.
 #include "vek/core/support/text.h"
 
+#include <cctype>
 #include <charconv>
+#include <limits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -267,6 +269,51 @@ uint16_t escchar(const char*& cursor) {
             return e.value;
     }
     return c;
+}
+
+std::string escapedchar(uint8_t c, char quote) {
+    static const char names[] = "abtnvfr";   // 7 to 13
+    if (c >= 7 && c <= 13) return std::string("\\") + names[c - 7];
+    if (c < 32 || c >= 127) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\%o", unsigned(c));
+        return buf;
+    }
+    if (c == '\\' || c == uint8_t(quote)) return std::string("\\") + char(c);
+    return std::string(1, char(c));
+}
+
+bool specialfloat(std::string_view text, double& result) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    std::string word;
+    for (char c : text) word += char(std::tolower(static_cast<unsigned char>(c)));
+    double d;
+    if (word == "nan") d = std::numeric_limits<double>::quiet_NaN();
+    else if (word == "inf" || word == "infinity") d = std::numeric_limits<double>::infinity();
+    else return false;
+    result = negative ? -d : d;
+    return true;
+}
+
+bool quotedbytes(const char*& cursor, std::string& bytes) {
+    const char* p = cursor + 1;
+    while (*p && *p != '"') {
+        if (*p == '\\') {
+            bytes += char(escchar(p));
+            if (*p) ++p;
+        } else {
+            bytes += *p++;
+        }
+    }
+    const bool closed = *p == '"';
+    cursor = closed ? p + 1 : p;
+    return closed;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace vek {
@@ -44,6 +45,22 @@ bool wholeulong(std::string_view text, uint32_t* result, int base);
 // The cursor points at a backslash; returns the character the escape
 // stands for and leaves the cursor on the last character used.
 uint16_t escchar(const char*& cursor);
+
+// A character between the quotes (quote) of a character or string
+// display, written so that the evaluator reads the same character back: a
+// backslash and the quote itself escaped too, and every byte below 32 or
+// above 126 in octal (no byte of its own is text there, and the output is
+// UTF-8).
+std::string escapedchar(uint8_t c, char quote);
+
+// Whether the whole text (blanks around it aside) is "nan", "inf" or
+// "infinity" in any case, with an optional sign: the value in result.
+bool specialfloat(std::string_view text, double& result);
+
+// The cursor points at a '"': bytes gets the text up to the closing '"',
+// its escapes decoded; the cursor ends past that '"' (or on the NUL of a
+// text without one). Returns whether the closing '"' was there.
+bool quotedbytes(const char*& cursor, std::string& bytes);
 
 // Base 0 or negative: signed; |base| 2..36 (0 means 10). Lower-case digits,
 // no NUL written; returns the length. buf needs 33 characters.

@@ -158,7 +158,15 @@ void EventsPane::paintline(QPainter& p, int line, int y) {
     const QColor white(Qt::white);
     const QColor bg = qcolour(frame_.config.colours[chosen_->enabled ? shell::Config::BkptOn : shell::Config::BkptOff]);
     p.fillRect(QRect(0, y, width(), lineheight()), bg);
+    // (whole white pixels: white smoothed into the event's colour reads as
+    // a dark red on it)
+    p.save();
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+    QFont plain = p.font();
+    plain.setStyleStrategy(QFont::NoAntialias);
+    p.setFont(plain);
     drawruns(p, layoutline(text_.line(line), scroll_.firstcol), 0, y, &white, &bg);
+    p.restore();
 }
 
 void EventsPane::clickat(QPoint at, Qt::KeyboardModifiers mods) {

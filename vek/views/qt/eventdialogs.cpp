@@ -192,6 +192,18 @@ void CodeEventDialog::ok() {
     f.start = start->text().toStdString();
     f.end = end->text().toStdString();
     f.action = action->text().toStdString();
+    // a function of the file chosen that its bare name does not find (a
+    // static of one name in several files): named by its file and lines
+    if (d_ && !f.function.empty() && !f.file.empty()) {
+        const FunctionRecord* chosen = findfunc(d_->di(), f.function, f.file.c_str());
+        if (chosen && chosen != findfunc(d_->di(), f.function, nullptr)) {
+            if (f.start.empty() && f.end.empty()) {
+                f.start = std::to_string(chosen->firstline);
+                f.end = std::to_string(whole->isChecked() ? chosen->lastline : chosen->firstline);
+            }
+            f.function.clear();
+        }
+    }
     const bool suspended = status->currentIndex() == 1;
     auto sym = [](const std::string& s, void* self) {
         auto* dlg = static_cast<CodeEventDialog*>(self);

@@ -1,13 +1,14 @@
 // Popups on the text under the mouse (see exprpopup.h).
 #include "vek/views/varmodel/exprpopup.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <string_view>
 
 #include "vek/command/expr/expr.h"
 #include "vek/core/debuginfo/texts.h"
 #include "vek/core/exec/hooks.h"
+#include "vek/core/support/text.h"
 #include "vek/views/varmodel/vartree.h"
 
 namespace vek {
@@ -195,14 +196,17 @@ std::string symupdatefield(uint32_t address, int size, const PopupHooks& hooks) 
 }
 
 bool symupdate(const std::string& field, uint32_t address, int size, const PopupHooks& hooks) {
-    const char* s = field.c_str();
-    while (*s == ' ' || *s == '\t') ++s;
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long v = *s ? std::strtoull(s, &end, 0) : 0;
-    while (end && (*end == ' ' || *end == '\t')) ++end;
-    bool bad = !*s || *s == '-' || errno || !end || *end != 0;
-    if (!bad && size < 8 && (v >> (8 * size)) != 0) bad = true;
+    // the debugger's number syntax ("0x1f", "0b101", "017", an 'l' suffix),
+    // the whole field
+    std::string_view text = field;
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    uint32_t v = 0;
+    NumberRead read;
+    const int32_t n = int32_t(std::min<size_t>(text.size(), 64));
+    bool bad = text.empty() || text.size() > 64 || parseulong(text.data(), n, &v, 1, read) != n || !read.digits ||
+               read.overflow;
+    if (!bad && size < 4 && (uint64_t(v) >> (8 * size)) != 0) bad = true;
     if (bad) {
         if (hooks.beep) hooks.beep();
         return false;

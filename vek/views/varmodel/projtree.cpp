@@ -219,29 +219,4 @@ std::string projinfo(const ProjNode& n) {
     return t;
 }
 
-namespace {
-std::string afterequal(const std::string& out) {
-    size_t eq = out.find('=');
-    if (eq == std::string::npos) return "";
-    std::string v = out.substr(eq + 1);
-    if (!v.empty() && v.back() == '\n') v.pop_back();
-    return v;
-}
-}  // namespace
-
-void UpdateDialogLogic::open(const std::string& e) {
-    expr = e;
-    field = afterequal(run ? run("eval " + e) : "");
-}
-
-void UpdateDialogLogic::format(char letter) {
-    field = afterequal(run ? run(std::string("eval /") + letter + " " + expr) : "");
-}
-
-bool UpdateDialogLogic::ok() {
-    if (field.empty()) return false;
-    if (run) run("updat " + expr + "=" + field);
-    return true;
-}
-
 }  // namespace vek

@@ -1,7 +1,6 @@
 // The project pane's three trees without Qt: Files (each source file with
 // its functions and file-scope variables), Functions and Variables, with
-// the item popups' command lines and the update dialog shared with the
-// Monitors window.
+// the item popups' command lines.
 #pragma once
 
 #include <cstdint>
@@ -55,16 +54,5 @@ bool projenabled(int id, const ProjNode& node, bool xref);
 // a dialog), and the text of the Info boxes.
 std::string projcommand(int id, const ProjNode& node);
 std::string projinfo(const ProjNode& node);
-
-// The update dialog of a variable or monitor expression: run is the command
-// runner with the output captured (it returns the output).
-struct UpdateDialogLogic {
-    std::function<std::string(const std::string& line)> run;
-    std::string expr, field;
-    void open(const std::string& e);
-    void format(char letter);
-    // "&Ok": false with an empty field (nothing runs).
-    bool ok();
-};
 
 }  // namespace vek

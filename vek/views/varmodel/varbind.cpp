@@ -5,6 +5,8 @@
 
 #include "vek/command/expr/expr.h"
 #include "vek/core/exec/hooks.h"
+#include "vek/core/target/memory.h"
+#include "vek/views/varmodel/vartree.h"
 
 namespace vek {
 
@@ -59,6 +61,31 @@ std::string updatecommand(const VarTree& tree, const VarTree::Node& node, const 
     if (valueinreg(*v) == inreg && v->address == node.address) return line;
     error = path + " is not the " + var.name + " the window shows";
     return {};
+}
+
+UpdateTarget updatetarget(const std::string& expr) {
+    UpdateTarget t;
+    const char* p = expr.c_str();
+    int err = 0;
+    ExprPtr v(xexpr(p, err, 1));
+    if (!v || err) return t;
+    t.known = true;
+    t.type = v->type;
+    if (v->isfloat()) t.exact = exacttext(v->dbl(), v->base() == tc::Float);
+    if (!isstrtype(*v)) return t;
+    t.string = true;
+    if (step::top(v->type) == step::Arr) {
+        t.room = typesizeof(*v);
+    } else if (Memory* mem = exprenv().mem; mem && v->u32()) {
+        // the string there and its NUL (one longer than a page of text
+        // is taken as long enough)
+        constexpr uint32_t Longest = 4096;
+        const uint32_t at = v->u32();
+        uint32_t n = 0;
+        while (n < Longest && !Memory::pastthetop(at, n + 1) && mem->getbyte(at + n)) ++n;
+        t.room = n + 1;
+    }
+    return t;
 }
 
 }  // namespace vek

@@ -3,6 +3,7 @@
 // variables in it.
 #pragma once
 
+#include "vek/views/varmodel/varupdate.h"
 #include "vek/views/varmodel/varwins.h"
 
 namespace vek {
@@ -20,5 +21,8 @@ VarAddrFn frameaddr(int core);
 // names another object than the one the item shows (another variable of
 // that name, or the same one in another place).
 std::string updatecommand(const VarTree& tree, const VarTree::Node& node, const std::string& text, std::string& error);
+
+// The target of an Update dialog's expression, read in the current frame.
+UpdateTarget updatetarget(const std::string& expr);
 
 }  // namespace vek
