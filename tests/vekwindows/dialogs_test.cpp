@@ -248,6 +248,7 @@ struct Desk {
     std::vector<Step> steps;
     std::string fault;     // why the user gave up
     bool abandon = false;  // a choice was refused: the rest is cancelled
+    bool mayrefuse = false;  // a dialog that stays open after the steps is cancelled
 
     static QWidget* top() {
         if (QWidget* p = QApplication::activePopupWidget()) return p;
@@ -263,7 +264,7 @@ struct Desk {
         QObject::connect(&user, &QTimer::timeout, [&] {
             QWidget* w = top();
             if (!w) return;
-            if (abandon) {
+            if (abandon || (mayrefuse && next == steps.size() && ++idle > 20)) {
                 QTest::keyClick(w, Qt::Key_Escape);
                 return;
             }
@@ -672,6 +673,9 @@ public:
             Desk::clickok(d);
         }));
         const uint32_t errors = vek::outstate().errors;
+        // (a string longer than the one there is refused: the dialog may
+        // stay open for another text)
+        desk.mayrefuse = r.edit == Edit::TooLong;
         desk.run(start);
         const bool said = vek::outstate().errors != errors;
         if (r.dialog == Dialog::MonitorUpdate) sendcmd(frame(), "delete /m *");
@@ -906,10 +910,11 @@ public:
         std::remove(file.c_str());
         const vek::EventRecord* back = nullptr;
         for (const vek::EventRecord* x : userevents(*d)) back = x;
-        // (an event through a pointer is not written: no command makes the
-        // same place again)
+        // (an event through a pointer is not written, with a message: no
+        // command makes the same place again)
         if (p.kind == Kind::Pointer) {
             if (back) fault += " write /e makes " + d->eventcommand(*back);
+            if (!boxes.empty() && boxes.back().text.find("not written") != std::string::npos) boxes.pop_back();
         } else if (!back || back->kind != kind || back->address != w.from || back->watch != watch ||
                    back->enabled != enabled) {
             fault += " write /e makes " + (back ? d->eventcommand(*back) : std::string("nothing"));
