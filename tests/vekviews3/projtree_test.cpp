@@ -154,6 +154,10 @@ TEST(UpdateDialog, TheTextProposedWritesNothing) {
     d.field = "2";
     EXPECT_TRUE(d.ok());
     EXPECT_EQ(ran, std::vector<std::string>{"updat f=2"});
+    // (blanks a dialog drops are no edit)
+    EXPECT_FALSE(updatewrites("0x41", " 0x41 "));
+    EXPECT_FALSE(updatewrites("  ", ""));
+    EXPECT_TRUE(updatewrites("0x42", " 0x41"));
 }
 
 TEST(UpdateDialog, FormatsThatShowTheValueWhole) {

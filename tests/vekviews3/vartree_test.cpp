@@ -132,6 +132,10 @@ TEST(ValueText, EveryTypeAndFormat) {
         {var("p", Ptr | 9), 0x124, "%p", "\"hi\""},
         {var("p", Ptr | 9), 0x124, "0x%hl", "0x200"},
         {var("p", Ptr | 9), 0x13C, "%p", "\"\\310A\\\"\""},   // as x /S shows it
+        {var("c", 9), 0x210, "%ac", "\\310"},           // Character: a byte above 126
+        {var("c", 9), 0x211, "%ac", "A"},
+        {var("c", 9), 0x213, "%ac", "\\0"},
+        {var("i", 24), 0x120, "%ac", "\\0"},
         {var("q", 44), 0x128, "%1.5f", "1.00000"},
         {var("ll", 48), 0x130, "%L", "4294967298"},
         {var("ll", 48), 0x130, "0x%hL", "0x100000002"},

@@ -445,6 +445,47 @@ TEST_F(Windows, TheUpdateDialogWritesAStringWithItsNulWithinTheString) {
     views->popupanswer = nullptr;
 }
 
+// The Globals window's Update of a char pointer shown as a string proposes
+// the string there and writes a string typed with its NUL, within the
+// string; a window not drawn since a change proposes the value there now.
+TEST_F(Windows, TheGlobalsUpdateOfAStringWritesItWithItsNul) {
+    const std::string object =
+        built("gs", "char text[] = \"hello\";\nint after = 7;\nchar *msg;\nfloat f;\nint main(void)\n{\n"
+                    "    msg = text;\n    return after;\n}\n");
+    ASSERT_FALSE(object.empty()) << "see " << src.file("gs.log");
+    auto& frame = open(object);
+    sendcmd(frame, "go gs.c:8");
+    ASSERT_TRUE(d->innermost() && d->innermost()->line == 8);
+    frame.dispatch(336);
+    ASSERT_NE(views->globals, nullptr);
+    vek::VarTreePane* pane = views->globals->pane(0);
+    ASSERT_NE(pane, nullptr);
+    pane->view()->expandAll();
+    auto item = [&](const char* name) {
+        const QModelIndex file = pane->model()->index(0, 0);
+        for (int row = 0; row < pane->model()->rowCount(file); ++row)
+            if (pane->model()->index(row, 0, file).data().toString().startsWith(QString(name) + " "))
+                return pane->model()->index(row, 0, file);
+        return QModelIndex();
+    };
+    const QModelIndex msg = item("msg");
+    ASSERT_TRUE(msg.isValid());
+    vek::VarTree::Node* node = pane->model()->node(msg);
+    pane->tree.setformat(node, vek::formatofcmd(vek::varcmd::String, node->var(), pane->tree.kind()));
+    EXPECT_EQ(pane->tree.updatetext(node), "\"hello\"");
+    EXPECT_TRUE(pane->applyupdate(msg, "\"hi\""));
+    EXPECT_NE(vekwindowstest::printedby(frame, "x /S msg").find("= \"hi\""), std::string::npos);
+    EXPECT_NE(vekwindowstest::printedby(frame, "x text[3]").find("= 108"), std::string::npos);
+    pane->applyupdate(pane->model()->index(msg.row(), 0, msg.parent()), "\"hello\"");   // too long now
+    EXPECT_NE(vekwindowstest::printedby(frame, "x /S msg").find("= \"hi\""), std::string::npos);
+    EXPECT_NE(vekwindowstest::printedby(frame, "x after").find("= 7"), std::string::npos);
+    // changed behind the window's back: the value there is proposed
+    const QModelIndex f = item("f");
+    ASSERT_TRUE(f.isValid());
+    sendcmd(frame, "u f = -3.75");
+    EXPECT_EQ(pane->tree.updatetext(pane->model()->node(f)), "-3.75");
+}
+
 // A NaN or an infinity is written where a floating value is: typed in an
 // Update dialog, in the update command, and as the Locals and Globals
 // windows propose it.

@@ -1251,16 +1251,24 @@ TEST_F(Menus, EveryFormatOfTheUpdateDialogShowsTheValueAndOkWritesItBack) {
                 std::string eval = capture(std::string("eval /") + letters.at(item.id) + " s");
                 eval = eval.substr(eval.find('=') == std::string::npos ? eval.size() : eval.find('=') + 1);
                 eval = QString::fromStdString(eval).trimmed().toStdString();
-                std::string field;
-                bool asked = false;
+                std::string field, opened;
+                bool asked = false, offered = false;
                 formanswer() = [&](FormDialog& f) {
                     asked = true;
-                    views->popupanswer = [&](QMenu&) { return item.id; };
+                    opened = f.field(0);
+                    views->popupanswer = [&](QMenu& menu) {
+                        for (QAction* a : menu.actions())
+                            if (a->data().toInt() == item.id) offered = a->isEnabled();
+                        return item.id;
+                    };
                     f.press(0);   // &Format
                     views->popupanswer = nullptr;
                     field = f.field(0);
-                    // (the value changes meanwhile: OK must write the field's)
+                    // (the value changes meanwhile: OK must write the field's;
+                    // the text as shown writes nothing, so it is typed again
+                    // as an expression of the same value)
                     session->target.mem.putlong(0x2000, value ^ 0x5a5a);
+                    f.setfield(0, QString::fromStdString("(" + field + ")"));
                     f.ok();
                 };
                 const size_t boxes0 = boxes.size();
@@ -1272,8 +1280,12 @@ TEST_F(Menus, EveryFormatOfTheUpdateDialogShowsTheValueAndOkWritesItBack) {
                     wrong.push_back(what + ": no dialog");
                     continue;
                 }
-                if (field != eval) wrong.push_back(what + ": the field shows " + field + ", eval prints " + eval);
-                if (sent != "updat s=" + field) wrong.push_back(what + ": sent " + sent);
+                // a format that would show part of the value is grey: the
+                // field keeps the value as it opened with it
+                const bool whole = item.id != 710 && item.id != 715;
+                if (offered != whole) wrong.push_back(what + (offered ? ": offered" : ": not offered"));
+                if (field != (whole ? eval : opened)) wrong.push_back(what + ": the field shows " + field + ", eval prints " + eval);
+                if (sent != "updat s=(" + field + ")") wrong.push_back(what + ": sent " + sent);
                 if (boxes.size() != boxes0) wrong.push_back(what + ": " + boxes.back().text);
                 // the value the text stands for is written: the value shown
                 // before, unless the format shows less of it (a character
@@ -1284,8 +1296,7 @@ TEST_F(Menus, EveryFormatOfTheUpdateDialogShowsTheValueAndOkWritesItBack) {
                 };
                 const std::string now = valueof("x s");
                 if (now != valueof("x (int)(" + field + ")")) wrong.push_back(what + ": " + field + " wrote " + now);
-                const bool whole = item.id != 710 || int32_t(value) == int32_t(int8_t(value));
-                if (whole && capture("x s") != before) wrong.push_back(what + ": " + field + " changed it to " + now);
+                if (capture("x s") != before) wrong.push_back(what + ": " + field + " changed it to " + now);
             }
     EXPECT_EQ(wrong, std::vector<std::string>{});
 }

@@ -556,7 +556,7 @@ TEST_F(Windows, VariableAndMonitorWindowsFollowTheFrame) {
     frame.dispatch(806);
     EXPECT_EQ(frame.journal.back(), "dbreak /T:A  main.c:g {}");
     ASSERT_EQ(d->events.size(), 1u);
-    EXPECT_NE(d->eventcommand(*d->events[0]).find(" g"), std::string::npos);
+    EXPECT_NE(d->eventcommand(*d->events[0]).find(" main.c:g"), std::string::npos);
     // its edit from the events browser keeps the access and takes the count
     frame.dispatch(621);
     ASSERT_NE(views->events, nullptr);

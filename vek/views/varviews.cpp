@@ -188,7 +188,7 @@ void VarTreePane::command(int id, const QModelIndex& index) {
         QInputDialog dialog(this);
         dialog.setWindowTitle(QString::fromStdString(n->var().name));
         dialog.setInputMode(QInputDialog::TextInput);
-        const std::string proposed = varupdatetext(n->var(), n->last);
+        const std::string proposed = tree.updatetext(n);
         dialog.setTextValue(QString::fromStdString(proposed));
         dialog.setOkButtonText(QStringLiteral("&Ok"));
         dialog.setCancelButtonText(QStringLiteral("&Cancel"));

@@ -110,8 +110,11 @@ std::string updatetext(const std::string& text) {
     ExprPtr v(xexpr(p, error, 0));
     while (*p == ' ' || *p == '\t') ++p;
     if (v && !error && !*p) return {};
-    // (a NaN or an infinity: the command takes it for a floating target)
+    // (a NaN or an infinity: the command takes it for a floating target;
+    // a string, for a string target)
     if (double special; specialfloat(text, special)) return {};
+    if (const size_t first = text.find_first_not_of(" \t"); first != std::string::npos && text[first] == '"')
+        return {};
     return std::string(msgtext(error ? error : msgid::Syntax)) + ": " + text + "\n";
 }
 
@@ -912,7 +915,13 @@ void ViewSet::bindpane(VarTreePane& p) {
     // shows the item
     p.writeback = [this, &p](const VarTree::Node& node, const std::string& text) {
         std::string error;
-        const std::string line = updatecommand(p.tree, node, text, error);
+        std::string line = updatecommand(p.tree, node, text, error);
+        // a string typed through a string pointer: with its NUL, within
+        // the string there
+        if (!line.empty()) {
+            const std::string path = p.tree.path(&node);
+            line = stringupdate(path, text, updatetarget(path), error);
+        }
         if (line.empty()) puterror({error});
         else sendcmd(frame_, line);
     };

@@ -11,6 +11,7 @@
 #include "vek/core/debuginfo/texts.h"
 #include "vek/core/exec/hooks.h"
 #include "vek/core/support/format.h"
+#include "vek/core/support/text.h"
 
 namespace vek {
 
@@ -269,6 +270,12 @@ std::string varvaluetext(const VarRecord& var, uint32_t address, const std::stri
         out = fmt.empty() ? "(no format)" : fmt;
         break;
     }
+    // Character: a byte that is no text (a control character, or one
+    // above 126, which is no UTF-8) as the evaluator writes it, \310
+    if (fmt == "%ac" && out.size() <= 1) {
+        const uint8_t c = out.empty() ? 0 : uint8_t(out[0]);
+        if (c < 32 || c > 126) out = escapedchar(c, 0);
+    }
     if (last) *last = store;
     return out;
 }
@@ -461,15 +468,29 @@ std::string VarTree::path(const Node* node) const {
     return path(up) + "." + v.name;
 }
 
-std::string VarTree::itemtext(Node* node) {
+const VarRecord& VarTree::readas(const Node* node, VarRecord& inmemory) {
     // a register variable of an outer frame is read as the memory where a
     // callee saved it
+    if (!node->saved) return node->var();
+    inmemory = node->var();
+    inmemory.sclass = sc::Fix;
+    return inmemory;
+}
+
+std::string VarTree::updatetext(Node* node) {
+    // the value there now: a window behind another has not drawn it
     VarRecord inmemory;
-    if (node->saved) {
-        inmemory = node->var();
-        inmemory.sclass = sc::Fix;
-    }
-    const VarRecord& v = node->saved ? inmemory : node->var();
+    const std::string value = varvaluetext(readas(node, inmemory), node->address, node->format, frameset, src_,
+                                           &node->last, kind_ == TreeKind::Aggregate, node->low);
+    node->stale = true;
+    // a string shown as one: the string, which a string typed replaces
+    if (ispformat(node->format) && isstringtype(node->var())) return value;
+    return varupdatetext(node->var(), node->last);
+}
+
+std::string VarTree::itemtext(Node* node) {
+    VarRecord inmemory;
+    const VarRecord& v = readas(node, inmemory);
     bool agg = kind_ == TreeKind::Aggregate;
     bool values = showvalues || agg, locations = showlocations || agg;
     bool namefirst = kind_ == TreeKind::Locals || kind_ == TreeKind::Globals;

@@ -117,6 +117,9 @@ public:
     // under a file item as file:name, an aggregate window's value in
     // parentheses; then .member and [index] down to the item.
     std::string path(const Node* node) const;
+    // The text an item's Update dialog proposes: the value there now (a
+    // string shown as one as its quoted text), which Ok unedited leaves.
+    std::string updatetext(Node* node);
     static bool isheading(const Node* node) {
         return !node->source && node->rec.type == 0 && node->rec.name.empty();
     }
@@ -134,6 +137,7 @@ private:
     VarSource src_;
     FormatStore* formats_;
     std::string itemtext(Node* node);
+    static const VarRecord& readas(const Node* node, VarRecord& inmemory);
     Node* attach(std::unique_ptr<Node> n, Node* parent);
     void stalesubtree(Node* node);
     void savenode(Node* node, int depth, std::string& out);

@@ -30,7 +30,12 @@ bool offersformat(const std::string& formats, char letter) {
 }
 
 bool updatewrites(const std::string& field, const std::string& proposed) {
-    return !field.empty() && field != proposed;
+    // (blanks around the text aside: a dialog may drop them)
+    auto trimmed = [](const std::string& t) {
+        const size_t first = t.find_first_not_of(" \t"), last = t.find_last_not_of(" \t");
+        return first == std::string::npos ? std::string() : t.substr(first, last - first + 1);
+    };
+    return !trimmed(field).empty() && trimmed(field) != trimmed(proposed);
 }
 
 std::string stringupdate(const std::string& expr, const std::string& field, const UpdateTarget& target,
