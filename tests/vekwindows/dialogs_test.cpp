@@ -382,6 +382,10 @@ public:
 
     void SetUp() override {
         Windows::SetUp();
+        // (the whole table only when asked for: no program built for nothing)
+        if (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) == "Whole" &&
+            !std::getenv("QV_DIALOGS_WHOLE"))
+            GTEST_SKIP() << "QV_DIALOGS_WHOLE not set";
         std::ofstream(src.file("a.c")) << prog.a;
         std::ofstream(src.file("b.c")) << prog.b;
         dir = src.path().string();
@@ -955,10 +959,7 @@ void check(Dialogs& t, std::vector<Row> rows) {
 
 TEST_F(Dialogs, Sample) { check(*this, samplerows(prog)); }
 
-TEST_F(Dialogs, Whole) {
-    if (!std::getenv("QV_DIALOGS_WHOLE")) GTEST_SKIP() << "QV_DIALOGS_WHOLE not set";
-    check(*this, allrows(prog));
-}
+TEST_F(Dialogs, Whole) { check(*this, allrows(prog)); }
 
 }  // namespace
 
