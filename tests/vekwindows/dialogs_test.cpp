@@ -11,7 +11,7 @@
 //
 // Dialogs.Sample (a fixed sample of the rows, float and double first) runs
 // in the tests; Dialogs.Whole runs every row when QV_DIALOGS_WHOLE is set
-// (bench/dialogs.sh).
+// (bench/debug/dialogs).
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialogButtonBox>
