@@ -1,13 +1,14 @@
 #!/bin/sh
-# Runs the paced tests of the window test program: on an X server with the
-# openbox window manager when xvfb-run, openbox, xdotool and xprop are
-# installed, offscreen otherwise.
+# Runs the paced tests of the window test program (or those its second
+# argument names, a gtest filter): on an X server with the openbox window
+# manager when xvfb-run, openbox, xdotool and xprop are installed,
+# offscreen otherwise.
 program=$1
 dir=$(mktemp -d) || exit 1
 trap 'rm -rf "$dir"' EXIT
 export XDG_CONFIG_HOME="$dir/config" XDG_RUNTIME_DIR="$dir/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-filter=--gtest_filter='Paced.*'
+filter=--gtest_filter=${2:-Paced.*}
 for tool in xvfb-run openbox xdotool xprop; do
   if ! command -v $tool >/dev/null; then
     echo "$tool is not installed: offscreen"

@@ -1101,6 +1101,10 @@ void ViewSet::toggleproject(bool fill) {
 }
 
 std::string ViewSet::capture(const std::string& line) {
+    // A capture of the windows' own starts on an empty buffer, as after
+    // every window message: while the target stands nothing else empties
+    // it, and a full buffer drops all that is printed into it.
+    if (!outstate().ext.on) WinSetFakeIo();
     const char* text = WinitFakeIo();
     sendcmd(frame_, line);
     std::string out = text;

@@ -1,0 +1,982 @@
+// Every dialog that takes a variable, driven as a user drives it: opened
+// by a right click on the variable (in the Source, Monitors, Locals and
+// Globals windows) or from the Events menu, a format or event kind chosen
+// with the keys, the text typed or left as proposed, OK clicked. One table
+// row per case, generated from the axes (dialog x variable x choice x
+// edited or not); each row is read back with x, write /m, write /e and the
+// event browser, with the target's registers and memory compared before and
+// after: an OK on the text as proposed changes nothing, an edited text
+// writes the value typed into the variable and nowhere else. The program is
+// built and loaded once; each row puts the target back as it found it.
+//
+// Dialogs.Sample (a fixed sample of the rows, float and double first) runs
+// in the tests; Dialogs.Whole runs every row when QV_DIALOGS_WHOLE is set
+// (bench/debug/dialogs).
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "tests/vekwindows/dialogsprogram.h"
+#include "tests/vekwindows/windowsfixture.h"
+#include "vek/command/expr/expr.h"
+#include "vek/core/exec/hooks.h"
+#include "vek/core/support/output.h"
+#include "vek/views/varmodel/montree.h"
+#include "vek/views/varmodel/projtree.h"
+#include "vek/views/varviews.h"
+#include "vek/views/varwindows.h"
+
+namespace {
+
+using namespace vekdialogs;
+using namespace vek::views;
+
+// ---- the axes of the table
+
+enum class Dialog { SourceUpdate, MonitorUpdate, LocalsUpdate, GlobalsUpdate, ProjectUpdate, Evaluate,
+                    ProjectEvaluate, Monitor, ProjectMonitor, SourceBreak, ProjectBreak, DataEvent, CodeEvent };
+
+const char* dialogname(Dialog d) {
+    static const char* const names[] = {"Source popup Update",   "Monitors Update",         "Locals Update",
+                                        "Globals Update",        "Project Tree Update",     "Source popup Evaluate",
+                                        "Project Tree Evaluate", "Source popup Monitor",    "Project Tree Monitor",
+                                        "Source popup break",    "Project Tree break",      "Data Event Editor",
+                                        "Code Event Editor"};
+    return names[int(d)];
+}
+bool fromproject(Dialog d) {
+    return d == Dialog::ProjectUpdate || d == Dialog::ProjectEvaluate || d == Dialog::ProjectMonitor ||
+           d == Dialog::ProjectBreak;
+}
+// The popup item of each dialog, in the Source window's popup and in the
+// Project Tree's.
+int popupitem(Dialog d, char access) {
+    switch (d) {
+    case Dialog::SourceUpdate: return 906;
+    case Dialog::ProjectUpdate: return 999;
+    case Dialog::Evaluate: return 901;
+    case Dialog::ProjectEvaluate: return 997;
+    case Dialog::Monitor: return 902;
+    case Dialog::ProjectMonitor: return 998;
+    case Dialog::SourceBreak: return access == 'a' ? 913 : access == 'r' ? 914 : 915;
+    case Dialog::ProjectBreak: return access == 'a' ? 1000 : access == 'r' ? 1001 : 1002;
+    default: return 350;   // the variable windows' and the Monitors window's
+    }
+}
+
+// A format: its letter, the Update dialog's Format item, the variable
+// windows' Format item, its name.
+struct Format {
+    char letter;
+    int dialogid, windowid;
+    const char* name;
+};
+const Format kFormats[] = {
+    {0, 0, 0, "as shown"},        {'c', 710, 344, "Character"}, {'b', 717, 352, "Binary"},
+    {'o', 711, 345, "Octal"},     {'d', 712, 346, "Decimal"},   {'u', 713, 347, "Unsigned"},
+    {'x', 714, 348, "Hexadecimal"}, {'s', 715, 349, "String"},
+};
+
+// What the user does to the field: leaves it, types a value, types a
+// string longer than the one there (strings only).
+enum class Edit { None, Typed, TooLong };
+
+struct Row {
+    Dialog dialog = Dialog::SourceUpdate;
+    const Place* place = nullptr;
+    const Format* format = nullptr;   // update dialogs
+    Edit edit = Edit::None;
+    // the Data Event Editor: the file chosen ("*.*" when empty), the kind
+    // and the status
+    std::string file;
+    bool watch = false, suspended = false;
+    char access = 0;      // the break items: 'a', 'r' or 'w'
+    bool entry = false;   // the Code Event Editor: On Entry, else Whole
+    std::string name() const {
+        std::string n = std::string(dialogname(dialog)) + " | " + kindname(place->kind) + " " +
+                        (place->type ? place->type->ctype : "") + " " + place->path;
+        if (format) n += std::string(" | ") + format->name;
+        if (access) n += std::string(" | ") + access;
+        if (dialog == Dialog::CodeEvent) n += entry ? " | On Entry" : " | Whole";
+        if (dialog == Dialog::DataEvent || dialog == Dialog::CodeEvent)
+            n += " | file " + (file.empty() ? std::string("*.*") : file) + (watch ? " | Watchpoint" : " | Breakpoint") +
+                 (suspended ? " Suspended" : " Active");
+        n += edit == Edit::None ? " | OK unedited" : edit == Edit::Typed ? " | OK edited" : " | OK with a long string";
+        return n;
+    }
+};
+
+bool instring(const Place& p) { return p.kind == Kind::String; }
+
+// The number a user types over the variable, in the format's notation,
+// and what x prints of it once written.
+std::string typedtext(const Row& r) {
+    const Place& p = *r.place;
+    if (r.edit == Edit::TooLong) return "\"much too long for it\"";
+    if (instring(p) && r.format && r.format->letter == 's') return "\"hi\"";
+    if (p.type && p.type->floating && (!r.format || !r.format->letter)) return "-3.75";
+    const int n = p.kind == Kind::BitField ? 9 : p.type ? p.type->typed : 42;
+    switch (r.format ? r.format->letter : 0) {
+    case 'c': return n == 9 ? "'\\t'" : "'*'";
+    case 'b': return n == 9 ? "0b1001" : "0b101010";
+    case 'o': return n == 9 ? "011" : "052";
+    case 'x': return n == 9 ? "0x9" : "0x2a";
+    default: return std::to_string(n);
+    }
+}
+std::string typedshows(const Row& r) {
+    const Place& p = *r.place;
+    if (instring(p)) return r.format && r.format->letter == 's' ? "\"hi\"" : "0x2a";
+    if (p.kind == Kind::BitField) return "9";
+    if (p.type->floating && (!r.format || !r.format->letter)) return "-3.75";
+    return p.type->typedshows;
+}
+
+// Which dialogs reach a place: the Source popup finds every variable on its
+// line, the Monitors window takes any expression, the Locals window shows
+// probe's variables, the Globals window the file-scope ones (members and
+// elements under theirs), the Data Event Editor the file-scope variables.
+bool reaches(Dialog d, const Place& p) {
+    if ((d == Dialog::CodeEvent) != (p.kind == Kind::Function)) return false;
+    switch (d) {
+    case Dialog::LocalsUpdate: return p.local();
+    case Dialog::GlobalsUpdate:
+        return p.filescope() || p.kind == Kind::Member || p.kind == Kind::Element || p.kind == Kind::BitField ||
+               p.kind == Kind::String;
+    case Dialog::DataEvent: return p.filescope() || p.kind == Kind::String;
+    // (the Project Tree: the file-scope variables under their files, a
+    // structure's members under it)
+    case Dialog::ProjectUpdate:
+    case Dialog::ProjectEvaluate:
+    case Dialog::ProjectMonitor:
+    case Dialog::ProjectBreak:
+        return p.filescope() || p.kind == Kind::Member || p.kind == Kind::BitField || p.kind == Kind::String;
+    default: return true;
+    }
+}
+
+std::vector<Row> allrows(const Program& prog) {
+    std::vector<Row> rows;
+    for (int k = 0; k <= int(Dialog::CodeEvent); ++k)
+        for (const Place& p : prog.places) {
+            const Dialog d = Dialog(k);
+            if (!reaches(d, p)) continue;
+            if (d == Dialog::SourceBreak || d == Dialog::ProjectBreak) {
+                for (char access : {'a', 'r', 'w'}) {
+                    Row r;
+                    r.dialog = d, r.place = &p, r.access = access;
+                    rows.push_back(r);
+                }
+            } else if (d == Dialog::Evaluate || d == Dialog::Monitor || d == Dialog::ProjectEvaluate ||
+                       d == Dialog::ProjectMonitor) {
+                Row r;
+                r.dialog = d, r.place = &p;
+                rows.push_back(r);
+            } else if (d == Dialog::DataEvent || d == Dialog::CodeEvent) {
+                for (const std::string& file : {p.file, std::string()})
+                    for (bool entry : {false, true})
+                        for (bool watch : {false, true})
+                            for (bool suspended : {false, true})
+                                for (Edit e : {Edit::None, Edit::Typed}) {
+                                    if (entry && d == Dialog::DataEvent) continue;
+                                    Row r;
+                                    r.dialog = d, r.place = &p, r.file = file, r.watch = watch,
+                                    r.suspended = suspended, r.edit = e, r.entry = entry;
+                                    rows.push_back(r);
+                                }
+            } else {
+                for (const Format& f : kFormats)
+                    for (Edit e : {Edit::None, Edit::Typed, Edit::TooLong}) {
+                        if (e == Edit::TooLong && !(instring(p) && f.letter == 's')) continue;
+                        Row r;
+                        r.dialog = d, r.place = &p, r.format = &f, r.edit = e;
+                        rows.push_back(r);
+                    }
+            }
+        }
+    // float and double first
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& x, const Row& y) {
+        auto rank = [](const Row& r) { return r.place->type && r.place->type->floating ? 0 : 1; };
+        return rank(x) < rank(y);
+    });
+    return rows;
+}
+
+// The sample the tests run: the rows, float and double first, that bring
+// some pair not seen before of the dialog with a kind of place, a type, a
+// choice (a format, on a floating variable and on another; a file, event
+// kind, status, access) or an edit.
+std::vector<Row> samplerows(const Program& prog) {
+    std::vector<Row> some;
+    std::set<std::string> seen;
+    for (const Row& r : allrows(prog)) {
+        const std::string d = dialogname(r.dialog);
+        const bool floating = r.place->type && r.place->type->floating;
+        const std::string keys[] = {
+            d + "|kind " + kindname(r.place->kind),
+            d + "|type " + (r.place->type ? r.place->type->ctype : kindname(r.place->kind)),
+            d + "|format " + (r.format ? r.format->name : "") + (floating ? " floating" : ""),
+            d + "|edit " + std::to_string(int(r.edit)),
+            d + "|event " + r.file + std::to_string(r.watch) + std::to_string(r.suspended) + r.access,
+        };
+        bool fresh = false;
+        for (const std::string& k : keys) fresh |= seen.insert(k).second;
+        if (fresh) some.push_back(r);
+    }
+    return some;
+}
+
+// ---- the user
+
+// A user at the desk: each step acts on the popup or dialog on the screen
+// (the one the step before opened) when it is there. A step that opens
+// another popup or dialog is posted, so that its own event loop runs
+// outside the user's.
+struct Desk {
+    using Step = std::function<bool(QWidget* top)>;   // true: done
+    std::vector<Step> steps;
+    std::string fault;     // why the user gave up
+    bool abandon = false;  // a choice was refused: the rest is cancelled
+    bool mayrefuse = false;  // a dialog that stays open after the steps is cancelled
+
+    static QWidget* top() {
+        if (QWidget* p = QApplication::activePopupWidget()) return p;
+        return QApplication::activeModalWidget();
+    }
+    // Runs start (the click that opens the first popup), then the steps;
+    // whatever is still open at the end is cancelled with Escape.
+    void run(const std::function<void()>& start) {
+        size_t next = 0;
+        int idle = 0;
+        QTimer user;
+        user.setInterval(0);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            QWidget* w = top();
+            if (!w) return;
+            if (abandon || (mayrefuse && next == steps.size() && ++idle > 20)) {
+                QTest::keyClick(w, Qt::Key_Escape);
+                return;
+            }
+            if (next < steps.size() && steps[next](w)) {
+                ++next;
+                idle = 0;
+                return;
+            }
+            // nothing for the user to do here: the dialog waits in vain
+            if (++idle > 200) {
+                if (fault.empty())
+                    fault = next < steps.size() ? "step " + std::to_string(next + 1) + " not reached on " +
+                                                      w->windowTitle().toStdString()
+                                                : "left open: " + w->windowTitle().toStdString();
+                QTest::keyClick(w, Qt::Key_Escape);
+                idle = 0;
+            }
+        });
+        user.start();
+        start();
+        for (int n = 0; n < 20; ++n) QApplication::processEvents();
+        user.stop();
+        if (fault.empty() && !abandon && next < steps.size()) fault = "step " + std::to_string(next + 1) + " not reached";
+    }
+    static void later(std::function<void()> act) { QTimer::singleShot(0, std::move(act)); }
+
+    // Chooses the item id of the popup with the keys (into its submenu);
+    // refused: why into fault ("greyed", "not offered").
+    Step choose(int id, std::string* refused = nullptr) {
+        return [this, id, refused](QWidget* w) {
+            auto* menu = qobject_cast<QMenu*>(w);
+            if (!menu) return false;
+            for (QAction* a : menu->actions()) {
+                bool holds = false;
+                if (a->menu())
+                    for (QAction* b : a->menu()->actions()) holds |= b->data().toInt() == id;
+                if (holds) {
+                    if (!a->isEnabled()) break;
+                    menu->setActiveAction(a);
+                    QTest::keyClick(menu, Qt::Key_Right);
+                    return false;   // the submenu is the next popup
+                }
+                if (!a->menu() && a->data().toInt() == id && a->isVisible()) {
+                    if (!a->isEnabled()) {
+                        (refused ? *refused : fault) = "greyed";
+                        QTest::keyClick(menu, Qt::Key_Escape);
+                        abandon = true;
+                        return true;
+                    }
+                    menu->setActiveAction(a);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                    return true;
+                }
+            }
+            (refused ? *refused : fault) = "not offered";
+            QTest::keyClick(menu, Qt::Key_Escape);
+            if (auto* outer = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+                QTest::keyClick(outer, Qt::Key_Escape);
+            abandon = true;
+            return true;
+        };
+    }
+    // Acts on the dialog titled title (its start) when it is the one open.
+    static Step indialog(const QString& title, std::function<void(QDialog&)> act) {
+        return [title, act](QWidget* w) {
+            auto* dialog = qobject_cast<QDialog*>(w);
+            if (!dialog || !dialog->windowTitle().startsWith(title)) return false;
+            act(*dialog);
+            return true;
+        };
+    }
+    // Clicks a button of the dialog by its text (posted: it may open a
+    // popup of its own).
+    static void clickbutton(QDialog& d, const QString& text) {
+        for (QAbstractButton* b : d.findChildren<QAbstractButton*>())
+            if (b->text() == text && b->isVisible()) {
+                QPointer<QAbstractButton> p(b);
+                later([p] {
+                    if (p) QTest::mouseClick(p, Qt::LeftButton);
+                });
+                return;
+            }
+    }
+    static void clickok(QDialog& d) {
+        if (auto* box = d.findChild<QDialogButtonBox*>())
+            if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) {
+                QPointer<QPushButton> p(ok);
+                later([p] {
+                    if (p) QTest::mouseClick(p, Qt::LeftButton);
+                });
+            }
+    }
+    // Types text over the first field's whole text.
+    static void typeover(QDialog& d, const std::string& text) {
+        QLineEdit* e = d.findChild<QLineEdit*>();
+        if (!e) return;
+        e->setFocus();
+        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(e, QString::fromStdString(text));
+    }
+};
+
+// ---- the target before and after
+
+struct TargetState {
+    std::array<uint32_t, 38> regs{};
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> mem;   // (from, bytes)
+};
+
+class Dialogs : public vekwindowstest::Windows {
+public:
+    Program prog = makeprogram();
+    vek::shell::MainWindow* framep = nullptr;
+    std::string dir;
+
+    void SetUp() override {
+        Windows::SetUp();
+        // (the whole table only when asked for: no program built for nothing)
+        if (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) == "Whole" &&
+            !std::getenv("QV_DIALOGS_WHOLE"))
+            GTEST_SKIP() << "QV_DIALOGS_WHOLE not set";
+        std::ofstream(src.file("a.c")) << prog.a;
+        std::ofstream(src.file("b.c")) << prog.b;
+        dir = src.path().string();
+        const std::string cmd = std::string(QVBUILD_PATH) + " +debug -o " + dir + "/prog.o " + dir + "/a.c " + dir +
+                                "/b.c >" + dir + "/prog.log 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        framep = &open(dir + "/prog.o");
+        sendcmd(*framep, "break a.c:" + std::to_string(prog.stopline));
+        sendcmd(*framep, "go");
+        sendcmd(*framep, "delete *");
+        ASSERT_EQ(d->innermost() ? int(d->innermost()->line) : 0, prog.stopline);
+        framep->dispatch(335);   // Locals
+        framep->dispatch(336);   // Globals
+        framep->dispatch(340);   // Monitors
+    }
+    vek::shell::MainWindow& frame() { return *framep; }
+    // What a command prints (the buffer emptied first, as between two
+    // commands a user types).
+    std::string capture(const std::string& line) {
+        if (!vek::outstate().ext.on) vek::WinSetFakeIo();
+        return vekwindowstest::printedby(frame(), line);
+    }
+    // What x prints of an expression: the text after " = ".
+    std::string shown(const std::string& path, const char* letter = "") {
+        std::string out = capture(std::string("x ") + letter + path);
+        const size_t eq = out.find(" = ");
+        if (eq == std::string::npos) return "<" + out + ">";
+        out = out.substr(eq + 3);
+        while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+        return out;
+    }
+
+    TargetState state() {
+        TargetState s;
+        for (unsigned n = 1; n <= 37; ++n) s.regs[n] = d->s.target.regs.getreg(n);
+        auto take = [&](uint32_t from, uint32_t to) {
+            std::vector<uint8_t> bytes;
+            for (uint32_t a = from; a < to; ++a) bytes.push_back(d->s.target.mem.getbyte(a));
+            s.mem.emplace_back(from, std::move(bytes));
+        };
+        for (const vek::LoadSegment& seg : d->s.prog.segments) take(seg.address, seg.last + 1);
+        const uint32_t sp = d->s.target.regs.getreg(2);
+        take(sp - 1024, sp + 1024);
+        return s;
+    }
+    void restore(const TargetState& s) {
+        for (unsigned n = 1; n <= 37; ++n) d->s.target.regs.setreg(n, s.regs[n]);
+        for (const auto& [from, bytes] : s.mem)
+            for (size_t i = 0; i < bytes.size(); ++i) d->s.target.mem.putbyte(from + uint32_t(i), bytes[i]);
+        sendcmd(frame(), "x g_i");   // (the windows show it again)
+    }
+    // Where a place lives: its bytes, or its registers.
+    struct Where {
+        uint32_t from = 0, to = 0;
+        std::vector<unsigned> regs;
+    };
+    Where where(const std::string& path) {
+        Where w;
+        const char* p = path.c_str();
+        int error = 0;
+        vek::ExprPtr v(vek::xexpr(p, error, 1));
+        if (!v || error) return w;
+        if (vek::valueinreg(*v)) {
+            // (its registers by the names the windows give them: "reg. R31")
+            const std::string names = vek::regvarname(vek::sc::Reg, v->address, v->address, v->type);
+            for (size_t at = names.find('R'); at != std::string::npos; at = names.find('R', at + 1))
+                w.regs.push_back(unsigned(std::atoi(names.c_str() + at + 1)) + 1);
+        } else {
+            w.from = v->address;
+            w.to = v->address + std::max<uint32_t>(v->size, 4);
+        }
+        return w;
+    }
+    // What changed between before and after outside w (registers, bytes).
+    static std::string changes(const TargetState& before, const TargetState& after, const Where& w) {
+        std::string out;
+        for (unsigned n = 1; n <= 37; ++n)
+            if (before.regs[n] != after.regs[n] && std::find(w.regs.begin(), w.regs.end(), n) == w.regs.end())
+                out += " register " + std::to_string(n) + " " + std::to_string(before.regs[n]) + " -> " +
+                       std::to_string(after.regs[n]) + (w.regs.empty() ? "" : " (its own " + std::to_string(w.regs[0]) + ")");
+        int bytes = 0;
+        uint32_t first = 0;
+        for (size_t k = 0; k < before.mem.size() && k < after.mem.size(); ++k)
+            for (size_t i = 0; i < before.mem[k].second.size(); ++i) {
+                const uint32_t a = before.mem[k].first + uint32_t(i);
+                if (before.mem[k].second[i] != after.mem[k].second[i] && !(a >= w.from && a < w.to))
+                    if (bytes++ == 0) first = a;
+            }
+        if (bytes) {
+            std::ostringstream s;
+            s << " " << bytes << " bytes from 0x" << std::hex << first;
+            out += s.str();
+        }
+        return out;
+    }
+
+    // ---- opening the dialogs
+
+    // The Source window's pane showing the place's line.
+    SourcePane* sourcepane(const Place& p) {
+        SourcePane* pane = p.file == "a.c" ? views->sources.mainpane() : nullptr;
+        for (SourcePane* open : views->sources.panes())
+            if (!pane && open->file() == p.file) pane = open;
+        if (!pane) pane = views->sources.opensrcwin(p.file, p.line);
+        if (!pane) return nullptr;
+        frame().mdi()->setActiveSubWindow(vek::views::hostof(pane));
+        pane->showline(p.line);
+        QApplication::processEvents();
+        return pane;
+    }
+    // A right click on the place's word in its line (a pointer followed:
+    // its text selected with the mouse from the '*').
+    std::function<void()> rightclickword(const Place& p) {
+        return [this, &p] {
+            SourcePane* pane = sourcepane(p);
+            if (!pane) return;
+            const std::string text = line(p.file == "a.c" ? prog.a : prog.b, p.line);
+            const std::string expr = p.kind == Kind::Pointer ? p.path : p.path.substr(p.path.find(':') + 1);
+            const int first = int(text.find("(" + expr)) + 1, last = first + int(expr.size()) - 1;
+            auto at = [&](int i) { return cell(pane, p.line, pane->prefixcols() + i); };
+            if (p.kind == Kind::Pointer) {
+                QTest::mousePress(pane, Qt::LeftButton, Qt::NoModifier, at(first));
+                QTest::mouseRelease(pane, Qt::LeftButton, Qt::NoModifier, at(last));
+            } else {
+                if (std::getenv("QV_DIALOGS_DEBUG"))
+                    std::fprintf(stderr, "click %s:%d word [%s] size %dx%d first %d\n", p.file.c_str(), p.line,
+                                 pane->wordat(at(first + 1)).c_str(), pane->width(), pane->height(), pane->scroll().firstline);
+                QTest::mouseClick(pane, Qt::RightButton, Qt::NoModifier, at(first + 1));
+            }
+        };
+    }
+    static std::string line(const std::string& text, int n) {
+        std::istringstream in(text);
+        std::string l;
+        for (int i = 0; i < n && std::getline(in, l); ++i) {}
+        return l;
+    }
+    // A right click on an item of a view, its window brought to the front
+    // first and drawn, as the user's click does.
+    void rightclick(QAbstractItemView* view, QRect item) {
+        for (QWidget* w = view; w; w = w->parentWidget())
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+                frame().mdi()->setActiveSubWindow(sub);
+                break;
+            }
+        for (int n = 0; n < 3; ++n) QApplication::processEvents();
+        const QPoint at = item.center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &click);
+    }
+    std::function<void()> rightclickmonitor(const std::string& path) {
+        return [this, path] {
+            if (!views->monitors) return;
+            QTreeWidget* tree = views->monitors->view();
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                if (vek::MonItem* m = views->monitors->itemof(tree->topLevelItem(i)); m && m->expr == path)
+                    return rightclick(tree, tree->visualItemRect(tree->topLevelItem(i)));
+        };
+    }
+    static QModelIndex finditem(vek::VarTreePane& pane, const std::string& path, const QModelIndex& parent = {}) {
+        vek::VarTreeModel* model = pane.model();
+        for (int i = 0; i < model->rowCount(parent); ++i) {
+            const QModelIndex item = model->index(i, 0, parent);
+            vek::VarTree::Node* n = model->node(item);
+            const bool heading = vek::VarTree::isheading(n);
+            if (!heading && pane.tree.path(n) == path) return item;
+            const std::string mine = heading ? std::string() : pane.tree.path(n);
+            if (heading || path.rfind(mine + ".", 0) == 0 || path.rfind(mine + "[", 0) == 0) {
+                pane.view()->expand(item);
+                if (QModelIndex inner = finditem(pane, path, item); inner.isValid()) return inner;
+            }
+        }
+        return {};
+    }
+    // A variable window's path of a place: the Globals window names a
+    // file-scope variable with its file.
+    static std::string windowpath(Dialog d, const Place& p) {
+        if (d != Dialog::GlobalsUpdate || p.path.find(':') != std::string::npos) return p.path;
+        return "a.c:" + p.path;
+    }
+    std::function<void()> rightclickitem(Dialog d, const Place& p, std::string* missing) {
+        return [this, d, &p, missing] {
+            vek::VarWindow* win = d == Dialog::LocalsUpdate ? views->locals : views->globals;
+            if (!win) return;
+            vek::VarTreePane& pane = *win->pane(0);
+            const QModelIndex item = finditem(pane, windowpath(d, p));
+            if (!item.isValid()) {
+                *missing = "no item " + windowpath(d, p);
+                return;
+            }
+            pane.view()->scrollTo(item);
+            rightclick(pane.view(), pane.view()->visualRect(item));
+        };
+    }
+
+    // A right click on the place's item in the Project Tree's files (a
+    // member under its structure).
+    std::function<void()> rightclickproject(const Place& p, std::string* missing) {
+        return [this, &p, missing] {
+            if (!views->project) frame().dispatch(626);
+            if (!views->project) return;
+            const std::string want = p.path.find(':') == std::string::npos ? "a.c:" + p.path : p.path;
+            QTreeWidget* tree = views->project->tree(0);
+            if (!tree) return;
+            views->project->tabs()->setCurrentIndex(0);
+            std::function<QTreeWidgetItem*(QTreeWidgetItem*)> find = [&](QTreeWidgetItem* it) -> QTreeWidgetItem* {
+                const vek::ProjNode* n = views->project->nodeof(it);
+                if (n && n->var && vek::projexpr(*n) == want) return it;
+                for (int i = 0; i < it->childCount(); ++i)
+                    if (QTreeWidgetItem* found = find(it->child(i))) {
+                        it->setExpanded(true);
+                        return found;
+                    }
+                return nullptr;
+            };
+            QTreeWidgetItem* item = nullptr;
+            for (int i = 0; i < tree->topLevelItemCount() && !item; ++i) item = find(tree->topLevelItem(i));
+            if (!item) {
+                *missing = "no Project Tree item " + want;
+                return;
+            }
+            tree->scrollToItem(item);
+            QApplication::processEvents();
+            rightclick(tree, tree->visualItemRect(item));
+        };
+    }
+
+    // ---- one row
+
+    // What is wrong with the row ("" when nothing is).
+    std::string run(const Row& r) {
+        if (r.dialog == Dialog::CodeEvent) return codeevent(r);
+        const Place& p = *r.place;
+        const TargetState before = state();
+        const std::string was = shown(p.path);
+        const Where w = where(p.path);
+        const size_t boxes0 = boxes.size();
+        std::string fault;
+        if (r.dialog == Dialog::DataEvent) fault = dataevent(r);
+        else if (r.access) fault = breakitem(r);
+        else if (r.dialog == Dialog::Evaluate || r.dialog == Dialog::Monitor || r.dialog == Dialog::ProjectEvaluate ||
+                 r.dialog == Dialog::ProjectMonitor)
+            fault = lookat(r, before);
+        else fault = update(r, was, w, before);
+        if (!std::getenv("QV_DIALOGS_NORESTORE")) restore(before);
+        if (boxes.size() > boxes0 && fault.empty() && r.dialog != Dialog::Evaluate &&
+            r.dialog != Dialog::ProjectEvaluate &&
+            !(r.edit == Edit::TooLong))
+            fault = "box " + boxes.back().caption + ": " + boxes.back().text;
+        return fault;
+    }
+
+    std::string update(const Row& r, const std::string& was, const Where& w, const TargetState& before) {
+        const Place& p = *r.place;
+        Desk desk;
+        std::string refused, missing;
+        std::function<void()> start;
+        const bool window = r.dialog == Dialog::LocalsUpdate || r.dialog == Dialog::GlobalsUpdate;
+        if (r.dialog == Dialog::SourceUpdate) start = rightclickword(p);
+        if (r.dialog == Dialog::ProjectUpdate) start = rightclickproject(p, &missing);
+        if (r.dialog == Dialog::MonitorUpdate) {
+            sendcmd(frame(), "monit " + p.path);
+            start = rightclickmonitor(p.path);
+        }
+        if (window) {
+            // the window's own format first, from the item's popup
+            if (r.format->windowid) {
+                Desk pick;
+                pick.steps = {pick.choose(r.format->windowid, &refused)};
+                pick.run(rightclickitem(r.dialog, p, &missing));
+                if (!pick.fault.empty()) return "format: " + pick.fault;
+            }
+            start = rightclickitem(r.dialog, p, &missing);
+        }
+        // (the Project Tree greys Update on a floating variable)
+        std::string greyed;
+        desk.steps.push_back(desk.choose(popupitem(r.dialog, 0), &greyed));
+        std::string title;
+        const QString name = window ? QString() : QStringLiteral("Update  ");
+        if (!window && r.format->dialogid) {
+            desk.steps.push_back(Desk::indialog(name, [](QDialog& d) { Desk::clickbutton(d, "&Format"); }));
+            desk.steps.push_back(desk.choose(r.format->dialogid, &refused));
+        }
+        std::string proposed;
+        desk.steps.push_back(Desk::indialog(name, [&](QDialog& d) {
+            title = d.windowTitle().toStdString();
+            if (QLineEdit* e = d.findChild<QLineEdit*>()) proposed = e->text().toStdString();
+            if (r.edit != Edit::None) Desk::typeover(d, typedtext(r));
+            Desk::clickok(d);
+        }));
+        const uint32_t errors = vek::outstate().errors;
+        // (a string longer than the one there is refused: the dialog may
+        // stay open for another text)
+        desk.mayrefuse = r.edit == Edit::TooLong;
+        desk.run(start);
+        const bool said = vek::outstate().errors != errors;
+        if (r.dialog == Dialog::MonitorUpdate) sendcmd(frame(), "delete /m *");
+        if (!missing.empty()) return missing;
+        if (!desk.fault.empty()) return desk.fault;
+        if (!greyed.empty())
+            return r.dialog == Dialog::ProjectUpdate && p.type && p.type->floating ? "" : "Update " + greyed;
+        // a format the dialog does not offer on this type: nothing to do
+        if (!refused.empty()) return "";
+        const TargetState after = state();
+        const std::string now = shown(p.path);
+        const std::string in = proposed.empty() ? "" : " (proposed " + proposed + ")";
+        if (r.edit == Edit::None || r.edit == Edit::TooLong) {
+            const std::string changed = changes(before, after, Where{});
+            if (!changed.empty() || now != was)
+                return "x prints " + now + " for " + was + in + ";" + changed;
+            if (r.edit == Edit::TooLong && boxes.empty() && !said) return "no message";
+            return "";
+        }
+        const std::string want = typedshows(r);
+        const std::string got = instring(p) && r.format->letter == 's' ? shown(p.path, "/s ") : now;
+        std::string fault;
+        if (got != want) fault = "x prints " + got + " for " + typedtext(r) + " typed" + in + ";";
+        Where allowed = w;
+        if (instring(p) && r.format->letter == 's') {
+            const Where target = where("*g_str");
+            allowed.from = target.from, allowed.to = target.from + 3;
+        }
+        fault += changes(before, after, allowed);
+        return fault;
+    }
+
+    // Evaluate: a box with what eval prints; Monitor: the monitor of the
+    // variable (write /m names it, the window shows what x prints).
+    std::string lookat(const Row& r, const TargetState& before) {
+        const Place& p = *r.place;
+        const std::string eval = capture("eval " + p.path);
+        Desk desk;
+        desk.steps = {desk.choose(popupitem(r.dialog, 0))};
+        const size_t boxes0 = boxes.size();
+        const size_t monitors0 = d->monitors.size();
+        std::string missing;
+        desk.run(fromproject(r.dialog) ? rightclickproject(p, &missing) : rightclickword(p));
+        if (!missing.empty()) return missing;
+        if (!desk.fault.empty()) return desk.fault;
+        std::string fault = changes(before, state(), Where{});
+        if (r.dialog == Dialog::Evaluate || r.dialog == Dialog::ProjectEvaluate) {
+            if (boxes.size() != boxes0 + 1) return "no box" + fault;
+            const std::string box = boxes.back().text;
+            const std::string value = eval.substr(eval.find(" = ") == std::string::npos ? 0 : eval.find(" = "));
+            if (box.find(value) == std::string::npos) fault += " box " + box + " for " + eval;
+            return fault;
+        }
+        if (d->monitors.size() != monitors0 + 1) return "no monitor" + fault;
+        const std::string expr = d->monitors.back().text;
+        const std::string file = dir + "/mon.in";
+        sendcmd(frame(), "write /m " + file);
+        std::string written;
+        {
+            std::ifstream in(file);
+            std::getline(in, written, '\0');
+        }
+        std::remove(file.c_str());
+        if (where(expr).from != where(p.path).from || where(expr).regs != where(p.path).regs)
+            fault += " monitor of " + expr + " for " + p.path;
+        if (written.find(expr) == std::string::npos) fault += " write /m: " + written;
+        if (views->monitors) {
+            QTreeWidget* tree = views->monitors->view();
+            QTreeWidgetItem* last = tree->topLevelItem(tree->topLevelItemCount() - 1);
+            const std::string text = last ? last->text(0).toStdString() : "";
+            const std::string value = shown(p.path);
+            if (text.find(" = " + value) == std::string::npos && p.kind != Kind::Member && p.kind != Kind::Element)
+                fault += " window shows " + text + " for " + value;
+        }
+        sendcmd(frame(), "delete /m *");
+        return fault;
+    }
+
+    // Chooses the nth item of that text in a choice with the keys: up to
+    // the first item, then down.
+    static bool pick(QComboBox* c, const QString& text, int nth = 0) {
+        c->setFocus();
+        for (int i = 0; i < c->count() && c->currentIndex() > 0; ++i) QTest::keyClick(c, Qt::Key_Up);
+        if (c->currentIndex() < 0) QTest::keyClick(c, Qt::Key_Down);
+        for (int i = 0; i < c->count(); ++i) {
+            if (c->currentText() == text && nth-- == 0) return true;
+            QTest::keyClick(c, Qt::Key_Down);
+        }
+        return false;
+    }
+    // Clicks a radio button on its round (the middle of a wide one is no
+    // part of it).
+    static void clickradio(QRadioButton* b) {
+        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(b->height() / 2, b->height() / 2));
+    }
+    static void clickradio(QDialog& dlg, const QString& text) {
+        for (QRadioButton* b : dlg.findChildren<QRadioButton*>())
+            if (b->text() == text) clickradio(b);
+    }
+    // Triggers the item id of the frame's menus.
+    std::function<void()> menuitem(int id) {
+        return [this, id] {
+            for (QAction* a : frame().findChildren<QAction*>())
+                if (a->data().toInt() == id && a->isEnabled()) return a->trigger();
+        };
+    }
+
+    // The Code Event Editor from the Events menu: the file, the function,
+    // Whole or On Entry, the kind, the status and the hit count; the event
+    // made covers the function's lines in its file.
+    std::string codeevent(const Row& r) {
+        const Place& p = *r.place;
+        const vek::FunctionRecord* f = vek::findfunc(d->di(), p.path, p.file.c_str());
+        if (!f) return "no function " + p.path;
+        Desk desk;
+        std::string chose;
+        desk.steps.push_back(Desk::indialog("Code Event Editor", [&](QDialog& dlg) {
+            auto* editor = dynamic_cast<CodeEventDialog*>(&dlg);
+            if (!editor) return;
+            if (!pick(editor->file, QString::fromStdString(r.file.empty() ? "*.*" : r.file))) chose = "no file";
+            if (!pick(editor->function, QString::fromStdString(p.path))) chose = "no function " + p.path;
+            clickradio(r.entry ? editor->onentry : editor->whole);
+            clickradio(r.watch ? editor->watchpoint : editor->breakpoint);
+            pick(editor->status, r.suspended ? "Suspended" : "Active");
+            if (r.edit == Edit::Typed) QTest::keyClicks(editor->count, "3");
+            Desk::clickbutton(dlg, "&Ok");
+        }));
+        d->lastevent = 0;
+        desk.run(menuitem(805));
+        if (!chose.empty()) return chose;
+        if (!desk.fault.empty()) return desk.fault;
+        const uint32_t last = r.entry ? f->firstline : f->lastline;
+        auto wrong = [&](const vek::EventRecord* e) {
+            std::string w;
+            if (!e) return std::string(" none");
+            if (e->kind != 't' || !e->file || e->file->name != p.file || e->first != f->firstline || e->last != last)
+                w += " " + d->eventcommand(*e) + " for " + p.file + ":" + std::to_string(f->firstline) + "-" +
+                     std::to_string(last);
+            if (e->watch != r.watch) w += " watch " + std::to_string(e->watch);
+            if (e->enabled == r.suspended) w += " enabled " + std::to_string(e->enabled);
+            if (e->count != (r.edit == Edit::Typed ? 3u : 1u)) w += " count " + std::to_string(e->count);
+            return w;
+        };
+        std::string fault = wrong(d->lastevent ? d->findnumber(d->lastevent) : nullptr);
+        const std::string file = dir + "/events.in";
+        sendcmd(frame(), "write /e " + file);
+        if (!userevents(*d).empty()) sendcmd(frame(), "delete *");
+        sendcmd(frame(), "input " + file);
+        std::remove(file.c_str());
+        const vek::EventRecord* back = nullptr;
+        for (const vek::EventRecord* x : userevents(*d)) back = x;
+        if (const std::string w = wrong(back); !w.empty()) fault += " write /e makes" + w;
+        if (!userevents(*d).empty()) sendcmd(frame(), "delete *");
+        return fault;
+    }
+
+    // The break items: an event on the variable of that access, which
+    // write /e makes again.
+    std::string breakitem(const Row& r) {
+        const Place& p = *r.place;
+        Desk desk;
+        std::string refused, missing;
+        desk.steps = {desk.choose(popupitem(r.dialog, r.access), &refused)};
+        d->lastevent = 0;
+        desk.run(r.dialog == Dialog::ProjectBreak ? rightclickproject(p, &missing) : rightclickword(p));
+        if (!missing.empty()) return missing;
+        if (!desk.fault.empty()) return desk.fault;
+        // (only a variable of fixed place takes a data event)
+        if (!refused.empty()) return p.filescope() ? "break item " + refused : "";
+        return eventmade(p, false, true, 1, r.access);
+    }
+
+    // The Data Event Editor from the Events menu: the file, the variable,
+    // the kind, the status and the hit count chosen with the keys and
+    // clicks; the event made watches the variable of the file chosen.
+    std::string dataevent(const Row& r) {
+        const Place& p = *r.place;
+        const std::string name = p.path.substr(p.path.find(':') + 1);
+        Desk desk;
+        std::string chose;
+        desk.steps.push_back(Desk::indialog("Data Event Editor", [&](QDialog& dlg) {
+            const auto combos = dlg.findChildren<QComboBox*>();
+            if (combos.size() < 3) return;
+            QComboBox *file = combos[0], *variable = combos[1], *status = combos[2];
+            if (!pick(file, QString::fromStdString(r.file.empty() ? "*.*" : r.file), 0)) chose = "no file";
+            // with all files listed, b.c's static is the second of the name
+            const int nth = r.file.empty() && p.kind == Kind::OtherFileStatic ? 1 : 0;
+            if (!pick(variable, QString::fromStdString(name), nth)) chose = "no variable " + name;
+            clickradio(dlg, r.watch ? "&Watchpoint" : "&Breakpoint");
+            pick(status, r.suspended ? "Suspended" : "Active", 0);
+            if (r.edit == Edit::Typed) {
+                QLineEdit* count = dlg.findChildren<QLineEdit*>().value(0);
+                if (count) QTest::keyClicks(count, "3");
+            }
+            Desk::clickok(dlg);
+        }));
+        d->lastevent = 0;
+        desk.run(menuitem(806));
+        if (!chose.empty()) return chose;
+        if (!desk.fault.empty()) return desk.fault;
+        return eventmade(p, r.watch, !r.suspended, r.edit == Edit::Typed ? 3u : 1u, 0);
+    }
+
+    // What is wrong with the event the dialog made last: it is on the
+    // place, of that kind, state, count and access; write /e makes it again
+    // and the event browser shows it as before.
+    std::string eventmade(const Place& p, bool watch, bool enabled, uint32_t count, char access) {
+        const vek::EventRecord* e = d->lastevent ? d->findnumber(d->lastevent) : nullptr;
+        std::string fault;
+        if (!e) return "no event";
+        const Where w = where(p.path);
+        // (a data event's kind is its access: 'A', 'R' or 'W')
+        const char kind = access ? char(std::toupper(uint8_t(access))) : 'A';
+        if (e->kind != kind || e->address != w.from) {
+            std::ostringstream s;
+            s << "event at 0x" << std::hex << e->address << " for 0x" << w.from << " (" << d->eventcommand(*e) << ")";
+            fault += s.str();
+        }
+        if (e->watch != watch) fault += " watch " + std::to_string(e->watch);
+        if (e->enabled != enabled) fault += " enabled " + std::to_string(e->enabled);
+        if (e->count != count) fault += " count " + std::to_string(e->count);
+        // write /e, the events deleted, the file read back: the same event
+        const std::string file = dir + "/events.in";
+        sendcmd(frame(), "write /e " + file);
+        // the browser names the variable, another file's static with its file
+        const std::string browser = eventbrowsertext(*d);
+        const std::string name = p.path.substr(p.path.find(':') + 1);
+        if (browser.find(p.kind == Kind::OtherFileStatic ? p.path : name) == std::string::npos)
+            fault += " browser " + browser;
+        sendcmd(frame(), "delete *");
+        sendcmd(frame(), "input " + file);
+        std::remove(file.c_str());
+        const vek::EventRecord* back = nullptr;
+        for (const vek::EventRecord* x : userevents(*d)) back = x;
+        // (an event through a pointer is not written, with a message: no
+        // command makes the same place again)
+        if (p.kind == Kind::Pointer) {
+            if (back) fault += " write /e makes " + d->eventcommand(*back);
+            if (!boxes.empty() && boxes.back().text.find("not written") != std::string::npos) boxes.pop_back();
+        } else if (!back || back->kind != kind || back->address != w.from || back->watch != watch ||
+                   back->enabled != enabled) {
+            fault += " write /e makes " + (back ? d->eventcommand(*back) : std::string("nothing"));
+        }
+        if (!userevents(*d).empty()) sendcmd(frame(), "delete *");
+        return fault;
+    }
+
+    std::vector<std::string> runall(const std::vector<Row>& rows) {
+        std::vector<std::string> faults;
+        for (const Row& r : rows) {
+            const std::string f = run(r);
+            if (!f.empty()) faults.push_back(r.name() + ": " + f);
+            boxes.clear();
+        }
+        return faults;
+    }
+};
+
+// Each row that fails, one line each.
+// (QV_DIALOGS_ROWS narrows them to the rows whose name holds its text,
+// or one of its texts apart by ';')
+void check(Dialogs& t, std::vector<Row> rows) {
+    if (const char* only = std::getenv("QV_DIALOGS_ROWS"))
+        std::erase_if(rows, [only](const Row& r) {
+            // (texts apart by ';': a row that holds any of them)
+            std::istringstream texts(only);
+            for (std::string text; std::getline(texts, text, ';');)
+                if (r.name().find(text) != std::string::npos) return false;
+            return true;
+        });
+    std::printf("%zu rows\n", rows.size());
+    const std::vector<std::string> faults = t.runall(rows);
+    std::string text;
+    for (const std::string& f : faults) text += f + "\n";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " of " << rows.size() << " rows fail:\n" << text;
+}
+
+TEST_F(Dialogs, Sample) { check(*this, samplerows(prog)); }
+
+TEST_F(Dialogs, Whole) { check(*this, allrows(prog)); }
+
+}  // namespace
+
+namespace {
+
+using Captures = vekwindowstest::Windows;
+
+// The windows capture what a command prints (Evaluate's box, the Update
+// dialog's proposed text) while the target stands: however many times,
+// each capture holds its text.
+TEST_F(Captures, EveryCaptureAtAStandingTargetHoldsItsText) {
+    stoppedindefs();
+    shell->frame().dispatch(626);
+    ASSERT_TRUE(views->project && views->project->capture);
+    std::string last;
+    for (int n = 0; n < 2000; ++n) last = views->project->capture("eval total");
+    EXPECT_NE(last.find("total = "), std::string::npos) << last;
+}
+
+}  // namespace
