@@ -15,6 +15,7 @@
 #include "vek/core/support/format.h"
 #include "vek/core/support/output.h"
 #include "vek/core/support/symbols.h"
+#include "vek/core/support/text.h"
 #include "vek/core/target/memory.h"
 #include "vek/core/target/registers.h"
 
