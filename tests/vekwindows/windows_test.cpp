@@ -1276,3 +1276,51 @@ TEST_F(Windows, ALargeCountWidensTheCountColumnOfEveryLine) {
     EXPECT_EQ(extracell(main->columns(), false, 0, 0, 0), "       ");
     EXPECT_EQ(main->prefixcols(), 2 + 1 + 7);
 }
+
+// With free positions each window that has a rectangle of its own in the
+// settings opens there, and the rectangle follows where it is moved: the
+// next opening, a saved configuration and a session have it.
+TEST_F(Windows, FreeWindowsOpenAtTheirOwnRectanglesAndRecordTheirMoves) {
+    using vek::shell::Rect;
+    using vek::shell::Window;
+    auto& frame = open();
+    frame.dispatch(193);
+    struct Case {
+        int32_t id;
+        Window window;
+    };
+    const Case cases[] = {{300, Window::Cmd},   {310, Window::Reg}, {320, Window::Disa}, {330, Window::Stack},
+                          {340, Window::Mon},   {335, Window::Locals}, {336, Window::Globals}};
+    int shift = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        shift += 7;
+        if (frame.viewhost(c.id)) frame.dispatch(c.id);
+        QApplication::processEvents();
+        settle();
+        ASSERT_EQ(frame.viewhost(c.id), nullptr);
+        frame.config.rect(c.window) = {30 + shift, 20 + shift, 530 + shift, 420 + shift};
+        frame.dispatch(c.id);
+        QApplication::processEvents();
+        QMdiSubWindow* host = frame.viewhost(c.id);
+        ASSERT_NE(host, nullptr);
+        EXPECT_EQ(host->geometry(), QRect(30 + shift, 20 + shift, 500, 400));
+        host->setGeometry(60 + shift, 50 + shift, 520, 410);
+        QApplication::processEvents();
+        EXPECT_EQ(frame.config.rect(c.window), (Rect{60 + shift, 50 + shift, 580 + shift, 460 + shift}));
+        frame.dispatch(c.id);
+        QApplication::processEvents();
+        settle();
+        EXPECT_EQ(frame.viewhost(c.id), nullptr);
+        EXPECT_EQ(frame.config.rect(c.window), (Rect{60 + shift, 50 + shift, 580 + shift, 460 + shift}));
+        frame.dispatch(c.id);
+        QApplication::processEvents();
+        ASSERT_NE(frame.viewhost(c.id), nullptr);
+        EXPECT_EQ(frame.viewhost(c.id)->geometry(), QRect(60 + shift, 50 + shift, 520, 410));
+        // minimised, the window keeps the rectangle it had
+        frame.viewhost(c.id)->showMinimized();
+        QApplication::processEvents();
+        EXPECT_EQ(frame.config.rect(c.window), (Rect{60 + shift, 50 + shift, 580 + shift, 460 + shift}));
+        frame.viewhost(c.id)->showNormal();
+    }
+}
