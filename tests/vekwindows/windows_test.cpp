@@ -1324,3 +1324,40 @@ TEST_F(Windows, FreeWindowsOpenAtTheirOwnRectanglesAndRecordTheirMoves) {
         frame.viewhost(c.id)->showNormal();
     }
 }
+
+// The Disassembly window's Dump asks, in the "Memory Code Dump" dialog
+// preset to the pane's first and last line, for a range and a file, and
+// writes there what a code memory window's Dump writes; a code memory
+// window's Dump asks in the same dialog.
+TEST_F(Windows, TheDisassemblyWindowDumpsCodeAsACodeMemoryWindowDoes) {
+    auto& frame = open();
+    ASSERT_NE(views->machine.disasm, nullptr);
+    const DisasmPane& p = views->machine.dviews[0]->model();
+    ASSERT_LT(p.start, p.end);
+    const std::string path = src.file("code.dump");
+    QString title;
+    std::string from, to;
+    formanswer() = [&](FormDialog& f) {
+        title = f.windowTitle(), from = f.field(0), to = f.field(1);
+        f.setfield(2, QString::fromStdString(path));
+        f.ok();
+    };
+    QAction* dump = nullptr;
+    for (QMenuBar* bar : views->machine.disasm->findChildren<QMenuBar*>())
+        for (QAction* a : bar->actions())
+            if (a->text() == "Dump") dump = a;
+    ASSERT_NE(dump, nullptr);
+    dump->trigger();
+    EXPECT_EQ(title, "Memory Code Dump");
+    EXPECT_EQ(from, QString("0x%1").arg(p.start, 0, 16).toStdString());
+    EXPECT_EQ(to, QString("0x%1").arg(p.end, 0, 16).toStdString());
+    std::ifstream in(path);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(text, codedump(memenv(*d), p.start, p.end));
+    EXPECT_NE(text, "");
+    // a code memory window's Dump
+    title.clear();
+    MemoryView code(views->machine.host, memenv(*d), codewindow(p.start));
+    memcommand(*d, code, 364, &frame, [](const std::string&) {});
+    EXPECT_EQ(title, "Memory Code Dump");
+}
