@@ -1276,3 +1276,88 @@ TEST_F(Windows, ALargeCountWidensTheCountColumnOfEveryLine) {
     EXPECT_EQ(extracell(main->columns(), false, 0, 0, 0), "       ");
     EXPECT_EQ(main->prefixcols(), 2 + 1 + 7);
 }
+
+// With free positions each window that has a rectangle of its own in the
+// settings opens there, and the rectangle follows where it is moved: the
+// next opening, a saved configuration and a session have it.
+TEST_F(Windows, FreeWindowsOpenAtTheirOwnRectanglesAndRecordTheirMoves) {
+    using vek::shell::Rect;
+    using vek::shell::Window;
+    auto& frame = open();
+    frame.dispatch(193);
+    struct Case {
+        int32_t id;
+        Window window;
+    };
+    const Case cases[] = {{300, Window::Cmd},   {310, Window::Reg}, {320, Window::Disa}, {330, Window::Stack},
+                          {340, Window::Mon},   {335, Window::Locals}, {336, Window::Globals}};
+    int shift = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        shift += 7;
+        if (frame.viewhost(c.id)) frame.dispatch(c.id);
+        QApplication::processEvents();
+        settle();
+        ASSERT_EQ(frame.viewhost(c.id), nullptr);
+        frame.config.rect(c.window) = {30 + shift, 20 + shift, 530 + shift, 420 + shift};
+        frame.dispatch(c.id);
+        QApplication::processEvents();
+        QMdiSubWindow* host = frame.viewhost(c.id);
+        ASSERT_NE(host, nullptr);
+        EXPECT_EQ(host->geometry(), QRect(30 + shift, 20 + shift, 500, 400));
+        host->setGeometry(60 + shift, 50 + shift, 520, 410);
+        QApplication::processEvents();
+        EXPECT_EQ(frame.config.rect(c.window), (Rect{60 + shift, 50 + shift, 580 + shift, 460 + shift}));
+        frame.dispatch(c.id);
+        QApplication::processEvents();
+        settle();
+        EXPECT_EQ(frame.viewhost(c.id), nullptr);
+        EXPECT_EQ(frame.config.rect(c.window), (Rect{60 + shift, 50 + shift, 580 + shift, 460 + shift}));
+        frame.dispatch(c.id);
+        QApplication::processEvents();
+        ASSERT_NE(frame.viewhost(c.id), nullptr);
+        EXPECT_EQ(frame.viewhost(c.id)->geometry(), QRect(60 + shift, 50 + shift, 520, 410));
+        // minimised, the window keeps the rectangle it had
+        frame.viewhost(c.id)->showMinimized();
+        QApplication::processEvents();
+        EXPECT_EQ(frame.config.rect(c.window), (Rect{60 + shift, 50 + shift, 580 + shift, 460 + shift}));
+        frame.viewhost(c.id)->showNormal();
+    }
+}
+
+// The Disassembly window's Dump asks, in the "Memory Code Dump" dialog
+// preset to the pane's first and last line, for a range and a file, and
+// writes there what a code memory window's Dump writes; a code memory
+// window's Dump asks in the same dialog.
+TEST_F(Windows, TheDisassemblyWindowDumpsCodeAsACodeMemoryWindowDoes) {
+    auto& frame = open();
+    ASSERT_NE(views->machine.disasm, nullptr);
+    const DisasmPane& p = views->machine.dviews[0]->model();
+    ASSERT_LT(p.start, p.end);
+    const std::string path = src.file("code.dump");
+    QString title;
+    std::string from, to;
+    formanswer() = [&](FormDialog& f) {
+        title = f.windowTitle(), from = f.field(0), to = f.field(1);
+        f.setfield(2, QString::fromStdString(path));
+        f.ok();
+    };
+    QAction* dump = nullptr;
+    for (QMenuBar* bar : views->machine.disasm->findChildren<QMenuBar*>())
+        for (QAction* a : bar->actions())
+            if (a->text() == "Dump") dump = a;
+    ASSERT_NE(dump, nullptr);
+    dump->trigger();
+    EXPECT_EQ(title, "Memory Code Dump");
+    EXPECT_EQ(from, QString("0x%1").arg(p.start, 0, 16).toStdString());
+    EXPECT_EQ(to, QString("0x%1").arg(p.end, 0, 16).toStdString());
+    std::ifstream in(path);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(text, codedump(memenv(*d), p.start, p.end));
+    EXPECT_NE(text, "");
+    // a code memory window's Dump
+    title.clear();
+    MemoryView code(views->machine.host, memenv(*d), codewindow(p.start));
+    memcommand(*d, code, 364, &frame, [](const std::string&) {});
+    EXPECT_EQ(title, "Memory Code Dump");
+}

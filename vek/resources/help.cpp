@@ -60,7 +60,7 @@ constexpr HelpRow kCommands[] = {
 // The windows of the Show and Browse menus.
 constexpr HelpRow kWindows[] = {
     {"Source", "The program's source at the stop. A double click on a line number sets or removes a breakpoint; a right press on a word opens its popup (Evaluate, Monitor, Info, Update, breaks). Its menu, as every source window's: Search (Find, Find Next, Cancel), Show (the window's own Address or Code Coverage column), Print."},
-    {"Disassembly", "The instructions around the program counter; the current instruction and source line are highlighted. A click on an address sets a breakpoint; a right press on a symbol opens its popup."},
+    {"Disassembly", "The instructions around the program counter; the current instruction and source line are highlighted. A click on an address sets a breakpoint; a right press on a symbol opens its popup. Its menu: Dump (the Memory Code Dump dialog, From and To preset to the first and last line shown)."},
     {"Registers", "The registers, the instructions run and the cycles of the last step or run and in all. A double click on a value edits it in place; on a name opens its update dialog."},
     {"Stack", "The active calls; a double click shows a call's source."},
     {"Locals, Globals", "The variables of the current function, and the program's global variables, as trees."},

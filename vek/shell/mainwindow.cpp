@@ -126,6 +126,15 @@ struct LayoutRow {
 };
 constexpr LayoutRow kRestoreOrder[] = {{"Registers", 310}, {"Disassembly", 320}, {"Stack", 330},
                                        {"Locals", 335},    {"Globals", 336},     {"Command", 300}};
+// The windows with a rectangle of their own in the settings, by the
+// command that opens each.
+struct RectSlot {
+    int32_t id;
+    Window window;
+};
+constexpr RectSlot kRectSlots[] = {{300, Window::Cmd},   {310, Window::Reg},    {320, Window::Disa},
+                                   {330, Window::Stack}, {340, Window::Mon},    {335, Window::Locals},
+                                   {336, Window::Globals}};
 constexpr LayoutRow kSaveOrder[] = {{"Registers", 310}, {"Command", 300}, {"Locals", 335},    {"Globals", 336},
                                     {"Stack", 330},     {"Monitors", 340}, {"Disassembly", 320}};
 
@@ -610,7 +619,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         QMetaObject::invokeMethod(this, [this] { checkmenuleft(); }, Qt::QueuedConnection);
     if (type == QEvent::Close && cmdhost_ && watched == cmdhost_) {
         // the window goes now; its object a little later
-        config.rect(Window::Cmd) = childrect(cmdhost_);
         cmdhost_->removeEventFilter(this);
         QObject::disconnect(cmdhost_, nullptr, this, nullptr);
         cmdhost_->hide();
@@ -756,7 +764,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (!closing_) {
         closing_ = true;
         savelayout();
-        if (cmdhost_) config.rect(Window::Cmd) = childrect(cmdhost_);
         std::string endfile = settings_.read("OPTIONS", "ENDFILE", "");
         if (!endfile.empty() && commands_) commands_->runendfile(endfile);
     }
@@ -927,7 +934,21 @@ void MainWindow::mdiupdate() {
     if (arrangement_ == 191 || arrangement_ == 192) arrange(arrangement_);
 }
 
+Rect* MainWindow::ownrect(const QMdiSubWindow* child) {
+    for (const RectSlot& slot : kRectSlots)
+        if (viewhost(slot.id) == child) return &config.rect(slot.window);
+    return nullptr;
+}
+
+void MainWindow::childmoved(QMdiSubWindow* child) {
+    if (!child || child->isMinimized() || child->isMaximized()) return;
+    if (Rect* r = ownrect(child)) *r = childrect(child);
+}
+
 void MainWindow::addchild(HostWindow* child) {
+    // with free positions a window with a rectangle of its own opens there
+    if (arrangement_ == 193 && !child->testAttribute(Qt::WA_Moved))
+        if (const Rect* r = ownrect(child)) placechild(child, Rect(*r));
     // a child placed already keeps its place with free positions
     const bool placed = child->testAttribute(Qt::WA_Moved);
     const QRect given = child->geometry();

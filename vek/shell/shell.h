@@ -121,6 +121,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -314,6 +315,10 @@ public:
     void bringover(QMdiSubWindow* child, QMdiSubWindow* over);
     // After a child closed or went: check marks, tool buttons, tiling.
     void childgone();
+    // A child moved or sized: a window with a rectangle of its own in the
+    // settings (Command, Registers, Disassembly, Stack, Monitors, Locals,
+    // Globals) records where it now is, unless minimised or maximised.
+    void childmoved(QMdiSubWindow* child);
     // The check marks and tool-bar buttons of the Show menu's windows.
     void syncchecks();
     void showcmdwin(bool on);
@@ -457,6 +462,8 @@ private:
     // screen) and the frame's edges round the window, as now drawn.
     QRect wantedframe() const;
     QSize frameedges() const;
+    // The settings' rectangle of a child that has one of its own, else null.
+    Rect* ownrect(const QMdiSubWindow* child);
     QRect startgeometry_;    // its geometry then
     std::array<uint32_t, 16> customcolours_{};
     std::array<uint32_t, static_cast<int>(FontKind::Count)> textcolours_{};

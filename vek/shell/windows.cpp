@@ -277,8 +277,14 @@ void HostWindow::wheel(int delta, const Pane* from) {
     pane->vscroll(Scroll::EndScroll);
 }
 
+void HostWindow::moveEvent(QMoveEvent* event) {
+    QMdiSubWindow::moveEvent(event);
+    frame_.childmoved(this);
+}
+
 void HostWindow::resizeEvent(QResizeEvent* event) {
     QMdiSubWindow::resizeEvent(event);
+    frame_.childmoved(this);
     relayout();
 }
 
@@ -553,7 +559,6 @@ void MainWindow::showcmdwin(bool on) {
     cmdedit_->setPalette(text);
     cmdedit_->setGeometry(pane->rect());
     cmdhost_->defaultsize = QSize(std::max(200, mdi_->width() / 2), std::max(120, mdi_->height() / 3));
-    if (arrangement_ == 193) placechild(cmdhost_, config.rect(Window::Cmd));
     HostWindow* host = cmdhost_;
     QObject::connect(cmdhost_, &QObject::destroyed, this, [this, host] {
         if (cmdhost_ == host) closecmd();

@@ -184,6 +184,14 @@ bool askrange(QWidget* owner, const QString& title, uint32_t& from, uint32_t& to
 
 }  // namespace
 
+void dumpcode(Debugger& d, uint32_t from, uint32_t to, QWidget* owner,
+              const std::function<void(const std::string&)>& error) {
+    if (d.flags.running.load() != 0) return;
+    std::string path;
+    if (!askrange(owner, "Memory Code Dump", from, to, path)) return;
+    writedump(path, codedump(memenv(d), from, to), error);
+}
+
 std::string memcommand(Debugger& d, MemoryView& view, int32_t id, QWidget* owner,
                        const std::function<void(const std::string&)>& error, FillDefaults* fill) {
     MemoryWindow& w = view.model();
@@ -252,14 +260,15 @@ std::string memcommand(Debugger& d, MemoryView& view, int32_t id, QWidget* owner
     }
     case 364:     // Dump
     case 367: {   // S-Records
+        if (id == 364 && w.kind == CodeWindow) {
+            dumpcode(d, w.start, w.end - 1, owner, error);
+            return {};
+        }
         if (running) return {};
         uint32_t from = w.start, to = w.end - 1;
         std::string path;
         if (!askrange(owner, "Memory Data Dump", from, to, path)) return {};
-        const std::string text = id == 367 ? srecdump(env, from, to)
-                                 : w.kind == CodeWindow ? codedump(env, from, to)
-                                                        : datadump(w, env, from, to);
-        writedump(path, text, error);
+        writedump(path, id == 367 ? srecdump(env, from, to) : datadump(w, env, from, to), error);
         return {};
     }
     default: return {};

@@ -67,6 +67,12 @@ std::function<void(FormDialog&)>& formanswer();
 // name); none when the list is empty or the choice is cancelled.
 std::optional<uint32_t> pickvalue(Debugger& d, QWidget* owner, bool symbol, std::string* name = nullptr);
 
+// The Dump of a code window (a code memory window, a Disassembly pane):
+// the "Memory Code Dump" dialog, From and To preset to from and to, then
+// the listing into the file chosen. Nothing while the target runs.
+void dumpcode(Debugger& d, uint32_t from, uint32_t to, QWidget* owner,
+              const std::function<void(const std::string&)>& error);
+
 // The commands of a memory window's strip: 361 Address (a number, or a
 // symbol or C function picked with its buttons), 362 Format, 363 Fill, 364
 // Dump, 367 S-Records. Returns the new caption for 361, else "".

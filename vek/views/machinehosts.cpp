@@ -62,6 +62,16 @@ HostWindow* makehost(MainWindow& frame, const QString& title, uint32_t bit, cons
 
 int cores(MainWindow& frame, uint32_t bit) { return frame.splitmask & bit ? 2 : 1; }
 
+// An error of a window's command, in a box.
+std::function<void(const std::string&)> boxerror(MainWindow& frame) {
+    return [&frame](const std::string& e) {
+        platform::BoxRequest box;
+        box.caption = "Error";
+        box.text = e;
+        frame.messagebox(box);
+    };
+}
+
 // Asks where a window's text goes and writes it there ("Can't write " and
 // the path when it cannot).
 void savetext(QWidget* owner, const QString& title, const QString& filter, const QString& extension,
@@ -162,7 +172,11 @@ void registermachineviews(MainWindow& frame, Debugger& d, MachineWindows& w) {
                                     for (int c = 0; c < cores(frame, SplitDisasm); ++c) {
                                         auto* v = new DisasmView(w.host, memenv(d), c);
                                         w.dviews[size_t(c)] = v;
-                                        w.disasm->setpane(c, new ViewPane(v, frame, shell::FontKind::Assembler));
+                                        auto* pane = new ViewPane(v, frame, shell::FontKind::Assembler);
+                                        addstrip(pane, {{122, "Dump"}}, [&frame, &d, v](int32_t) {
+                                            dumpcode(d, v->model().start, v->model().end, &frame, boxerror(frame));
+                                        });
+                                        w.disasm->setpane(c, pane);
                                     }
                                     frame.addchild(w.disasm);
                                     for (int c = 0; c < cores(frame, SplitDisasm); ++c)
@@ -261,12 +275,7 @@ HostWindow* openmemwin(MainWindow& frame, Debugger& d, MachineWindows& w, Memory
         QAction* entry = strip->addAction(item.text);
         entry->setData(id);
         QObject::connect(entry, &QAction::triggered, strip, [&frame, &d, &w, view, guard, id] {
-            const std::string caption = memcommand(d, *view, id, &frame, [&frame](const std::string& e) {
-                platform::BoxRequest box;
-                box.caption = "Error";
-                box.text = e;
-                frame.messagebox(box);
-            }, &w.fill);
+            const std::string caption = memcommand(d, *view, id, &frame, boxerror(frame), &w.fill);
             if (!caption.empty() && guard) guard->setWindowTitle(QString::fromStdString(caption));
             // Fill writes memory
             if (id == 363 && w.host.datachanged) w.host.datachanged();
