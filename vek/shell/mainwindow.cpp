@@ -779,8 +779,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 Rect MainWindow::framerect() const {
     // a frame placed from a file and left there keeps its numbers, whatever
-    // edges the window manager has yet to draw round it
-    const QRect g = framewanted_ ? wantedframe() : frameGeometry();
+    // edges the window manager has yet to draw round it, and wherever the
+    // fit to the screen has yet to move it
+    if (framewanted_) return *framewanted_;
+    const QRect g = frameGeometry();
     return {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
 
