@@ -599,9 +599,9 @@ def fixedsums():
     ]
 
 
-def sums(p, seed, count, shapes=()):
-    """count sums and products of seed's generator, each called with four
-    rows of values, after the given shapes of fixedsums."""
+def sums(prog, seed, count, shapes=()):
+    """Adds to prog `count` random sums and products (random.Random(seed)),
+    each called with four rows of values, after the given fixedsums shapes."""
     rnd = random.Random(seed)
     for m in range(count + len(shapes)):
         prod = rnd.random() < 0.3
@@ -622,7 +622,7 @@ def sums(p, seed, count, shapes=()):
                 for r, row in enumerate(rows):
                     args[r].append((where == 'stackparam', row[k]))
                 texts.append('id_%s(%s)' % (t, name) if where == 'call' else name)
-                p.needs.add(t)
+                prog.needs.add(t)
                 continue
             if where == 'const':
                 texts.append('(%s)' % rows[0][k] if not rows[0][k].startswith('@') else '(%s)' % table[t][0])
@@ -633,8 +633,8 @@ def sums(p, seed, count, shapes=()):
                 texts.append(name)
             else:
                 pl = Place(where, t)
-                p.declare(pl.filedecl)
-                p.declare(pl.otherdecl, True)
+                prog.declare(pl.filedecl)
+                prog.declare(pl.otherdecl, True)
                 lv = pl.lv
                 texts.append(lv)
                 for r, row in enumerate(rows):
@@ -667,20 +667,20 @@ def sums(p, seed, count, shapes=()):
             opname = '*' if s.prod else '+'
             stmts.append('%s %s= %s; %s' % (target, opname, expr, put2))
             labels += ['%s %s= %s' % (target, opname, expr)] * w
-        n = len(p.funcs)
+        n = len(prog.funcs)
         text = 'static void c%d(%s) { %s }' % (n, ', '.join(plist) or 'void', ' '.join(locs + inits + stmts))
-        p.funcs.append(text)
+        prog.funcs.append(text)
         for r in range(nrows):
             regargs = [_runtime(v) for st, v in args[r] if not st]
             stkargs = [_runtime(v) for st, v in args[r] if st]
             call = regargs + ([STACKVALS.rstrip(', ')] if stkargs else []) + stkargs
-            p.runners.append('    %s c%d(%s);' % (' '.join(sets[r]), n, ', '.join(call)))
+            prog.runners.append('    %s c%d(%s);' % (' '.join(sets[r]), n, ', '.join(call)))
         count = nrows * len(labels)
-        p.cases.append((p.nwords, count, '%s of %d terms' % ('product' if s.prod else 'sum', len(s.terms)), text))
-        p.labels.extend('%s (row %d)' % (l, r) for r in range(nrows) for l in labels)
-        p.nwords += count
-        p.needs.update(['f', 'd'])
-    p.declare(['float R_f[16]; double R_d[16];'])
+        prog.cases.append((prog.nwords, count, '%s of %d terms' % ('product' if s.prod else 'sum', len(s.terms)), text))
+        prog.labels.extend('%s (row %d)' % (l, r) for r in range(nrows) for l in labels)
+        prog.nwords += count
+        prog.needs.update(['f', 'd'])
+    prog.declare(['float R_f[16]; double R_d[16];'])
 
 
 def _runtime(v):

@@ -311,9 +311,9 @@ TEST_P(BadDeclarations, Reported) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadDeclarations,
     testing::Values(
-        BadCase{"int int x;", "#error cpppc t.c:1(4+3) repeated type specification\n"},
-        BadCase{"short long x;", "#error cpppc t.c:1(6+4) illegal type specification\n"},
-        BadCase{"long long long x;", "#error cpppc t.c:1(10+4) illegal type specification\n"},
+        BadCase{"int int x;", "#error cpppc t.c:1(4+3) repeated type specifier\n"},
+        BadCase{"short long x;", "#error cpppc t.c:1(6+4) illegal combination of type specifiers\n"},
+        BadCase{"long long long x;", "#error cpppc t.c:1(10+4) illegal combination of type specifiers\n"},
         // a block that names a function or object external before any
         // file-level declaration: a static of the name later is no
         // declaration of it (gcc refuses these too)
@@ -331,9 +331,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"int f(void) { extern int g; return g; }\nint g;\nstatic int g;", "#error cpppc t.c:3(11) redeclared external g\n"},
         BadCase{"extern static int x;", "#error cpppc t.c:1(7+6) invalid storage class\n"},
         BadCase{"auto int x;", "#error cpppc t.c:1(0+4) illegal storage class\n"},
-        BadCase{"const const int x;", "#error cpppc t.c:1(6+5) repeated qualifier specification\n"},
-        BadCase{"int * const const p;", "#error cpppc t.c:1(12+5) repeated qualifier specification\n"},
-        BadCase{"typedef const int C;\nconst C x;", "#error cpppc t.c:2(6) repeated qualifier specification\n"},
+        BadCase{"const const int x;", "#error cpppc t.c:1(6+5) repeated type qualifier\n"},
+        BadCase{"int * const const p;", "#error cpppc t.c:1(12+5) repeated type qualifier\n"},
+        BadCase{"typedef const int C;\nconst C x;", "#error cpppc t.c:2(6) repeated type qualifier\n"},
         BadCase{"struct S { int a; };\nstruct S { int b; };", "#error cpppc t.c:2(7) redefined tag name S\n"},
         BadCase{"struct S { int a; };\nunion S u;",
                 "#error cpppc t.c:2(6) redefined tag type S\n#error cpppc t.c:2 struct/union size unknown\n"},
