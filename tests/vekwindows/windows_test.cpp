@@ -1184,13 +1184,79 @@ TEST_F(Windows, AStackLineShowsItsCallWithoutChangingTheFrame) {
     EXPECT_EQ(views->sources.mainpane()->currentline(), 4);
     // a local picked in the source now is that call's, as x sees it (the
     // newest call's is another variable), and a popup's update writes it
-    const std::string picked = views->sources.expression(*views->sources.mainpane(), 4, "n");
+    const std::string picked = views->sources.expression(*views->sources.mainpane(), 4, "n").expr;
     EXPECT_EQ(vekwindowstest::printedby(frame, "x " + picked), "    " + picked + " = 1\n");
     sendcmd(frame, "u " + picked + " = 9");
     EXPECT_EQ(vekwindowstest::printedby(frame, "x n"), "    n = 9\n");
     sendcmd(frame, "move /d");
     EXPECT_EQ(vekwindowstest::printedby(frame, "x n"), "    n = 3\n");
-    EXPECT_EQ(views->sources.expression(*views->sources.mainpane(), 4, "n"), "down():n");
+    EXPECT_EQ(views->sources.expression(*views->sources.mainpane(), 4, "n").expr, "down():n");
+}
+
+// A frame browser of an outer call of a recursive function: its popup's
+// items act on that call's local (the newest call has one of that name),
+// bringing the call in scope as `move` would; a popup left without a
+// choice leaves the frame in scope as it was.
+TEST_F(Windows, AFrameBrowsersPopupActsOnItsCallsLocal) {
+    const std::string object = built("rec", "int rec(int n)\n{\n    int loc = n * 10;\n    if (n > 0)\n"
+                                            "        return rec(n - 1) + loc;\n    return loc;\n}\n"
+                                            "int main(void) { return rec(2); }\n");
+    ASSERT_FALSE(object.empty()) << slurp(src.file("rec.log"));
+    auto& frame = open(object);
+    sendcmd(frame, "break rec.c:6");
+    sendcmd(frame, "go");
+    sendcmd(frame, "delete *");
+    ASSERT_EQ(d->frames.size(), 4u);   // main, rec(2), rec(1), rec(0)
+    const int newest = d->current;
+    ASSERT_EQ(vekwindowstest::printedby(frame, "x loc"), "    loc = 0\n");
+    // the outermost call of rec, as its Stack window line opens it
+    views->machine.host.openframe(1);
+    QApplication::processEvents();
+    auto* shown = dynamic_cast<vek::shell::HostWindow*>(frame.mdi()->activeSubWindow());
+    auto* browser = shown ? dynamic_cast<SourcePane*>(shown->pane(0)) : nullptr;
+    ASSERT_NE(browser, nullptr);
+    ASSERT_EQ(shown->windowTitle(), "Frame Browser: rec.c");
+    const int loccol = browser->prefixcols() + int(std::string("        return rec(n - 1) + ").size()) + 1;
+    auto popup = [&](int id) {
+        views->popupanswer = [id](QMenu&) { return id; };
+        QTest::mouseClick(browser, Qt::RightButton, Qt::NoModifier, cell(browser, 5, loccol));
+        views->popupanswer = nullptr;
+        QApplication::processEvents();
+    };
+    // no choice: nothing moves
+    popup(0);
+    EXPECT_EQ(views->sources.selection.expr, "():loc");
+    EXPECT_EQ(d->current, newest);
+    // Monitor: that call's loc, the call now in scope
+    popup(902);
+    EXPECT_EQ(d->current, 1);
+    EXPECT_EQ(vekwindowstest::printedby(frame, "x loc"), "    loc = 20\n");
+    ASSERT_EQ(d->monitors.size(), 1u);
+    EXPECT_EQ(d->monitors[0].text, "():loc");
+    sendcmd(frame, "move /b");
+    EXPECT_EQ(vekwindowstest::printedby(frame, "x loc"), "    loc = 0\n");
+    // Update writes that call's loc, not the newest call's
+    std::string proposed;
+    formanswer() = [&](FormDialog& f) {
+        proposed = f.field(0);
+        f.setfield(0, "77");
+        f.ok();
+    };
+    popup(906);
+    formanswer() = nullptr;
+    EXPECT_EQ(proposed, "20");
+    EXPECT_EQ(d->current, 1);
+    EXPECT_EQ(vekwindowstest::printedby(frame, "x loc"), "    loc = 77\n");
+    sendcmd(frame, "move /b");
+    EXPECT_EQ(vekwindowstest::printedby(frame, "x loc"), "    loc = 0\n");
+    sendcmd(frame, "move /u");
+    EXPECT_EQ(vekwindowstest::printedby(frame, "x loc"), "    loc = 10\n");
+    // once the call has returned, the browser's words are the function's
+    sendcmd(frame, "delete *");
+    sendcmd(frame, "break main()");
+    sendcmd(frame, "go");
+    popup(0);
+    EXPECT_EQ(views->sources.selection.expr, "rec():loc");
 }
 
 // A file's static picked in the main Source window is named with its file:
@@ -1208,11 +1274,11 @@ TEST_F(Windows, AStaticPickedInTheSourceIsNamedWithItsFile) {
     sendcmd(frame, "go");
     SourcePane* main = views->sources.mainpane();
     ASSERT_EQ(main->file(), "sb.c");
-    const std::string picked = views->sources.expression(*main, 4, "cnt");
+    const std::string picked = views->sources.expression(*main, 4, "cnt").expr;
     EXPECT_EQ(picked, "sb.c:cnt");
     EXPECT_EQ(vekwindowstest::printedby(frame, "x " + picked), "    " + picked + " = 44\n");
     // a global keeps its plain name there
-    EXPECT_EQ(views->sources.expression(*main, 4, "g"), "g");
+    EXPECT_EQ(views->sources.expression(*main, 4, "g").expr, "g");
 }
 
 // A double click on a line number sets a breakpoint, and its mark is on the

@@ -43,6 +43,14 @@ using shell::HostWindow;
 
 namespace {
 
+// Where the call of that serial is in the frame list, or -1 once it has
+// returned.
+int frameofcall(const Debugger& d, uint32_t call) {
+    for (size_t k = 0; k < d.frames.size(); ++k)
+        if (d.frames[k].serial == call) return int(k);
+    return -1;
+}
+
 // Split bits of the variable windows.
 constexpr uint32_t SplitLocals = 0x04, SplitGlobals = 0x02;
 
@@ -175,6 +183,10 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
         const CallFrame* c = d_.currentframe();
         return c && c != d_.innermost() ? c->func : nullptr;
     };
+    sources.callfunc = [this](uint32_t call) -> const FunctionRecord* {
+        const int at = frameofcall(d_, call);
+        return at >= 0 ? d_.frames[size_t(at)].func : nullptr;
+    };
     sources.largestcount = [this](const std::string& file, bool timing) {
         uint32_t largest = 0;
         if (auto f = lines_.find(file); f != lines_.end())
@@ -182,8 +194,25 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
         return largest;
     };
     sources.debug = &d_.di();
+    // a frame browser's local: its call is brought in scope, as `move`
+    // would, when an item acts on it (Evaluate, Monitor, Update and the
+    // data events then name that call's variable, and every window
+    // follows); a popup left without a choice leaves the scope as it was
     sources.onword = [this](const std::string& expr, const std::string& text, QPoint at,
-                            Qt::KeyboardModifiers mods) { wordpopup(expr, text, at, mods, sources.selection.file); };
+                            Qt::KeyboardModifiers mods) {
+        const int call = sources.selection.call ? frameofcall(d_, sources.selection.call) : -1;
+        if (call < 0 || call == d_.current) {
+            wordpopup(expr, text, at, mods, sources.selection.file);
+            return;
+        }
+        const int before = d_.current;
+        d_.current = call;
+        if (wordpopup(expr, text, at, mods, sources.selection.file)) {
+            if (!d_.flags.running.load()) showstop(), refreshdata();
+        } else if (d_.current == call) {
+            d_.current = before;
+        }
+    };
     sources.online = [this](SourcePane& pane, int line, int id, QPoint at, Qt::KeyboardModifiers mods) {
         linepopup(pane, line, id, at, mods);
     };
@@ -275,7 +304,7 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
     machine.host.openframe = [this](int f) {
         if (f < 0 || f >= int(d_.frames.size())) return;
         const CallFrame& c = d_.frames[size_t(f)];
-        if (c.func && c.func->file) sources.openframe(c.func->file->name, int(c.line));
+        if (c.func && c.func->file) sources.openframe(c.func->file->name, int(c.line), c.serial);
     };
 
     auto toggle = [](std::function<bool()> isopen, std::function<QWidget*()> widget, std::function<void(bool)> show) {
@@ -724,7 +753,7 @@ void ViewSet::updatesymbol(const std::string& name, uint32_t address, int size) 
     if (f.ask() && updatewrites(f.field(field), proposed)) refreshdata();
 }
 
-void ViewSet::wordpopup(const std::string& word, const std::string& text, QPoint at, Qt::KeyboardModifiers mods,
+bool ViewSet::wordpopup(const std::string& word, const std::string& text, QPoint at, Qt::KeyboardModifiers mods,
                         const std::string& file, bool quiet) {
     ExprPopup popup(popuphooks());
     int keys = 0;
@@ -749,7 +778,8 @@ void ViewSet::wordpopup(const std::string& word, const std::string& text, QPoint
     const ExprPopup::Outcome outcome = !file.empty() && sourcekind(&d_.di(), file) != SourceKind::Asm
                                            ? popup.click(word, text, keys)
                                            : popup.textclick(word, text, keys, !file.empty());
-    if (outcome == ExprPopup::Outcome::Nothing || outcome == ExprPopup::Outcome::Ran || popup.items.empty()) return;
+    if (outcome == ExprPopup::Outcome::Ran) return true;
+    if (outcome == ExprPopup::Outcome::Nothing || popup.items.empty()) return false;
     auto choose = [this, at](QMenu& menu) {
         if (popupanswer) return popupanswer(menu);
         QAction* a = menu.exec(at);
@@ -759,13 +789,15 @@ void ViewSet::wordpopup(const std::string& word, const std::string& text, QPoint
         const bool symbol = outcome == ExprPopup::Outcome::SymbolPopup;
         std::unique_ptr<QMenu> menu(shell::symbolpopup(&frame_, symbol, QString::fromStdString(symbol ? text : word),
                                                        [](int32_t) {}));
-        if (const int id = choose(*menu)) symbol ? popup.symcommand(id) : popup.labelcommand(id);
-        return;
+        const int id = choose(*menu);
+        if (id) symbol ? popup.symcommand(id) : popup.labelcommand(id);
+        return id != 0;
     }
     // the persistent popups, with the items extensions added
     QMenu* menu = outcome == ExprPopup::Outcome::FuncPopup ? sources.funcpopup() : sources.varpopup();
     const int id = choosepopup(*menu, popup.items, at);
     if (id) popup.command(id);
+    return id != 0;
 }
 
 void ViewSet::showmap() {

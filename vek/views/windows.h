@@ -81,8 +81,9 @@ public:
     // assembler file or of a window without a file are first the
     // assembler's (a directive explained), then a program symbol's (its
     // popup), then expressions. quiet: a word that is none of these does
-    // nothing (the Disassembly's registers), else it is reported.
-    void wordpopup(const std::string& expr, const std::string& text, QPoint at, Qt::KeyboardModifiers mods,
+    // nothing (the Disassembly's registers), else it is reported. True
+    // when an item was chosen or the click itself acted.
+    bool wordpopup(const std::string& expr, const std::string& text, QPoint at, Qt::KeyboardModifiers mods,
                    const std::string& file, bool quiet = false);
     // A line number clicked in a source pane: the line popup (id 0), or
     // one of its commands (804 set, 801 on/off, 802 delete, 803 edit, 820

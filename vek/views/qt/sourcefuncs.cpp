@@ -53,10 +53,10 @@ SourcePane* SourceViews::opensrcfunc(const FunctionRecord& f, const std::string&
     return pane;
 }
 
-std::string SourceViews::expression(const SourcePane& pane, int line, const std::string& text) const {
-    if (!debug) return text;
+SourceViews::Expression SourceViews::expression(const SourcePane& pane, int line, const std::string& text) const {
+    if (!debug) return {text};
     const FileRecord* file = findfile(*debug, pane.file());
-    if (!file) return text;
+    if (!file) return {text};
     // the named function whose lines hold the line
     const FunctionRecord* func = nullptr;
     for (const auto& f : file->funcs)
@@ -64,16 +64,20 @@ std::string SourceViews::expression(const SourcePane& pane, int line, const std:
             uint32_t(line) <= f->lastline)
             func = f.get();
     const bool isfunc = findfunc(*debug, text, nullptr) != nullptr;
+    const bool local = func && !isfunc && funchasvar(func, text);
     // "():" names the frame in scope and its calls outward, where "f():"
-    // would be f's newest call
-    if (func && outercall && outercall() == func && !isfunc && funchasvar(func, text)) return "():" + text;
+    // would be f's newest call; a frame browser's local is its call's,
+    // brought in scope while the call lasts
+    if (local && pane.kind() == kind::Frame && pane.call && callfunc && callfunc(pane.call) == func)
+        return {"():" + text, pane.call};
+    if (local && outercall && outercall() == func) return {"():" + text};
     // a file's static is named with its file in every window: another file
     // may have one of that name, and the frame in scope may be there
     bool filestatic = false;
     if (const FunctionRecord* scope = filescope(*file))
         for (const VarRecord& v : scope->vars) filestatic |= v.name == text && v.sclass == sc::Fix;
-    return selectionexpr(text, func ? func->name : std::string(), func && !isfunc && funchasvar(func, text),
-                         pane.file(), filehasvar(file, text), pane.kind() == kind::Main && !filestatic);
+    return {selectionexpr(text, func ? func->name : std::string(), local, pane.file(), filehasvar(file, text),
+                          pane.kind() == kind::Main && !filestatic)};
 }
 
 namespace {

@@ -446,7 +446,8 @@ SourcePane* SourceViews::makewindow(const QString& title, uint16_t k, const std:
     pane->largestcount = [this](const std::string& f, bool timing) { return largestcount ? largestcount(f, timing) : 0u; };
     pane->onselect = [this](SourcePane& p, int line, const std::string& text, QPoint at,
                             Qt::KeyboardModifiers mods) {
-        selection = {true, expression(p, line, text), text, p.hastext() ? p.file() : std::string()};
+        Expression e = expression(p, line, text);
+        selection = {true, std::move(e.expr), text, p.hastext() ? p.file() : std::string(), e.call};
         if (onword) onword(selection.expr, selection.text, at, mods);
     };
     pane->online = [this](SourcePane& p, int line, int id, QPoint at, Qt::KeyboardModifiers mods) {
@@ -522,7 +523,7 @@ SourcePane* SourceViews::opensrcwin(const std::string& name, int line) {
     return pane;
 }
 
-SourcePane* SourceViews::openframe(const std::string& name, int line) {
+SourcePane* SourceViews::openframe(const std::string& name, int line, uint32_t call) {
     std::string text;
     SourceKind k;
     if (!loadsource(name, true, text, k)) return nullptr;
@@ -530,6 +531,7 @@ SourcePane* SourceViews::openframe(const std::string& name, int line) {
     pane->settext(name, std::move(text), k, 0);
     pane->gotoline(line);
     pane->setmark(line, 0, 0);
+    pane->call = call;
     return pane;
 }
 

@@ -58,6 +58,9 @@ public:
     void setcurrent(int line, uint32_t column, uint32_t endcolumn);
     int currentline() const { return curline_; }
     void setmark(int line, int first, int last);
+    // A frame browser's call (its frame's serial; 0: none): its locals are
+    // that call's while the call lasts.
+    uint32_t call = 0;
     SourceColumns& columns() { return cols_; }
     // The frame's Source Information columns: chosen in its menu (chosen),
     // every window takes them; otherwise only a window whose strip has not
@@ -136,7 +139,7 @@ public:
     // returned); null when the file is not found (the window goes).
     SourcePane* opensrcwin(const std::string& name, int line);
     // A frame browser at a line of a function's file, marked.
-    SourcePane* openframe(const std::string& name, int line);
+    SourcePane* openframe(const std::string& name, int line, uint32_t call = 0);
     // Brings the main window to a stop at file:line (column, end column of
     // the statement); an empty file shows no location.
     void showlocation(const std::string& file, int line, uint32_t column, uint32_t endcolumn);
@@ -167,14 +170,23 @@ public:
     // The function of the frame in scope when that is an outer call (after
     // a move up), else null: its locals are that call's, not the newest.
     std::function<const FunctionRecord*()> outercall;
+    // The function of the call of that serial while it lasts, else null.
+    std::function<const FunctionRecord*(uint32_t call)> callfunc;
     // The current selection: the expression a word or selection made, the
-    // text itself and the file of the pane it was made in.
+    // text itself and the file of the pane it was made in; call: the call
+    // (frame serial) whose local it names, to be brought in scope first.
     struct Selection {
         bool has = false;
         std::string expr, text, file;
+        uint32_t call = 0;
     } selection;
-    // The expression of a text selected in a line of a pane.
-    std::string expression(const SourcePane& pane, int line, const std::string& text) const;
+    // The expression of a text selected in a line of a pane, and the call
+    // it names a local of (0: the frame in scope's, or no local).
+    struct Expression {
+        std::string expr;
+        uint32_t call = 0;
+    };
+    Expression expression(const SourcePane& pane, int line, const std::string& text) const;
     // The persistent popups of functions and variables (extensions add
     // their items to them).
     QMenu* funcpopup();
