@@ -135,6 +135,22 @@ std::string cleanvalue(std::string_view value) {
     return v;
 }
 
+// Why a section or key of that name would not read back as written ("" when
+// it would): a line break starts a line of its own, ']' ends a section's
+// name, '=' ends a key, a key's first ';' or '[' makes a comment or a
+// section of its line, and the blanks round a name are not part of it.
+std::string unreadablename(std::string_view section, std::string_view key) {
+    auto blanksround = [](std::string_view s) { return !s.empty() && trimblanks(s).size() != s.size(); };
+    auto linebreak = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
+    if (linebreak(section) || section.find(']') != std::string_view::npos || blanksround(section))
+        return "the section name \"" + cleanvalue(section) + "\" holds a line break, a ']' or blanks round it";
+    if (linebreak(key) || key.find('=') != std::string_view::npos || blanksround(key) ||
+        (!key.empty() && (key.front() == ';' || key.front() == '[')))
+        return "the key \"" + cleanvalue(key) +
+               "\" holds a line break, a '=' or blanks round it, or begins with ';' or '['";
+    return {};
+}
+
 }  // namespace
 
 std::string configpath(std::string_view name) {
@@ -231,7 +247,8 @@ std::vector<Profile::SectionLine> Profile::sectionlines(std::string_view section
 bool Profile::write(std::string_view section, std::string_view key, std::string_view value) {
     kept_.reset();
     std::vector<Line> lines;
-    error_.clear();
+    error_ = unreadablename(section, key);
+    if (!error_.empty()) return false;
     if (!readlines(path_, lines, error_)) return false;
     // new lines take the file's own line ending
     const char* eol = !lines.empty() && lines[0].raw.size() >= 2 &&

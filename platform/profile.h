@@ -32,8 +32,11 @@ public:
 
     // The value of key in section, or fallback when either is missing.
     std::string read(std::string_view section, std::string_view key, std::string_view fallback) const;
-    // Stores the value. Returns false, with the reason in lasterror(), when
-    // the file (or its directory) cannot be written; the file is unchanged.
+    // Stores the value (a line break in it as a blank). Returns false, with
+    // the reason in lasterror(), when the file (or its directory) cannot be
+    // written, or when the section or the key could not be read back by its
+    // name (a line break, ']' in a section, '=' in a key, ...); the file is
+    // then unchanged.
     bool write(std::string_view section, std::string_view key, std::string_view value);
 
     const std::string& lasterror() const { return error_; }

@@ -285,9 +285,9 @@ TEST(Sessions, ABodyWithALineBreakIsSaidAtTheSave) {
     v.host.err.clear();
     EXPECT_TRUE(vek::savesession(*v.d, "s.ssn", 1, vek::headlesswindows("")));
     EXPECT_EQ(v.host.err, "Error: Session File: s.ssn: not kept, as loading the session would not make it:\n"
-                          "break @0x1000 {x 1\nx 2}: a line break, which no line of the file holds\n");
+                          "break  @0x1000 {x 1\nx 2}: a line break, which no line of the file holds\n");
     const std::string saved = dir.read("s.ssn");
-    EXPECT_NE(saved.find("[Events]\n1=break @0x1004 {x 3}\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("[Events]\n1=break  @0x1004 {x 3}\n"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("x 2"), std::string::npos) << saved;
 }
 

@@ -392,6 +392,15 @@ TEST(Exports, MenusPathsAndSettings) {
         char none[16];
         EXPECT_EQ(VekGetProfileString("Sample", "Other", "dflt", none, sizeof none), 4);
         EXPECT_STREQ(none, "dflt");
+        // names the file would not give back: refused, nothing written
+        auto settings = [&] {
+            std::ifstream in(cfg.file("VEKSPPC.INI"));
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        const std::string before = settings();
+        EXPECT_EQ(VekWriteProfileString("Audit]Sec\n[Options", "Path", "/evil"), 0);
+        EXPECT_EQ(VekWriteProfileString("AuditSec", "k=2", "x"), 0);
+        EXPECT_EQ(settings(), before);
     }
 
     // An item an extension inserted reaches its command function.

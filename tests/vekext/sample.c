@@ -4,6 +4,7 @@
  *   SAMPLE_UNDEFINED refers to a name vek does not export
  *   SAMPLE_ABI2      built for another version of the interface
  *   SAMPLE_INITZERO  InitExtension refuses
+ *   SAMPLE_NOICON    no ICONDEF
  * Its command word (io) takes "io run" (StartTargetCode from a thread of
  * its own, waiting for the breakpoint), "io insert" (a menu item through its
  * command function), "io records" (prints what the debug records say) and
@@ -148,4 +149,6 @@ VEK_EXPORT int SampleRunDone(void) { return stepidle; }
 
 VEK_EXPORT void CloseExtension(void) { say("close", GetExtensionDescription()); }
 
+#ifndef SAMPLE_NOICON
 VEK_EXPORT const char* ICONDEF[] = {"2 2 2 1", "a c #000000", "b c #FFFFFF", "ab", "ba"};
+#endif

@@ -110,6 +110,16 @@ TEST_F(Dialogs, LoadShowCallsAndClose) {
     EXPECT_TRUE(vek::extensions().loaded.empty());
 }
 
+// An extension without an icon of its own shows the program's.
+TEST_F(Dialogs, ItemsShowAnIcon) {
+    fs::copy_file(std::string(SAMPLES) + "noicon.so", dir.path() / "noicon.so");
+    scan();
+    ExtensionsDialog dialog;
+    ASSERT_EQ(dialog.list->count(), 2);
+    for (int i = 0; i < dialog.list->count(); ++i)
+        EXPECT_FALSE(dialog.list->item(i)->icon().isNull()) << dialog.list->item(i)->text().toStdString();
+}
+
 TEST_F(Dialogs, PathEditor) {
     fs::create_directory(dir.path() / "one");
     fs::create_directory(dir.path() / "two");

@@ -129,7 +129,7 @@ TEST(Run, SessionsKeepEventsAndMonitors) {
     EXPECT_EQ(saved,
               "[Load]\nFile=w.o\n[Options]\nPath=src|inc\nTile=CASCADE\n[Windows]\nVek=YES,10,20,650,500\n"
               "Source=NO\nDisassembly=NO\nCommand=NO\nStack=NO\nMonitors=NO\nRegisters=NO\n"
-              "[Events]\n1=break /C:3 main.c:15\n2=break fact():5:9 {x 1}\n3=dbreak /T:W /i total\n"
+              "[Events]\n1=break /C:3 main.c:15\n2=break  fact():5:9 {x 1}\n3=dbreak /T:W /i  total\n"
               "4=dwatch /T:A /C:2 total\n"
               "[Monitors]\n1=monit /x total\n\n2=monit total+1\n\n3=monit /x [_total].w\n\n")
         << r.out << r.err;
@@ -315,8 +315,8 @@ TEST(Run, ASessionSaysAtTheSaveWhatItCannotGiveBack) {
                            "monit total\nsession s.ssn\nload /O:reset w.o\nsession t.ssn\nquit\n");
     const std::string said = r.out + r.err;
     EXPECT_NE(said.find("Session File: ./s.ssn: not kept, as loading the session would not make it:\n"
-                        "break main():10:18 {output o.txt}: \"output\" reaches the host\n"
-                        "break fact():5:9 {x 2; sys echo hi}: \"sys\" reaches the host\n"),
+                        "break  main():10:18 {output o.txt}: \"output\" reaches the host\n"
+                        "break  fact():5:9 {x 2; sys echo hi}: \"sys\" reaches the host\n"),
               std::string::npos)
         << said;
     EXPECT_NE(said.find("Session File: ./t.ssn: [Load] File=w.o: not kept: load's /O:reset (loading the session "
@@ -324,7 +324,7 @@ TEST(Run, ASessionSaysAtTheSaveWhatItCannotGiveBack) {
               std::string::npos)
         << said;
     const std::string saved = dir.read("s.ssn");
-    EXPECT_NE(saved.find("[Events]\n1=break add():1:4 {x 1}\n[Monitors]\n1=monit total\n"), std::string::npos)
+    EXPECT_NE(saved.find("[Events]\n1=break  add():1:4 {x 1}\n[Monitors]\n1=monit total\n"), std::string::npos)
         << saved;
     // and the load of what was kept says nothing more
     r = runvek(dir, "session /l s.ssn\nbreak\nquit\n");

@@ -51,7 +51,13 @@ INSTANTIATE_TEST_SUITE_P(
         // no extension takes "remote": said as what -r could not do
         StartCase{"noremote", "-c -r", 1, "-r: no extension offers a remote link", "unknown command", true},
         // an illegal option with the rest of the line, which is not done
-        StartCase{"illegaloption", "-c -x prog.o", 1, "Error: Illegal Option: -x prog.o\n", "can't open", true}),
+        StartCase{"illegaloption", "-c -x prog.o", 1, "Error: Illegal Option: -x prog.o\n", "can't open", true},
+        // a dash alone, and two letters in one word, are no options
+        StartCase{"dashalone", "-c - prog.o", 1, "Error: Illegal Option: - prog.o\n", "can't open", true},
+        StartCase{"twoletters", "-c -vb prog.o", 1, "Error: Illegal Option: -vb prog.o\n", "can't open", true},
+        // an argument that follows its letter at once is taken
+        StartCase{"attachedstartfile", "-c -inosuch.in prog.o", 1, "vek: can't open nosuch.in\n", "-inosuch",
+                  false}),
     [](const ::testing::TestParamInfo<StartCase>& i) { return std::string(i.param.name); });
 
 // The source path starts as the settings file saved it; -p replaces it,

@@ -1,6 +1,7 @@
 // Loading from the File menu (recent files, the last load, progress) and
 // session and layout files through the menus.
 #include <filesystem>
+#include <QFileDialog>
 #include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QListWidget>
@@ -66,6 +67,26 @@ TEST_F(ShellTest, LoadRemembersTheFileAndTheRecentList) {
     EXPECT_EQ(recentitems(frame).size(), 5u);
     frame.dispatch(182);
     EXPECT_EQ(recorder.lines.back(), "load " + full("p1"));
+}
+
+// The session dialogs offer session files; the layout dialogs layout files
+// and session files, which hold a layout too.
+TEST_F(ShellTest, SessionAndLayoutDialogsOfferTheirFiles) {
+    MainWindow& frame = start();
+    const QStringList sessions{"Session Files (*.ssn)", "All Files (*)"};
+    const QStringList layouts{"Layout Files (*.lyt)", "Session Files (*.ssn)", "All Files (*)"};
+    const std::pair<int, QStringList> cases[] = {{131, sessions}, {132, sessions}, {133, layouts}, {134, layouts}};
+    for (const auto& [id, filters] : cases) {
+        QStringList offered;
+        vek::shell::responder().file = nullptr;
+        vek::shell::responder().dialog = [&](QDialog* shown) {
+            if (auto* files = qobject_cast<QFileDialog*>(shown)) offered = files->nameFilters();
+            shown->reject();
+        };
+        frame.dispatch(id);
+        EXPECT_EQ(offered, filters) << id;
+    }
+    EXPECT_TRUE(recorder.lines.empty());
 }
 
 TEST_F(ShellTest, ProgressBarsAndCancel) {
@@ -151,7 +172,7 @@ TEST_F(Sessions, SaveLoadSaveIsTheSameFile) {
     const std::string saved = scratch.read("s.ssn");
     EXPECT_NE(saved.find("Tile=FREE\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("Command=YES,10,20,211,121\n"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("1=break /i /C:3 main.c:15\n2=break main.c:16\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("1=break /i /C:3 main.c:15\n2=break  main.c:16\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("[Monitors]\n1=monit /x 1+2\n\n"), std::string::npos) << saved;
     EXPECT_EQ(frame.settings().read("Session", "File", ""), "s.ssn");
 
@@ -183,6 +204,25 @@ TEST_F(Sessions, SaveLoadSaveIsTheSameFile) {
     menu(frame, 131, "l.lyt");
     EXPECT_EQ(debugger->frames.size(), frames);
     EXPECT_TRUE(debugger->events.empty());
+}
+
+// A window minimised when the session is saved keeps the place it comes back
+// to, not its icon's; the load shows it there.
+TEST_F(Sessions, AMinimisedWindowKeepsItsPlace) {
+    MainWindow& frame = open();
+    frame.dispatch(193);
+    frame.dispatch(300);
+    ASSERT_NE(frame.cmdhost(), nullptr);
+    frame.cmdhost()->setGeometry(10, 20, 200, 100);
+    frame.cmdhost()->showMinimized();
+    ASSERT_TRUE(frame.cmdhost()->isMinimized());
+    menu(frame, 132, "s");
+    const std::string saved = scratch.read("s.ssn");
+    EXPECT_NE(saved.find("Command=YES,10,20,211,121\n"), std::string::npos) << saved;
+    menu(frame, 131, "s.ssn");
+    ASSERT_NE(frame.cmdhost(), nullptr);
+    EXPECT_FALSE(frame.cmdhost()->isMinimized());
+    EXPECT_EQ(frame.cmdhost()->geometry(), QRect(10, 20, 200, 100));
 }
 
 // A session file's path is the sources': a command file the user names is

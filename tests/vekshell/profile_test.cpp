@@ -48,6 +48,33 @@ TEST(ShellProfile, MakesTheFolderAndReportsAnUnwritableOne) {
     EXPECT_FALSE(locked.lasterror().empty());
 }
 
+// A name the file could not give back is refused and nothing is written:
+// the file keeps its sections and entries.
+TEST(ShellProfile, RefusesNamesThatWouldNotReadBack) {
+    struct Name {
+        const char* section;
+        const char* key;
+    };
+    const Name refused[] = {{"Audit]Sec\n[Options", "Path"}, {"A\nB", "k"},  {"A\rB", "k"}, {"A]", "k"},
+                            {" A", "k"},                     {"A\t", "k"},   {"A", "k=2"},  {"A", "k\nx=1"},
+                            {"A", ";k"},                     {"A", "[B]"},   {"A", " k"},   {"A", "k "}};
+    qvtest::Scratch s("profile");
+    const std::string original = "[Options]\nPath=/mine\n";
+    s.write("a.ini", original);
+    platform::Profile p(s.dir() / "a.ini");
+    for (const Name& n : refused) {
+        EXPECT_FALSE(p.write(n.section, n.key, "/evil")) << n.section << " / " << n.key;
+        EXPECT_FALSE(p.lasterror().empty()) << n.section << " / " << n.key;
+    }
+    EXPECT_EQ(s.read("a.ini"), original);
+    // names with these characters inside read back and are written
+    ASSERT_TRUE(p.write("A[b", "<Shift+F5>", "x"));
+    ASSERT_TRUE(p.write("a b", "k;[", "y")) << p.lasterror();
+    EXPECT_EQ(p.read("a[B", "<shift+f5>", ""), "x");
+    EXPECT_EQ(p.read("A B", "k;[", ""), "y");
+    EXPECT_EQ(p.read("Options", "Path", ""), "/mine");
+}
+
 TEST(ShellProfile, SplitsPathsAtEitherSeparator) {
     std::string dir, name;
     platform::splitpath("C:\\work\\run.in", dir, name);

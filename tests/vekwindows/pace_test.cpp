@@ -3,7 +3,10 @@
 // click on the Stop button ends it at once. pace.sh runs this test on an X
 // server with openbox when they are installed (the click then goes
 // through the server, by xdotool), offscreen otherwise.
+#include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -148,6 +151,37 @@ TEST_F(Paced, TheMainWindowsRectangleRoundTripsThroughSessions) {
         std::ifstream in(file);
         const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_NE(saved.find("\nVek=YES,10,20,1000,800\n"), std::string::npos) << round << ":\n" << saved;
+    }
+}
+
+// A message box shown by the window manager is as wide as its whole title
+// beside the manager's icon and buttons, also when its text is shorter
+// than the title (under openbox a box with an icon once showed "N...ry").
+TEST_F(Paced, BoxesShowTheirWholeTitle) {
+    auto& frame = open();
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    const int bar = frame.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    vek::shell::responder().box = nullptr;
+    int width = 0;
+    vek::shell::responder().dialog = [&](QDialog* dialog) {
+        // (shown as the window manager framed it)
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QApplication::processEvents();
+        width = dialog->width();
+        dialog->done(0);
+    };
+    for (platform::BoxIcon icon : {platform::BoxIcon::Warning, platform::BoxIcon::Error,
+                                   platform::BoxIcon::Information, platform::BoxIcon::None}) {
+        platform::BoxRequest box;
+        box.caption = "Not a directory";
+        box.text = "/nonexist";
+        box.icon = icon;
+        width = 0;
+        frame.messagebox(box);
+        EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance("Not a directory") + 5 * bar) << int(icon);
     }
 }
 

@@ -148,6 +148,18 @@ constexpr PictureStroke kView[] = {
     {Stroke::Rect, None, Ink, 0, 4, {4, 11, 7, 1}},
 };
 
+// the program: a chip with its pins and a V on it
+constexpr PictureStroke kProgram[] = {
+    {Stroke::Rect, Steel, Sky, 1, 4, {3.5f, 2.5f, 9, 11}},
+    {Stroke::Rect, None, Ink, 0, 4, {1, 4, 2, 1}},
+    {Stroke::Rect, None, Ink, 0, 4, {1, 7, 2, 1}},
+    {Stroke::Rect, None, Ink, 0, 4, {1, 10, 2, 1}},
+    {Stroke::Rect, None, Ink, 0, 4, {13, 4, 2, 1}},
+    {Stroke::Rect, None, Ink, 0, 4, {13, 7, 2, 1}},
+    {Stroke::Rect, None, Ink, 0, 4, {13, 10, 2, 1}},
+    {Stroke::Polyline, Blue, None, 1.5f, 6, {5.5f, 5, 8, 11, 10.5f, 5}},
+};
+
 struct Named {
     std::string_view name;
     std::span<const PictureStroke> strokes;
@@ -158,7 +170,7 @@ constexpr Named kPictures[] = {
     {"STOPmap", kStop},           {"PROJECTmap", kProject},  {"COMMANDmap", kCommand},
     {"DISAmap", kDisassembly},    {"REGSmap", kRegisters},   {"STACKmap", kStack},
     {"LOCSmap", kLocals},         {"GLOBSmap", kGlobals},    {"MONITmap", kMonitors},
-    {"MEMORYmap", kMemory},       {"VIEWIcon", kView},
+    {"MEMORYmap", kMemory},       {"VIEWIcon", kView},       {"VEKIcon", kProgram},
 };
 
 }  // namespace

@@ -16,14 +16,15 @@ namespace vek::shell {
 
 namespace {
 
-QIcon iconof(const ExtensionDescriptor& d, QWidget* w) {
+// Its own icon, else the program's.
+QIcon iconof(const ExtensionDescriptor& d) {
     if (!d.icon.empty()) {
         std::vector<const char*> lines;
         for (const auto& l : d.icon) lines.push_back(l.c_str());
         QPixmap pm(lines.data());
         if (!pm.isNull()) return QIcon(pm);
     }
-    return w->windowIcon();
+    return picture("VEKIcon");
 }
 
 QTabBar* viewtabs(QWidget* parent, QListWidget* list) {
@@ -84,7 +85,7 @@ ExtensionsDialog::ExtensionsDialog(QWidget* parent) : QDialog(parent) {
 
 void ExtensionsDialog::fill() {
     list->clear();
-    for (const auto& d : extensions().available) list->addItem(new QListWidgetItem(iconof(*d, this), q(d->description)));
+    for (const auto& d : extensions().available) list->addItem(new QListWidgetItem(iconof(*d), q(d->description)));
     help->clear();
     version->clear();
 }
@@ -153,7 +154,7 @@ LoadedDialog::LoadedDialog(QWidget* parent) : QDialog(parent) {
     closeext->hide();
     for (const auto& e : extensions().loaded) {
         shown.push_back(e.get());
-        list->addItem(new QListWidgetItem(iconof(*e->desc, this), q(e->desc->description)));
+        list->addItem(new QListWidgetItem(iconof(*e->desc), q(e->desc->description)));
     }
     connect(list, &QListWidget::currentRowChanged, this, [this](int row) { select(row); });
     connect(showcalls, &QPushButton::clicked, this, [this] {

@@ -56,8 +56,17 @@ bool readrect(const std::string& value, int32_t out[4]) {
     return true;
 }
 
-// (at its place in the MDI area, inside it whatever the numbers)
+// A window's place as the file keeps it: while minimised the place it comes
+// back to, never its icon's, so that the load gives back a usable window.
+std::string placevalue(QMdiSubWindow* host) {
+    auto* own = dynamic_cast<HostWindow*>(host);
+    return rectvalue(own ? own->normalgeometry() : host->geometry());
+}
+
+// (at its place in the MDI area, inside it whatever the numbers; shown
+// normal, as the file keeps no other state)
 void place(MainWindow& frame, QMdiSubWindow* host, const int32_t r[4]) {
+    if (host && host->isMinimized()) host->showNormal();
     frame.placechild(host, {r[0], r[1], r[2], r[3]}, 1);
 }
 
@@ -124,10 +133,10 @@ SessionWindows sessionwindows(MainWindow& frame) {
         out.push_back({"Windows", "Vek",
                        "YES," + u(g.left) + "," + u(g.top) + "," + u(g.right) + "," + u(g.bottom)});
         QMdiSubWindow* source = frame.mainsource ? frame.mainsource() : nullptr;
-        out.push_back({"Windows", "Source", source ? rectvalue(source->geometry()) : "NO"});
+        out.push_back({"Windows", "Source", source ? placevalue(source) : "NO"});
         for (const Placed& p : kWindows) {
             QMdiSubWindow* host = frame.viewhost(p.id);
-            out.push_back({"Windows", p.key, host ? rectvalue(host->geometry()) : "NO"});
+            out.push_back({"Windows", p.key, host ? placevalue(host) : "NO"});
         }
         const SessionMemoryWindows& memory = sessionmemorywindows();
         if (kind && memory.list) {
@@ -185,8 +194,10 @@ void sessionmenu(MainWindow& frame, int32_t id) {
     std::string dir = frame.settings().read(section, "Directory", "");
     if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
     const QString start = QString::fromStdString(dir + frame.settings().read(section, "File", ""));
-    const QString filter = kind ? "Session Files (*.ssn)" : "Layout Files (*.lyt)";
-    const QString name = askfile(&frame, load ? FileAsk::Open : FileAsk::Save, title, start, filter + ";;All Files (*)");
+    // a session file holds a layout too, so the layout dialogs offer both
+    const QString filter = kind ? "Session Files (*.ssn);;All Files (*)"
+                                : "Layout Files (*.lyt);;Session Files (*.ssn);;All Files (*)";
+    const QString name = askfile(&frame, load ? FileAsk::Open : FileAsk::Save, title, start, filter);
     if (name.isEmpty() || !frame.commands()) return;
     std::string path = name.toStdString();
     if (path.find('.', path.find_last_of("/\\") + 1) == std::string::npos) path += kind ? ".ssn" : ".lyt";

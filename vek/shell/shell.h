@@ -129,10 +129,13 @@ protected:
 public:
     // The title bar's close button (empty while minimised or maximised).
     QRect closebutton() const;
+    // Its place; while minimised the one it comes back to, not its icon's.
+    QRect normalgeometry() const;
 
 private:
     MainWindow& frame_;
     uint32_t splitbit_;
+    QRect normal_;  // the last place while neither minimised nor maximised
     QWidget* body_;
     std::array<Pane*, 2> panes_{};
     std::array<int, 2> wheelrest_{};   // the wheel's turn short of a line, per pane

@@ -89,6 +89,9 @@ shell::ProgramIndex programindex(Debugger& d) {
 }  // namespace
 
 ScreenRun::ScreenRun(StartState& st) : st_(st) {
+    // the program's icon: the banner's, the main window's, an extension's
+    // without one of its own
+    QApplication::setWindowIcon(shell::picture("VEKIcon"));
     if (st.options.banner) banner_ = shell::showsplash("Vek for PPC SIMULATION");
     commands_ = std::make_unique<shell::DebuggerCommands>(*st.debugger);
     shell::FrameOptions options;

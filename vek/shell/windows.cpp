@@ -279,14 +279,18 @@ void HostWindow::wheel(int delta, const Pane* from) {
 
 void HostWindow::moveEvent(QMoveEvent* event) {
     QMdiSubWindow::moveEvent(event);
+    if (!isMinimized() && !isMaximized()) normal_ = geometry();
     frame_.childmoved(this);
 }
 
 void HostWindow::resizeEvent(QResizeEvent* event) {
     QMdiSubWindow::resizeEvent(event);
+    if (!isMinimized() && !isMaximized()) normal_ = geometry();
     frame_.childmoved(this);
     relayout();
 }
+
+QRect HostWindow::normalgeometry() const { return isMinimized() && normal_.isValid() ? normal_ : geometry(); }
 
 void HostWindow::relayout() {
     QRect area = body_->rect();
@@ -727,6 +731,14 @@ platform::BoxAnswer MainWindow::messagebox(const platform::BoxRequest& box) {
                        box.buttons == platform::BoxButtons::YesNo ? QMessageBox::Yes | QMessageBox::No
                                                                   : QMessageBox::Ok,
                        owner);
+    // A message box sizes itself to its layout again whenever the layout
+    // asks (on an X server after it was shown too), which undoes a widening
+    // from outside: a row as wide as the title keeps the whole title.
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        const QMargins m = grid->contentsMargins();
+        grid->addItem(new QSpacerItem(titlewidth(&dialog) - m.left() - m.right(), 0, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     if (box.buttons != platform::BoxButtons::YesNo) takesnotyping(dialog);
     answerlater(dialog);
     int answer = dialog.exec();

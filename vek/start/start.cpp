@@ -65,6 +65,13 @@ const std::vector<tl::OptionSpec>& startoptions() {
     return rows;
 }
 
+// Whether the option of that letter takes an argument ("i*" in its row).
+bool takesargument(char letter) {
+    for (const tl::OptionSpec& row : startoptions())
+        if (row.text[0] == letter) return row.text[1] == '*';
+    return false;
+}
+
 // -help and -vers as every program of the tool chain reads them (the first
 // four letters after the dash; --help too).
 bool startsword(const std::string& arg, const char* word) {
@@ -90,14 +97,26 @@ bool inputready() {
 StartOptions parsecmdline(const std::vector<std::string>& args) {
     StartOptions o;
     size_t i = 0;
+    // an option's argument follows its letter at once (-istart.in) or is
+    // the next word
     auto argument = [&](std::string& into) {
-        if (i + 1 >= args.size()) {
+        if (args[i].size() > 2) {
+            into = args[i].substr(2);
+        } else if (i + 1 >= args.size()) {
             o.badoption = true;
             return false;
+        } else {
+            into = args[++i];
         }
-        into = args[++i];
         if (into.size() >= 2 && into.front() == '"' && into.back() == '"') into = into.substr(1, into.size() - 2);
         return true;
+    };
+    auto illegal = [&] {
+        // nothing after it is read (start-up reports it with the rest of
+        // the line)
+        o.badoption = true;
+        for (size_t k = i; k < args.size(); ++k) o.illegal += (k > i ? " " : "") + args[k];
+        return o;
     };
     for (; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -105,7 +124,9 @@ StartOptions parsecmdline(const std::vector<std::string>& args) {
             (startsword(a, "help") ? o.help : o.version) = true;
             return o;
         }
-        if (a.size() != 2 || a[0] != '-') break;
+        if (a.empty() || a[0] != '-') break;
+        // a dash alone, and letters after one that takes no argument (-vb)
+        if (a.size() == 1 || (a.size() > 2 && !takesargument(a[1]))) return illegal();
         std::string value;
         switch (a[1]) {
         case 'b': o.banner = false; break;
@@ -122,12 +143,7 @@ StartOptions parsecmdline(const std::vector<std::string>& args) {
         case 's':
             if (argument(value)) o.sessions.push_back("session /l " + value);
             break;
-        default:
-            // an illegal option: nothing after it is read (start-up reports
-            // it with the rest of the line)
-            o.badoption = true;
-            for (size_t k = i; k < args.size(); ++k) o.illegal += (k > i ? " " : "") + args[k];
-            return o;
+        default: return illegal();
         }
         if (o.badoption) {
             tl::puterr("vek: option " + a + " needs an argument\n");

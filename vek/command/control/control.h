@@ -465,13 +465,16 @@ struct Debugger {
     // why, when no text does (a variable of a call, an address read
     // through a pointer).
     bool keptlocation(const EventRecord& e, std::string& text, std::string& why);
+    // How a kept command is written: as the write command writes events,
+    // or as a session keeps them (every access kind named, /T:A too, and
+    // a blank of its own before the location: "break  main.c:12").
+    enum class KeptForm { Write, Session };
     // The whole command that makes the event again so (switched off, its
-    // count, its access kind: with anyaccess /T:A too); false as
-    // keptlocation.
-    bool keptcommand(const EventRecord& e, std::string& text, std::string& why, bool anyaccess);
+    // count, its access kind); false as keptlocation.
+    bool keptcommand(const EventRecord& e, std::string& text, std::string& why, KeptForm form);
     // Those of every user event in number order; what none makes again is
     // added to lost, a line for each.
-    std::vector<std::string> keptcommands(std::string& lost, bool anyaccess);
+    std::vector<std::string> keptcommands(std::string& lost, KeptForm form);
     // The options of an event's command as written ("/T:W ", "/C:3 ", "/E ").
     static std::string eventoptions(const EventRecord& e);
     void dropinternalevents();

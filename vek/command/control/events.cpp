@@ -821,26 +821,31 @@ bool Debugger::keptlocation(const EventRecord& e, std::string& text, std::string
     return true;
 }
 
-bool Debugger::keptcommand(const EventRecord& e, std::string& text, std::string& why, bool anyaccess) {
+bool Debugger::keptcommand(const EventRecord& e, std::string& text, std::string& why, KeptForm form) {
     std::string where;
     if (!keptlocation(e, where, why)) return false;
+    const bool session = form == KeptForm::Session;
     text = e.cls == 'D' ? "d" : "";
     text += e.watch ? "watch " : "break ";
-    if (e.cls == 'D' && (anyaccess || e.kind != 'A')) text += std::string("/T:") + e.kind + " ";
+    if (e.cls == 'D' && (session || e.kind != 'A')) text += std::string("/T:") + e.kind + " ";
     // switched off it comes back switched off
     if (!e.enabled) text += "/i ";
-    if (e.count > 1) text += "/C:" + std::to_string(e.count) + " ";
     if (e.entry) text += "/E ";
+    // a session's line has a blank of its own before the location, after
+    // the count or after the switches' blanks ("break  main.c:12",
+    // "break /C:3 main.c:12")
+    if (e.count > 1) text += "/C:" + std::to_string(e.count) + (session ? "" : " ");
+    if (session) text += ' ';
     text += where;
     return true;
 }
 
-std::vector<std::string> Debugger::keptcommands(std::string& lost, bool anyaccess) {
+std::vector<std::string> Debugger::keptcommands(std::string& lost, KeptForm form) {
     std::vector<std::string> out;
     for (auto& e : events) {
         if (e->removed || !e->user) continue;
         std::string text, why;
-        if (keptcommand(*e, text, why, anyaccess))
+        if (keptcommand(*e, text, why, form))
             out.push_back(text);
         else
             lost += "event " + std::to_string(e->number) + " (" + eventcommand(*e) + "): " + why + "\n";
@@ -850,7 +855,7 @@ std::vector<std::string> Debugger::keptcommands(std::string& lost, bool anyacces
 
 void Debugger::writeevents(std::FILE* file) {
     std::string lost;
-    for (const std::string& line : keptcommands(lost, false)) {
+    for (const std::string& line : keptcommands(lost, KeptForm::Write)) {
         const std::string t = line + "\n";
         std::fwrite(t.data(), 1, t.size(), file);
     }

@@ -201,7 +201,7 @@ std::vector<std::string> sessionevents(Debugger& d, std::string& lost) {
     // In number order, so that a fresh debugger numbers them alike; the
     // data breakpoints with their access kinds. Internal events are not
     // kept; each as its text means it from anywhere (a fresh vek, no call).
-    return d.keptcommands(lost, true);
+    return d.keptcommands(lost, Debugger::KeptForm::Session);
 }
 
 std::vector<std::string> sessionmonitors(const Debugger& d) {
