@@ -103,6 +103,56 @@ namespace {
 
 bool namechar(char c) { return std::isalnum(uint8_t(c)) || c == '_' || c == '$'; }
 
+const char* const statementwords[] = {"return", "else", "case", "goto", "do", "sizeof"};
+
+// Whether the comma at comma separates declarators: outside every
+// bracket, parenthesis and brace, after a statement that begins with a
+// type's words and a name ("static char *a", not "x = f(a" nor "{1").
+bool declaredbefore(const std::string& line, size_t comma) {
+    size_t q = comma;
+    for (int depth = 0; q > 0; --q) {
+        const char c = line[q - 1];
+        if (c == '"' || c == '\'') {
+            // back over a literal to its opening quote
+            size_t r = q - 1;
+            while (r > 0 && !(line[r - 1] == c && (r < 2 || line[r - 2] != '\\'))) --r;
+            if (r == 0) return false;
+            q = r;
+            continue;
+        }
+        if (c == ')' || c == ']' || c == '}') {
+            ++depth;
+        } else if (c == '(' || c == '[' || c == '{') {
+            if (depth == 0) {
+                if (c != '{') return false;   // an argument or an index
+                break;
+            }
+            --depth;
+        } else if (c == ';' && depth == 0) {
+            break;
+        }
+    }
+    size_t p = q;
+    auto name = [&] {
+        while (p < comma && (line[p] == ' ' || line[p] == '\t')) ++p;
+        const size_t from = p;
+        while (p < comma && namechar(line[p])) ++p;
+        return from == p || std::isdigit(uint8_t(line[from])) ? std::string() : line.substr(from, p - from);
+    };
+    const std::string first = name();
+    if (first.empty()) return false;
+    for (const char* w : statementwords)
+        if (first == w) return false;
+    for (;;) {
+        while (p < comma && (line[p] == ' ' || line[p] == '\t' || line[p] == '*')) ++p;
+        if (name().empty()) return false;
+        // a declarator follows its type's words: what comes next ends it
+        while (p < comma && (line[p] == ' ' || line[p] == '\t')) ++p;
+        if (p == comma || line[p] == '=' || line[p] == '[') return true;
+        if (!namechar(line[p]) && line[p] != '*') return false;
+    }
+}
+
 // "name[b]..." declared on its line: the bracketed texts are names or
 // numbers, and the word before the name is a type's (not a statement
 // word), perhaps with '*'s between that follow no operator.
@@ -127,10 +177,11 @@ bool declarator(const std::string& line, size_t start, const std::string& word, 
         star = true;
         blanks();
     }
+    // a later declarator of a declaration list: "char a[4] = "x", b[4];"
+    if (p > 0 && line[p - 1] == ',') return declaredbefore(line, p - 1);
     const size_t end = p;
     while (p > 0 && namechar(line[p - 1])) --p;
     if (p == end || std::isdigit(uint8_t(line[p]))) return false;
-    static const char* const statementwords[] = {"return", "else", "case", "goto", "do", "sizeof"};
     const std::string before = line.substr(p, end - p);
     for (const char* w : statementwords)
         if (before == w) return false;
