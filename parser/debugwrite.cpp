@@ -280,15 +280,22 @@ bool described(Parser& P, Symbol* s) {
 }
 
 // The symbols of a function's scopes: the body and the compound
-// statements chained from it. The parameters belong to the body's scope
-// and end its list, the highest frame offset first (unless -s). Each
-// scope is told first: block(nullptr) before the function's own symbols,
+// statements chained from it. A scope's symbols come in the order of their
+// declarations (the list itself is newest first, and the frame layout
+// reorders it by weight): the debugger lists a function's locals in the
+// order of their records. The parameters belong to the body's scope and
+// end its list, the highest frame offset first (unless -s). Each scope is
+// told first: block(nullptr) before the function's own symbols,
 // block(compound) before a block's.
 template <class B, class F>
 void eachscope(Parser& P, StmtNode* body, B block, F f) {
+    std::vector<Symbol*> declared;
     for (StmtNode* b = body; b; b = b->aux) {
         block(b == body ? nullptr : b);
-        for (Symbol* s = b->locals; s; s = s->next) f(s);
+        declared.clear();
+        for (Symbol* s = b->locals; s; s = s->next) declared.push_back(s);
+        std::sort(declared.begin(), declared.end(), [](const Symbol* x, const Symbol* y) { return x->serial < y->serial; });
+        for (Symbol* s : declared) f(s);
         if (b != body) continue;
         std::vector<Symbol*> params = P.fn.params;
         if (!P.opt.s)

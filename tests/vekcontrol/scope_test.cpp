@@ -150,7 +150,7 @@ TEST_P(Listing, AParameterTheBodyNeverNamesShowsWhatWasPassed) {
     vek::adddatacommands();  // stack
     v.run("load " + object + "\nbreak unnamed" + std::string(GetParam() ? "_o" : "") + ".c:8\ngo");
     ASSERT_EQ(v.where(), "f:8") << v.host.out << v.host.err;
-    EXPECT_EQ(listing(v), "f(): unused=-8175 t= 11 22 33 44 a=4");
+    EXPECT_EQ(listing(v), "f(): unused=-8175 a=4 t= 11 22 33 44");   // in declaration order
     v.run("delete *\nbreak g()\ngo");
     EXPECT_EQ(said(v, "stack"), "g(v=15)\nf(unused=-8175)\nmain()\n");
     const std::string ended = said(v, "delete *\ngo");

@@ -4,6 +4,7 @@
 // is no error.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -1146,6 +1147,39 @@ TEST_F(DebugTest, ABodysGoPassesItsEventAndItsPlaceStopsTheRun) {
 
 // ---- the time point
 
+// An image without debug records (S-records, an object assembled without
+// line records) is a normal load: the output says it has no debug symbol
+// table, with no error and status 0.
+TEST_F(DebugTest, AnImageWithoutDebugRecordsLoadsWithoutAnError) {
+    // S1 record: count, address, data, checksum (ones' complement of the sum)
+    auto s1 = [](uint16_t address, const std::vector<uint8_t>& data) {
+        std::vector<uint8_t> rec = {uint8_t(data.size() + 3), uint8_t(address >> 8), uint8_t(address)};
+        rec.insert(rec.end(), data.begin(), data.end());
+        unsigned sum = 0;
+        for (uint8_t b : rec) sum += b;
+        rec.push_back(uint8_t(~sum));
+        std::string t = "S1";
+        char hex[3];
+        for (uint8_t b : rec) {
+            std::snprintf(hex, sizeof hex, "%02X", b);
+            t += hex;
+        }
+        return t + "\n";
+    };
+    write("r.s19", s1(0x1000, {0x48, 0x03, 0x48, 0x14, 0x04, 0x43}) + "S9031000EC\n");   // se_li r3,0; se_li r4,1; se_add r3,r4
+    write("t.s", "        switch  .text\n        org     $1000\n        xdef    __stext\n__stext:\n        se_li   r3,7\n"
+                 "L1:     e_b     L1\n");
+    const std::string cmd = std::string(BIN_DIR) + "/cappc -o " + path("t.o") + " " + path("t.s");
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    for (const char* image : {"r.s19", "t.o"}) {
+        SCOPED_TRACE(image);
+        const vekc::Result r = vek(path(image), "quit\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(has(r.out, "no debug symbol table\n")) << r.out;
+    }
+}
+
 // A program without line records whose time point held the run: u of the
 // cycle counter, which needs none, passes it (it refused with "no C source
 // defined"), and the stop says where it is.
@@ -1161,6 +1195,6 @@ TEST_F(DebugTest, TheTimePointIsPassedInAProgramWithoutLineRecords) {
                            "***** time point at absolute address: 0x1002 (time 20, limit .btime 20)\n"
                            "    $time = 20\n"))
         << r.out;
-    EXPECT_EQ(r.err, "Error: no debug symbol table\n"
-                     "Error: the time point holds the run at 0x1004 (time 20, limit .btime 20): u $time = 0 runs on\n");
+    EXPECT_TRUE(has(r.out, "no debug symbol table\n")) << r.out;
+    EXPECT_EQ(r.err, "Error: the time point holds the run at 0x1004 (time 20, limit .btime 20): u $time = 0 runs on\n");
 }

@@ -100,6 +100,18 @@ TEST_F(SourceWindows, StopsScrollOnlyNearAnEdgeAndReloadOtherFiles) {
     EXPECT_EQ(std::string(out.text), "Can't open gone.c\n");
     EXPECT_EQ(vek::outstate().errors, before);
     EXPECT_TRUE(boxes.empty());
+    // the window itself says why it is blank, and draws it
+    EXPECT_EQ(p->note(), "Can't open gone.c: not found on the source path (Setup, Path...)");
+    p->resize(400, 200);
+    const QImage shot = p->grab().toImage();
+    const QRgb background = shot.pixel(shot.width() - 1, shot.height() - 1);
+    int drawn = 0;
+    for (int y = 0; y < p->lineheight(); ++y)
+        for (int x = 0; x < shot.width(); ++x) drawn += shot.pixel(x, y) != background;
+    EXPECT_GT(drawn, 0);
+    // a file found again drops the note
+    views->showlocation("main.c", 12, 0, 0);
+    EXPECT_EQ(p->note(), "");
 }
 
 TEST_F(SourceWindows, BrowsersAreMadeOnceAndMissingFilesMakeNone) {

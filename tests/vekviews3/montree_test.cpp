@@ -36,6 +36,8 @@ struct World {
         r.regname = "reg. R31";
         r.type.type = 24;
         values["r"] = r;
+        r.error = 0;
+        values["rv"] = r;
     }
     MonitorTree::EvalFn eval() {
         return [this](const MonItem& m) {
@@ -79,6 +81,14 @@ TEST(Monitors, TextsChildrenAndScope) {
     EXPECT_EQ(r->text, "r = reg. R31");
     EXPECT_FALSE(t.popupfor(*r).update);   // not addressable
     EXPECT_TRUE(t.popupfor(*loc).update);
+    EXPECT_TRUE(t.popupfor(*loc).addressof);
+    // a register variable evaluated without error is still not addressable:
+    // Update and Format, Address of greyed; Address of names its register
+    MonItem* rv = t.insert(5, "rv");
+    EXPECT_FALSE(t.popupfor(*rv).update);
+    EXPECT_FALSE(t.popupfor(*rv).addressof);
+    EXPECT_TRUE(t.popupfor(*rv).addressof2);
+    t.remove(5);
     EXPECT_FALSE(t.popupfor(*s).format);   // a structure: no formats
     EXPECT_FALSE(t.popupfor(*s->children[0]).del);
     t.setformat(s, 'x');

@@ -412,6 +412,46 @@ TEST_F(Windows, TheLocalsAndGlobalsUpdateSaysWhyItRefusesAValue) {
     }
 }
 
+// The Locals and Globals windows list a function's (a file's) variables in
+// the order of their declarations, in every build, whatever the frame
+// layout makes of their order.
+TEST_F(Windows, LocalsAndGlobalsAreListedInDeclarationOrder) {
+    const char* text =
+        "float gf = 1.5f;\ndouble gd = 2.5;\nint gi = 3;\nstatic char gc = 4;\n"
+        "int use(int pa, double pb)\n{\n    static float slf = 1.5f;\n    static double sld = 2.5;\n"
+        "    float lf = 3.0f;\n    double ld = 4.0;\n    register int rv = 5;\n    char lc = 6;\n"
+        "    gi = pa + (int)pb + (int)slf + (int)sld + (int)lf + (int)ld + rv + lc + gc;\n    return gi + (int)gf + (int)gd;\n}\n"
+        "int main(void)\n{\n    return use(1, 2.0);\n}\n";
+    auto names = [](vek::VarTreePane* pane) {
+        std::vector<std::string> out;
+        const QModelIndex head = pane->model()->index(0, 0);
+        for (int i = 0; i < pane->model()->rowCount(head); ++i) {
+            const std::string item = pane->model()->index(i, 0, head).data().toString().toStdString();
+            out.push_back(item.substr(0, item.find_first_of(" =")));
+        }
+        return out;
+    };
+    for (const char* flags : {"", "-O"}) {
+        SCOPED_TRACE(flags);
+        const std::string object = built("ord", text, flags);
+        ASSERT_FALSE(object.empty()) << "see " << src.file("ord.log");
+        const bool opened = views != nullptr;
+        vek::shell::MainWindow& frame = opened ? shell->frame() : open(object);
+        if (opened) frame.dispatch(102, QString::fromStdString(object));
+        sendcmd(frame, "go ord.c:13");
+        ASSERT_TRUE(d->innermost() && d->innermost()->line == 13);
+        frame.dispatch(335);
+        frame.dispatch(336);
+        ASSERT_NE(views->locals, nullptr);
+        ASSERT_NE(views->globals, nullptr);
+        EXPECT_EQ(names(views->locals->pane(0)),
+                  (std::vector<std::string>{"pa", "pb", "slf", "sld", "lf", "ld", "rv", "lc"}));
+        EXPECT_EQ(names(views->globals->pane(0)), (std::vector<std::string>{"gf", "gd", "gi", "gc"}));
+        frame.dispatch(335);
+        frame.dispatch(336);
+    }
+}
+
 // The Update dialog of an expression (the Evaluate, Monitor and Project
 // Tree items, the Monitors window): Ok on the text proposed, in every
 // format it offers, writes back the value that is there, for a value of

@@ -753,7 +753,8 @@ public:
             }
             start = rightclickitem(r.dialog, p, &missing);
         }
-        // (the Project Tree greys Update on a floating variable)
+        // (the Project Tree greys Update on a floating variable, the
+        // Monitors window on a register variable)
         std::string greyed;
         desk.steps.push_back(desk.choose(popupitem(r.dialog, 0), &greyed));
         std::string title;
@@ -778,8 +779,12 @@ public:
         if (r.dialog == Dialog::MonitorUpdate) sendcmd(frame(), "delete /m *");
         if (!missing.empty()) return missing;
         if (!desk.fault.empty()) return desk.fault;
+        // (the Monitors window greys it on a register variable: no address)
+        const bool inregister = r.dialog == Dialog::MonitorUpdate && !w.regs.empty();
+        if (inregister && greyed.empty()) return "Update offered on a register variable";
         if (!greyed.empty())
-            return r.dialog == Dialog::ProjectUpdate && p.type && p.type->floating ? "" : "Update " + greyed;
+            return (r.dialog == Dialog::ProjectUpdate && p.type && p.type->floating) || inregister ? ""
+                                                                                                 : "Update " + greyed;
         // a format the dialog does not offer on this type: nothing to do
         if (!refused.empty()) return "";
         const TargetState after = state();

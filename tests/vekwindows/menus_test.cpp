@@ -1946,8 +1946,12 @@ TEST_F(VarPopups, EveryEntryOfTheMonitorsItemsReachesItsEffect) {
                 const uint32_t number = uint32_t('A' + value++ % 26);
                 answer = std::to_string(number);
                 const std::string why = chooseentry(tree, at(), id);
+                // a register variable has no address: no Update, no "&" in front
+                const bool inregister = place.rfind("reg. R", 0) == 0;
                 if (id == 349 && !string) {
                     if (why != "greyed") fault(path, id, "String offered on a number");
+                } else if (inregister && (id == 350 || id == 343)) {
+                    if (why != "greyed") fault(path, id, "offered on a register variable");
                 } else if (!why.empty()) {
                     fault(path, id, why);
                 } else if (id == 342) {

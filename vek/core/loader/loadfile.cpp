@@ -315,7 +315,10 @@ LoadOutcome finishload(LoadEnv& env, const char* entryoption, bool norun, bool r
         for (auto& file : prog.debug.files) file->singlefloat = prog.singlefloat;
         buildmarkers(prog);
     } else {
-        env.report.error(msgstr(msg::NoDebug));
+        // An image without debug records (S-records, hex, raw, an object
+        // assembled without line records) loads fine: say so, but as a line
+        // of output, never as an error box or a failure status.
+        env.report.print(msgstr(msg::NoDebug) + "\n");
     }
 
     if (reload) {

@@ -467,7 +467,8 @@ std::string maptext(const std::vector<MapSection>& sections) {
         // the size in 64 bits: a section over all 4 GiB has 2^32 bytes
         const uint64_t size = s.last >= s.start ? uint64_t(s.last) - s.start + 1 : 0;
         std::snprintf(line, sizeof line, "0x%08x  0x%08x (", unsigned(s.start), unsigned(s.last));
-        t += "  \x03" + name + " \x01" + line + "\x02" + std::to_string(size) + "\x01 bytes) \n";
+        // colour escapes are two bytes, 0x01 and the palette entry
+        t += "  \x01\x03" + name + " \x01\x01" + line + "\x01\x02" + std::to_string(size) + "\x01\x01 bytes) \n";
     }
     return t;
 }

@@ -554,6 +554,7 @@ void SourceViews::showlocation(const std::string& file, int line, uint32_t colum
             // line of output per name and path
             if (reported_.insert(file).second) puttext({"Can't open ", file, "\n"});
             pane->settext(file, {}, SourceKind::Other, 0);
+            pane->setnote("Can't open " + file + ": not found on the source path (Setup, Path...)");
             shownfile_.clear();
             return;
         }

@@ -101,7 +101,13 @@ void TextPane::syncbars() {
     vbar_->setValue(scroll_.firstline);
 }
 
+void TextPane::setnote(std::string note) {
+    note_ = std::move(note);
+    update();
+}
+
 void TextPane::textchanged(int showline) {
+    note_.clear();
     text_.reindex();
     metrics();
     scroll_.showline(showline);
@@ -203,7 +209,11 @@ void TextPane::paintEvent(QPaintEvent*) {
     syncbars();   // the first visible line and column may have been moved directly
     QPainter p(this);
     p.setFont(font_);
-    if (text_.text().empty()) return;
+    if (text_.text().empty()) {
+        const QColor grey(Qt::gray);
+        if (!note_.empty()) drawruns(p, {Run{0, note_, 1}}, charwidth(), 0, &grey);
+        return;
+    }
     // the text stays beside the bars, out of the corner between them
     QRect area = rect();
     if (vbar_->isVisible()) area.setRight(vbar_->x() - 1);

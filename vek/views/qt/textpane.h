@@ -49,6 +49,10 @@ public:
     QSize minimumSizeHint() const override { return textsize(20, 3); }
     QSize sizeHint() const override { return textsize(64, 20); }
     QSize textsize(int cols, int lines) const;
+    // A line drawn in grey while the pane has no text, saying why it has
+    // none; a new text (textchanged) drops it.
+    void setnote(std::string note);
+    const std::string& note() const { return note_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -71,6 +75,7 @@ protected:
     TextBuffer text_;
     ListScroll scroll_;
     bool painted_ = false;
+    std::string note_;
     QScrollBar* hbar_ = nullptr;
     QScrollBar* vbar_ = nullptr;
 };

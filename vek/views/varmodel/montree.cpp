@@ -161,7 +161,8 @@ MonitorTree::Popup MonitorTree::popupfor(const MonItem& item) const {
     MonValue v = eval_ ? eval_(item) : MonValue{};
     bool ok = v.error == 0 && v.kind != 0;
     bool agg = v.error == 0 && isaggregatevalue(v.type);
-    p.update = p.addressof = ok && !agg;
+    // a register variable has no address: no Update, no "&" in front
+    p.update = p.addressof = ok && !agg && !isregisterkind(v.kind);
     p.addressof2 = ok;
     p.del = item.number != 0;
     p.string = item.size == 0 && isstringtype(v.type);
