@@ -156,6 +156,16 @@ TEST(SourceView, TheWordAtAColumn) {
     }
 }
 
+// The variable a word names: its leading name when the rest reaches into
+// it, nothing for any other text.
+TEST(SourceView, TheVariableAWordNames) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"loc", "loc"}, {"st.w[1]", "st"}, {"p->f", "p"}, {"a[i].b", "a"}, {"$x", "$x"},
+        {"1.5", ""},    {"a + b", ""},     {"f(x)", ""},  {"*p", ""},         {"", ""},
+    };
+    for (const auto& [text, name] : cases) EXPECT_EQ(leadingname(text), name) << text;
+}
+
 TEST(EventEditor, ChecksAndCommands) {
     auto sym = [](const std::string& s, void*) { return s == "start"; };
     struct Case { CodeEventFields f; std::string out; bool ok; };

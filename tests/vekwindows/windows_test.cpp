@@ -1198,12 +1198,14 @@ TEST_F(Windows, AStackLineShowsItsCallWithoutChangingTheFrame) {
 // bringing the call in scope as `move` would; a popup left without a
 // choice leaves the frame in scope as it was.
 TEST_F(Windows, AFrameBrowsersPopupActsOnItsCallsLocal) {
-    const std::string object = built("rec", "int rec(int n)\n{\n    int loc = n * 10;\n    if (n > 0)\n"
-                                            "        return rec(n - 1) + loc;\n    return loc;\n}\n"
-                                            "int main(void) { return rec(2); }\n");
+    const std::string object =
+        built("rec", "struct P { int v; int w[2]; };\nint rec(int n)\n{\n"
+                     "    int loc = n * 10; struct P st; st.v = n; st.w[1] = n + 100;\n    if (n > 0)\n"
+                     "        return rec(n - 1) + loc + st.w[1];\n    return loc;\n}\n"
+                     "int main(void) { return rec(2); }\n");
     ASSERT_FALSE(object.empty()) << slurp(src.file("rec.log"));
     auto& frame = open(object);
-    sendcmd(frame, "break rec.c:6");
+    sendcmd(frame, "break rec.c:7");
     sendcmd(frame, "go");
     sendcmd(frame, "delete *");
     ASSERT_EQ(d->frames.size(), 4u);   // main, rec(2), rec(1), rec(0)
@@ -1216,47 +1218,66 @@ TEST_F(Windows, AFrameBrowsersPopupActsOnItsCallsLocal) {
     auto* browser = shown ? dynamic_cast<SourcePane*>(shown->pane(0)) : nullptr;
     ASSERT_NE(browser, nullptr);
     ASSERT_EQ(shown->windowTitle(), "Frame Browser: rec.c");
-    const int loccol = browser->prefixcols() + int(std::string("        return rec(n - 1) + ").size()) + 1;
-    auto popup = [&](int id) {
+    const std::string line6 = "        return rec(n - 1) + loc + st.w[1];";
+    auto popup = [&](const char* word, int id) {
+        const int col = browser->prefixcols() + int(line6.find(word)) + 1;
         views->popupanswer = [id](QMenu&) { return id; };
-        QTest::mouseClick(browser, Qt::RightButton, Qt::NoModifier, cell(browser, 5, loccol));
+        QTest::mouseClick(browser, Qt::RightButton, Qt::NoModifier, cell(browser, 6, col));
         views->popupanswer = nullptr;
         QApplication::processEvents();
     };
     // no choice: nothing moves
-    popup(0);
+    popup("loc", 0);
     EXPECT_EQ(views->sources.selection.expr, "():loc");
     EXPECT_EQ(d->current, newest);
     // Monitor: that call's loc, the call now in scope
-    popup(902);
+    popup("loc", 902);
     EXPECT_EQ(d->current, 1);
     EXPECT_EQ(vekwindowstest::printedby(frame, "x loc"), "    loc = 20\n");
     ASSERT_EQ(d->monitors.size(), 1u);
     EXPECT_EQ(d->monitors[0].text, "():loc");
     sendcmd(frame, "move /b");
     EXPECT_EQ(vekwindowstest::printedby(frame, "x loc"), "    loc = 0\n");
-    // Update writes that call's loc, not the newest call's
-    std::string proposed;
+    // Update writes that call's loc, and that call's element, not the
+    // newest call's
+    std::string proposed, typed;
     formanswer() = [&](FormDialog& f) {
         proposed = f.field(0);
-        f.setfield(0, "77");
+        f.setfield(0, QString::fromStdString(typed));
         f.ok();
     };
-    popup(906);
-    formanswer() = nullptr;
+    typed = "77";
+    popup("loc", 906);
     EXPECT_EQ(proposed, "20");
     EXPECT_EQ(d->current, 1);
     EXPECT_EQ(vekwindowstest::printedby(frame, "x loc"), "    loc = 77\n");
     sendcmd(frame, "move /b");
-    EXPECT_EQ(vekwindowstest::printedby(frame, "x loc"), "    loc = 0\n");
+    typed = "5";
+    popup("st.w", 906);
+    EXPECT_EQ(views->sources.selection.expr, "():st.w[1]");
+    EXPECT_EQ(proposed, "102");
+    EXPECT_EQ(d->current, 1);
+    EXPECT_EQ(vekwindowstest::printedby(frame, "x st.w[1]"), "    st.w[1] = 5\n");
+    formanswer() = nullptr;
+    sendcmd(frame, "move /b");
+    EXPECT_EQ(vekwindowstest::printedby(frame, "x loc, st.w[1]"), "    loc = 0\n    st.w[1] = 100\n");
     sendcmd(frame, "move /u");
-    EXPECT_EQ(vekwindowstest::printedby(frame, "x loc"), "    loc = 10\n");
-    // once the call has returned, the browser's words are the function's
-    sendcmd(frame, "delete *");
-    sendcmd(frame, "break main()");
-    sendcmd(frame, "go");
-    popup(0);
-    EXPECT_EQ(views->sources.selection.expr, "rec():loc");
+    EXPECT_EQ(vekwindowstest::printedby(frame, "x loc, st.w[1]"), "    loc = 10\n    st.w[1] = 101\n");
+    // once the call has returned its locals are gone: the popup says so and
+    // acts on no other call
+    views->machine.host.openframe(3);   // the newest call's
+    QApplication::processEvents();
+    shown = dynamic_cast<vek::shell::HostWindow*>(frame.mdi()->activeSubWindow());
+    browser = shown ? dynamic_cast<SourcePane*>(shown->pane(0)) : nullptr;
+    ASSERT_NE(browser, nullptr);
+    for (int k = 0; k < 10 && d->frames.size() == 4; ++k) frame.dispatch(203);
+    ASSERT_EQ(d->frames.size(), 3u);
+    const size_t before = boxes.size();
+    popup("loc", 902);
+    EXPECT_TRUE(views->sources.selection.returned);
+    ASSERT_EQ(boxes.size(), before + 1);
+    EXPECT_NE(boxes.back().text.find("returned"), std::string::npos);
+    EXPECT_EQ(d->monitors.size(), 1u);
 }
 
 // A file's static picked in the main Source window is named with its file:

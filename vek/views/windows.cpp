@@ -200,6 +200,10 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
     // follows); a popup left without a choice leaves the scope as it was
     sources.onword = [this](const std::string& expr, const std::string& text, QPoint at,
                             Qt::KeyboardModifiers mods) {
+        if (sources.selection.returned) {
+            errorbox(frame_, "Frame Browser", "The call this window shows has returned: its locals are gone.");
+            return;
+        }
         const int call = sources.selection.call ? frameofcall(d_, sources.selection.call) : -1;
         if (call < 0 || call == d_.current) {
             wordpopup(expr, text, at, mods, sources.selection.file);

@@ -213,6 +213,20 @@ std::string sourceword(const std::string& line, int col) {
     return word;
 }
 
+std::string leadingname(const std::string& text) {
+    size_t n = 0;
+    while (n < text.size() && namechar(text[n])) ++n;
+    if (n == 0 || std::isdigit(uint8_t(text[0]))) return {};
+    for (size_t i = n; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!namechar(c) && c != '.' && c != '[' && c != ']' && !(c == '-' && i + 1 < text.size() && text[i + 1] == '>') &&
+            !(c == '>' && text[i - 1] == '-'))
+            return {};
+    }
+    if (n < text.size() && text[n] != '.' && text[n] != '[' && text[n] != '-') return {};
+    return text.substr(0, n);
+}
+
 std::string selectionexpr(const std::string& text, const std::string& func, bool funchasvar,
                           const std::string& file, bool filehasvar, bool mainwindow) {
     if (!func.empty() && funchasvar) return func + "():" + text;

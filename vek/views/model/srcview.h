@@ -66,6 +66,9 @@ std::string countmessage(uint32_t hits, int32_t cycles);
 // '$', '.', '[', ']' and "->"), "" for none or a number. In a declaration
 // ("float farr[4] = ...") the name alone: the brackets hold its bound.
 std::string sourceword(const std::string& line, int col);
+// The variable a word names: its leading name when the rest is members and
+// elements ("st" of "st.a[1]", "p" of "p->f"); empty for any other text.
+std::string leadingname(const std::string& text);
 
 // The expression a selection in a source line makes.
 std::string selectionexpr(const std::string& text, const std::string& func, bool funchasvar,

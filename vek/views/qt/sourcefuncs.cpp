@@ -64,19 +64,26 @@ SourceViews::Expression SourceViews::expression(const SourcePane& pane, int line
             uint32_t(line) <= f->lastline)
             func = f.get();
     const bool isfunc = findfunc(*debug, text, nullptr) != nullptr;
-    const bool local = func && !isfunc && funchasvar(func, text);
+    // the variable a word names: its leading name ("st" of st.a[1], p->f)
+    const std::string name = leadingname(text);
+    const bool local = func && !isfunc && !name.empty() && funchasvar(func, name);
     // "():" names the frame in scope and its calls outward, where "f():"
     // would be f's newest call; a frame browser's local is its call's,
-    // brought in scope while the call lasts
-    if (local && pane.kind() == kind::Frame && pane.call && callfunc && callfunc(pane.call) == func)
-        return {"():" + text, pane.call};
+    // brought in scope while the call lasts, and no other call's after
+    if (local && pane.kind() == kind::Frame && pane.call && callfunc) {
+        if (const FunctionRecord* called = callfunc(pane.call); called == func)
+            return {"():" + text, pane.call};
+        else if (!called)
+            return {"():" + text, pane.call, true};
+    }
     if (local && outercall && outercall() == func) return {"():" + text};
     // a file's static is named with its file in every window: another file
     // may have one of that name, and the frame in scope may be there
     bool filestatic = false;
     if (const FunctionRecord* scope = filescope(*file))
-        for (const VarRecord& v : scope->vars) filestatic |= v.name == text && v.sclass == sc::Fix;
-    return {selectionexpr(text, func ? func->name : std::string(), local, pane.file(), filehasvar(file, text),
+        for (const VarRecord& v : scope->vars) filestatic |= v.name == name && v.sclass == sc::Fix;
+    return {selectionexpr(text, func ? func->name : std::string(), local, pane.file(),
+                          !name.empty() && filehasvar(file, name),
                           pane.kind() == kind::Main && !filestatic)};
 }
 

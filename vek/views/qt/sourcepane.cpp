@@ -447,7 +447,7 @@ SourcePane* SourceViews::makewindow(const QString& title, uint16_t k, const std:
     pane->onselect = [this](SourcePane& p, int line, const std::string& text, QPoint at,
                             Qt::KeyboardModifiers mods) {
         Expression e = expression(p, line, text);
-        selection = {true, std::move(e.expr), text, p.hastext() ? p.file() : std::string(), e.call};
+        selection = {true, std::move(e.expr), text, p.hastext() ? p.file() : std::string(), e.call, e.returned};
         if (onword) onword(selection.expr, selection.text, at, mods);
     };
     pane->online = [this](SourcePane& p, int line, int id, QPoint at, Qt::KeyboardModifiers mods) {

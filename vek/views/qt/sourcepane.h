@@ -179,12 +179,14 @@ public:
         bool has = false;
         std::string expr, text, file;
         uint32_t call = 0;
+        bool returned = false;   // that call has returned: its locals are gone
     } selection;
     // The expression of a text selected in a line of a pane, and the call
     // it names a local of (0: the frame in scope's, or no local).
     struct Expression {
         std::string expr;
         uint32_t call = 0;
+        bool returned = false;
     };
     Expression expression(const SourcePane& pane, int line, const std::string& text) const;
     // The persistent popups of functions and variables (extensions add
