@@ -808,11 +808,24 @@ TEST_F(Windows, TheDataEventEditorWatchesTheChosenFilesStatic) {
         EXPECT_EQ(d->events[0]->address, 0x3004u);
         EXPECT_NE(d->eventcommand(*d->events[0]).find("other.c:cnt"), std::string::npos);
     }
-    // edited from the events browser, it stays on other.c's
+    // edited from the events browser, it opens with other.c chosen and its
+    // own variables listed, and stays on other.c's
     frame.dispatch(621);
     ASSERT_NE(views->events, nullptr);
-    formanswer() = [](FormDialog& f) { f.ok(); };
+    QString file, variable;
+    QStringList vars;
+    formanswer() = [&](FormDialog& f) {
+        QList<QComboBox*> choices = f.findChildren<QComboBox*>();
+        ASSERT_GE(choices.size(), 2);
+        file = choices[0]->currentText();
+        variable = choices[1]->currentText();
+        vars = items(choices[1]);
+        f.ok();
+    };
     QTest::mouseDClick(views->events.data(), Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier, QPoint(4, 2));
+    EXPECT_EQ(file, "other.c");
+    EXPECT_EQ(variable, "cnt");
+    EXPECT_EQ(vars, QStringList{"cnt"});
     ASSERT_EQ(d->events.size(), 1u);
     EXPECT_EQ(d->events[0]->address, 0x3004u);
 }
