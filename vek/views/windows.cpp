@@ -1085,7 +1085,7 @@ void ViewSet::togglemonitors() {
     };
     monitors->outside = [this](int id, const MonItem& m) {
         if (id == 350) {
-            updatevar(m.expr, monitors->clickpoint);
+            updatevar(m.expr, monitors->clickpoint, m.format);
             return;
         }
         // a register variable has no address: the box names its register
@@ -1157,15 +1157,15 @@ std::string ViewSet::capture(const std::string& line) {
     return out;
 }
 
-void ViewSet::updatevar(const std::string& name, QPoint at) {
-    // the field shows the value as eval prints it (in a format: "eval /x"),
-    // the text after its first '='; what Ok writes is the rule of
-    // UpdateDialogLogic
+void ViewSet::updatevar(const std::string& name, QPoint at, char shown) {
+    // the field shows the value as eval prints it (in a format: "eval /x";
+    // a string a window shows as one, as the string), the text after its
+    // first '='; what Ok writes is the rule of UpdateDialogLogic
     UpdateDialogLogic logic;
     logic.run = [this](const std::string& line) { return capture(line); };
     logic.write = [this](const std::string& line) { sendcmd(frame_, line); };
     logic.describe = updatetarget;
-    logic.open(name);
+    logic.open(name, shown);
     FormDialog f(&frame_, QString::fromStdString("Update  " + name));
     const int field = f.addfield(QString::fromStdString(name), QString::fromStdString(logic.field));
     f.addbutton("&Format", [this, field, &logic](FormDialog& x) {
