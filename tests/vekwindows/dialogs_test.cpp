@@ -92,6 +92,21 @@ const Format kFormats[] = {
 // string longer than the one there (strings only).
 enum class Edit { None, Typed, TooLong };
 
+// What a floating variable holds when the row starts: its own value, or
+// one that no number typed gives back (a NaN with bits of its own in the
+// fraction, an infinity), put in its bytes or registers before the row.
+struct Special {
+    const char* name;
+    uint32_t single;   // a float's bits
+    uint64_t twice;    // a double's
+    const char* shows; // what x prints of either
+};
+const Special kSpecials[] = {
+    {"NaN", 0x7fc00123u, 0x7ff8000000000123ull, "nan"},
+    {"+inf", 0x7f800000u, 0x7ff0000000000000ull, "inf"},
+    {"-inf", 0xff800000u, 0xfff0000000000000ull, "-inf"},
+};
+
 struct Row {
     Dialog dialog = Dialog::SourceUpdate;
     const Place* place = nullptr;
@@ -103,9 +118,12 @@ struct Row {
     bool watch = false, suspended = false;
     char access = 0;      // the break items: 'a', 'r' or 'w'
     bool entry = false;   // the Code Event Editor: On Entry, else Whole
+    const Special* special = nullptr;   // a floating variable's value put there first
+    bool browse = false;   // the event made is chosen in the events browser
     std::string name() const {
         std::string n = std::string(dialogname(dialog)) + " | " + kindname(place->kind) + " " +
                         (place->type ? place->type->ctype : "") + " " + place->path;
+        if (special) n += std::string(" = ") + special->name;
         if (format) n += std::string(" | ") + format->name;
         if (access) n += std::string(" | ") + access;
         if (dialog == Dialog::CodeEvent) n += entry ? " | On Entry" : " | Whole";
@@ -113,6 +131,7 @@ struct Row {
             n += " | file " + (file.empty() ? std::string("*.*") : file) + (watch ? " | Watchpoint" : " | Breakpoint") +
                  (suspended ? " Suspended" : " Active");
         n += edit == Edit::None ? " | OK unedited" : edit == Edit::Typed ? " | OK edited" : " | OK with a long string";
+        if (browse) n += " | chosen in the browser";
         return n;
     }
 };
@@ -168,41 +187,57 @@ bool reaches(Dialog d, const Place& p) {
 
 std::vector<Row> allrows(const Program& prog) {
     std::vector<Row> rows;
+    // a floating variable's own value, then each special one
+    auto values = [](const Place& p) {
+        std::vector<const Special*> v = {nullptr};
+        if (p.type && p.type->floating)
+            for (const Special& s : kSpecials) v.push_back(&s);
+        return v;
+    };
     for (int k = 0; k <= int(Dialog::CodeEvent); ++k)
         for (const Place& p : prog.places) {
             const Dialog d = Dialog(k);
             if (!reaches(d, p)) continue;
             if (d == Dialog::SourceBreak || d == Dialog::ProjectBreak) {
-                for (char access : {'a', 'r', 'w'}) {
-                    Row r;
-                    r.dialog = d, r.place = &p, r.access = access;
-                    rows.push_back(r);
-                }
+                for (char access : {'a', 'r', 'w'})
+                    for (bool browse : {false, true}) {
+                        Row r;
+                        r.dialog = d, r.place = &p, r.access = access, r.browse = browse;
+                        rows.push_back(r);
+                    }
             } else if (d == Dialog::Evaluate || d == Dialog::Monitor || d == Dialog::ProjectEvaluate ||
                        d == Dialog::ProjectMonitor) {
-                Row r;
-                r.dialog = d, r.place = &p;
-                rows.push_back(r);
+                for (const Special* special : values(p)) {
+                    Row r;
+                    r.dialog = d, r.place = &p, r.special = special;
+                    rows.push_back(r);
+                }
             } else if (d == Dialog::DataEvent || d == Dialog::CodeEvent) {
                 for (const std::string& file : {p.file, std::string()})
                     for (bool entry : {false, true})
                         for (bool watch : {false, true})
                             for (bool suspended : {false, true})
-                                for (Edit e : {Edit::None, Edit::Typed}) {
-                                    if (entry && d == Dialog::DataEvent) continue;
-                                    Row r;
-                                    r.dialog = d, r.place = &p, r.file = file, r.watch = watch,
-                                    r.suspended = suspended, r.edit = e, r.entry = entry;
-                                    rows.push_back(r);
-                                }
+                                for (Edit e : {Edit::None, Edit::Typed})
+                                    // (the browser: a row of each kind and status)
+                                    for (bool browse : {false, true}) {
+                                        if (entry && d == Dialog::DataEvent) continue;
+                                        if (browse && (e != Edit::None || !file.empty())) continue;
+                                        Row r;
+                                        r.dialog = d, r.place = &p, r.file = file, r.watch = watch,
+                                        r.suspended = suspended, r.edit = e, r.entry = entry, r.browse = browse;
+                                        rows.push_back(r);
+                                    }
             } else {
-                for (const Format& f : kFormats)
-                    for (Edit e : {Edit::None, Edit::Typed, Edit::TooLong}) {
-                        if (e == Edit::TooLong && !(instring(p) && f.letter == 's')) continue;
-                        Row r;
-                        r.dialog = d, r.place = &p, r.format = &f, r.edit = e;
-                        rows.push_back(r);
-                    }
+                for (const Special* special : values(p))
+                    for (const Format& f : kFormats)
+                        for (Edit e : {Edit::None, Edit::Typed, Edit::TooLong}) {
+                            if (e == Edit::TooLong && !(instring(p) && f.letter == 's')) continue;
+                            // (a special value: the text proposed for it, unedited)
+                            if (special && e != Edit::None) continue;
+                            Row r;
+                            r.dialog = d, r.place = &p, r.format = &f, r.edit = e, r.special = special;
+                            rows.push_back(r);
+                        }
             }
         }
     // float and double first
@@ -229,10 +264,35 @@ std::vector<Row> samplerows(const Program& prog) {
             d + "|format " + (r.format ? r.format->name : "") + (floating ? " floating" : ""),
             d + "|edit " + std::to_string(int(r.edit)),
             d + "|event " + r.file + std::to_string(r.watch) + std::to_string(r.suspended) + r.access,
+            d + "|special " + (r.special ? "yes" : ""),
+            std::string("special ") + (r.special ? r.special->name : ""),
+            d + "|browse " + std::to_string(r.browse),
         };
         bool fresh = false;
         for (const std::string& k : keys) fresh |= seen.insert(k).second;
         if (fresh) some.push_back(r);
+    }
+    return some;
+}
+
+// The sample of the optimized build: every dialog on a variable of each
+// way it lives (in a register, on the stack, at a fixed address), a float
+// or a double where it has one.
+std::vector<Row> optimizedrows(const Program& prog) {
+    std::vector<Row> some;
+    std::set<std::string> seen;
+    auto lives = [](const Place& p) {
+        switch (p.kind) {
+        case Kind::Register:
+        case Kind::RegParam: return "register";
+        case Kind::Local:
+        case Kind::StackParam: return "stack";
+        default: return "fixed";
+        }
+    };
+    for (const Row& r : allrows(prog)) {
+        const std::string d = dialogname(r.dialog);
+        if (seen.insert(d + "|lives " + lives(*r.place)).second) some.push_back(r);
     }
     return some;
 }
@@ -383,14 +443,14 @@ public:
     void SetUp() override {
         Windows::SetUp();
         // (the whole table only when asked for: no program built for nothing)
-        if (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) == "Whole" &&
-            !std::getenv("QV_DIALOGS_WHOLE"))
+        const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+        if (test.find("Whole") != std::string::npos && !std::getenv("QV_DIALOGS_WHOLE"))
             GTEST_SKIP() << "QV_DIALOGS_WHOLE not set";
         std::ofstream(src.file("a.c")) << prog.a;
         std::ofstream(src.file("b.c")) << prog.b;
         dir = src.path().string();
-        const std::string cmd = std::string(QVBUILD_PATH) + " +debug -o " + dir + "/prog.o " + dir + "/a.c " + dir +
-                                "/b.c >" + dir + "/prog.log 2>&1";
+        const std::string cmd = std::string(QVBUILD_PATH) + " " + build() + " -o " + dir + "/prog.o " + dir +
+                                "/a.c " + dir + "/b.c >" + dir + "/prog.log 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
         framep = &open(dir + "/prog.o");
         sendcmd(*framep, "break a.c:" + std::to_string(prog.stopline));
@@ -402,6 +462,11 @@ public:
         framep->dispatch(340);   // Monitors
     }
     vek::shell::MainWindow& frame() { return *framep; }
+    // The build the test's rows run on: Optimized... the optimizer's.
+    static std::string build() {
+        const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+        return test.rfind("Optimized", 0) == 0 ? "+debug -O" : "+debug";
+    }
     // What a command prints (the buffer emptied first, as between two
     // commands a user types).
     std::string capture(const std::string& line) {
@@ -619,7 +684,14 @@ public:
     std::string run(const Row& r) {
         if (r.dialog == Dialog::CodeEvent) return codeevent(r);
         const Place& p = *r.place;
-        const TargetState before = state();
+        const TargetState original = state();
+        if (r.special) {
+            if (const std::string f = putspecial(p, *r.special); !f.empty()) {
+                restore(original);
+                return f;
+            }
+        }
+        const TargetState before = r.special ? state() : original;
         const std::string was = shown(p.path);
         const Where w = where(p.path);
         const size_t boxes0 = boxes.size();
@@ -630,12 +702,33 @@ public:
                  r.dialog == Dialog::ProjectMonitor)
             fault = lookat(r, before);
         else fault = update(r, was, w, before);
-        if (!std::getenv("QV_DIALOGS_NORESTORE")) restore(before);
+        if (!std::getenv("QV_DIALOGS_NORESTORE")) restore(original);
         if (boxes.size() > boxes0 && fault.empty() && r.dialog != Dialog::Evaluate &&
             r.dialog != Dialog::ProjectEvaluate &&
             !(r.edit == Edit::TooLong))
             fault = "box " + boxes.back().caption + ": " + boxes.back().text;
         return fault;
+    }
+
+    // Puts a special value in the place's bytes (the target's order, high
+    // byte first) or registers (a double's high word in the first); x
+    // prints it so.
+    std::string putspecial(const Place& p, const Special& v) {
+        const Where w = where(p.path);
+        const bool single = std::string(p.type->ctype) == "float";
+        const uint64_t bits = single ? uint64_t(v.single) << 32 : v.twice;
+        if (!w.regs.empty()) {
+            if (w.regs.size() != (single ? 1u : 2u)) return "putting " + std::string(v.name) + ": registers";
+            d->s.target.regs.setreg(w.regs[0], uint32_t(bits >> 32));
+            if (!single) d->s.target.regs.setreg(w.regs[1], uint32_t(bits));
+        } else {
+            for (uint32_t i = 0; i < (single ? 4u : 8u); ++i)
+                d->s.target.mem.putbyte(w.from + i, uint8_t(bits >> (56 - 8 * i)));
+        }
+        sendcmd(frame(), "x g_i");   // (the windows show it)
+        if (const std::string now = shown(p.path); now != v.shows)
+            return "x prints " + now + " for " + v.name + " put there";
+        return "";
     }
 
     std::string update(const Row& r, const std::string& was, const Where& w, const TargetState& before) {
@@ -731,6 +824,8 @@ public:
             const std::string box = boxes.back().text;
             const std::string value = eval.substr(eval.find(" = ") == std::string::npos ? 0 : eval.find(" = "));
             if (box.find(value) == std::string::npos) fault += " box " + box + " for " + eval;
+            if (r.special && box.find(std::string(" = ") + r.special->shows) == std::string::npos)
+                fault += " box " + box + " for " + r.special->name;
             return fault;
         }
         if (d->monitors.size() != monitors0 + 1) return "no monitor" + fault;
@@ -753,6 +848,8 @@ public:
             const std::string value = shown(p.path);
             if (text.find(" = " + value) == std::string::npos && p.kind != Kind::Member && p.kind != Kind::Element)
                 fault += " window shows " + text + " for " + value;
+            if (r.special && text.find(std::string(" = ") + r.special->shows) == std::string::npos)
+                fault += " window shows " + text + " for " + r.special->name;
         }
         sendcmd(frame(), "delete /m *");
         return fault;
@@ -824,6 +921,7 @@ public:
             return w;
         };
         std::string fault = wrong(d->lastevent ? d->findnumber(d->lastevent) : nullptr);
+        if (r.browse) fault += chosenline(d->lastevent ? d->findnumber(d->lastevent) : nullptr);
         const std::string file = dir + "/events.in";
         sendcmd(frame(), "write /e " + file);
         if (!userevents(*d).empty()) sendcmd(frame(), "delete *");
@@ -849,7 +947,7 @@ public:
         if (!desk.fault.empty()) return desk.fault;
         // (only a variable of fixed place takes a data event)
         if (!refused.empty()) return p.filescope() ? "break item " + refused : "";
-        return eventmade(p, false, true, 1, r.access);
+        return eventmade(p, false, true, 1, r.access, r.browse);
     }
 
     // The Data Event Editor from the Events menu: the file, the variable,
@@ -880,13 +978,14 @@ public:
         desk.run(menuitem(806));
         if (!chose.empty()) return chose;
         if (!desk.fault.empty()) return desk.fault;
-        return eventmade(p, r.watch, !r.suspended, r.edit == Edit::Typed ? 3u : 1u, 0);
+        return eventmade(p, r.watch, !r.suspended, r.edit == Edit::Typed ? 3u : 1u, 0, r.browse);
     }
 
     // What is wrong with the event the dialog made last: it is on the
     // place, of that kind, state, count and access; write /e makes it again
     // and the event browser shows it as before.
-    std::string eventmade(const Place& p, bool watch, bool enabled, uint32_t count, char access) {
+    // (browse: and the events browser draws it chosen)
+    std::string eventmade(const Place& p, bool watch, bool enabled, uint32_t count, char access, bool browse) {
         const vek::EventRecord* e = d->lastevent ? d->findnumber(d->lastevent) : nullptr;
         std::string fault;
         if (!e) return "no event";
@@ -901,6 +1000,7 @@ public:
         if (e->watch != watch) fault += " watch " + std::to_string(e->watch);
         if (e->enabled != enabled) fault += " enabled " + std::to_string(e->enabled);
         if (e->count != count) fault += " count " + std::to_string(e->count);
+        if (browse) fault += chosenline(e);
         // write /e, the events deleted, the file read back: the same event
         const std::string file = dir + "/events.in";
         sendcmd(frame(), "write /e " + file);
@@ -927,11 +1027,62 @@ public:
         return fault;
     }
 
+    // The event chosen in the events browser with a right click on its
+    // line, as its popup opens over it: the line on the event's colour (its
+    // status's), its text white, every pixel of it.
+    std::string chosenline(const vek::EventRecord* e) {
+        const auto list = userevents(*d);
+        const auto at = std::find(list.begin(), list.end(), e);
+        if (!e || at == list.end()) return " browser: no event";
+        const int line = int(at - list.begin());
+        if (!views->events) frame().dispatch(621);
+        EventsPane* pane = views->events.data();
+        if (!pane) return " browser: not open";
+        frame().mdi()->setActiveSubWindow(vek::views::hostof(pane));
+        for (int n = 0; n < 3; ++n) QApplication::processEvents();
+        QImage image;
+        Desk desk;
+        desk.steps = {[&](QWidget* w) {
+            if (!qobject_cast<QMenu*>(w)) return false;
+            image = pane->grab().toImage();
+            QTest::keyClick(w, Qt::Key_Escape);
+            return true;
+        }};
+        const int height = pane->lineheight();
+        desk.run([&] { QTest::mouseClick(pane, Qt::RightButton, Qt::NoModifier, QPoint(4, line * height + height / 2)); });
+        std::string fault;
+        if (!desk.fault.empty()) fault = " browser: " + desk.fault;
+        if (pane->chosen() != e) fault += " browser: another event chosen";
+        const vek::shell::Colour c =
+            frame().config.colours[size_t(e->enabled ? vek::shell::Config::BkptOn : vek::shell::Config::BkptOff)];
+        const QColor bg(int(c & 0xff), int(c >> 8 & 0xff), int(c >> 16 & 0xff));
+        // (a long line runs on past the window's edge: the colour is the
+        // most of it)
+        int text = 0, white = 0, ground = 0;
+        for (int y = line * height; y < (line + 1) * height && y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor px = image.pixelColor(x, y);
+                if (px == bg) {
+                    ++ground;
+                    continue;
+                }
+                ++text;
+                white += px == QColor(Qt::white);
+            }
+        if (text < 20 || white != text || ground < text) {
+            std::ostringstream s;
+            s << " browser: chosen line " << white << " of " << text << " text pixels white, " << ground
+              << " pixels on " << bg.name().toStdString();
+            fault += s.str();
+        }
+        return fault;
+    }
+
     std::vector<std::string> runall(const std::vector<Row>& rows) {
         std::vector<std::string> faults;
         for (const Row& r : rows) {
             const std::string f = run(r);
-            if (!f.empty()) faults.push_back(r.name() + ": " + f);
+            if (!f.empty()) faults.push_back(build() + " | " + r.name() + ": " + f);
             boxes.clear();
         }
         return faults;
@@ -960,6 +1111,10 @@ void check(Dialogs& t, std::vector<Row> rows) {
 TEST_F(Dialogs, Sample) { check(*this, samplerows(prog)); }
 
 TEST_F(Dialogs, Whole) { check(*this, allrows(prog)); }
+
+TEST_F(Dialogs, OptimizedSample) { check(*this, optimizedrows(prog)); }
+
+TEST_F(Dialogs, OptimizedWhole) { check(*this, allrows(prog)); }
 
 }  // namespace
 
