@@ -193,6 +193,42 @@ TEST(UpdateDialog, TheTextProposedWritesNothing) {
     EXPECT_TRUE(updatewrites("0x42", " 0x41"));
 }
 
+// A string pointer that the window shows as a String proposes the string
+// (Ok on it writes nothing, a string typed goes through the pointer with
+// its NUL); shown otherwise, or not a string, it proposes the value.
+TEST(UpdateDialog, AStringShownAsOneProposesTheString) {
+    std::vector<std::string> ran;
+    UpdateDialogLogic d;
+    d.run = [&](const std::string& line) {
+        ran.push_back(line);
+        if (line == "eval /S p") return std::string("p = \"alpha\"\n");
+        return line.rfind("eval", 0) == 0 ? std::string("p = 0xfe0\n") : std::string();
+    };
+    bool string = true;
+    d.describe = [&](const std::string&) {
+        UpdateTarget t;
+        t.known = true;
+        t.type = (1u << 30) | 9;   // char *
+        t.string = string;
+        t.room = string ? 6 : 0;
+        return t;
+    };
+    d.open("p", 'S');
+    EXPECT_EQ(d.field, " \"alpha\"");
+    EXPECT_TRUE(d.ok());
+    EXPECT_EQ(ran, std::vector<std::string>{"eval /S p"});
+    d.field = "\"zz\"";
+    EXPECT_TRUE(d.ok());
+    EXPECT_EQ(ran.back(), "updat p=\"zz\",\"\\0\"");
+    for (const char shown : {'\0', 'x'}) {
+        d.open("p", shown);
+        EXPECT_EQ(d.field, " 0xfe0") << shown;
+    }
+    string = false;
+    d.open("p", 'S');
+    EXPECT_EQ(d.field, " 0xfe0");
+}
+
 TEST(UpdateDialog, FormatsThatShowTheValueWhole) {
     const uint32_t ptr = 1u << 30, arr = 3u << 30;
     const struct {

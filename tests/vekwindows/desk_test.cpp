@@ -134,6 +134,47 @@ TEST_F(Windows, ALayoutsIconicWindowsOpenMinimised) {
     EXPECT_EQ(frame.settings().read("LayOut", "Globals", ""), "YES");
 }
 
+// Every window of a saved layout comes back as the file has it (open,
+// minimised or closed) and is written back so at the next exit: three
+// starts give each key each value, beside the others in other states.
+// (The program's load stops in its start-up code, where no source line
+// is: that stop shows the Disassembly window, whatever the layout.)
+TEST_F(Windows, EveryWindowOfALayoutRoundTrips) {
+    struct Key {
+        const char* key;
+        int32_t id;
+    };
+    const Key keys[] = {{"Registers", 310}, {"Disassembly", 320}, {"Stack", 330}, {"Monitors", 340},
+                        {"Locals", 335},    {"Globals", 336},     {"Command", 300}};
+    const char* const values[] = {"YES", "ICONIC", "NO"};
+    for (size_t turn = 0; turn < 3; ++turn) {
+        std::string text = "[LayOut]\n";
+        for (size_t k = 0; k < std::size(keys); ++k)
+            text += std::string(keys[k].key) + "=" + values[(k + turn) % 3] + "\n";
+        if (views) {
+            views.reset();
+            shell.reset();
+            d.reset();
+            session.reset();
+        }
+        writeini(text);
+        auto& frame = open();
+        auto expected = [&](size_t k) -> std::string {
+            const std::string value = values[(k + turn) % 3];
+            return keys[k].id == 320 && value == "NO" ? "YES" : value;
+        };
+        for (size_t k = 0; k < std::size(keys); ++k) {
+            const std::string value = expected(k);
+            QMdiSubWindow* host = frame.viewhost(keys[k].id);
+            const std::string shown = !host ? "NO" : host->isMinimized() ? "ICONIC" : "YES";
+            EXPECT_EQ(shown, value) << keys[k].key;
+        }
+        frame.savelayout();
+        for (size_t k = 0; k < std::size(keys); ++k)
+            EXPECT_EQ(frame.settings().read("LayOut", keys[k].key, ""), expected(k)) << keys[k].key;
+    }
+}
+
 // A session names the debugger's own windows: another window whose title
 // begins like one of theirs (an aggregate "stackinfo") is none of them.
 TEST_F(Windows, ASessionTakesNoWindowOfALikeTitleForItsOwn) {

@@ -648,6 +648,40 @@ TEST_F(Windows, AMemoryMonitorKeepsTheFormatChosenForIt) {
     EXPECT_EQ(views->monitors->view()->topLevelItemCount(), 1);
 }
 
+// A `char *` monitor shown as a String: its Update proposes the string, as
+// the Locals and Globals windows do; Ok on it writes nothing, a string typed
+// goes through the pointer with its NUL.
+TEST_F(Windows, AStringMonitorsUpdateProposesTheString) {
+    auto& frame = open();
+    const char text[] = "hello";
+    for (uint32_t i = 0; i < sizeof text; ++i) session->target.mem.putbyte(0x2100 + i, uint8_t(text[i]));
+    sendcmd(frame, "monit (char *)0x2100");
+    ASSERT_NE(views->monitors, nullptr);
+    QTreeWidget* tree = views->monitors->view();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    views->monitors->command(349, tree->topLevelItem(0));   // Format, String
+    EXPECT_NE(tree->topLevelItem(0)->text(0).indexOf("\"hello\""), -1) << tree->topLevelItem(0)->text(0).toStdString();
+    std::string proposed;
+    auto updates = [&] {
+        return std::count_if(frame.journal.begin(), frame.journal.end(),
+                             [](const std::string& line) { return line.rfind("updat", 0) == 0; });
+    };
+    formanswer() = [&](FormDialog& f) {
+        proposed = f.field(0);
+        f.ok();
+    };
+    views->monitors->command(350, tree->topLevelItem(0));
+    EXPECT_EQ(QString::fromStdString(proposed).trimmed(), "\"hello\"");
+    EXPECT_EQ(updates(), 0);
+    formanswer() = [&](FormDialog& f) {
+        f.setfield(0, "\"hi\"");
+        f.ok();
+    };
+    views->monitors->command(350, tree->topLevelItem(0));
+    for (uint32_t i = 0; i < sizeof text; ++i)
+        EXPECT_EQ(session->target.mem.getbyte(0x2100 + i), uint8_t("hi\0lo"[i])) << i;
+}
+
 // A monitor deleted in the Monitors window and made again (by monit, or the
 // popup of a source word) is shown again at once.
 TEST_F(Windows, AMonitorDeletedInTheWindowShowsWhenMadeAgain) {
@@ -808,11 +842,24 @@ TEST_F(Windows, TheDataEventEditorWatchesTheChosenFilesStatic) {
         EXPECT_EQ(d->events[0]->address, 0x3004u);
         EXPECT_NE(d->eventcommand(*d->events[0]).find("other.c:cnt"), std::string::npos);
     }
-    // edited from the events browser, it stays on other.c's
+    // edited from the events browser, it opens with other.c chosen and its
+    // own variables listed, and stays on other.c's
     frame.dispatch(621);
     ASSERT_NE(views->events, nullptr);
-    formanswer() = [](FormDialog& f) { f.ok(); };
+    QString file, variable;
+    QStringList vars;
+    formanswer() = [&](FormDialog& f) {
+        QList<QComboBox*> choices = f.findChildren<QComboBox*>();
+        ASSERT_GE(choices.size(), 2);
+        file = choices[0]->currentText();
+        variable = choices[1]->currentText();
+        vars = items(choices[1]);
+        f.ok();
+    };
     QTest::mouseDClick(views->events.data(), Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier, QPoint(4, 2));
+    EXPECT_EQ(file, "other.c");
+    EXPECT_EQ(variable, "cnt");
+    EXPECT_EQ(vars, QStringList{"cnt"});
     ASSERT_EQ(d->events.size(), 1u);
     EXPECT_EQ(d->events[0]->address, 0x3004u);
 }

@@ -124,7 +124,7 @@ struct LayoutRow {
     const char* key;
     int32_t id;
 };
-constexpr LayoutRow kRestoreOrder[] = {{"Registers", 310}, {"Disassembly", 320}, {"Stack", 330},
+constexpr LayoutRow kRestoreOrder[] = {{"Registers", 310}, {"Disassembly", 320}, {"Stack", 330}, {"Monitors", 340},
                                        {"Locals", 335},    {"Globals", 336},     {"Command", 300}};
 // The windows with a rectangle of their own in the settings, by the
 // command that opens each.

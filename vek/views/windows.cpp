@@ -854,13 +854,16 @@ void ViewSet::symbolbrowser() {
 void ViewSet::dataevent(int number) {
     // the files, then "*.*" for them all; the file-scope variables of the
     // file chosen, in list order, each named with its file: a static of one
-    // name may live in several files, and the event is on the one chosen
+    // name may live in several files, and the event is on the one chosen.
+    // An event on a file's static opens with that file chosen, so that the
+    // user sees whose it is.
     std::vector<const FileRecord*> files;
     for (const FileRecord* file : listedfiles(d_.di()))
         if (!file->funcs.empty()) files.push_back(file);
     struct FileVar {
         std::string name, qualified;
         const VarRecord* var = nullptr;
+        size_t file = 0;
     };
     auto variablesof = [&files](size_t which) {
         std::vector<FileVar> vars;
@@ -868,7 +871,7 @@ void ViewSet::dataevent(int number) {
             if (which < files.size() && k != which) continue;
             for (const VarRecord& v : files[k]->funcs.back()->vars)
                 if (v.sclass != sc::TType && v.sclass != sc::TLabel && v.sclass != sc::TGLabel && !v.name.empty())
-                    vars.push_back({v.name, files[k]->name + ":" + v.name, &v});
+                    vars.push_back({v.name, files[k]->name + ":" + v.name, &v, k});
         }
         return vars;
     };
@@ -881,6 +884,7 @@ void ViewSet::dataevent(int number) {
     const EventRecord* old = number ? d_.findnumber(number) : nullptr;
     char access = 'A';
     int chosen = -1;
+    size_t filechosen = files.size();
     if (old) {
         const std::string line = d_.eventcommand(*old);
         if (size_t t = line.find("/T:"); t != std::string::npos && t + 3 < line.size()) access = line[t + 3];
@@ -891,7 +895,16 @@ void ViewSet::dataevent(int number) {
         for (size_t i = 0; i < vars.size() && chosen < 0; ++i)
             if (vars[i].qualified == old->text || (vars[i].name == old->text && vars[i].var == old->named))
                 chosen = int(i);
-        if (chosen < 0) vars.insert(vars.begin(), FileVar{old->text, old->text});
+        if (chosen < 0) {
+            vars.insert(vars.begin(), FileVar{old->text, old->text});
+        } else if (const FileVar& on = vars[size_t(chosen)];
+                   on.qualified == old->text || (on.var && on.var->sclass == sc::Fix)) {
+            filechosen = on.file;
+            const VarRecord* var = on.var;
+            vars = variablesof(filechosen);
+            for (size_t i = 0; i < vars.size(); ++i)
+                if (vars[i].var == var) chosen = int(i);
+        }
     }
     chosen = std::max(chosen, 0);
     if (vars.empty()) {
@@ -902,7 +915,7 @@ void ViewSet::dataevent(int number) {
     for (const FileRecord* file : files) filenames << QString::fromStdString(file->name);
     filenames << QStringLiteral("*.*");
     FormDialog f(&frame_, "Data Event Editor");
-    const int file = f.addchoice("File", filenames, int(files.size()));
+    const int file = f.addchoice("File", filenames, int(filechosen));
     const int variable = f.addchoice("Variable", namesof(vars), chosen);
     const int kind = f.addradios({"&Breakpoint", "&Watchpoint"}, old && old->watch ? 1 : 0);
     const int status = f.addchoice("Status", {"Active", "Suspended"}, old && !old->enabled ? 1 : 0);
@@ -1076,7 +1089,7 @@ void ViewSet::togglemonitors() {
     };
     monitors->outside = [this](int id, const MonItem& m) {
         if (id == 350) {
-            updatevar(m.expr, monitors->clickpoint);
+            updatevar(m.expr, monitors->clickpoint, m.format);
             return;
         }
         // a register variable has no address: the box names its register
@@ -1148,15 +1161,15 @@ std::string ViewSet::capture(const std::string& line) {
     return out;
 }
 
-void ViewSet::updatevar(const std::string& name, QPoint at) {
-    // the field shows the value as eval prints it (in a format: "eval /x"),
-    // the text after its first '='; what Ok writes is the rule of
-    // UpdateDialogLogic
+void ViewSet::updatevar(const std::string& name, QPoint at, char shown) {
+    // the field shows the value as eval prints it (in a format: "eval /x";
+    // a string a window shows as one, as the string), the text after its
+    // first '='; what Ok writes is the rule of UpdateDialogLogic
     UpdateDialogLogic logic;
     logic.run = [this](const std::string& line) { return capture(line); };
     logic.write = [this](const std::string& line) { sendcmd(frame_, line); };
     logic.describe = updatetarget;
-    logic.open(name);
+    logic.open(name, shown);
     FormDialog f(&frame_, QString::fromStdString("Update  " + name));
     const int field = f.addfield(QString::fromStdString(name), QString::fromStdString(logic.field));
     f.addbutton("&Format", [this, field, &logic](FormDialog& x) {

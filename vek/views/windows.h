@@ -109,7 +109,7 @@ public:
     FormatStore formats;
     // The update dialog of an expression, placed at the point the user
     // clicked: "updat name=value" on OK.
-    void updatevar(const std::string& name, QPoint at);
+    void updatevar(const std::string& name, QPoint at, char shown = 0);
 
 private:
     void checkload();

@@ -69,10 +69,14 @@ std::string afterequal(const std::string& out) {
 }
 }  // namespace
 
-void UpdateDialogLogic::open(const std::string& e) {
+void UpdateDialogLogic::open(const std::string& e, char shown) {
     expr = e;
     target = describe ? describe(e) : UpdateTarget{};
     if (target.known) formats = updateformats(target.type);
+    if (target.string && offersformat(formats, shown) && (shown == 'S' || shown == 's')) {
+        format('S');
+        return;
+    }
     // (a floating value as the text that reads back as it: eval's ten
     // digits would round it)
     field = !target.exact.empty() ? target.exact : afterequal(run ? run("eval " + e) : "");

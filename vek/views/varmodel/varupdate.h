@@ -53,7 +53,9 @@ struct UpdateDialogLogic {
     std::function<void(const std::string& why)> refuse;
     std::string expr, field, proposed, formats = "cbodxuS";
     UpdateTarget target;
-    void open(const std::string& e);
+    // shown: the format letter the window shows the value in; a string
+    // shown as one ('S') proposes the string, which a string typed replaces
+    void open(const std::string& e, char shown = 0);
     // A format the dialog does not offer changes nothing.
     void format(char letter);
     // "&Ok": false with an empty field or a text refused (the dialog stays);
