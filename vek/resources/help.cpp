@@ -32,7 +32,7 @@ constexpr HelpRow kCommands[] = {
     {"frame", "Lists the line where each caller waits (nothing when the stop is in main)."},
     {"stack, wstack", "Lists the active calls; wstack opens the Stack window."},
     {"regs, r, wregs", "Shows the registers; wregs opens the Registers window."},
-    {"vars, v", "Lists the variables of the current function."},
+    {"vars, v", "Opens a browser of the current function's variables (in the windows; nothing with -c)."},
     {"files, funcs [/v]", "Lists the source files or the functions."},
     {"print [/a] [/p] file:line[:line]", "Lists source lines with their code and counts."},
     {"perf [/z]", "Shows (or zeroes) the performance analysis."},

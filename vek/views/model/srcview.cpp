@@ -105,6 +105,29 @@ bool namechar(char c) { return std::isalnum(uint8_t(c)) || c == '_' || c == '$';
 
 const char* const statementwords[] = {"return", "else", "case", "goto", "do", "sizeof"};
 
+bool tagword(const std::string& w) { return w == "struct" || w == "union" || w == "enum"; }
+
+// Whether the brace body closed at close is a struct, union or enum's
+// ("struct S { float f; } a[2]": a's brackets hold its bound).
+bool typebody(const std::string& line, size_t close) {
+    size_t p = close;
+    for (int depth = 0; p > 0; --p) {
+        const char c = line[p - 1];
+        if (c == '}') ++depth;
+        if (c == '{' && depth-- == 0) break;
+    }
+    if (p == 0) return false;
+    --p;
+    auto word = [&] {
+        while (p > 0 && (line[p - 1] == ' ' || line[p - 1] == '\t')) --p;
+        const size_t end = p;
+        while (p > 0 && namechar(line[p - 1])) --p;
+        return line.substr(p, end - p);
+    };
+    const std::string w = word();
+    return tagword(w) || (!w.empty() && tagword(word()));
+}
+
 // Whether the comma at comma separates declarators: outside every
 // bracket, parenthesis and brace, after a statement that begins with a
 // type's words and a name ("static char *a", not "x = f(a" nor "{1").
@@ -145,11 +168,19 @@ bool declaredbefore(const std::string& line, size_t comma) {
         if (first == w) return false;
     for (;;) {
         while (p < comma && (line[p] == ' ' || line[p] == '\t' || line[p] == '*')) ++p;
+        if (p < comma && line[p] == '{' && tagword(first)) {
+            // a struct, union or enum's body: its declarator follows it
+            for (int depth = 0; p < comma; ++p)
+                if (line[p] == '{') ++depth;
+                else if (line[p] == '}' && --depth == 0) break;
+            ++p;
+            continue;
+        }
         if (name().empty()) return false;
         // a declarator follows its type's words: what comes next ends it
         while (p < comma && (line[p] == ' ' || line[p] == '\t')) ++p;
         if (p == comma || line[p] == '=' || line[p] == '[') return true;
-        if (!namechar(line[p]) && line[p] != '*') return false;
+        if (!namechar(line[p]) && line[p] != '*' && line[p] != '{') return false;
     }
 }
 
@@ -179,6 +210,7 @@ bool declarator(const std::string& line, size_t start, const std::string& word, 
     }
     // a later declarator of a declaration list: "char a[4] = "x", b[4];"
     if (p > 0 && line[p - 1] == ',') return declaredbefore(line, p - 1);
+    if (p > 0 && line[p - 1] == '}') return typebody(line, p - 1);
     const size_t end = p;
     while (p > 0 && namechar(line[p - 1])) --p;
     if (p == end || std::isdigit(uint8_t(line[p]))) return false;
