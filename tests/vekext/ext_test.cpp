@@ -398,8 +398,8 @@ TEST(Exports, MenusPathsAndSettings) {
             return std::string(std::istreambuf_iterator<char>(in), {});
         };
         const std::string before = settings();
-        EXPECT_EQ(VekWriteProfileString("Audit]Sec\n[Options", "Path", "/evil"), 0);
-        EXPECT_EQ(VekWriteProfileString("AuditSec", "k=2", "x"), 0);
+        EXPECT_EQ(VekWriteProfileString("Ext]Sec\n[Options", "Path", "/evil"), 0);
+        EXPECT_EQ(VekWriteProfileString("ExtSec", "k=2", "x"), 0);
         EXPECT_EQ(settings(), before);
     }
 

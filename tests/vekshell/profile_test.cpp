@@ -55,7 +55,7 @@ TEST(ShellProfile, RefusesNamesThatWouldNotReadBack) {
         const char* section;
         const char* key;
     };
-    const Name refused[] = {{"Audit]Sec\n[Options", "Path"}, {"A\nB", "k"},  {"A\rB", "k"}, {"A]", "k"},
+    const Name refused[] = {{"Ext]Sec\n[Options", "Path"}, {"A\nB", "k"},  {"A\rB", "k"}, {"A]", "k"},
                             {" A", "k"},                     {"A\t", "k"},   {"A", "k=2"},  {"A", "k\nx=1"},
                             {"A", ";k"},                     {"A", "[B]"},   {"A", " k"},   {"A", "k "}};
     qvtest::Scratch s("profile");

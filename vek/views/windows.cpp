@@ -195,9 +195,10 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
     };
     sources.debug = &d_.di();
     // a frame browser's local: its call is brought in scope, as `move`
-    // would, when an item acts on it (Evaluate, Monitor, Update and the
-    // data events then name that call's variable, and every window
-    // follows); a popup left without a choice leaves the scope as it was
+    // would, when an item acts on it (Evaluate, Monitor and Update then
+    // name that call's variable, and every window follows); a popup left
+    // without a choice leaves the scope as it was; a call that has
+    // returned has no locals to act on
     sources.onword = [this](const std::string& expr, const std::string& text, QPoint at,
                             Qt::KeyboardModifiers mods) {
         if (sources.selection.returned) {
