@@ -33,7 +33,7 @@
 #                   (compound) floats
 #   place.sums.0    fixed shapes: (x + 0.5f) + (y + z), ten products in
 #                   one sum, eight float and double calls in one sum
-#   place.sums.N    sums and products of 2 to 16 terms (seeded by N): mixed
+#   place.sums.N    sums and products of 2 to 16 terms (drawn from N): mixed
 #                   places, float and double, calls among the terms, groups
 #                   in parentheses, values that show a regrouping (1e8f,
 #                   -1e8f, 1, 0.5, -0.0, NaN, infinities, denormals), some
@@ -599,10 +599,11 @@ def fixedsums():
     ]
 
 
-def sums(prog, seed, count, shapes=()):
-    """Adds to prog `count` random sums and products (random.Random(seed)),
-    each called with four rows of values, after the given fixedsums shapes."""
-    rnd = random.Random(seed)
+def sums(prog, start, count, shapes=()):
+    """Adds to prog `count` random sums and products (drawn by
+    random.Random(start)), each called with four rows of values, after the
+    given fixedsums shapes."""
+    rnd = random.Random(start)
     for m in range(count + len(shapes)):
         prod = rnd.random() < 0.3
         nterms = rnd.randint(2, 16)
