@@ -119,24 +119,25 @@ constexpr ColourChoice kColourChoices[] = {
     {425, Config::Typedefs, 17},    {426, Config::Search, 18},
 };
 
-// Layout keys with the command that opens each window, in restore order.
+// The windows a layout keeps: the key of each, the command that opens it
+// and its rectangle in the settings, in the order the settings list them.
 struct LayoutRow {
     const char* key;
     int32_t id;
-};
-constexpr LayoutRow kRestoreOrder[] = {{"Registers", 310}, {"Disassembly", 320}, {"Stack", 330}, {"Monitors", 340},
-                                       {"Locals", 335},    {"Globals", 336},     {"Command", 300}};
-// The windows with a rectangle of their own in the settings, by the
-// command that opens each.
-struct RectSlot {
-    int32_t id;
     Window window;
 };
-constexpr RectSlot kRectSlots[] = {{300, Window::Cmd},   {310, Window::Reg},    {320, Window::Disa},
-                                   {330, Window::Stack}, {340, Window::Mon},    {335, Window::Locals},
-                                   {336, Window::Globals}};
-constexpr LayoutRow kSaveOrder[] = {{"Registers", 310}, {"Command", 300}, {"Locals", 335},    {"Globals", 336},
-                                    {"Stack", 330},     {"Monitors", 340}, {"Disassembly", 320}};
+constexpr LayoutRow kLayoutRows[] = {{"Registers", 310, Window::Reg},  {"Command", 300, Window::Cmd},
+                                     {"Locals", 335, Window::Locals},  {"Globals", 336, Window::Globals},
+                                     {"Stack", 330, Window::Stack},    {"Monitors", 340, Window::Mon},
+                                     {"Disassembly", 320, Window::Disa}};
+// The order they open in at a start.
+constexpr int32_t kRestoreOrder[] = {310, 320, 330, 340, 335, 336, 300};
+
+const LayoutRow& layoutrow(int32_t id) {
+    for (const LayoutRow& row : kLayoutRows)
+        if (row.id == id) return row;
+    return kLayoutRows[0];
+}
 
 }  // namespace
 
@@ -716,7 +717,7 @@ void MainWindow::saveconfiguration() {
 
 void MainWindow::savelayout() {
     settings_.write("LayOut", "Save", saveonexit ? "YES" : "NO");
-    for (const LayoutRow& row : kSaveOrder) {
+    for (const LayoutRow& row : kLayoutRows) {
         Shown shown = Shown::No;
         if (row.id == 300) {
             if (cmdhost_) shown = cmdhost_->isMinimized() ? Shown::Iconic : Shown::Yes;
@@ -733,7 +734,8 @@ void MainWindow::savelayout() {
 void MainWindow::restorelayout() {
     bool save = parseshown(settings_.read("LayOut", "Save", "")) == Shown::Yes;
     if (save != saveonexit) dispatch(112);
-    for (const LayoutRow& row : kRestoreOrder) {
+    for (int32_t id : kRestoreOrder) {
+        const LayoutRow& row = layoutrow(id);
         Shown shown = parseshown(settings_.read("LayOut", row.key, ""));
         if (shown == Shown::No) continue;
         if (row.id == 300) {
@@ -937,8 +939,8 @@ void MainWindow::mdiupdate() {
 }
 
 Rect* MainWindow::ownrect(const QMdiSubWindow* child) {
-    for (const RectSlot& slot : kRectSlots)
-        if (viewhost(slot.id) == child) return &config.rect(slot.window);
+    for (const LayoutRow& row : kLayoutRows)
+        if (viewhost(row.id) == child) return &config.rect(row.window);
     return nullptr;
 }
 
