@@ -648,8 +648,17 @@ RegSet emittemplate(Gen& G, GenNode* n, const Row* row, RegSet s) {
         R->flags |= NF_OWNSREG | NF_RELEASEAFTER;
     }
     if (L->loc.reg & kPushedBit) {
-        s = popvalue(G, L, s, L->flags & (NF_RELEASEAFTER | NF_RELEASED), n);
+        // a pushed address comes off the stack here for good: the result is
+        // the place it points to, in the register it is popped into, which
+        // the result owns unless the value is not needed
+        bool addr = L->loc.reg == (kPushedBit | kPushedAddr);
+        bool release = L->flags & NF_RELEASEAFTER;
+        s = popvalue(G, L, s, addr ? 1 : L->flags & (NF_RELEASEAFTER | NF_RELEASED), n);
         if (!setvalid(s)) return failset();
+        if (addr && !release) {
+            L->flags &= ~uint32_t{NF_RELEASEAFTER};
+            n->flags |= NF_OWNSREG;
+        }
         n->loc.reg = L->loc.reg;
         n->loc.indir = L->loc.indir;
         n->loc.offset = L->loc.offset;
