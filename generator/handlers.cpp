@@ -40,12 +40,13 @@ Field field(const GenNode* o) {
 
 uint32_t fieldvalue(const Field& f, uint32_t c) { return f.width >= 32 ? c : (c << f.pos) & f.mask; }
 
-// The right operand becomes the constant v in a register of its own.
+// The right operand becomes the constant v in a register of its own. Only
+// its place changes: its tree fields stay the constant written, which the
+// next order tried reads again when this one is rolled back.
 bool forceconst(Gen& G, GenNode* r, uint32_t v, RegSet& free) {
     r->loc = Location{};
     r->loc.type = ir::T_UINT;
     r->loc.offset = static_cast<int32_t>(v);
-    r->value = static_cast<int32_t>(v);
     r->flags = 0;
     free = forceloc(G, r, W_RELEASE | LK_REG, free, ir::T_UINT);
     return setvalid(free);
