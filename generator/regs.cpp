@@ -586,6 +586,33 @@ RegSet forceloc(Gen& G, GenNode* n, uint32_t k, RegSet s, uint8_t t) {
 
 // ---- pushes and pops ----
 
+namespace {
+
+// A base-plus-index location becomes one register: the index is added to
+// whichever of the two the node owns, and the other goes back to s.
+bool foldindex(Gen& G, GenNode* n, RegSet& s) {
+    Location& l = n->loc;
+    uint8_t into;
+    if (n->flags & NF_OWNSREG) {
+        emit(G, " add " + genregname(l.reg) + "," + genregname(l.index) + ";", 2);
+        into = l.reg;
+    } else if (n->flags & NF_OWNSINDEX) {
+        emit(G, " add " + genregname(l.index) + "," + genregname(l.reg) + ";", 2);
+        into = l.index;
+    } else {
+        return false;
+    }
+    cacheforget(G, into);
+    ownregs(n, &s, 1);
+    l.reg = into;
+    l.index = 0;
+    n->flags = (n->flags & ~uint32_t{NF_OWNSINDEX}) | NF_OWNSREG;
+    ownregs(n, &s, 0);
+    return true;
+}
+
+}  // namespace
+
 RegSet pushvalue(Gen& G, GenNode* n, uint32_t k, RegSet s) {
     Location& l = n->loc;
     uint8_t reg = l.reg & 0x7F;
@@ -599,8 +626,14 @@ RegSet pushvalue(Gen& G, GenNode* n, uint32_t k, RegSet s) {
     }
     if (inreg && !(k & LK_MEMREG)) {
         if (!ownregs(n, nullptr, 0)) return failset();
+        // an address of a base and an index (a structure's place) is one
+        // word once they are added: into the register the node owns
         // a bound value's register stays taken while references to it remain
-        if (setin(G.ex.cseregs, reg)) return failset();
+        if (setin(G.ex.cseregs, reg) || (l.index && setin(G.ex.cseregs, l.index))) return failset();
+        if (l.index) {
+            if (!foldindex(G, n, s)) return failset();
+            reg = l.reg;
+        }
         if (ispair(reg)) {
             emit(G, " stwu " + genregname(static_cast<uint8_t>(reg - 60)) + ",-4(r1); stwu " +
                         genregname(static_cast<uint8_t>(reg - 61)) + ",-4(r1);", 8);
@@ -625,20 +658,9 @@ RegSet pushvalue(Gen& G, GenNode* n, uint32_t k, RegSet s) {
     }
     if (!isreg(reg)) return failset();
     // memory through a register: its address is pushed
-    uint8_t base = reg;
-    if (l.index) {
-        if (n->flags & NF_OWNSREG) {
-            emit(G, " add " + genregname(base) + "," + genregname(l.index) + ";", 2);
-        } else if (n->flags & NF_OWNSINDEX) {
-            emit(G, " add " + genregname(l.index) + "," + genregname(base) + ";", 2);
-            base = l.index;
-        } else {
-            return failset();
-        }
-        cacheforget(G, base);
-    }
+    if (l.index && !foldindex(G, n, s)) return failset();
+    uint8_t base = l.reg;
     ownregs(n, &s, 1);
-    l.index = 0;
     emit(G, " stwu " + genregname(base) + ",-4(r1);", 4);
     G.ex.framebase += 4;
     l.reg = kPushedBit | kPushedAddr;
