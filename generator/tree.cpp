@@ -358,9 +358,11 @@ GenNode* finish(Gen& G, GenNode* n, const NodeType& nt, bool isleaf) {
                 while (r->op == ir::O_COMMA) r = r->right;
                 // the call writes its result straight into the place assigned;
                 // with debug output into its own area, copied after the call,
-                // so that the place keeps its value while the call runs
+                // so that the place keeps its value while the call runs; and
+                // so when the place's address needs a call of its own, which
+                // cannot run while the arguments are in their registers
                 if ((r->op == ir::O_CALL || r->op == ir::O_CALLARGS) && r->place && r->place->storage == kFrameTemp &&
-                    !G.hdr.debug) {
+                    !G.hdr.debug && !hascall(n->left)) {
                     r->place = n->left;
                     n = n->right;
                 } else {
