@@ -545,8 +545,12 @@ ExprNode* addressof(Parser& P, ExprNode* e, bool implicit) {
         return p;
     }
     if (x->op != opc::Leaf) {
+        // a structure value that is not an object (a call's result, an
+        // assignment's, a conditional's or a comma's) is reached through the
+        // address the code generator keeps it at: its member is read there
         uint16_t c = tcode(x);
-        if (!(x->op == opc::Call && (c == ty::Struct || c == ty::Union))) putdiag(P, "invalid address expression");
+        bool value = x->op == opc::Call || x->op == tok::Assign || x->op == opc::Cond || x->op == opc::Comma;
+        if (!(value && (c == ty::Struct || c == ty::Union))) putdiag(P, "invalid address expression");
         e->type = pointerto(P, x->type, 0);
         return e;
     }
