@@ -1,8 +1,9 @@
 // Programs built as a user builds them, in the builds a corpus program
-// does not meet: the call-argument program of the corpus with debug
-// information, without and with the optimizer; sources whose names need
-// quotes in the assembly text, stopped at in the debugger; and a function
-// that names more objects than its address table holds.
+// does not meet: the call-argument and chained-assignment programs of the
+// corpus with debug information, without and with the optimizer; sources
+// whose names need quotes in the assembly text, stopped at in the
+// debugger; and a function that names more objects than its address table
+// holds.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -31,15 +32,18 @@ protected:
 };
 
 TEST_F(Builds, CallArgumentsWithDebugInformation) {
-    fs::copy_file(fs::path(E2E_DIR) / "progs" / "callargs.c", dir / "callargs.c");
     fs::copy_file(fs::path(E2E_DIR) / "progs" / "e2e.h", dir / "e2e.h");
-    for (std::vector<std::string> options : {std::vector<std::string>{"+debug"}, {"+debug", "-O"}}) {
-        SCOPED_TRACE(options.back());
-        options.insert(options.end(), {"-o", path("prog.o"), path("callargs.c")});
-        ASSERT_EQ(qvbuild(options), 0) << errors;
-        EXPECT_NE(values({"result"}).find("result = 0\n"), std::string::npos)
-            << "a nonzero result is the line of the first failed check\n"
-            << host.out;
+    // (chained: values kept while a call computes the place they go to)
+    for (const std::string name : {"callargs", "chained"}) {
+        fs::copy_file(fs::path(E2E_DIR) / "progs" / (name + ".c"), dir / (name + ".c"));
+        for (std::vector<std::string> options : {std::vector<std::string>{"+debug"}, {"+debug", "-O"}}) {
+            SCOPED_TRACE(name + " " + options.back());
+            options.insert(options.end(), {"-o", path("prog.o"), path(name + ".c")});
+            ASSERT_EQ(qvbuild(options), 0) << errors;
+            EXPECT_NE(values({"result"}).find("result = 0\n"), std::string::npos)
+                << "a nonzero result is the line of the first failed check\n"
+                << host.out;
+        }
     }
 }
 
