@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # check.py [--known FILE] BIN OP [MODE...]: the expression-shape program of operator OP
-# (gen.py: also a table conv.*, float.*, bitfield.*, place.* or a call-shape
-# program calls.N; a program may have a second file, prog2.c) built by qvbuild in each MODE (plain, optimized, no_cse,
+# (gen.py: also a table conv.*, float.*, bitfield.*, place.*, fold.*, a
+# call-shape program calls.N or a chain program chains.*; a program may
+# have a second file, prog2.c) built by qvbuild in each MODE (plain, optimized, no_cse,
 # debug, debug_optimized; by default the first three, and for the tables
 # and the call shapes plain, optimized, debug and debug_optimized) and run on the
 # simulator, against the same program built by the PowerPC cross compiler
@@ -24,7 +25,7 @@ MODES = {'plain': [], 'optimized': ['-O'], 'no_cse': ['-g-nc'], 'debug': ['+debu
          'debug_optimized': ['+debug', '-O']}
 
 
-FOURBUILDS = ('conv.', 'calls.', 'float.', 'bitfield.', 'place.', 'fold.')
+FOURBUILDS = ('conv.', 'calls.', 'float.', 'bitfield.', 'place.', 'fold.', 'chains.')
 
 
 def defaultmodes(op):
@@ -237,4 +238,5 @@ def main():
         shutil.rmtree(d, ignore_errors=True)
 
 
-sys.exit(main())
+if __name__ == '__main__':
+    sys.exit(main())

@@ -23,6 +23,8 @@
 #                              the program's second file)
 #   gen.py --list-place        the place tables
 #   gen.py fold.T DIR          a fold table (folds.py: f, d, i, sample)
+#   gen.py chains.WHICH DIR    chained and used assignments (chains.py:
+#                              sample, pairs.K, N, struct, struct.N)
 import os
 import re
 import sys
@@ -1173,6 +1175,15 @@ def main():
             return 2
         calls.write(list(range(int(m.group(1)), int(m.group(2) or m.group(1)) + 1)), variant == '', sys.argv[2],
                     writeprogram)
+        return 0
+    if sys.argv[1].startswith('chains.'):
+        import chains
+        which = sys.argv[1][7:]
+        if not chains.known(which):
+            print('gen.py: no chain program %s (chains.sample, chains.pairs.K, chains.N, chains.struct, '
+                  'chains.struct.N)' % sys.argv[1], file=sys.stderr)
+            return 2
+        chains.generate(which).write(sys.argv[2], writeprogram)
         return 0
     if sys.argv[1] == 'loops':
         generateloops().write(sys.argv[2])
