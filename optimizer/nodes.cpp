@@ -532,8 +532,9 @@ std::string renameop(std::string_view t, std::string_view old, std::string_view 
     for (size_t i = 0; i < t.size();) {
         bool starts = i == 0 || t[i - 1] == '(' || t[i - 1] == ',';
         size_t e = i + old.size();
-        bool ends = e == t.size() || t[e] == ')' || t[e] == ',';
-        if (!old.empty() && starts && e <= t.size() && t.compare(i, old.size(), old) == 0 && ends) {
+        // the name fits in what is left before anything past it is looked at
+        bool ends = e <= t.size() && (e == t.size() || t[e] == ')' || t[e] == ',');
+        if (!old.empty() && starts && ends && t.compare(i, old.size(), old) == 0) {
             out += repl;
             i = e;
             if (any) *any = true;

@@ -4,6 +4,7 @@
 // resources they really read and write.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -398,6 +399,28 @@ TEST(OperandText, Helpers) {
     EXPECT_TRUE(replaceop(o, m.get(), "r3", "r4"));
     EXPECT_EQ(o.line, "add r13,r31,r4");
     EXPECT_FALSE(replaceop(o, m.get(), "r1", "r4"));
+
+    // a text that ends within the length of the name looked for: nothing
+    // past its end is read (each text is copied to a buffer of its own size)
+    struct Rename {
+        const char* text;
+        const char* old;
+        const char* out;
+    } renames[] = {
+        {"r3,r", "r31", "r3,r"},
+        {"r4,'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\t(r3)", "r31", "r4,'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\t(r3)"},
+        {"r4,0(r3)", "r3", "r4,0(r5)"},
+        {"r3", "r3", "r5"},
+        {"r", "r31", "r"},
+    };
+    for (const Rename& c : renames) {
+        size_t size = std::strlen(c.text);
+        std::unique_ptr<char[]> exact(new char[size]);
+        std::memcpy(exact.get(), c.text, size);
+        bool any = false;
+        EXPECT_EQ(renameop(std::string_view(exact.get(), size), c.old, "r5", &any), c.out) << c.text;
+        EXPECT_EQ(any, std::string(c.text) != c.out) << c.text;
+    }
 }
 
 }  // namespace
