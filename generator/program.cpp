@@ -104,20 +104,39 @@ void openfiles(Gen& G, int argc, char** argv) {
 // A header that is not ours ends the run at once: nothing is written.
 [[noreturn]] void stopheader(Gen& G) { stopinput(G); }
 
+namespace {
+// What the generator says of a fault in each of the header's first bytes
+// (ir::HeaderByte).
+const char* const kHeaderMessage[] = {"bad intermediate file ", "bad flags for PPC target ", "bad flags for PPC target ",
+                                      "incompatible parser version "};
+}  // namespace
+
 void readheader(Gen& G) {
-    int b0 = readraw(G);
-    int b1 = readraw(G);
-    bool bad = false;
-    if (b0 != ir::kMagic) {
-        generror(G, "bad intermediate file ", G.inname);
-        bad = true;
+    int raw[4];
+    uint8_t bytes[4];
+    bool fault[4];
+    for (int i = 0; i < 4; ++i) {
+        raw[i] = readraw(G);
+        bytes[i] = raw[i] < 0 ? 0 : static_cast<uint8_t>(raw[i]);
+        fault[i] = raw[i] < 0;
     }
-    if (b1 < 0 || (b1 & ir::kTargetBadBits)) {
-        generror(G, "bad flags for PPC target ", G.inname);
+    for (const ir::HeaderFault& f : ir::headerfaults(bytes)) fault[f.byte] = true;
+    // a file that is not ours or not for this target is refused on that
+    // alone; one that is, for its flags and the parser's generation, or for
+    // ending before them
+    int last = fault[ir::HB_MAGIC] || fault[ir::HB_TARGET] ? ir::HB_FLAGS : 4;
+    if (last == 4 && (raw[ir::HB_FLAGS] < 0 || raw[ir::HB_GENERATION] < 0)) {
+        generror(G, "bad intermediate file ", G.inname);
+        stopheader(G);
+    }
+    bool bad = false;
+    for (int i = 0; i < last; ++i) {
+        if (!fault[i]) continue;
+        generror(G, kHeaderMessage[i], G.inname);
         bad = true;
     }
     if (bad) stopheader(G);
-    uint8_t flags = irbyte(G);
+    uint8_t flags = bytes[ir::HB_FLAGS];
     if (flags & ir::HF_FLOATREGS) {
         generror(G, "float registers are not supported for VLE ", G.inname);
         stopheader(G);
@@ -130,7 +149,6 @@ void readheader(Gen& G) {
     if (G.hdr.nopromote) nopromote(G);
     if (G.opt.cm & 1) G.opt.nt = 1;
     if (G.opt.im == -1) G.opt.im = 1;
-    if (irbyte(G) != ir::kGeneration) generror(G, "incompatible parser version ", G.inname);
     irbyte(G);
     setrange(G.regs.callersaved, true, gpr(3), gpr(12));
     setlive(G.regs.callersaved);
@@ -521,8 +539,9 @@ void genfile(Gen& G) {
     putxrefs(G);
     putend(G);
     outbyte(G, -1);
-    // a file that does not decode is refused, though its text came to an end
-    closeoutput(G, !G.rd.undecoded);
+    // a file that does not decode or a refused one leaves the old output as
+    // it was, though its text came to an end
+    closeoutput(G, !G.rd.undecoded && !G.errors);
     closeerrfile(G, true);
 }
 

@@ -14,6 +14,15 @@ TEST_P(Fixtures, Output) {
     Scratch s;
     RunResult r = compile(s, c.text, c.args);
     EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status != 0) {
+        // a refused run leaves nothing under the -o name; the text is what
+        // streams to the standard output
+        EXPECT_FALSE(s.exists("t.s"));
+        std::vector<std::string> args = c.args;
+        args.push_back("t.ir");
+        r = runcgppc(args, true);
+        EXPECT_EQ(r.status, c.status) << r.err;
+    }
     if (!c.unchecked) {
         EXPECT_EQ(body(r.out), c.out) << r.out;
         EXPECT_EQ(r.err, c.err);

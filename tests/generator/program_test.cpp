@@ -98,6 +98,11 @@ TEST(Program, RefusedHeaders) {
         {"empty", "", "#error cgppc:0\tbad intermediate file t.ir\n#error cgppc:0\tbad flags for PPC target t.ir\n"},
         {"float registers", "\xCB\x0C\x10" + rest.substr(1),
          "#error cgppc:0\tfloat registers are not supported for VLE t.ir\n"},
+        // the bits the checker refuses
+        {"unknown flag bits", "\xCB\x0C\x84" + rest.substr(1), "#error cgppc:0\tbad flags for PPC target t.ir\n"},
+        {"another parser generation", "\xCB\x0C\x00\xFE" + rest.substr(2),
+         "#error cgppc:0\tincompatible parser version t.ir\n"},
+        {"cut in the header", "\xCB\x0C\x00", "#error cgppc:0\tbad intermediate file t.ir\n"},
     };
     for (const HeaderCase& c : cases) {
         s.write("t.ir", c.bytes);
@@ -107,6 +112,21 @@ TEST(Program, RefusedHeaders) {
         EXPECT_EQ(r.err, "") << c.what;
         EXPECT_EQ(s.read("e.txt"), c.err) << c.what;
         EXPECT_EQ(s.read("t.s"), "old") << c.what << ": a refused file leaves the old output as it was";
+    }
+}
+
+// Every value of the flag byte: the generator refuses what the checks of
+// the format refuse, and float registers, which this target has not.
+TEST(Program, FlagBitsRefusedAsTheChecksSay) {
+    Scratch s;
+    const std::string good = irbytes(kHeader);
+    for (int flags = 0; flags < 256; ++flags) {
+        std::string bytes = good;
+        bytes[2] = static_cast<char>(flags);
+        bool checked = ir::checkfile(ir::decodefile(bytes)).empty();
+        s.write("t.ir", bytes);
+        RunResult r = runcgppc({"-o", "t.s", "t.ir"});
+        EXPECT_EQ(r.status == 0, checked && !(flags & ir::HF_FLOATREGS)) << "flags " << flags << ": " << r.err;
     }
 }
 
@@ -135,17 +155,18 @@ TEST(Program, RefusedInputKeepsTheOldOutput) {
     EXPECT_NE(s.read("t.s").find("_x:\n\tdc.l\t5\n"), std::string::npos);
 }
 
-TEST(Program, OtherParserVersionStillWritesTheText) {
+// A header of another parser generation is refused at once: the records
+// behind it are not read (nothing of them is said) and no text is left.
+TEST(Program, OtherParserVersionIsRefused) {
     Scratch s;
-    std::string bytes = irbytes(std::string(kHeader) + "131 2 [0 0x81 \"x\"]\n137 4 5\n210\n");
+    std::string bytes = irbytes(std::string(kHeader) + "131 2 [0 0x81 \"x\"]\n137 4 5\n146\n210\n");
     bytes[3] = '\xFE';
     s.write("t.ir", bytes);
+    s.write("t.s", "old");
     RunResult r = runcgppc({"-o", "t.s", "t.ir"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "#error cgppc:0\tincompatible parser version t.ir\n");
-    std::string out = s.read("t.s");
-    EXPECT_NE(out.find("_x:\n\tdc.l\t5\n"), std::string::npos) << out;
-    EXPECT_EQ(out.substr(out.size() - 5), "\tend\n");
+    EXPECT_EQ(s.read("t.s"), "old");
 }
 
 TEST(Program, ErrorFile) {

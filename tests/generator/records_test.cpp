@@ -70,6 +70,9 @@ TEST(Records, RawAssemblyFailsTheRun) {
     Scratch s;
     RunResult r = compile(s, std::string(kHeader) + "254 \" nop; x\"\n");
     EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(s.exists("t.s"));
+    r = runcgppc({"t.ir"}, true);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(body(r.out), " nop; x\n");
 }
 

@@ -75,7 +75,7 @@ TEST(Robustness, EveryTruncation) {
         for (size_t k = 0; k < bytes.size(); ++k) {
             MemRun r = runmem(bytes.substr(0, k), c.args);
             bool eof = r.err.find("PANIC! EOF") != std::string::npos;
-            bool header = k < 2 && (r.err.find("bad intermediate file") != std::string::npos ||
+            bool header = k < 4 && (r.err.find("bad intermediate file") != std::string::npos ||
                                     r.err.find("bad flags for PPC target") != std::string::npos);
             bool clean = boundaries.count(k) && r.ended;
             // a function the cut leaves without its end record is refused
@@ -234,9 +234,11 @@ TEST(Robustness, HostileInput) {
          "PANIC! BAD INPUT in record 129: value -2147483648 outside -16777215 to 16777215"},
     };
     for (const Case& c : cases) {
+        s.write("t.s", "old");
         RunResult r = runbytes(s, c.bytes);
         EXPECT_EQ(r.status, 1) << c.what;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_EQ(r.out, "old") << c.what << ": a refused run leaves the old output as it was";
     }
 }
 
@@ -276,6 +278,7 @@ TEST(Robustness, PointersMustBeFar) {
     ASSERT_NE(at, std::string::npos) << r.err;
     EXPECT_EQ(r.err.find(msg, at + 1), std::string::npos) << "reported once";
     EXPECT_NE(r.err.find("#error cgppc t.c:2\t@f() " + msg), std::string::npos) << r.err;
+    EXPECT_FALSE(s.exists("t.s")) << "no text of a refused file";
 }
 
 // A text that could not be written whole (a full disk: a file-size limit,

@@ -18,6 +18,15 @@ std::string hexoffset(size_t v) {
     return buf;
 }
 
+std::vector<HeaderFault> headerfaults(const uint8_t (&bytes)[4]) {
+    std::vector<HeaderFault> out;
+    if (bytes[0] != kMagic) out.push_back({HB_MAGIC, "bad magic byte " + hexoffset(bytes[0])});
+    if (bytes[1] & kTargetBadBits) out.push_back({HB_TARGET, "bad target byte " + hexoffset(bytes[1])});
+    if (bytes[2] & kFlagBadBits) out.push_back({HB_FLAGS, "bad flag bits " + hexoffset(bytes[2])});
+    if (bytes[3] != kGeneration) out.push_back({HB_GENERATION, "bad parser generation " + hexoffset(bytes[3])});
+    return out;
+}
+
 namespace {
 
 class Checker {
@@ -54,10 +63,8 @@ private:
             return;
         }
         if (h.bytes.size() != 5) return;
-        if (h.bytes[0] != kMagic) fault("bad magic byte " + hexoffset(h.bytes[0]));
-        if (h.bytes[1] & kTargetBadBits) fault("bad target byte " + hexoffset(h.bytes[1]));
-        if (h.bytes[2] & 0xC0) fault("bad flag bits " + hexoffset(h.bytes[2]));
-        if (h.bytes[3] != kGeneration) fault("bad parser generation " + hexoffset(h.bytes[3]));
+        const uint8_t first[4] = {h.bytes[0], h.bytes[1], h.bytes[2], h.bytes[3]};
+        for (const HeaderFault& f : headerfaults(first)) fault(f.message);
     }
 
     void label(uint32_t l, const char* what) {

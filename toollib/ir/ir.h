@@ -39,6 +39,7 @@ constexpr uint8_t kMagic = 0xCB;         // first byte of a file for the generat
 constexpr uint8_t kTargetPPC = 0x0C;     // target byte
 constexpr uint8_t kTargetBadBits = 0xE3; // bits the generator refuses in the target byte
 constexpr uint8_t kGeneration = 0xFF;    // parser generation
+constexpr uint8_t kFlagBadBits = 0xC0;   // bits no flag of the header byte uses
 constexpr uint8_t kRevision = 0x12;      // format revision (not checked)
 constexpr uint8_t kAnalyserMagic = 0xCA; // analyser files: CA 13, no strings
 constexpr uint8_t kAnalyserSecond = 0x13;
@@ -344,6 +345,15 @@ struct Problem {
 // an address cell names placed somewhere in the file; a label number or a
 // name in the block of every record that defines or declares something.
 std::vector<Problem> checkfile(const File& f);
+// The first four bytes of a generator file's header (magic, target, flags,
+// parser generation): which of them is wrong and what is wrong with it.
+// The checker and the code generator both refuse a header that has any.
+enum HeaderByte { HB_MAGIC, HB_TARGET, HB_FLAGS, HB_GENERATION };
+struct HeaderFault {
+    HeaderByte byte;
+    std::string message;
+};
+std::vector<HeaderFault> headerfaults(const uint8_t (&bytes)[4]);
 // An offset or code as the checks and the tools name it: "0x" and lower-case
 // hex digits.
 std::string hexoffset(size_t v);
