@@ -683,6 +683,23 @@ TEST_F(DriverProgram, AnInvalidProgramIsRefusedWithAndWithoutDebug) {
 #endif
 }
 
+// A program the code generator refuses (a frame past the reach of its
+// offsets) leaves the assembly text of -s -no as it was: no partial text
+// stands under its name.
+TEST_F(DriverProgram, AGeneratorRefusalLeavesTheOldText) {
+#ifndef REAL_PASSES
+    GTEST_SKIP() << "not every pass is built";
+#else
+    writefile(work / "m.c", "int f(int i) { char big[40000]; big[i] = 1; return big[39999 - i]; }\n");
+    writefile(work / "m.s", "old\n");
+    RunResult r = spawn(QVPPC_PATH, {"qvppc", "-t", tmp.string(), "-s", "-no", (work / "m.c").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("frame too large"), std::string::npos) << r.err;
+    EXPECT_EQ(readfile(work / "m.s"), "old\n");
+    EXPECT_TRUE(tempsgone());
+#endif
+}
+
 // A source whose name reads like an option, given after "--", is built by
 // every pass under that name.
 TEST_F(DriverProgram, SourceNamedLikeAnOptionBuildsThroughEveryPass) {
