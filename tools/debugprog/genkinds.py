@@ -243,9 +243,11 @@ class KindLayer:
         return "(%s %s %s)" % (self.koperand(scope), K.choice(["+", "-", "^", "*", "|"]), self.koperand(scope))
 
     def kcond(self, scope):
+        """A test of an integer value, most often true (the part it guards
+        runs)."""
         K = self.K
         ints = [v for v in scope["vars"] if v not in scope.get("unread", ())] or ["gv"]
-        return "%s %s %d" % (K.choice(ints), K.choice(["<", ">", "==", "!=", "<=", ">="]), K.randint(0, 60))
+        return "%s %s %d" % (K.choice(ints), K.choice(["!=", "!=", "!=", "<", ">="]), K.randint(0, 60))
 
     # ---- statements
 
