@@ -792,6 +792,16 @@ if marked != [False, False, True, True, False, False, False]:
     print("FAIL vek's stops back on the caller's line of the call's stop: %s" % marked)
     failed += 1
 
+# the declarations of the other kinds are declarations: an initialized
+# declarator before a ',' is a statement of its own
+DECLARED = [("enum color a = RED, b = BLUE;", 2), ("union word u = {1u};", 1), ("int (*rp)[4] = grid;", 1),
+            ("int (*fp)(int, int) = add;", 1)]
+for line, n in DECLARED:
+    if compare.shape(line) != "declaration" or compare.statements("    " + line) != n:
+        print("FAIL the declaration %r: %s of %d statements (want a declaration of %d)" %
+              (line, compare.shape(line), compare.statements("    " + line), n))
+        failed += 1
+
 # a macro that expands to several statements on one line: its statements
 # are the expansion's, and the line after a use without a ';' begins a
 # statement of its own
@@ -833,5 +843,5 @@ if missing:
     failed += 1
 
 print("%d of %d cases failed" % (failed, len(CASES) + 11 + len(ORDERS) + len(FLOATS) + 26 + len(ENUMS) + 5 +
-                                 len(UNIONS) + 2 + 4 + 12 + 1))
+                                 len(UNIONS) + 2 + 4 + len(DECLARED) + 12 + 1))
 sys.exit(1 if failed else 0)

@@ -119,13 +119,14 @@ SHAPES = [
     ("goto", r"^goto\b"),
     ("break or continue", r"^(break|continue);"),
     ("return", r"^return\b"),
-    ("declaration", r"^(static |unsigned |signed |char |short |int |long |struct \w+ )+\**\w+(\[\d*\])? ="),
+    ("declaration", r"^(static |unsigned |signed |char |short |int |long |(struct|union|enum) \w+ )+"
+                    r"(\**\w+(\[\d*\])?|\(\*+\w+\)(\[\d*\]|\([^)]*\))) ="),
     ("statement", r"."),
 ]
 
 
 # The start of a declaration as the generators write it.
-DECLARATION = r"^\s*(static |unsigned |signed |char |short |int |long |struct \w+ )"
+DECLARATION = r"^\s*(static |unsigned |signed |char |short |int |long |(struct|union|enum) \w+ )"
 
 
 def statements(text):
