@@ -291,8 +291,11 @@ def gdbstops(exe, work, files, start, stops):
     env = dict(os.environ, DEBUGPROG_OUT=out, DEBUGPROG_FILLS="90,165", DEBUGPROG_STEPS=str(stops),
                DEBUGPROG_START=start, DEBUGPROG_FILES=json.dumps(files))
     # (a program whose lines run long loops takes gdb, stepping each
-    # instruction of them, some minutes)
-    r = run(["gdb", "-batch", "-nx", "-x", os.path.join(HERE, "gdbtrace.py"), exe], cwd=work, env=env, timeout=2400)
+    # instruction of them, some minutes; one of 9,500 stops, traced twice,
+    # takes more than an hour on a loaded machine: the bound only stops a
+    # gdb that hangs)
+    r = run(["gdb", "-batch", "-nx", "-x", os.path.join(HERE, "gdbtrace.py"), exe], cwd=work, env=env,
+            timeout=4 * 3600)
     if not os.path.exists(out):
         raise RuntimeError("gdb wrote no trace:\n" + r.stdout[-3000:])
     with open(out) as f:
