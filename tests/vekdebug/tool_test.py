@@ -46,7 +46,9 @@
   jump under an if tested with &&, a recursion's closing brace where the
   call returns to the start of its line, a macro of several statements on
   one line;
-- the generator writes each shape of the other kinds of value."""
+- the generator writes each shape of the other kinds of value;
+- no data event watches a leaf of a union whose members lie otherwise on
+  its bytes."""
 import os
 import re
 import shlex
@@ -842,6 +844,22 @@ if missing:
     print("FAIL shapes of the other kinds no program of 1 to 12 has: %s" % missing)
     failed += 1
 
+# the data a program's data events watch are never a leaf of a union whose
+# members lie otherwise on its bytes (a global's, or through main's
+# pointer): a store of its word changes the first half in one byte order
+# and not in the other
+uw = {"gu.w": ["gu", 0, 4, "u"], "gu.h[0]": ["gu", 0, 2, "u"], "gu.h[1]": ["gu", 2, 2, "u"]}
+pw = {p.replace("gu.", "kpus->"): [x[0].replace("gu", "kpus"), *x[1:]] for p, x in uw.items()}
+g = [{"file": "prog.c", "line": 5, "stack": ["main"], "layout": uw,
+      "globals": [["gx", "3"], ["gu.w", "57441"], ["gu.h[0]", "57441"], ["gu.h[1]", "0"]],
+      "locals": [{"leaves": [["kpus", "ptr:1"], ["kpus->w", "7"], ["kpus->h[0]", "7"], ["kpus->h[1]", "0"]],
+                  "layout": pw},
+                 {"leaves": [["rp", "ptr:1"], ["rp->a", "4"]]}]}]
+watched = sorted(t[0] for t in compare.watchtargets("unions", [], {}, g, 10))
+if watched != ["gx", "rp->a"]:
+    print("FAIL the data watched beside unions: %s, want ['gx', 'rp->a']" % watched)
+    failed += 1
+
 print("%d of %d cases failed" % (failed, len(CASES) + 11 + len(ORDERS) + len(FLOATS) + 26 + len(ENUMS) + 5 +
-                                 len(UNIONS) + 2 + 4 + len(DECLARED) + 12 + 1))
+                                 len(UNIONS) + 2 + 4 + len(DECLARED) + 12 + 1 + 1))
 sys.exit(1 if failed else 0)

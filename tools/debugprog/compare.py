@@ -1310,7 +1310,9 @@ def watchtargets(name, files, texts, g, count):
     (vek's expression, gdb's, the place, vek's and gdb's expression of its
     value in any frame): its file-scope statics (by file, as a static of
     one name may be in each file), its globals, and what main's pointers
-    reach, once they point somewhere. Chosen by the program's name."""
+    reach, once they point somewhere. Chosen by the program's name. A leaf
+    of a union whose members lie otherwise on its bytes is not one: a write
+    of another member changes it in one byte order and not in the other."""
     if not g:
         return []
     first = {"file": g[0]["file"], "line": g[0]["line"], "pass": 1}
@@ -1322,7 +1324,7 @@ def watchtargets(name, files, texts, g, count):
                 v, g_ = "%s:%s" % (f, m.group(1)), "'%s'::%s" % (f, m.group(1))
                 statics.append((v, g_, first, v, g_))
     for path, value in g[0]["globals"]:
-        if value is not None and re.match(r"^(-?\d+|flt:.*)$", value):
+        if value is not None and re.match(r"^(-?\d+|flt:.*)$", value) and path not in g[0].get("layout", {}):
             globals_.append((path, path, first, path, path))
     seen = {}
     for s in g:
@@ -1331,7 +1333,8 @@ def watchtargets(name, files, texts, g, count):
             continue
         for var in s["locals"]:
             for path, value in var["leaves"]:
-                if "->" in path and value is not None and path not in [p[0] for p in pointers]:
+                if "->" in path and value is not None and path not in [p[0] for p in pointers] and \
+                        path not in var.get("layout", {}):
                     pointers.append((path, path, {"file": s["file"], "line": s["line"],
                                                   "pass": seen[(s["file"], s["line"])]},
                                      "main():" + path, "main::" + path))
