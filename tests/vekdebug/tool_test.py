@@ -33,7 +33,22 @@
 - csmith programs: the floating wrappers written out as functions, a
   floating variable's bytes hashed as the target stores them, a floating
   constant beyond an integer's range written as the value gcc gives it;
-- no generated statement reads fsc beside a call of ffun, which changes it."""
+- no generated statement reads fsc beside a call of ffun, which changes it;
+- an enumeration is compared by the name of its value's first enumerator
+  (the number where none has it), what a pointer to an array points to
+  as (*p)[i], through a pointer to a pointer one level further, and a
+  pointer to a function that stack shows as an address by the function
+  funcs /v lists there;
+- a union whose members lie otherwise on its bytes is compared by its
+  bytes in each host's order (stores of any order, partly overwritten),
+  and a leaf vek reads wrong is still a difference;
+- the line shapes where gcc's lines part from ours by rule: an inner if's
+  jump under an if tested with &&, a recursion's closing brace where the
+  call returns to the start of its line, a macro of several statements on
+  one line;
+- the generator writes each shape of the other kinds of value;
+- no data event watches a leaf of a union whose members lie otherwise on
+  its bytes."""
 import os
 import re
 import shlex
@@ -517,13 +532,15 @@ SHAPES = {
 texts = []
 for number in range(1, 13):
     texts += gen.Gen(number).program().values()
-    plain, bare = gen.Gen(number), gen.Gen(number)
-    bare.F = Never()
-    plain.program()
-    bare.program()
-    if plain.R.getstate() != bare.R.getstate():
-        print("FAIL the floating parts of program %d draw from the integer program's stream" % number)
-        failed += 1
+    # (the floating parts, and those of the other kinds of value, genkinds.py)
+    for stream, what in (("F", "floating parts"), ("K", "other kinds' parts")):
+        plain, bare = gen.Gen(number), gen.Gen(number)
+        setattr(bare, stream, Never())
+        plain.program()
+        bare.program()
+        if plain.R.getstate() != bare.R.getstate():
+            print("FAIL the %s of program %d draw from the integer program's stream" % (what, number))
+            failed += 1
 # ffun changes its file's fsc: a statement that calls it and reads fsc
 # outside the call's arguments leaves it to the compiler whether the read
 # comes before the call or after it (program 8201 wrote fsc = fsc - ffun(...))
@@ -556,5 +573,293 @@ if missing:
     print("FAIL floating shapes no program of 1 to 12 has: %s" % missing)
     failed += 1
 
-print("%d of %d cases failed" % (failed, len(CASES) + 11 + len(ORDERS) + len(FLOATS) + 26))
+# ---- the other kinds of value C has, and the line shapes their programs have
+
+# an enumeration: gdb's leaf is its number and the name of the first
+# enumerator of that value; vek shows that name, or the number where no
+# enumerator has it (gdb's own text of such a value, `(RED | unknown: 0x8)`,
+# is no value of vek's)
+ENUMS = [("enum:5:BLUE", "BLUE", True), ("enum:5:BLUE", "5", False), ("enum:5:BLUE", "ALSO", False),
+         ("enum:3:", "3 (unknown enum value)", True), ("enum:3:", "3", False), ("enum:-2:LOW", "LOW", True),
+         ("enum:9:", "9 (unknown enum value)", True), ("enum:9:", "8 (unknown enum value)", False)]
+for want, got, equal in ENUMS:
+    if compare.same(want, got) != equal:
+        print("FAIL gdb's enumeration %s against vek's %r: %s, want %s" % (want, got, not equal, equal))
+        failed += 1
+
+# gdb's leaves of each kind: an enumeration as its number and name; what a
+# pointer to an array points to as (*p)[i] (*p[i] is another element); what
+# a pointer to a pointer reaches as **pp; a pointer to a function as the
+# function; and the places of the leaves of a union whose members lie
+# otherwise on its bytes (a local, one inside a structure, one through a
+# pointer; none for one whose members all lie alike)
+KINDS = """enum color { RED, GREEN, BLUE = 5, ALSO = 5 };
+union word { unsigned w; unsigned short h[2]; unsigned char b[4]; };
+union num { int i; float f; };
+struct holder { int tag; union word u; };
+int grid[2][3] = {{1, 2, 3}, {4, 5, 6}};
+int add(int a, int b) { return a + b; }
+int main(void)
+{
+    enum color c = BLUE;
+    enum color odd = (enum color)3;
+    int (*row)[3] = &grid[1];
+    int *cell = &grid[0][2];
+    int **pp = &cell;
+    int (*fp)(int, int) = add;
+    union word u;
+    union num n;
+    struct holder h;
+    union word *pu = &u;
+    u.w = 0x01020304u;
+    n.i = 7;
+    h.u.w = 5u;
+    return fp(c, **pp);
+}
+"""
+stops = hosttrace("kinds.c", KINDS, "main")
+if stops is not None:
+    last = [s for s in stops if s["line"] == 22][:1]
+    leaves = {p: x for var in (last[0]["locals"] if last else []) for p, x in var["leaves"]}
+    layout = {p: tuple(x) for var in (last[0]["locals"] if last else []) for p, x in var.get("layout", {}).items()}
+    want = {"c": "enum:5:BLUE", "odd": "enum:3:", "(*row)[1]": "5", "**pp": "3", "fp": "fn:add", "u.b[0]": "4"}
+    wrong = {p: leaves.get(p) for p, x in want.items() if leaves.get(p) != x}
+    if wrong or "*row[1]" in leaves:
+        print("FAIL gdb's leaves of each kind: %s (want %s)" % (wrong, {p: want[p] for p in wrong}))
+        failed += 1
+    places = {"u.w": ("u", 0, 4, "u"), "u.h[1]": ("u", 2, 2, "u"), "u.b[3]": ("u", 3, 1, "u"),
+              "h.u.b[1]": ("h.u", 1, 1, "u"), "pu->h[0]": ("pu", 0, 2, "u")}
+    wrong = {p: layout.get(p) for p, x in places.items() if layout.get(p) != x}
+    if wrong or any(p.startswith("n.") for p in layout):
+        print("FAIL the places of a union's leaves: %s (want %s; none of n)" % (wrong, {p: places[p] for p in wrong}))
+        failed += 1
+
+
+# stack shows a pointer to a function as its address, x as the function's
+# name: the argument is named by the function funcs /v lists there
+class Canned:
+    """A vek that answers funcs /v as it does."""
+
+    def ask(self, commands):
+        return [[" (on)   int add(int a, int b) at 0xa38      ",
+                 " (on)   int fold(int (*f)(), int *xs, int n, int seed) at 0xa54      "] for _ in commands]
+
+
+try:
+    functions = {}
+    compare.listing(Canned(), [], functions)
+    args = dict(compare.vekframes(["fold(f=0xa38,xs=0xffffec,n=3,seed=1)", "main()"], functions)[0]["args"])
+    named = compare.same("fn:add", args["f"]) and not compare.same("fn:fold", args["f"]) and \
+        compare.same("ptr:0x10", args["xs"]) and args["n"] == "3"
+except (TypeError, KeyError) as e:
+    named, args = False, str(e)
+if not named:
+    print("FAIL a pointer to a function in the stack against gdb's function: %s" % args)
+    failed += 1
+
+# a union's leaves in two byte orders: (what, [(offset, size, kind, gdb's
+# value, vek's text)], whether vek's are the target's bytes of the stores
+# whose host bytes gdb shows). A union word { unsigned w; unsigned short
+# h[2]; unsigned char b[4]; } and one of a float beside a byte.
+WORD = [(0, 4, "u"), (0, 2, "u"), (2, 2, "u"), (0, 1, "u"), (1, 1, "u"), (2, 1, "u"), (3, 1, "u")]
+
+
+def word(gdbs, veks):
+    return tuple((o, n, k, str(g), str(v)) for (o, n, k), g, v in zip(WORD, gdbs, veks))
+
+
+UNIONS = [
+    ("w written whole", word([0x01020304, 0x0304, 0x0102, 4, 3, 2, 1], [0x01020304, 0x0102, 0x0304, 1, 2, 3, 4]),
+     True),
+    ("w, then b[1]", word([0x01020704, 0x0704, 0x0102, 4, 7, 2, 1], [0x01070304, 0x0107, 0x0304, 1, 7, 3, 4]),
+     True),
+    ("h[0] and h[1]", word([0x00050007, 7, 5, 7, 0, 5, 0], [0x00070005, 7, 5, 0, 7, 0, 5]), True),
+    ("vek reads the bytes one place off", word([0x01020304, 0x0304, 0x0102, 4, 3, 2, 1],
+                                               [0x01020304, 0x0102, 0x0304, 2, 3, 4, 0]), False),
+    ("vek shows the host's bytes for w", word([0x01020304, 0x0304, 0x0102, 4, 3, 2, 1],
+                                              [0x04030201, 0x0102, 0x0304, 1, 2, 3, 4]), False),
+    ("vek's w and bytes disagree", word([0x01020304, 0x0304, 0x0102, 4, 3, 2, 1],
+                                        [0x01020305, 0x0102, 0x0304, 1, 2, 3, 4]), False),
+    ("a float, then its first byte", ((0, 4, "f", "flt:" + repr(struct.unpack("<f", bytes([9, 0, 192, 63]))[0]),
+                                       compare.floattext(struct.unpack(">f", bytes([9, 192, 0, 0]))[0])),
+                                      (0, 1, "u", "9", "9")), True),
+    ("a float whose bytes vek shows wrong", ((0, 4, "f", "flt:1.5", "1.5"), (0, 1, "u", "0", "0")), False),
+]
+import struct  # noqa: E402
+for what, leaves, want in UNIONS:
+    if compare.unionbyteorder(leaves) != want:
+        print("FAIL a union in two byte orders, %s: %s, want %s" % (what, not want, want))
+        failed += 1
+
+# at a stop, the leaves of such a union that differ are compared so and
+# counted by the rule; where vek shows a leaf wrong, every leaf that
+# differs is a difference
+gu = {"name": "u", "line": 1, "arg": False, "static": False,
+      "leaves": [["u.w", str(0x01020304)], ["u.b[0]", "4"], ["u.b[1]", "3"]],
+      "layout": {"u.w": ["u", 0, 4, "u"], "u.b[0]": ["u", 0, 1, "u"], "u.b[1]": ["u", 1, 1, "u"]}}
+g = {"file": "u.c", "line": 5, "stack": [{"function": "main", "args": []}], "locals": [gu], "outer": [],
+     "globals": []}
+for b1, want in (("2", 0), ("9", 2)):
+    v = {"stack": [{"function": "main", "args": []}], "outer": [{}],
+         "values": {"u.w": ["value", str(0x01020304)], "u.b[0]": ["value", "1"], "u.b[1]": ["value", b1]}}
+    report = compare.Report()
+    compare.comparestop(report, "plain", "union", g, v, False)
+    got = sum(report.diffs.values())
+    if got != want or (not want and report.counts["plain"].get("rule union bytes") != 2):
+        print("FAIL a union's leaves at a stop (vek's b[1] %s): %d differences (want %d), counts %s" %
+              (b1, got, want, report.counts))
+        failed += 1
+
+# the three line shapes where gcc's lines part from ours by rule, in a
+# host build: an inner if (with or without else) that ends the part of an
+# if tested with && or || (gcc gives the jump out of the part the inner
+# if's line: that entry is the rule's, the test's and a loop's jump back to
+# an if at its top are not); a recursion whose last statement calls (the
+# call returns to the start of the '}' line, where gdb's step goes on),
+# and one that returns from inside (it returns into the calling line)
+SHAPED = """int g;
+static int inner(int a, int b, int c)
+{
+    int r = 0;
+    if (a && b) {
+        if (c)
+            r = 1;
+        else
+            r = 2;
+    } else {
+        r = 3;
+    }
+    for (;;) {
+        if (r >= 5)
+            break;
+        r++;
+    }
+    return r;
+}
+static void rc(int n)
+{
+    g = g + n;
+    if (n > 0)
+        rc(n - 1);
+}
+static void ra(int n)
+{
+    if (n <= 0)
+        return;
+    ra(n - 1);
+}
+int main(void)
+{
+    rc(2);
+    ra(2);
+    return inner(1, 1, 0) + inner(1, 1, 1) + g;
+}
+"""
+
+
+def shaped(work):
+    exe = os.path.join(work, "prog")
+    table = compare.linetable(exe)
+    text = SHAPED.split("\n")
+    jumps = compare.ifjumps(exe, table, "shaped.c", text)
+    stops = compare.gdbstops(exe, work, ["shaped.c"], "main", 200)
+    return jumps, [(s["line"], s["pc"] in jumps) for s in stops], compare.returnstarts(exe, table)
+
+
+got = onhost("shaped.c", SHAPED, shaped)
+if got is not None:
+    jumps, lines, returns = got
+    at6 = [j for line, j in lines if line == 6]
+    at14 = [j for line, j in lines if line == 14]
+    if len(jumps) != 2 or at6 != [False, True, False, True] or any(at14):
+        print("FAIL gdb's stops at an inner if's jump: %d entries, on the inner if %s (want [False, True, "
+              "False, True]), on the loop's if %s (want none)" % (len(jumps), at6, at14))
+        failed += 1
+    if ("shaped.c", 25) not in returns or ("shaped.c", 31) in returns:
+        print("FAIL the lines a call returns to the start of: %s (want shaped.c:25, not 31)" % sorted(returns))
+        failed += 1
+
+
+def vstop(line, depth, entry=False):
+    return {"file": "shaped.c", "line": line, "entry": entry, "stack": [{"function": "rc", "args": []}] * depth}
+
+
+try:
+    vs = [vstop(24, 3), vstop(25, 3), vstop(25, 2), vstop(25, 1), vstop(31, 3), vstop(31, 2), vstop(25, 2, True)]
+    compare.samelineback(vs, {("shaped.c", 25)})
+    marked = [s.get("same line back", False) for s in vs]
+except TypeError as e:
+    marked = str(e)
+if marked != [False, False, True, True, False, False, False]:
+    print("FAIL vek's stops back on the caller's line of the call's stop: %s" % marked)
+    failed += 1
+
+# the declarations of the other kinds are declarations: an initialized
+# declarator before a ',' is a statement of its own
+DECLARED = [("enum color a = RED, b = BLUE;", 2), ("union word u = {1u};", 1), ("int (*rp)[4] = grid;", 1),
+            ("int (*fp)(int, int) = add;", 1)]
+for line, n in DECLARED:
+    if compare.shape(line) != "declaration" or compare.statements("    " + line) != n:
+        print("FAIL the declaration %r: %s of %d statements (want a declaration of %d)" %
+              (line, compare.shape(line), compare.statements("    " + line), n))
+        failed += 1
+
+# a macro that expands to several statements on one line: its statements
+# are the expansion's, and the line after a use without a ';' begins a
+# statement of its own
+MACRO = ["int g;", "#define TWO(x) g = g + x; g = g * 2;", "int main(void)", "{", "    TWO(2)", "    g = g - 1;",
+         "    return g;", "}", ""]
+if shutil.which("cc"):
+    work = tempfile.mkdtemp(prefix="macro.")
+    try:
+        with open(os.path.join(work, "m.c"), "w") as f:
+            f.write("\n".join(MACRO))
+        try:
+            expanded = compare.expansions(work, ["m.c"], [])["m.c"]
+        except AttributeError as e:
+            expanded = {"error": str(e)}
+        code = [expanded.get(n, line) for n, line in enumerate(MACRO, 1)]
+        if sorted(expanded) != [5] or compare.statements(code[4]) != 2 or 6 in compare.continued(code):
+            print("FAIL a macro of two statements on one line: expansions %s, statements %d, continued %s" %
+                  (expanded, compare.statements(code[4]), compare.continued(code)))
+            failed += 1
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+# the generator's other kinds of value: each shape is written by some of
+# the programs above (none of their parts draws from the integer program's
+# random stream: checked above)
+KSHAPES = {
+    "enumeration local": r"^ +enum (color|level) ce\d = ", "enumeration parameter": r", enum (color|level) e[cl]\d",
+    "switch on an enumeration": r"switch \((ce\d|ec\d|el\d|kko\.tag)\)", "enumerator no value names":
+    r"\(enum color\)\(", "union read by its bytes": r"kuw\.b\[\d\]", "scratch union": r"kpus->[whb]",
+    "union by value": r"union word uv\d", "pointer to a function parameter": r"int \(\*fp\d\)\(int, int\)",
+    "call through a member": r"gkops\[\d\]\.op\(", "pointer to an array": r"int \(\*krp\)\[4\] =",
+    "pointer to an array parameter": r"int \(\*rows\d\)\[4\]", "pointer to a pointer": r"\*\*kppw",
+    "macro of two statements": r"^ +K(STEP|PAIR)\(", "inner if under &&": r"if \(.* && \(.* & 1u\)\) \{",
+    "recursion ending in its call": r"kwalk\(\d, &",
+}
+missing = [what for what, pattern in KSHAPES.items() if not any(re.search(pattern, t, re.M) for t in texts)]
+if missing:
+    print("FAIL shapes of the other kinds no program of 1 to 12 has: %s" % missing)
+    failed += 1
+
+# the data a program's data events watch are never a leaf of a union whose
+# members lie otherwise on its bytes (a global's, or through main's
+# pointer): a store of its word changes the first half in one byte order
+# and not in the other
+uw = {"gu.w": ["gu", 0, 4, "u"], "gu.h[0]": ["gu", 0, 2, "u"], "gu.h[1]": ["gu", 2, 2, "u"]}
+pw = {p.replace("gu.", "kpus->"): [x[0].replace("gu", "kpus"), *x[1:]] for p, x in uw.items()}
+g = [{"file": "prog.c", "line": 5, "stack": ["main"], "layout": uw,
+      "globals": [["gx", "3"], ["gu.w", "57441"], ["gu.h[0]", "57441"], ["gu.h[1]", "0"]],
+      "locals": [{"leaves": [["kpus", "ptr:1"], ["kpus->w", "7"], ["kpus->h[0]", "7"], ["kpus->h[1]", "0"]],
+                  "layout": pw},
+                 {"leaves": [["rp", "ptr:1"], ["rp->a", "4"]]}]}]
+watched = sorted(t[0] for t in compare.watchtargets("unions", [], {}, g, 10))
+if watched != ["gx", "rp->a"]:
+    print("FAIL the data watched beside unions: %s, want ['gx', 'rp->a']" % watched)
+    failed += 1
+
+print("%d of %d cases failed" % (failed, len(CASES) + 11 + len(ORDERS) + len(FLOATS) + 26 + len(ENUMS) + 5 +
+                                 len(UNIONS) + 2 + 4 + len(DECLARED) + 12 + 1 + 1))
 sys.exit(1 if failed else 0)

@@ -4,7 +4,9 @@
 first line until main has returned, and compares at every stop the line,
 the call stack (functions and every argument), the leaves of every
 argument, local and global of the innermost frame (a global that a local
-hides named with its file), and those of every argument and local of each
+hides named with its file; an enumeration by its enumerator's name, a
+union whose members lie otherwise on its bytes by those bytes in each
+host's order), and those of every argument and local of each
 outer frame (move /u), that the names of the innermost function's blocks
 that gdb does not see there (a block's variable outside it) are not shown,
 and at each step into a function the line of its start; then, for a few
@@ -41,6 +43,7 @@ import os
 import random
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -88,7 +91,20 @@ RULES = {
                   "after the store made at its stop before, on that stop's line, is not compared",
     "statement": "a step ends at the next statement, gdb's at the next line: of the stops of vek "
                  "one after the other on one line of one frame, only the first is compared; more of them "
-                 "than the line holds statements are a difference (repeated line stop)",
+                 "than the line holds statements are a difference (repeated line stop); a line's statements "
+                 "are those its macros expand to (a macro of several statements on one line)",
+    "same line back": "gdb's step that returns to the start of a line of the file and number it stepped from "
+                      "(a recursion's closing '}', where the inner call was the last statement) takes it for that "
+                      "line and goes on: vek's stop back in the caller on the line of its stop in the call is "
+                      "not compared",
+    "if jump": "gcc gives the jump at the end of the part of an if tested with && or || the line of an if that "
+               "ends that part (an inner if/else), where gdb stops after the inner statement: gdb's stop on an "
+               "if's line at a line-table entry that holds a lone jmp after a later line's code is not compared",
+    "union bytes": "gdb reads a union in the host's byte order, vek in the target's: where the members of a "
+                   "union lie otherwise on its bytes (of other sizes or places) and a leaf differs, its leaves "
+                   "are compared as bytes: the values vek shows must be the target's bytes of some order of "
+                   "stores of the leaves' shapes that gives the host's bytes gdb shows (each store's value the "
+                   "same, written in each host's order)",
 }
 
 # What a line holds, for telling missing and extra stops apart: the first
@@ -103,13 +119,14 @@ SHAPES = [
     ("goto", r"^goto\b"),
     ("break or continue", r"^(break|continue);"),
     ("return", r"^return\b"),
-    ("declaration", r"^(static |unsigned |signed |char |short |int |long |struct \w+ )+\**\w+(\[\d*\])? ="),
+    ("declaration", r"^(static |unsigned |signed |char |short |int |long |(struct|union|enum) \w+ )+"
+                    r"(\**\w+(\[\d*\])?|\(\*+\w+\)(\[\d*\]|\([^)]*\))) ="),
     ("statement", r"."),
 ]
 
 
 # The start of a declaration as the generators write it.
-DECLARATION = r"^\s*(static |unsigned |signed |char |short |int |long |struct \w+ )"
+DECLARATION = r"^\s*(static |unsigned |signed |char |short |int |long |(struct|union|enum) \w+ )"
 
 
 def statements(text):
@@ -274,8 +291,11 @@ def gdbstops(exe, work, files, start, stops):
     env = dict(os.environ, DEBUGPROG_OUT=out, DEBUGPROG_FILLS="90,165", DEBUGPROG_STEPS=str(stops),
                DEBUGPROG_START=start, DEBUGPROG_FILES=json.dumps(files))
     # (a program whose lines run long loops takes gdb, stepping each
-    # instruction of them, some minutes)
-    r = run(["gdb", "-batch", "-nx", "-x", os.path.join(HERE, "gdbtrace.py"), exe], cwd=work, env=env, timeout=2400)
+    # instruction of them, some minutes; one of 9,500 stops, traced twice,
+    # takes more than an hour on a loaded machine: the bound only stops a
+    # gdb that hangs)
+    r = run(["gdb", "-batch", "-nx", "-x", os.path.join(HERE, "gdbtrace.py"), exe], cwd=work, env=env,
+            timeout=4 * 3600)
     if not os.path.exists(out):
         raise RuntimeError("gdb wrote no trace:\n" + r.stdout[-3000:])
     with open(out) as f:
@@ -320,9 +340,95 @@ def labelnops(exe, table, file, text):
                   re.match(r"^\s*\w+\s*:(?!:)", text[n - 1]) and not re.match(r"^\s*default\s*:", text[n - 1])}
     if not candidates:
         return set()
-    r = run(["objdump", "-d", "--no-show-raw-insn", exe])
-    nops = {int(m.group(1), 16) for m in re.finditer(r"^\s*([0-9a-f]+):\s+nop\s*$", r.stdout, re.M)}
+    nops = {a for a, what, _ in disassembly(exe) if what == "nop"}
     return {n for n in candidates if all(a in nops for a, _ in ranges[n])}
+
+
+def disassembly(exe, cache={}):
+    """exe's instructions in their order: (address, mnemonic, operands)."""
+    if exe not in cache:
+        r = run(["objdump", "-d", "--no-show-raw-insn", exe])
+        cache[exe] = [(int(m.group(1), 16), m.group(2), m.group(3).strip()) for m in
+                      re.finditer(r"^\s*([0-9a-f]+):\s+(\S+)([^\n]*)$", r.stdout, re.M)]
+    return cache[exe]
+
+
+def ifjumps(exe, table, file, text):
+    """The addresses of the line-table entries of file that give an if's
+    line (an `if` or `} else if`) a lone jmp after the code of a later
+    line: gcc gives the jump at the end of the part of an if tested with
+    && or || the line of an if that ends that part (an inner if/else),
+    where gdb stops after the inner statement; no statement of C begins
+    there."""
+    candidates = []
+    for k, ((f, line, address), (_, _, end)) in enumerate(zip(table, table[1:])):
+        if f != file or line is None or not 0 < line <= len(text) or k == 0 or \
+                not re.match(r"^\s*(\}\s*else\s+)?if\b", text[line - 1]):
+            continue
+        before = table[k - 1]
+        if before[0] == file and before[1] is not None and before[1] > line and end > address:
+            candidates.append((address, end))
+    if not candidates:
+        return set()
+    code = {a: (what, operands) for a, what, operands in disassembly(exe)}
+    out = set()
+    for address, end in candidates:
+        inside = [a for a in code if address <= a < end]
+        target = re.match(r"^([0-9a-f]+)\b", code.get(address, ("", ""))[1])
+        # (a jump forward, out of the part: a loop's jump back to a test
+        # on the if's line is the loop's)
+        if inside == [address] and code[address][0] == "jmp" and target and int(target.group(1), 16) > address:
+            out.add(address)
+    return out
+
+
+def returnstarts(exe, table):
+    """The (file, line) pairs of exe's line table where a call returns to
+    the first address of an entry of the line: the call is the last code of
+    the line before (a recursion's last statement before its '}')."""
+    starts = {}
+    for f, line, address in table:
+        if line is not None:
+            starts.setdefault(address, (f, line))
+    code = disassembly(exe)
+    return {starts[after] for (_, what, _), (after, _, _) in zip(code, code[1:])
+            if what.startswith("call") and after in starts}
+
+
+def samelineback(stops, lines):
+    """Marks vek's stops back in a caller on the file and line of the stop
+    before, made in the call that returned, where the host's code returns
+    to the start of that line (lines: returnstarts; a recursion's closing
+    brace, where the inner call was the last statement): gdb's step from
+    that line takes the return for the line it stepped from and goes on."""
+    for before, s in zip(stops, stops[1:]):
+        if not s["entry"] and s["line"] is not None and (before["file"], before["line"]) == (s["file"], s["line"]) \
+                and len(before["stack"]) == len(s["stack"]) + 1 and (s["file"], s["line"]) in lines:
+            s["same line back"] = True
+
+
+def expansions(folder, files, defines):
+    """file -> {line: the text its macros expand to}, of the lines whose
+    text the preprocessor changes (cc -E in folder)."""
+    out = {}
+    for f in files:
+        r = run(["cc", "-std=gnu89", "-E"] + list(defines) + [f], cwd=folder)
+        if r.returncode != 0:
+            continue
+        with open(os.path.join(folder, f)) as src:
+            source = src.read().split("\n")
+        lines, current, number = {}, None, 0
+        for text in r.stdout.split("\n"):
+            m = re.match(r'^# (\d+) "([^"]*)"', text)
+            if m:
+                number, current = int(m.group(1)), os.path.basename(m.group(2))
+                continue
+            if current == f and text.strip():
+                lines[number] = (lines[number] + " " if number in lines else "") + text.strip()
+            number += 1
+        out[f] = {n: t for n, t in lines.items() if 0 < n <= len(source) and
+                  t != re.sub(r"/\*.*?\*/|//.*$", "", source[n - 1]).strip()}
+    return out
 
 
 def returnjumps(stops, text):
@@ -453,19 +559,22 @@ class Vek:
             self.p.wait()
 
 
-def listing(vek, files):
+def listing(vek, files, functions=None):
     """address -> line of every instruction print /a lists (the first line
     it is listed under); the addresses of the functions' labels and of the
     functions funcs /v lists (a static function has no label); address ->
     the next line listed at an address listed under two (the first
     statement of a function without a prologue, at its start); the
-    (file, line) pairs that list an instruction."""
+    (file, line) pairs that list an instruction. functions gets the name
+    of the function funcs /v lists at each address."""
     lines, starts, later, coded = {}, set(), {}, set()
     (out,) = vek.ask(["funcs /v"])
     for text in out:
-        m = re.search(r"\) at 0x([0-9a-f]+)\s*$", text)
+        m = re.search(r"(\w+)\(.*\) at 0x([0-9a-f]+)\s*$", text)
         if m:
-            starts.add(int(m.group(1), 16))
+            starts.add(int(m.group(2), 16))
+            if functions is not None:
+                functions.setdefault(int(m.group(2), 16), m.group(1))
     for f in files:
         (out,) = vek.ask(["print /a %s:1:99999" % f])
         line = None
@@ -503,7 +612,11 @@ def splitargs(text):
     return out
 
 
-def vekframes(lines):
+def vekframes(lines, functions=None):
+    """The frames of stack's answer, each argument's value as it shows it;
+    a pointer to a function, which stack shows as its address, named as x
+    names it ((name)) by the function funcs /v lists there (functions:
+    address -> name), where it points to one."""
     frames = []
     for text in lines:
         m = re.match(r"^(\w+)\((.*)\)\s*$", text.strip())
@@ -513,7 +626,10 @@ def vekframes(lines):
         for a in splitargs(m.group(2)):
             if "=" in a:
                 name, value = a.split("=", 1)
-                args.append((name.strip(), value.strip()))
+                value = value.strip()
+                if functions and re.match(r"^0x[0-9a-fA-F]+$", value) and int(value, 16) in functions:
+                    value = "%s (%s)" % (value, functions[int(value, 16)])
+                args.append((name.strip(), value))
         frames.append({"function": m.group(1), "args": args})
     return frames
 
@@ -539,7 +655,8 @@ def vekstops(binary, obj, cwd, files, leavesof, localsof, limit, outer=True, sta
     line) pairs that have code in vek's listing."""
     vek = Vek(binary, obj, cwd)
     try:
-        lines, starts, later, coded = listing(vek, files)
+        functions = {}
+        lines, starts, later, coded = listing(vek, files, functions)
         _, _, pc, stack = vek.ask(["break %s()" % start, "go", 'mess "%x\\n" $pc', "stack"])
         vek.ask(["delete *"])
         before = (pcof(pc), len(vekframes(stack)))
@@ -548,7 +665,7 @@ def vekstops(binary, obj, cwd, files, leavesof, localsof, limit, outer=True, sta
             step, pc, stack = vek.ask(["step", 'mess "%x\\n" $pc', "stack"])
             if any("program ended" in t for t in step + pc + stack):
                 break
-            frames = vekframes(stack)
+            frames = vekframes(stack, functions)
             if not frames:
                 break
             address = pcof(pc)
@@ -635,6 +752,11 @@ def samefloat(gdbvalue, vekvalue):
 def same(gdbvalue, vekvalue):
     if gdbvalue.startswith("flt:"):
         return samefloat(gdbvalue[4:], vekvalue)
+    if gdbvalue.startswith("enum:"):
+        # an enumeration: the name of the first enumerator of its value, the
+        # number where none has it (vek: "9 (unknown enum value)")
+        number, name = gdbvalue[5:].split(":", 1)
+        return vekvalue == (name or "%s (unknown enum value)" % number)
     if gdbvalue.startswith("fn:"):
         # a pointer to a function: vek names the function it points to
         return re.match(r"^(0x[0-9a-fA-F]+ )?\(%s\)$" % re.escape(gdbvalue[3:]), vekvalue) is not None
@@ -899,11 +1021,13 @@ def blockof(spans, line):
 
 
 def framechecks(variables, line, outer, expect):
-    """(kind, path, gdb's value) of the leaves of a frame's variables at a
-    line: a local only once its declaration has run, and only within its
-    block where gdb sees it beyond (within); what a pointer points to at a
-    global's leaf as the rule "call order" expects that global (expect),
-    with the number of such leaves."""
+    """(kind, path, gdb's value, where the leaf lies in a union whose
+    members lie otherwise on its bytes: None, or [the union's path, offset,
+    size, kind]) of the leaves of a frame's variables at a line: a local
+    only once its declaration has run, and only within its block where gdb
+    sees it beyond (within); what a pointer points to at a global's leaf
+    as the rule "call order" expects that global (expect), with the number
+    of such leaves."""
     checks, expected = [], 0
     for var in variables:
         if not var["arg"] and not var["static"] and line <= var["line"]:
@@ -913,8 +1037,173 @@ def framechecks(variables, line, outer, expect):
         kind = "argument value" if var["arg"] else "static local value" if var["static"] else "local value"
         at = {p: expect[g] for p, g in var.get("aliases", {}).items() if g in expect}
         expected += sum(1 for p, _ in var["leaves"] if p in at)
-        checks += [(outer + kind, p, at.get(p, x)) for p, x in var["leaves"]]
+        layout = var.get("layout", {})
+        checks += [(outer + kind, p, at.get(p, x), layout.get(p)) for p, x in var["leaves"]]
     return checks, expected
+
+
+# ---- a union's members in two byte orders
+
+def leafbytes(kind, size, value, order):
+    """The bytes of a scalar leaf's value (an integer, or a floating value
+    as a float of its size) in a byte order ("<" or ">"); None where the
+    value is no number of that kind."""
+    try:
+        if kind == "f":
+            return struct.pack(order + ("f" if size == 4 else "d"), value)
+        return (int(value) & ((1 << 8 * size) - 1)).to_bytes(size, "little" if order == "<" else "big")
+    except (ValueError, OverflowError, TypeError, struct.error):
+        return None
+
+
+def leafvalue(kind, size, data, order):
+    """A scalar leaf's value from its bytes."""
+    if kind == "f":
+        return struct.unpack(order + ("f" if size == 4 else "d"), bytes(data))[0]
+    return int.from_bytes(bytes(data), "little" if order == "<" else "big", signed=kind == "s")
+
+
+def image(leaves, order, exact):
+    """offset -> byte of a union's bytes that its leaves [(offset, size,
+    kind, value)] give in a byte order, the integer leaves first (exact)
+    and then the floating ones where exact (their values are exact: a NaN
+    keeps no payload through them); None where two leaves disagree on a
+    byte."""
+    out = {}
+    for offset, size, kind, value in sorted(leaves, key=lambda x: x[2] == "f"):
+        if kind == "f" and not exact:
+            continue
+        data = leafbytes(kind, size, value, order)
+        if data is None:
+            return None
+        for i, b in enumerate(data):
+            if offset + i in out:
+                if out[offset + i] != b and kind != "f":
+                    return None
+            else:
+                out[offset + i] = b
+    return out
+
+
+def floatagrees(kind, size, data, order, text, exact):
+    """Whether a floating leaf read from data in a byte order is its value
+    (exact: gdb's, a number; else vek's text, x's display rule)."""
+    got = leafvalue(kind, size, data, order)
+    if exact:
+        want = float(text)
+        return (math.isnan(got) and math.isnan(want)) or (got == want and
+                                                         math.copysign(1, got) == math.copysign(1, want))
+    return samefloat(repr(got), text)
+
+
+# the search of one union's stores gives up after this many steps (the
+# leaves are then differences as they are)
+UNION_STEPS = 20000
+
+
+def unionbyteorder(leaves, cache={}):
+    """Whether the values vek shows for a union's leaves are what the
+    target holds where gdb shows the host's: both ran one program, whose
+    stores wrote the same values, each in its host's byte order, the later
+    over the earlier. leaves: [(offset, size, kind, gdb's value, vek's
+    text)] of the leaves gdb knows (kind "s" or "u" an integer, "f" a
+    floating value). True where some order of stores of the leaves' shapes
+    gives the host's bytes (from gdb's values, little-endian) and, each
+    store's value the same, every byte vek's leaves show (big-endian): a
+    byte whose store is whole on the host is that store's byte at the
+    mirror place there; a byte whose mirror a later store overwrote may be
+    anything, but one byte is one byte for every leaf vek shows on it."""
+    key = tuple(leaves)
+    if key in cache:
+        return cache[key]
+    cache[key] = False
+    if not leaves or any(k not in "suf" for _, _, k, _, _ in leaves):
+        return False
+    gdbs = [(o, n, k, float(x[4:]) if k == "f" else x) for o, n, k, x, _ in leaves]
+    if any(k != "f" and not re.match(r"^-?\d+$", x) for _, _, k, x in gdbs) or \
+            any(k != "f" and not re.match(r"^-?\d+$", t) for _, _, k, _, t in leaves):
+        return False
+    host = image(gdbs, "<", True)
+    target = image([(o, n, k, t) for o, n, k, _, t in leaves], ">", False)
+    if host is None or target is None:
+        return False
+    # gdb's floating leaves are what the host's bytes give
+    for o, n, k, x in gdbs:
+        if k == "f" and not floatagrees(k, n, [host[o + i] for i in range(n)], "<", x, True):
+            return False
+    spans = sorted(set((o, n) for o, n, _, _, _ in leaves))
+    places = sorted(host)
+    choices = {p: [s for s in spans if s[0] <= p < s[0] + s[1]] for p in places}
+    store = {}
+    steps = [0]
+
+    def mirror(p, span):
+        return 2 * span[0] + span[1] - 1 - p
+
+    def ordered():
+        """Whether some order of the stores leaves each byte to the store
+        chosen for it: a store that shows on a byte of another's span
+        comes after that other."""
+        after = {}
+        for p, s in store.items():
+            for t in set(store.values()):
+                if t != s and t[0] <= p < t[0] + t[1]:
+                    after.setdefault(t, set()).add(s)
+        seen, done = set(), set()
+
+        def cyclic(s):
+            if s in done:
+                return False
+            if s in seen:
+                return True
+            seen.add(s)
+            if any(cyclic(t) for t in after.get(s, ())):
+                return True
+            done.add(s)
+            return False
+        return not any(cyclic(s) for s in list(after))
+
+    def predicted(p):
+        s = store[p]
+        m = mirror(p, s)
+        return host[m] if store.get(m) == s else None
+
+    def fits():
+        for o, n, k, _, t in leaves:
+            if k != "f":
+                continue
+            # a byte that no store of the host's bytes gives is the one vek's
+            # own value has there (its text tells a float's bytes whole, a
+            # double's to its tenth digit)
+            own = leafbytes(k, n, float(t), ">") if re.match(r"^-?[\d.]+(e[-+]\d+)?$", t) else None
+            data = [target.get(o + i, predicted(o + i)) for i in range(n)]
+            data = [b if b is not None or own is None else own[i] for i, b in enumerate(data)]
+            if None not in data and not floatagrees(k, n, data, ">", t, False):
+                return False
+        return True
+
+    def search(i):
+        steps[0] += 1
+        if steps[0] > UNION_STEPS:
+            return False
+        if i == len(places):
+            return fits()
+        p = places[i]
+        for s in choices[p]:
+            store[p] = s
+            m = mirror(p, s)
+            good = True
+            # each byte whose mirror in its store is chosen: the target's
+            # byte is the host's byte at the mirror
+            for a, b in ((p, m), (m, p)):
+                if store.get(a) == s and store.get(b) == s and a in target and target[a] != host[b]:
+                    good = False
+            if good and ordered() and search(i + 1):
+                return True
+            del store[p]
+        return False
+    cache[key] = search(0)
+    return cache[key]
 
 
 def globalpath(stop, path, asked=()):
@@ -960,12 +1249,14 @@ def comparestop(report, build, name, g, v, verbose):
     if gf == vf and len(v["outer"]) == len(vf):
         frames += [(depth, f["locals"], f["line"], "outer frame ") for depth, f in enumerate(g["outer"], 1)]
     checks, expected = [], sum(1 for p, _ in g["globals"] if p in expect)
+    glayout = g.get("layout", {})
     for depth, variables, line, outer in frames:
         leaves, n = framechecks(variables, line, outer, expect)
-        checks += [(depth, kind, p, x) for kind, p, x in leaves]
+        checks += [(depth, kind, p, x, u) for kind, p, x, u in leaves]
         expected += n
         if depth == 0:
-            checks += [(0, "global value", globalpath(g, p, v["values"]), expect.get(p, x)) for p, x in g["globals"]]
+            checks += [(0, "global value", globalpath(g, p, v["values"]), expect.get(p, x), glayout.get(p))
+                       for p, x in g["globals"]]
     report.count(build, "rule call order", expected)
     # what C does not see there (a block's variable outside it) is no value
     for path in g.get("unseen", []):
@@ -974,11 +1265,29 @@ def comparestop(report, build, name, g, v, verbose):
         if got is not None and got[0] == "value":
             report.add(build, "name seen outside its scope", "%s: x %s: gdb No symbol, vek %s" % (where, path, got[1]),
                        verbose)
-    for depth, kind, path, want in checks:
+    # the leaves of a union whose members lie otherwise on its bytes: where
+    # they differ, compared by the union's bytes in each host's byte order
+    # (the rule "union bytes")
+    unions, explained = {}, set()
+    for depth, kind, path, want, union in checks:
+        if union and want is not None and want != "unavailable":
+            got = v["outer"][depth].get(path) if depth else v["values"].get(path)
+            unions.setdefault((depth, union[0]), []).append((union, want, got, path))
+    for place, group in unions.items():
+        if all(got and got[0] == "value" and same(want, got[1]) for _, want, got, _ in group):
+            continue
+        if any(not got or got[0] != "value" for _, _, got, _ in group):
+            continue
+        if unionbyteorder(tuple((u[1], u[2], u[3], want, got[1]) for u, want, got, _ in group)):
+            explained.update((place[0], path) for _, want, got, path in group if not same(want, got[1]))
+    for depth, kind, path, want, union in checks:
         if want is None or want == "unavailable":
             continue
         report.countvalue(build, want)
         got = v["outer"][depth].get(path) if depth else v["values"].get(path)
+        if union and (depth, path) in explained:
+            report.count(build, "rule union bytes")
+            continue
         if depth:
             path = "%s (frame %d, %s)" % (path, depth, g["stack"][depth]["function"])
         if got is None:
@@ -1001,7 +1310,9 @@ def watchtargets(name, files, texts, g, count):
     (vek's expression, gdb's, the place, vek's and gdb's expression of its
     value in any frame): its file-scope statics (by file, as a static of
     one name may be in each file), its globals, and what main's pointers
-    reach, once they point somewhere. Chosen by the program's name."""
+    reach, once they point somewhere. Chosen by the program's name. A leaf
+    of a union whose members lie otherwise on its bytes is not one: a write
+    of another member changes it in one byte order and not in the other."""
     if not g:
         return []
     first = {"file": g[0]["file"], "line": g[0]["line"], "pass": 1}
@@ -1013,7 +1324,7 @@ def watchtargets(name, files, texts, g, count):
                 v, g_ = "%s:%s" % (f, m.group(1)), "'%s'::%s" % (f, m.group(1))
                 statics.append((v, g_, first, v, g_))
     for path, value in g[0]["globals"]:
-        if value is not None and re.match(r"^(-?\d+|flt:.*)$", value):
+        if value is not None and re.match(r"^(-?\d+|flt:.*)$", value) and path not in g[0].get("layout", {}):
             globals_.append((path, path, first, path, path))
     seen = {}
     for s in g:
@@ -1022,7 +1333,8 @@ def watchtargets(name, files, texts, g, count):
             continue
         for var in s["locals"]:
             for path, value in var["leaves"]:
-                if "->" in path and value is not None and path not in [p[0] for p in pointers]:
+                if "->" in path and value is not None and path not in [p[0] for p in pointers] and \
+                        path not in var.get("layout", {}):
                     pointers.append((path, path, {"file": s["file"], "line": s["line"],
                                                   "pass": seen[(s["file"], s["line"])]},
                                      "main():" + path, "main::" + path))
@@ -1117,9 +1429,9 @@ def compareprogram(report, args, name, sources, work, flags=(), start="main", st
         with open(path) as src:
             texts[f] = src.read().split("\n")
 
-    def text(s):
-        """The text of a stop's line."""
-        lines = texts.get(s["file"], [])
+    def text(s, within=texts):
+        """The text of a stop's line (within code: as its macros expand)."""
+        lines = within.get(s["file"], [])
         return lines[s["line"] - 1] if s["line"] and s["line"] <= len(lines) else ""
 
     host = os.path.join(work, "host")
@@ -1133,10 +1445,21 @@ def compareprogram(report, args, name, sources, work, flags=(), start="main", st
     g = gdbstops(os.path.join(host, "host"), host, files, start, stops)
     cut = len(g) >= stops
     table = linetable(os.path.join(host, "host"))
-    nocode, nops = set(), set()
+    # the lines as the compilers read them, each whose macros expand to
+    # other text as its expansion (a macro of several statements, one used
+    # as a statement without a ';' after it)
+    expanded = expansions(host, files, ["-D" + f[2:] for f in flags if f[:2] == "-d"])
+    code = {f: [expanded[f].get(n, line) for n, line in enumerate(texts[f], 1)] for f in files}
+    nocode, nops, jumpsat = set(), set(), set()
     for f in files:
-        nocode.update((f, n) for n in foldedlines(table, f, texts[f]))
+        nocode.update((f, n) for n in foldedlines(table, f, code[f]))
         nops.update((f, n) for n in labelnops(os.path.join(host, "host"), table, f, texts[f]))
+        jumpsat |= ifjumps(os.path.join(host, "host"), table, f, texts[f])
+    returned = returnstarts(os.path.join(host, "host"), table)
+    # gcc's jump at the end of a part of an if tested with && or || on the
+    # line of the inner if that ends it (the rule "if jump")
+    ifjumped = sum(1 for s in g if s.get("pc") in jumpsat and not s["begins"])
+    g = [s for s in g if s.get("pc") not in jumpsat or s["begins"]]
     # a labelled statement gcc gives a nop alone: compared on neither side
     # (the rule "label nop")
     labelled = sum(1 for s in g if (s["file"], s["line"]) in nops and not s["begins"])
@@ -1157,7 +1480,7 @@ def compareprogram(report, args, name, sources, work, flags=(), start="main", st
             if var["static"] and not var["arg"] and not re.search(r"\bstatic\b", texts[file][var["line"] - 1]):
                 var["static"], var["within"] = False, blockof(spans[file], var["line"])
     # a stop on a later line of a statement is a stop on the statement
-    begun = {f: continued(texts[f]) for f in files}
+    begun = {f: continued(code[f]) for f in files}
     for s in g:
         if s["line"] in begun.get(s["file"], {}):
             s["line"], s["continued"] = begun[s["file"]][s["line"]], True
@@ -1215,7 +1538,8 @@ def compareprogram(report, args, name, sources, work, flags=(), start="main", st
         report.count(build, "programs")
         if cut:
             report.count(build, "cut")
-        report.count(build, "gdb stops", len(g) + midline + continuation + labelled + braces + len(jumps))
+        report.count(build, "gdb stops", len(g) + midline + continuation + labelled + braces + len(jumps) + ifjumped)
+        report.count(build, "rule if jump", ifjumped)
         report.count(build, "rule return jump", len(jumps))
         report.count(build, "rule return", midline)
         report.count(build, "rule continuation", continuation)
@@ -1226,6 +1550,8 @@ def compareprogram(report, args, name, sources, work, flags=(), start="main", st
         report.count(build, "rule statement", sum(1 for s in v if s.get("same line")))
         backoncallingline(v, lambda s: s["entry"])
         report.count(build, "rule return vek", sum(1 for s in v if s.get("midline")))
+        samelineback(v, returned)
+        report.count(build, "rule same line back", sum(1 for s in v if s.get("same line back")))
         # (a stop at an address of the line stopped at before in the run, not
         # the last one, begins a new pass of a loop that runs wholly on the
         # line: a loop whose body has no code)
@@ -1237,7 +1563,9 @@ def compareprogram(report, args, name, sources, work, flags=(), start="main", st
                 again, seen = 1, set()
             seen.add(s["pc"])
             last = s["pc"]
-            if s.get("same line") and again > statements(text(s)):
+            if s.get("same line") and statements(text(s)) < again <= statements(text(s, code)):
+                report.count(build, "rule macro statements")
+            elif s.get("same line") and again > statements(text(s, code)):
                 report.add(build, "repeated line stop: " + shape(text(s)),
                            "%s %s:%s in %s (vek stop %d, stop %d on the line one after the other)" %
                            (name, s["file"], s["line"], s["stack"][0]["function"], j, again), args.verbose)
@@ -1258,7 +1586,7 @@ def compareprogram(report, args, name, sources, work, flags=(), start="main", st
         numbercalls(v, lambda s: s["entry"])
         report.count(build, "rule no code", sum(1 for s in v if (s["file"], s["line"]) in nocode and not s["entry"]))
         v = [s for s in v if not s["entry"] and not s.get("same line") and not s.get("midline") and
-             (s["file"], s["line"]) not in nocode]
+             not s.get("same line back") and (s["file"], s["line"]) not in nocode]
         # gdb's stops on a statement that vek's build gives no code (the rule
         # "no code vek"; a statement wrongly left out shows in the values
         # of the stops after it)
@@ -1448,17 +1776,21 @@ def summary(report, tolerate, programs=None):
         c = report.counts[build]
         total = sum(n for (b, k), n in report.diffs.items() if b == build)
         out.append("%s (%s): programs %d, gdb stops %d (by the rules: %d back on the calling line, %d on a "
-                   "later line of the statement before, %d on a statement vek gives no code, %d on a label's nop, %d on a '{' alone, "
-                   "%d on a return's jump), "
-                   "vek stops %d (by the rules: %d at a function's start, %d on the line before, %d back on the "
-                   "calling line, %d on a statement gcc gives no code), compared stops %d, values %d (%d floating, %d by the calls' "
-                   "order), data events %d (by the rules: %d stops at a double's second word), differences %d" %
+                   "later line of the statement before, %d on a statement vek gives no code, %d on a label's nop, "
+                   "%d on a '{' alone, %d on a return's jump, %d on an inner if's jump), "
+                   "vek stops %d (by the rules: %d at a function's start, %d on the line before (%d more than "
+                   "the text's statements, within its macros'), %d back on the calling line, %d back on the line "
+                   "of the call's stop, %d on a statement gcc gives no code), compared stops %d, values %d (%d "
+                   "floating, %d by the calls' order, %d by a union's bytes), data events %d (by the rules: %d "
+                   "stops at a double's second word), differences %d" %
                    (build, "qvbuild " + " ".join(BUILDS[build]), c.get("programs", 0), c.get("gdb stops", 0),
                     c.get("rule return", 0), c.get("rule continuation", 0), c.get("rule no code vek", 0),
-                    c.get("rule label nop", 0), c.get("rule brace", 0), c.get("rule return jump", 0), c.get("vek stops", 0), c.get("rule entry", 0), c.get("rule statement", 0),
-                    c.get("rule return vek", 0), c.get("rule no code", 0),
+                    c.get("rule label nop", 0), c.get("rule brace", 0), c.get("rule return jump", 0),
+                    c.get("rule if jump", 0), c.get("vek stops", 0), c.get("rule entry", 0),
+                    c.get("rule statement", 0), c.get("rule macro statements", 0), c.get("rule return vek", 0),
+                    c.get("rule same line back", 0), c.get("rule no code", 0),
                     c.get("compared stops", 0), c.get("values", 0), c.get("floating values", 0),
-                    c.get("rule call order", 0),
+                    c.get("rule call order", 0), c.get("rule union bytes", 0),
                     c.get("data events", 0), c.get("rule wide write", 0), total))
         if c.get("cut"):
             out.append("  programs cut at their bound of gdb stops (compared up to the last stop both made): %d" %

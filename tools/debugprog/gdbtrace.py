@@ -7,9 +7,13 @@
 # arguments), the leaves of every argument, local and global of the
 # innermost frame and of every argument and local of each outer frame at
 # its calling line (structures and arrays member by member, pointers to
-# data as null / not null and one level of what they point to, unless it
-# lies where the frame that held it has ended, with the global leaf it
-# lies at where it does; pointers to functions as the function), and the names of the innermost function's blocks that
+# data as null / not null and one level of what they point to, (*p)[i] of
+# a pointer to an array, and through a pointer to a pointer one level
+# further, unless it lies where the frame that held it has ended, with the
+# global leaf it lies at where it does; pointers to functions as the
+# function; an enumeration as its number and the name of the first
+# enumerator of that value; with, for a union whose members lie otherwise
+# on its bytes, each leaf's place in it), and the names of the innermost function's blocks that
 # gdb does not see there ("No symbol": a block's variable outside it). A
 # step into a function stops where gdb's
 # step does: after its prologue, also in a function written on one line.
@@ -60,6 +64,13 @@ def scalar(v):
             if block and block.function and int(block.function.value().address) == int(v):
                 return "fn:" + block.function.name
         return "ptr:0x%x" % int(v)  # the address tells two fills apart; compared only as not null
+    if t.code == gdb.TYPE_CODE_ENUM:
+        # the number and the name of the first enumerator of that value
+        # (none where no enumerator has it): vek shows the name, or the
+        # number where there is none
+        n = int(v)
+        names = [f.name for f in t.fields() if f.enumval == n]
+        return "enum:%d:%s" % (n, names[0] if names else "")
     if t.code in SCALARS:
         return str(int(v))
     return str(v)
@@ -80,7 +91,7 @@ def scalar(v):
 # for its locals (x86-64)
 RED_ZONE = 128
 stack = {"frames": None, "frame": None, "high": None, "calls": {}, "scope": None, "seen": {},
-         "globalat": {}, "aliases": None}
+         "globalat": {}, "aliases": None, "layout": None, "unions": set(), "loaded": None}
 
 
 def frames():
@@ -189,16 +200,72 @@ def aliased(path, d, fields=None):
     stack["aliases"].update((p, stack["globalat"][k]) for p, k in sub if k in stack["globalat"])
 
 
+def layoutkind(t, bitsize=0):
+    """How a scalar leaf's bytes give its value, for the rule that reads a
+    union's bytes in the target's order: "s" or "u" an integer, "f" a
+    floating value; "x" where the target's type has another size or its
+    value is no number both hosts share (a long, a pointer, an enum, a
+    bool, a bit-field)."""
+    t = t.strip_typedefs()
+    if bitsize:
+        return "x"
+    if t.code == gdb.TYPE_CODE_FLT:
+        return "f"
+    if t.code in (gdb.TYPE_CODE_INT, gdb.TYPE_CODE_CHAR) and t.sizeof in (1, 2, 4) or \
+            t.code == gdb.TYPE_CODE_INT and t.sizeof == 8 and "long long" in str(t):
+        return "s" if t.is_signed else "u"
+    return "x"
+
+
+def unionlayout(path, v, sep="."):
+    """Notes (in stack["layout"]: leaf path -> [the union's path, offset,
+    size, kind]) the scalar leaves of the union v whose members are
+    named path + sep + member, where they lie on its bytes otherwise than
+    all at offset 0 with one size: there the host's byte order and the
+    target's give a member that the last store did not write whole other
+    values. A union inside one so noted is part of it."""
+    if stack["layout"] is None or v.address is None or path in stack["unions"]:
+        return
+    out, base = [], int(v.address)
+
+    def walk(p, x, bitsize=0):
+        t = x.type.strip_typedefs()
+        if t.code in (gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION):
+            for f in t.fields():
+                if f.name:
+                    walk(p + ("." if p != path else sep) + f.name, x[f.name], f.bitsize)
+        elif t.code == gdb.TYPE_CODE_ARRAY:
+            lo, hi = t.range()
+            for i in range(lo, hi + 1):
+                walk("%s[%d]" % (member(p), i), x[i])
+        else:
+            out.append((p, int(x.address) - base if x.address is not None else 0, t.sizeof, layoutkind(t, bitsize)))
+    walk(path, v)
+    if any(p in stack["layout"] for p, _, _, _ in out) or \
+            all(o == 0 and n == out[0][2] and k in "suf" for _, o, n, k in out):
+        return
+    stack["unions"].add(path)
+    stack["layout"].update((p, [path, o, n, k]) for p, o, n, k in out)
+
+
+def member(path):
+    """path made an operand of a member's or an element's suffix: a
+    dereference in parentheses ((*p)[1], (*pp)->a)."""
+    return "(%s)" % path if path.startswith("*") else path
+
+
 def leaves(path, v, out, deref=True):
     t = v.type.strip_typedefs()
+    if t.code == gdb.TYPE_CODE_UNION:
+        unionlayout(path, v)
     if t.code == gdb.TYPE_CODE_STRUCT or t.code == gdb.TYPE_CODE_UNION:
         for f in t.fields():
             if f.name:
-                leaves(path + "." + f.name, v[f.name], out, deref)
+                leaves(member(path) + "." + f.name, v[f.name], out, deref)
     elif t.code == gdb.TYPE_CODE_ARRAY:
         lo, hi = t.range()
         for i in range(lo, hi + 1):
-            leaves("%s[%d]" % (path, i), v[i], out, deref)
+            leaves("%s[%d]" % (member(path), i), v[i], out, deref)
     elif t.code == gdb.TYPE_CODE_PTR:
         out.append((path, scalar(v)))
         target = t.target().strip_typedefs()
@@ -210,10 +277,21 @@ def leaves(path, v, out, deref=True):
             sub = []
             dangling = gone(path, int(v))
             if target.code in (gdb.TYPE_CODE_STRUCT, gdb.TYPE_CODE_UNION):
+                if target.code == gdb.TYPE_CODE_UNION:
+                    unionlayout(member(path), d, "->")
                 for f in target.fields():
                     if f.name:
-                        leaves(path + "->" + f.name, d[f.name], sub, False)
+                        leaves(member(path) + "->" + f.name, d[f.name], sub, False)
                 aliased(path, d, target.fields())
+            elif target.code == gdb.TYPE_CODE_ARRAY:
+                # what a pointer to an array points to is (*p)[i], not *p[i]
+                leaves("*" + path, d, sub, False)
+                aliased(path, d)
+            elif target.code == gdb.TYPE_CODE_PTR:
+                # a pointer to a pointer: what the pointer it points to
+                # points to, one level further
+                leaves("*" + path, d, sub, True)
+                aliased(path, d)
             else:
                 leaves("*" + path, d, sub, False)
                 aliased(path, d)
@@ -255,17 +333,20 @@ def innermost(frame):
                 continue
             seen.add(sym.name)
             sub = []
-            stack["aliases"] = {}
+            stack["aliases"], stack["layout"], stack["unions"] = {}, {}, set()
             try:
                 scoped(scope, leaves, sym.name, sym.value(frame), sub)
             except gdb.error:
                 continue
             finally:
                 aliases, stack["aliases"] = stack["aliases"], None
+                layout, stack["layout"] = stack["layout"], None
             out.append({"name": sym.name, "line": sym.line, "arg": sym.is_argument,
                         "static": sym.addr_class == gdb.SYMBOL_LOC_STATIC, "leaves": sub})
             if aliases:
                 out[-1]["aliases"] = aliases
+            if layout:
+                out[-1]["layout"] = layout
         if block.function:
             break
         block = block.superblock
@@ -439,8 +520,13 @@ def trace(fill):
     # function that calls none keeps there (csmith's func_1 its result's
     # address), and its locals lie below the first stack pointer anyway.
     gdb.execute("break *" + start, to_string=True)
+    linked = int(gdb.parse_and_eval("&" + start)) if stack["loaded"] is None else None
     gdb.execute("run", to_string=True)
     frame = gdb.selected_frame()
+    if linked is not None:
+        # a stop's address is told as the file's line table has it (the
+        # program is loaded elsewhere than it is linked)
+        stack["loaded"] = int(gdb.parse_and_eval("&" + start)) - linked
     inf = gdb.selected_inferior()
     fillbelow(inf, frame, fill)
     gdb.execute("delete", to_string=True)
@@ -531,10 +617,17 @@ def trace(fill):
         if not calls or calls[-1]["function"] != "main":
             break  # main has returned
         variables = innermost(frame)
-        stops.append({"file": os.path.basename(sal.symtab.filename), "line": sal.line, "stack": calls,
-                      "defined": frame.function().line,
-                      "locals": variables, "globals": globalsof(frame), "begins": begins,
+        stack["layout"], stack["unions"] = {}, set()
+        try:
+            gleaves = globalsof(frame)
+        finally:
+            glayout, stack["layout"] = stack["layout"], None
+        stops.append({"file": os.path.basename(sal.symtab.filename), "line": sal.line, "pc": frame.pc() - stack["loaded"],
+                      "stack": calls, "defined": frame.function().line,
+                      "locals": variables, "globals": gleaves, "begins": begins,
                       "outer": outer, "unseen": unseen(frame, set(v["name"] for v in variables))})
+        if glayout:
+            stops[-1]["layout"] = glayout
         begins = False
         try:
             gdb.execute("step", to_string=True)

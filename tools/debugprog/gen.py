@@ -19,7 +19,11 @@
 # `d = f(a) - d + f(b)`: the target is a local, which no callee writes);
 # and float and double values wherever a value lives, with their
 # arithmetic, conversions and calls (genfloat.py, by a random stream of
-# its own).
+# its own); and enumerations, unions, pointers to functions, to arrays
+# and to pointers wherever a value lives, with a macro of several
+# statements on one line, an inner if/else under an if tested with &&,
+# and a recursion that ends in its call (genkinds.py, by a stream of its
+# own too).
 #
 # Every statement is on a line of its own, every local is declared at the
 # top of its block with a value, and every value fits both hosts' types:
@@ -34,6 +38,7 @@ import random
 import sys
 
 from genfloat import FEXTERNS, FGLOBALS, FSTRUCT, FloatLayer
+from genkinds import KEXTERNS, KGLOBALS, KTYPES, KindLayer
 
 # type, how an unsigned value becomes one of its values
 TYPES = {
@@ -128,17 +133,18 @@ class Func:
         return "int" if self.name == "main" else "void" if self.void else "struct pair" if self.pair else "unsigned"
 
     def declarator(self, names=True):
-        params = ", ".join(t if not names else "%s%s%s" % (t, "" if t.endswith("*") else " ", n)
-                           for t, n in self.params) or "void"
+        params = ", ".join(t if not names else t.replace("(*)", "(*%s)" % n) if "(*)" in t else
+                           "%s%s%s" % (t, "" if t.endswith("*") else " ", n) for t, n in self.params) or "void"
         return "%s%s %s(%s)" % ("static " if self.static else "", self.rettype(), self.name, params)
 
 
-class Gen(FloatLayer):
+class Gen(FloatLayer, KindLayer):
     TYPES = TYPES
 
     def __init__(self, number):
         self.R = random.Random(number)
         self.fsetup(number)
+        self.ksetup(number)
         self.labels = 0
         self.blockvars = 0
         self.compound = False  # the last statement made is an if, a loop or a switch
@@ -253,6 +259,8 @@ class Gen(FloatLayer):
                 args.append(R.choice(["1", "2"]) if not scope.get("depth") else "depth - 1")
             elif t in ("float", "double"):
                 args.append(self.fexpr(scope, t, 1))
+            elif t not in TYPES:
+                args.append(self.kargument(scope, t))
             else:
                 args.append(TYPES[t].format(self.operand(scope)))
         return ", ".join(args)
@@ -318,6 +326,8 @@ class Gen(FloatLayer):
         for _ in range(n):
             if self.F.random() < 0.35:
                 self.fstatement(ind, scope, compound=depth < 2 and not self.oneline)
+            if self.K.random() < 0.25:
+                self.kstatement(ind, scope, compound=depth < 2 and not self.oneline)
             self.statement(ind, scope, depth)
         if closed and self.compound:
             self.emit(ind, "gcount = gcount + 1;")
@@ -519,6 +529,8 @@ class Gen(FloatLayer):
                  "calls": R.randint(0, 2) if f.name != "main" else R.randint(2, 4),
                  "depth": any(n == "depth" for _, n in f.params), "void": f.void}
         for t, n in f.params:
+            if self.kparam(scope, t, n):
+                continue
             if t.endswith("*"):
                 scope["ptrs"].append(n)
             elif t in ("float", "double"):
@@ -585,6 +597,7 @@ class Gen(FloatLayer):
             self.emit(1, "struct rec *rp = &r;")
             scope["ptrs"] += ["rp"]
         self.fdeclare(scope, f.oneline)
+        self.kdeclare(scope, f.oneline)
         if R.random() < 0.4:
             self.emit(1, "static unsigned calls = 0;")
             self.emit(1, "calls = calls + 1;")
@@ -658,6 +671,7 @@ class Gen(FloatLayer):
             f.static = R.random() < 0.4
             f.oneline = not f.recursive and i != big and R.random() < 0.25
         self.fparams(funcs)
+        self.kparams(funcs)
         main = Func("main", [], -1)
         callees = {-1: funcs[:3]}
         for i, f in enumerate(funcs):
@@ -675,10 +689,11 @@ class Gen(FloatLayer):
         out = {}
         for number in range(nfiles):
             self.lines = []
-            self.lines += STRUCTS + FSTRUCT
-            self.lines += GLOBALS + FGLOBALS if number == 0 else EXTERNS + FEXTERNS
+            self.lines += STRUCTS + FSTRUCT + KTYPES
+            self.lines += GLOBALS + FGLOBALS + KGLOBALS if number == 0 else EXTERNS + FEXTERNS + KEXTERNS
             self.filestatics(number)
             self.ffilestatics(number)
+            self.kfilestatics(number)
             mine = [i for i in range(-1, nfuncs) if home[i] == number]
             # the functions of the other files that this one calls
             others = sorted(set(c.level for i in mine for c in callees[i] if home[c.level] != number))
