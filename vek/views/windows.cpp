@@ -638,10 +638,14 @@ bool ViewSet::command(int32_t id) {
             events->editdata = [this](int number) { dataevent(number); };
         }
         return true;
-    case 622:
-        if (std::string name = pickfunction(frame_, d_); !name.empty())
-            if (const FunctionRecord* f = findfunc(d_.di(), name, nullptr)) sources.opensrcfunc(*f, {}, 0);
+    case 622: {
+        // the function of the row chosen (a static of one name in two files
+        // is the one of its file); a name typed, the one it names
+        const FunctionRecord* row = nullptr;
+        if (std::string name = pickfunction(frame_, d_, false, &row); !name.empty())
+            if (const FunctionRecord* f = row ? row : funcinscope(d_.di(), name, {})) sources.opensrcfunc(*f, {}, 0);
         return true;
+    }
     case 625: browsesource(); return true;
     case 626: toggleproject(true); return true;
     case 640: browsers.openfilebrowser(d_.di()); return true;
@@ -698,10 +702,27 @@ PopupHooks ViewSet::popuphooks() {
         note.address = v->address;
         note.value2 = v->value2;
         note.framed = v->framed;
+        // the file of its declaration (a member's or an element's: its
+        // variable's)
+        const FunctionRecord* owner = v->owner;
+        if (const std::string base = leadingname(text); !owner && !base.empty() && base != text) {
+            const char* b = base.c_str();
+            int e = 0;
+            ExprPtr whole(xexpr(b, e, 0));
+            if (whole && !e) owner = whole->owner;
+        }
+        if (owner && owner->file) note.file = owner->file->name;
         return note;
     };
-    h.findfunc = [this](const std::string& name) -> const FunctionRecord* {
-        return findfunc(d_.di(), name, nullptr);
+    h.findfunc = [this](const std::string& name) { return funcinscope(d_.di(), name, {}); };
+    h.showfunc = [this](const FunctionRecord& f) { sources.opensrcfunc(f, {}, 0); };
+    h.place = [](const std::string& text) -> std::string {
+        const char* p = text.c_str();
+        int error = 0;
+        ExprPtr v(xexpr(p, error, 1));
+        if (!v || error) return {};
+        if (valueinreg(*v)) return regvarname(sc::Reg, v->address, v->address, v->type);
+        return hextext(v->address);
     };
     h.docmd = [this](const std::string& line) { sendcmd(frame_, line); };
     h.capture = [this](const std::string& line) { return capture(line); };
@@ -774,6 +795,8 @@ bool ViewSet::wordpopup(const std::string& word, const std::string& text, QPoint
         if (e) explain(*e, keys);
         return e.has_value();
     };
+    // the function the word names where the window shows it
+    popup.hooks.findfunc = [this, file](const std::string& name) { return funcinscope(d_.di(), name, file); };
     popup.hooks.filevar = [this, file](const std::string& selected) {
         return findfilevar(d_.di(), selected, file, sc::FixExt) != nullptr;
     };
