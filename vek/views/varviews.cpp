@@ -166,11 +166,16 @@ QMenu* VarTreePane::popupfor(const QModelIndex& index) {
         {varcmd::Character, "&Character"}, {varcmd::Binary, "&Binary"}, {varcmd::Octal, "&Octal"},
         {varcmd::Decimal, "&Decimal"},     {varcmd::Unsigned, "&Unsigned"}, {varcmd::Hex, "&Hexadecimal"},
         {varcmd::String, "&String"}};
+    // only the formats that change what the item shows (none for a float)
+    const std::string formats = displayformats(v.type);
+    bool any = false;
     for (auto [id, text] : items) {
         QAction* a = fmt->addAction(QString::fromUtf8(text));
         a->setData(id);
-        if (id == varcmd::String) a->setEnabled(isstringtype(v));
+        a->setEnabled(id == varcmd::String ? isstringtype(v) : offersformat(formats, formatitemletter(id)));
+        any |= a->isEnabled();
     }
+    fmt->menuAction()->setEnabled(any);
     QAction* up = popup_->addAction(QStringLiteral("&Update"));
     up->setData(varcmd::Update);
     up->setEnabled(v.sclass != 0 && !hasarraytop(v) && !frozen);

@@ -1,7 +1,11 @@
 // Monitors window tree (see montree.h).
 #include "vek/views/varmodel/montree.h"
 
+#include <algorithm>
+
+#include "vek/command/expr/expr.h"
 #include "vek/views/varmodel/vartree.h"
+#include "vek/views/varmodel/varupdate.h"
 
 namespace vek {
 
@@ -168,6 +172,9 @@ MonitorTree::Popup MonitorTree::popupfor(const MonItem& item) const {
     p.string = item.size == 0 && isstringtype(v.type);
     uint8_t c = uint8_t(v.type.type);
     p.format = !((v.type.type >> 30) == 0 && (c == 72 || c == 73));
+    // a memory monitor's value is the unsigned byte, word or long there
+    if (item.size) p.formats = displayformats(item.size == 'b' ? tc::UChar : item.size == 'w' ? tc::UShort : tc::ULong);
+    else if (v.error == 0) p.formats = displayformats(v.type.type);
     return p;
 }
 

@@ -59,6 +59,7 @@ public:
     struct Popup {
         bool deleteall = false, update = false, addressof = false, addressof2 = false, del = false,
              string = false, format = false;
+        std::string formats;   // the format letters that change what the item shows
     };
     Popup popupfor(const MonItem& item) const;
 
