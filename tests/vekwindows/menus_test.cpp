@@ -42,6 +42,7 @@ enum class Place {
     FmtPopup,      // the Format button of an update dialog
     LblPopup,      // the popup on a label
     AsmPopup,      // the popup on a program symbol
+    KeyBinding,    // a command of the Key Binding dialog's list that no menu item has
 };
 
 enum class Effect { Command, Window, Dialog, Setting, Inert };
@@ -877,6 +878,29 @@ Observe showsmain() {
         "no source window of main.c");
 }
 
+// The performance analysis by its keys: the Command window shows the
+// counts (each function's calls, or each line's of the file chosen); Zero
+// makes every count 0.
+Observe shows(const char* text) {
+    return holds(
+        [text](Menus& m) {
+            return m.frame().cmdhost() && m.frame().cmdedit() &&
+                   m.frame().cmdedit()->toPlainText().toStdString().find(text) != std::string::npos;
+        },
+        "the Command window does not show it");
+}
+void counted(Menus& m) {
+    for (vek::LineRecord* r : m.d->di().lines) r->hits = 7;
+}
+Observe zeroed() {
+    return holds(
+        [](Menus& m) {
+            return std::all_of(m.d->di().lines.begin(), m.d->di().lines.end(),
+                               [](const vek::LineRecord* r) { return r->hits == 0; });
+        },
+        "a count stays");
+}
+
 // Save Configuration: the settings file holds the configuration.
 Observe saved() {
     return holds([](Menus& m) { return m.ini().find("[Colors]") != std::string::npos; }, "nothing saved");
@@ -1050,6 +1074,12 @@ const std::vector<Row>& rows() {
         {P::Frame, 1, E::Command, all({sends({"go"}), stopped()}),
          {}, {}, gothenstop},
 
+        // the Key Binding dialog's commands without a menu item
+        {P::KeyBinding, 1001, E::Command, all({sends({"perf"}), shows("Functions in file: main.c")}), {}, {}, {}, counted},
+        {P::KeyBinding, 1002, E::Setting, all({sends({"perf /Z"}), zeroed()}), {}, {}, {}, counted},
+        {P::KeyBinding, 1010, E::Command, all({asks("File Browser"), sends({"perf main.c:"}), shows("| 13  ")}),
+         choosemain, {}, {}, counted},
+
         // the Command window's strip: a command file run, the output to a file
         {P::CmdStrip, 139, E::Command, all({asks("Command Input"), cmdfileran()}), {},
          scratchfile("cmds.in", "break main.c:16\n")},
@@ -1150,6 +1180,11 @@ TEST(MenuTable, EveryItemHasItsRow) {
             listed.insert({Place::Frame, t.id});
             EXPECT_NE(findrow(Place::Frame, t.id), nullptr) << "no row for tool " << t.id;
         }
+    // the commands a key may be bound to: a menu item's row, else their own
+    for (const res::BindableRow& b : res::bindables()) {
+        EXPECT_TRUE(findrow(Place::Frame, b.id) || findrow(Place::KeyBinding, b.id)) << "no row for bindable " << b.id;
+        if (!findrow(Place::Frame, b.id)) listed.insert({Place::KeyBinding, b.id});
+    }
     for (const Row& r : rows()) {
         EXPECT_TRUE(listed.count({r.place, r.id})) << "row " << r.id << " has no item";
         if (r.effect == Effect::Inert) {
@@ -1212,6 +1247,64 @@ TEST_F(Menus, ToolButtonsAndTheCommandStripReachTheirEffects) {
                 EXPECT_EQ(run(*r, [&] { a->trigger(); }), "") << "Command strip " << r->id;
             }
         }
+}
+
+// ---- no inert control (these run under a window manager: pace.sh)
+
+// Every command of the Key Binding dialog's list, bound to a key there as a
+// user binds it (the key's button, the command chosen in the list, Set,
+// Close), then the key pressed over the Source window: it reaches the
+// effect of its menu item (Exit last), or of its own row.
+class Controls : public Menus {};
+TEST_F(Controls, EveryBindableCommandRunsFromItsKey) {
+    // (the fonts first, as in the menu, whose larger text shows the
+    // colours; those that load the defs program after the others; Exit
+    // last)
+    std::vector<res::BindableRow> bindables(res::bindables().begin(), res::bindables().end());
+    auto rank = [](const res::BindableRow& b) {
+        const Row* r = findrow(Place::Frame, b.id);
+        auto* ready = r ? r->ready.target<void (*)(Menus&)>() : nullptr;
+        return b.id == 117 ? 3 : ready && *ready == &indefs ? 2 : kFontKinds.count(b.id) ? 0 : 1;
+    };
+    std::stable_sort(bindables.begin(), bindables.end(),
+                     [&](const res::BindableRow& x, const res::BindableRow& y) { return rank(x) < rank(y); });
+    if (const char* only = std::getenv("QV_BINDABLE"))
+        std::erase_if(bindables, [only](const res::BindableRow& b) { return std::to_string(b.id) != only; });
+    std::vector<std::string> missing;
+    for (const res::BindableRow& b : bindables) {
+        const Row* r = findrow(Place::Frame, b.id);
+        if (!r) r = findrow(Place::KeyBinding, b.id);
+        if (!r) {
+            missing.push_back("no row for " + std::to_string(b.id));
+            continue;
+        }
+        // the binding: F2 to the command
+        const auto answer = vek::shell::responder().dialog;
+        bool bound = false;
+        vek::shell::responder().dialog = [&](QDialog* dialog) {
+            auto* list = dialog->findChild<QComboBox*>("commands");
+            auto* key = dialog->findChild<QPushButton*>("F2");
+            if (!list || !key) return dialog->reject();
+            QTest::mouseClick(key, Qt::LeftButton);
+            list->setFocus();
+            const int at = list->findText(b.text);
+            for (int n = 0; n < list->count() && list->currentIndex() != at; ++n)
+                QTest::keyClick(list, list->currentIndex() < at ? Qt::Key_Down : Qt::Key_Up);
+            QTest::mouseClick(dialog->findChild<QPushButton*>("Set"), Qt::LeftButton);
+            bound = frame().keys.binding(1, false, false) == b.id;
+            QTest::mouseClick(dialog->findChild<QPushButton*>("Close"), Qt::LeftButton);
+        };
+        frame().dispatch(1310);
+        vek::shell::responder().dialog = answer;
+        if (!bound) {
+            missing.push_back(std::string(b.text) + " (" + std::to_string(b.id) + "): not bound");
+            continue;
+        }
+        SourcePane* over = views->sources.mainpane();
+        const std::string m1 = run(*r, [&] { QTest::keyClick(over, Qt::Key_F2); });
+        if (!m1.empty()) missing.push_back(std::string(b.text) + " (" + std::to_string(b.id) + "): " + m1);
+    }
+    EXPECT_EQ(missing, std::vector<std::string>{});
 }
 
 // ---- one level deeper: the choices inside the dialogs the items open

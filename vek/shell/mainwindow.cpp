@@ -1205,6 +1205,13 @@ int MainWindow::dispatch(int32_t id, const QString& param) {
     case 1310:
         keybinddialog();
         return 0;
+    // the performance analysis of the bindable commands: the call counts
+    // in the Command window (opened for them), and their reset
+    case 1001:
+        if (!cmdhost_) showcmdwin(true);
+        command("perf");
+        return 0;
+    case 1002: command("perf /Z"); return 0;
     case 10000:
         colouring = !colouring;
         setchecked(10000, colouring);

@@ -647,6 +647,15 @@ bool ViewSet::command(int32_t id) {
         return true;
     }
     case 625: browsesource(); return true;
+    case 1010:
+        // the performance analysis of a file chosen: each line's count
+        if (std::string name = pickfile(frame_, d_); !name.empty())
+            if (const FileRecord* f = findfile(d_.di(), name); f && f->lastline) {
+                if (!frame_.cmdhost()) frame_.showcmdwin(true);
+                sendcmd(frame_, "perf " + f->name + ":" + std::to_string(std::max<uint32_t>(1, f->firstline)) + ":" +
+                                    std::to_string(f->lastline));
+            }
+        return true;
     case 626: toggleproject(true); return true;
     case 640: browsers.openfilebrowser(d_.di()); return true;
     case 650: browsers.openfuncbrowser(d_.di(), "", true); return true;
