@@ -9,10 +9,11 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 
-#include "platform/files.h"
 #include "vek/shell/shell.h"
 #include "vek/command/expr/expr.h"
+#include "vek/core/support/output.h"
 #include "vek/views/varmodel/varupdate.h"
+#include "vek/views/model/savefile.h"
 
 namespace vek {
 
@@ -241,8 +242,10 @@ bool VarTreePane::applyupdate(const QModelIndex& index, const std::string& text)
 
 bool VarTreePane::save(const QString& path) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    bool ok = platform::writefile(path.toStdString(), tree.savetext());
+    std::string why;
+    const bool ok = views::savewindowfile(path.toStdString(), tree.savetext(), why);
     QApplication::restoreOverrideCursor();
+    if (!ok) puterror({why});
     return ok;
 }
 

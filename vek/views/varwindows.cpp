@@ -8,10 +8,10 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include "platform/files.h"
 #include "vek/shell/shell.h"
 #include "vek/core/support/output.h"
 #include "vek/views/varmodel/varupdate.h"
+#include "vek/views/model/savefile.h"
 
 namespace vek {
 
