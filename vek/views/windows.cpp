@@ -1149,9 +1149,11 @@ void ViewSet::syncmonitors() {
     const std::string signature = monitorsignature(d_.monitors);
     if (signature != monsignature_) {
         monsignature_ = signature;
-        montree.remove(-1);
-        for (const MonitorRecord& m : d_.monitors)
-            montree.insert(m.number, m.text, m.format, m.size, m.address);
+        // (a monitor as it was keeps its item: the formats chosen on its
+        // members stay)
+        std::vector<MonitorTree::Spec> specs;
+        for (const MonitorRecord& m : d_.monitors) specs.push_back({m.number, m.text, m.format, m.size, m.address});
+        montree.sync(specs);
     } else {
         montree.refreshall();
     }

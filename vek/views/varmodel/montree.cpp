@@ -89,6 +89,23 @@ MonItem* MonitorTree::insert(int32_t number, const std::string& expr, char forma
     return items.back().get();
 }
 
+void MonitorTree::sync(const std::vector<Spec>& monitors) {
+    std::vector<std::unique_ptr<MonItem>> old = std::move(items);
+    items.clear();
+    for (const Spec& s : monitors) {
+        auto same = std::find_if(old.begin(), old.end(), [&s](const std::unique_ptr<MonItem>& m) {
+            return m && m->number == s.number && m->expr == s.expr && m->format == s.format && m->size == s.size &&
+                   m->address == s.address;
+        });
+        if (same == old.end()) {
+            insert(s.number, s.expr, s.format, s.size, s.address);
+            continue;
+        }
+        items.push_back(std::move(*same));
+        refresh(items.back().get());
+    }
+}
+
 void MonitorTree::remove(int32_t number) {
     std::erase_if(items, [&](const std::unique_ptr<MonItem>& m) { return number < 0 || m->number == number; });
 }
