@@ -19,6 +19,7 @@
 #include "vek/command/expr/expr.h"
 #include "vek/core/support/messages.h"
 #include "vek/core/support/output.h"
+#include "vek/core/debuginfo/linecounts.h"
 #include "vek/core/debuginfo/texts.h"
 #include "vek/core/support/symbols.h"
 #include "vek/core/support/text.h"
@@ -190,7 +191,9 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
     sources.largestcount = [this](const std::string& file, bool timing) {
         uint32_t largest = 0;
         if (auto f = lines_.find(file); f != lines_.end())
-            for (const auto& [line, r] : f->second) largest = std::max(largest, timing ? uint32_t(r->cycles) : r->hits);
+            for (const auto& [line, r] : f->second)
+                if (r.first)
+                    largest = std::max(largest, timing ? uint32_t(linecycles(r.counting)) : linehits(r.counting));
         return largest;
     };
     sources.debug = &d_.di();
@@ -449,9 +452,12 @@ void ViewSet::checkload() {
     generation_ = di.generation;
     loadedlines_ = di.lines.size();
     lines_.clear();
-    for (const LineRecord* r : di.lines) {
-        if (!(r->kind & vek::kind::Line) || (r->kind & 0x43) || r->file.empty()) continue;
-        lines_[r->file].emplace(int(r->line), r);
+    for (LineRecord* r : di.lines) {
+        if (r->file.empty()) continue;
+        if (countsline(*r)) lines_[r->file][int(r->line)].counting.push_back(r);
+        if (!(r->kind & vek::kind::Line) || (r->kind & 0x43)) continue;
+        LineRecords& line = lines_[r->file][int(r->line)];
+        if (!line.first) line.first = r;
     }
     sources.debug = &di;
     sources.pathchanged();
@@ -584,18 +590,20 @@ void ViewSet::refreshvars() {
 LineInfo ViewSet::lineinfo(const std::string& file, int line) {
     LineInfo info;
     auto f = lines_.find(file);
-    const LineRecord* r = nullptr;
+    const LineRecords* records = nullptr;
     if (f != lines_.end()) {
         auto l = f->second.find(line);
-        if (l != f->second.end()) r = l->second;
+        if (l != f->second.end()) records = &l->second;
     }
+    const LineRecord* r = records ? records->first : nullptr;
     if (!r) {
         info.hascode = false;
         return info;
     }
+    // one count for the line, as `print /P` gives it: how often it ran
     info.address = r->address;
-    info.hits = r->hits;
-    info.cycles = r->cycles;
+    info.hits = linehits(records->counting);
+    info.cycles = linecycles(records->counting);
     for (const auto& e : d_.events) {
         if (e->removed || !e->user) continue;
         bool covers = e->kind == 't' ? e->file && e->file->name == file && uint32_t(line) >= e->first &&
