@@ -130,6 +130,11 @@ std::optional<uint32_t> pickvalue(Debugger& d, QWidget* owner, bool symbol, std:
 
 std::string FormDialog::field(int i) const { return d_->fields.at(size_t(i))->text().trimmed().toStdString(); }
 void FormDialog::setfield(int i, const QString& text) { d_->fields.at(size_t(i))->setText(text); }
+void FormDialog::focusfield(int i) {
+    QLineEdit* e = d_->fields.at(size_t(i));
+    e->setFocus();
+    e->selectAll();
+}
 bool FormDialog::check(int i) const { return d_->checks.at(size_t(i))->isChecked(); }
 void FormDialog::setcheck(int i, bool on) { d_->checks.at(size_t(i))->setChecked(on); }
 int FormDialog::choice(int i) const { return d_->choices.at(size_t(i))->currentIndex(); }
@@ -138,8 +143,7 @@ void FormDialog::setchoice(int i, int index) { d_->choices.at(size_t(i))->setCur
 void FormDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (d_->fields.empty()) return;
-    d_->fields.front()->setFocus();
-    d_->fields.front()->selectAll();
+    focusfield(0);
 }
 
 bool FormDialog::ok() {

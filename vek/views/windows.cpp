@@ -1225,10 +1225,13 @@ void ViewSet::updatevar(const std::string& name, QPoint at, char shown) {
         int id = 0;
         if (popupanswer) id = popupanswer(menu);
         else if (QAction* a = menu.exec(x.mapToGlobal(QPoint(60, 80)))) id = a->data().toInt();
+        // the field again, whatever was chosen: the user types on there
+        x.focusfield(field);
         const char letter = resources::fmtletter(id);
         if (!offersformat(logic.formats, letter)) return;
         logic.format(letter);
         x.setfield(field, QString::fromStdString(logic.field));
+        x.focusfield(field);
     });
     shell::placeatclick(&f, at);
     logic.refuse = [this](const std::string& why) {
