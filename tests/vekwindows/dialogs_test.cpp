@@ -1370,6 +1370,168 @@ TEST_F(Dialogs, FunctionWords) {
     EXPECT_TRUE(faults.empty()) << faults.size() << " of " << rows << " rows fail:\n" << text;
 }
 
+// The function axis in the Stack window and the Disassembly, stopped in
+// each file's twin (a static function of one name in two files): a right
+// click on each call's row of the Stack window opens the Frame Browser of
+// that call's file with its line in view (the line as the file's text has
+// it); in the Disassembly at the caller's line, the call goes to that
+// file's twin, and the extern function's symbol (Shift + right click, its
+// address; Break at from its popup) names that function, as `funcs` lists
+// them.
+TEST_F(Dialogs, FunctionFrames) {
+    struct Call {
+        const char* file;
+        const char* text;   // a text of the call's line
+    };
+    struct Stop {
+        const Func* func;
+        const char* text;   // a text of the stop's line
+        std::vector<Call> calls;   // innermost first
+    };
+    const char* const calls = "twin(sink) + twice(sink);";
+    const Stop stops[] = {
+        {funcof("twin", "a.c"), "return x + 1;", {{"a.c", "return x + 1;"}, {"a.c", calls}, {"a.c", "return probe("}}},
+        {funcof("twin", "b.c"), "return x * 3;", {{"b.c", "return x * 3;"}, {"b.c", calls}, {"a.c", "return probe("}}},
+    };
+    auto lineof = [&](const std::string& file, const std::string& text) {
+        std::istringstream in(file == "a.c" ? prog.a : prog.b);
+        int n = 0;
+        for (std::string l; std::getline(in, l);)
+            if (++n && l.find(text) != std::string::npos) return n;
+        return 0;
+    };
+    std::vector<std::string> faults;
+    size_t rows = 0;
+    auto row = [&](const std::string& what, const std::string& fault) {
+        ++rows;
+        if (!fault.empty()) faults.push_back(what + ": " + fault);
+        boxes.clear();
+    };
+    for (const Stop& s : stops) {
+        const std::string at = std::string(s.func->file) + " " + s.func->name;
+        sendcmd(frame(), "delete *");
+        sendcmd(frame(), "zero");
+        sendcmd(frame(), std::string("break ") + s.func->file + ":" + std::to_string(lineof(s.func->file, s.text)));
+        sendcmd(frame(), "go");
+        sendcmd(frame(), "delete *");
+        framebrowser.clear();
+        const vek::CallFrame* c = d->innermost();
+        if (!c || !c->func || c->func->name != s.func->name || !c->func->file || c->func->file->name != s.func->file) {
+            row("stop in " + at, "not stopped there");
+            continue;
+        }
+        // the Stack window: each call's row, right clicked
+        if (!views->machine.sviews[0]) frame().dispatch(330);
+        StackView* v = views->machine.sviews[0];
+        if (!v) {
+            row("Stack at " + at, "no Stack window");
+            continue;
+        }
+        std::set<int> seen;
+        for (int r = 0; r < 40; ++r) {
+            const int k = stackrow(v->model(), r);
+            if (k < 0 || !seen.insert(k).second) continue;
+            const std::string what = "Stack at " + at + " | row of frame " + std::to_string(k) + " | right click";
+            if (size_t(k) >= s.calls.size()) {
+                row(what, "a frame more than the program's calls");
+                continue;
+            }
+            frame().mdi()->setActiveSubWindow(vek::views::hostof(v));
+            QTest::mouseClick(v->viewport(), Qt::RightButton, {},
+                              QPoint(v->cellwidth(), r * v->lineheight() + v->lineheight() / 2));
+            QApplication::processEvents();
+            auto* h = dynamic_cast<vek::shell::HostWindow*>(frame().mdi()->activeSubWindow());
+            auto* pane = h ? dynamic_cast<SourcePane*>(h->pane(0)) : nullptr;
+            const Call& call = s.calls[size_t(k)];
+            const int want = lineof(call.file, call.text);
+            std::string fault;
+            if (!pane || pane->kind() != vek::views::kind::Frame) fault = "no Frame Browser";
+            else if (pane->file() != call.file) fault = "shows " + pane->file() + ", not " + call.file;
+            else if (want <= pane->scroll().firstline || want > pane->scroll().firstline + pane->scroll().visiblelines)
+                fault = "line " + std::to_string(want) + " (" + call.text + ") not in view";
+            row(what, fault);
+        }
+        if (seen.size() != s.calls.size())
+            row("Stack at " + at, std::to_string(seen.size()) + " rows, not " + std::to_string(s.calls.size()));
+        // the Disassembly, stopped again at the caller's line: its calls in
+        // view. A static function's call shows its address (no word to
+        // click): the address is that of the caller's file's function; an
+        // extern one's its symbol, whose Address of (Shift + right click)
+        // and Break at (from its popup) are at that function.
+        const Call& caller = s.calls[1];
+        sendcmd(frame(), "zero");
+        sendcmd(frame(), std::string("break ") + caller.file + ":" + std::to_string(lineof(caller.file, caller.text)));
+        sendcmd(frame(), "go");
+        sendcmd(frame(), "delete *");
+        if (!views->machine.disasm) frame().dispatch(320);
+        frame().mdi()->setActiveSubWindow(views->machine.disasm);
+        views->machine.disasm->resize(700, 600);   // (a page of lines)
+        QApplication::processEvents();
+        DisasmView* dv = views->machine.dviews[0];
+        const auto ranges = funcranges();
+        auto inrange = [&](const Func& f, uint32_t a) {
+            const auto r = ranges.find(std::string(f.file) + ":" + f.name);
+            return r != ranges.end() && a >= r->second.first && a < r->second.second;
+        };
+        // the operand of each bl in view, and where it shows
+        std::vector<std::pair<std::string, QPoint>> targets;
+        for (size_t r = 0; dv && r < dv->model().lines.size(); ++r) {
+            std::string shown;
+            const std::string& l = dv->model().lines[r];
+            for (size_t i = 0; i < l.size(); ++i)
+                if (l[i] == '\x01') ++i;
+                else shown += l[i];
+            const size_t bl = shown.find(" bl ");
+            if (bl == std::string::npos) continue;
+            const size_t w = shown.find_first_not_of(' ', bl + 4);
+            if (w == std::string::npos) continue;
+            targets.push_back({shown.substr(w, shown.find(' ', w) - w),
+                               QPoint(int(w + 1) * dv->cellwidth() + dv->cellwidth() / 2,
+                                      int(r) * dv->lineheight() + dv->lineheight() / 2)});
+        }
+        const std::string where = "Disassembly at " + std::string(caller.file) + "'s call of " + at;
+        bool called = false;
+        for (const auto& [word, cellat] : targets)
+            called |= word.rfind("0x", 0) == 0 && inrange(*s.func, uint32_t(std::strtoul(word.c_str(), nullptr, 16)));
+        row(where + " | bl", called ? "" : "no bl to " + at + " in view");
+        const Func& twice = *funcof("twice", "a.c");
+        const auto t = std::find_if(targets.begin(), targets.end(), [](const auto& x) { return x.first == "_twice"; });
+        if (t == targets.end()) {
+            row(where + " | _twice", "no bl _twice in view");
+            continue;
+        }
+        const QPoint cellat = t->second;
+        QTest::mouseClick(dv->viewport(), Qt::RightButton, Qt::ShiftModifier, cellat);
+        QApplication::processEvents();
+        {
+            std::string fault = "no Address of box";
+            if (!boxes.empty() && boxes.back().caption == "Address of: _twice") {
+                const size_t eq = boxes.back().text.find(" = ");
+                const uint32_t a = eq == std::string::npos ? 0 : uint32_t(std::strtoul(boxes.back().text.c_str() + eq + 3, nullptr, 16));
+                fault = inrange(twice, a) ? "" : "Address of: " + boxes.back().text + ", not a.c's twice";
+            }
+            row(where + " | _twice | Shift + right click", fault);
+        }
+        Desk desk;
+        std::string refused;
+        desk.steps = {desk.choose(932, &refused)};
+        desk.run([&] { QTest::mouseClick(dv->viewport(), Qt::RightButton, {}, cellat); });
+        {
+            const auto events = userevents(*d);
+            std::string fault = !desk.fault.empty() ? desk.fault : !refused.empty() ? refused : "";
+            if (fault.empty())
+                fault = events.empty() ? "no event" : inrange(twice, events.back()->address) ? "" : "the event is not in a.c's twice";
+            row(where + " | _twice | 932", fault);
+            sendcmd(frame(), "delete *");
+        }
+    }
+    restop();
+    std::string text;
+    for (const std::string& f : faults) text += f + "\n";
+    std::printf("%zu rows\n", rows);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " of " << rows << " rows fail:\n" << text;
+}
+
 TEST_F(Dialogs, Sample) { check(*this, samplerows(prog)); }
 
 TEST_F(Dialogs, Whole) { check(*this, allrows(prog)); }

@@ -1307,6 +1307,49 @@ TEST_F(Controls, EveryBindableCommandRunsFromItsKey) {
     EXPECT_EQ(missing, std::vector<std::string>{});
 }
 
+// A bound key in every window it can be pressed in: Zero Performance
+// Analysis Data bound to F2 as a user binds it, then F2 pressed over each
+// window of the debugger (each with the focus in it): every line's count
+// is zeroed each time.
+TEST_F(Controls, ABoundKeyRunsOverEveryWindow) {
+    const auto answer = vek::shell::responder().dialog;
+    vek::shell::responder().dialog = [&](QDialog* dialog) {
+        auto* list = dialog->findChild<QComboBox*>("commands");
+        auto* key = dialog->findChild<QPushButton*>("F2");
+        if (!list || !key) return dialog->reject();
+        QTest::mouseClick(key, Qt::LeftButton);
+        list->setFocus();
+        const int at = list->findText("Zero Performance Analysis Data");
+        for (int n = 0; n < list->count() && list->currentIndex() != at; ++n)
+            QTest::keyClick(list, list->currentIndex() < at ? Qt::Key_Down : Qt::Key_Up);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("Set"), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("Close"), Qt::LeftButton);
+    };
+    frame().dispatch(1310);
+    vek::shell::responder().dialog = answer;
+    ASSERT_EQ(frame().keys.binding(1, false, false), 1002);
+    // every window of the Show menu, and a Memory window of main
+    for (int32_t id : {300, 301, 310, 320, 340, 335, 336, 330}) frame().dispatch(id);
+    openmemwin(frame(), *d, views->machine, datawindow(0x2000, 4, FmtHex, true), "data:0x2000", false);
+    std::vector<std::string> missing;
+    std::vector<std::string> windows;
+    for (QMdiSubWindow* w : frame().mdi()->subWindowList()) {
+        if (!w->isVisible()) continue;
+        windows.push_back(w->windowTitle().toStdString());
+        frame().mdi()->setActiveSubWindow(w);
+        QApplication::processEvents();
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !w->isAncestorOf(focus)) focus = w->widget();
+        for (vek::LineRecord* r : d->di().lines) r->hits = 7;
+        QTest::keyClick(focus, Qt::Key_F2);
+        QApplication::processEvents();
+        if (!std::all_of(d->di().lines.begin(), d->di().lines.end(), [](const vek::LineRecord* r) { return r->hits == 0; }))
+            missing.push_back(w->windowTitle().toStdString() + ": a count stays");
+    }
+    EXPECT_GE(windows.size(), 8u) << testing::PrintToString(windows);
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
 // ---- one level deeper: the choices inside the dialogs the items open
 
 std::string chooseentry(QAbstractItemView* view, QPoint at, int id);
