@@ -244,6 +244,24 @@ TEST(UpdateDialog, FormatsThatShowTheValueWhole) {
     EXPECT_FALSE(offersformat("bodxu", 0));
 }
 
+// The variable windows' Format menus offer what changes what an item
+// shows: Character too on a number (its low byte), an array its elements'
+// formats, nothing on a floating value, a structure or an array of them.
+TEST(VariableWindows, FormatsThatChangeWhatIsShown) {
+    const uint32_t ptr = 1u << 30, arr = 3u << 30;
+    const struct {
+        uint32_t type;
+        const char* formats;
+    } cases[] = {{9, "cbodxu"},        {24, "cbodxu"},    {77, "cbodxu"},     {1, "cbodxu"},     {48, "cbodxu"},
+                 {40, ""},             {41, ""},          {42, ""},           {72, ""},          {ptr | 24, "cbodxu"},
+                 {ptr | 9, "cbodxuS"}, {ptr | 40, "cbodxu"}, {arr | 9, "cbodxuS"}, {arr | 24, "cbodxu"},
+                 {arr | 40, ""},       {arr | 72, ""}};
+    for (const auto& c : cases) EXPECT_EQ(displayformats(c.type), c.formats) << c.type;
+    EXPECT_EQ(formatitemletter(348), 'x');
+    EXPECT_EQ(formatitemletter(349), 'S');
+    EXPECT_EQ(formatitemletter(350), 0);
+}
+
 // A string literal through a string target keeps its NUL and its room.
 TEST(UpdateDialog, AStringKeepsItsNulWithinTheString) {
     UpdateTarget t;

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <cstdlib>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include <set>
 #include <sstream>
 
+#include "tests/vekwindows/deskuser.h"
 #include "tests/vekwindows/dialogsprogram.h"
 #include "tests/vekwindows/windowsfixture.h"
 #include "vek/command/expr/expr.h"
@@ -36,6 +38,9 @@
 #include "vek/views/varmodel/projtree.h"
 #include "vek/views/varviews.h"
 #include "vek/views/varwindows.h"
+#include "vek/views/machineviews.h"
+#include "vek/views/machinemodel/stackwin.h"
+#include "vek/views/model/browsers.h"
 
 namespace {
 
@@ -297,135 +302,78 @@ std::vector<Row> optimizedrows(const Program& prog) {
     return some;
 }
 
-// ---- the user
+// ---- the user: tests/vekwindows/deskuser.h
 
-// A user at the desk: each step acts on the popup or dialog on the screen
-// (the one the step before opened) when it is there. A step that opens
-// another popup or dialog is posted, so that its own event loop runs
-// outside the user's.
-struct Desk {
-    using Step = std::function<bool(QWidget* top)>;   // true: done
-    std::vector<Step> steps;
-    std::string fault;     // why the user gave up
-    bool abandon = false;  // a choice was refused: the rest is cancelled
-    bool mayrefuse = false;  // a dialog that stays open after the steps is cancelled
+using vekwindowstest::Desk;
 
-    static QWidget* top() {
-        if (QWidget* p = QApplication::activePopupWidget()) return p;
-        return QApplication::activeModalWidget();
-    }
-    // Runs start (the click that opens the first popup), then the steps;
-    // whatever is still open at the end is cancelled with Escape.
-    void run(const std::function<void()>& start) {
-        size_t next = 0;
-        int idle = 0;
-        QTimer user;
-        user.setInterval(0);
-        QObject::connect(&user, &QTimer::timeout, [&] {
-            QWidget* w = top();
-            if (!w) return;
-            if (abandon || (mayrefuse && next == steps.size() && ++idle > 20)) {
-                QTest::keyClick(w, Qt::Key_Escape);
-                return;
-            }
-            if (next < steps.size() && steps[next](w)) {
-                ++next;
-                idle = 0;
-                return;
-            }
-            // nothing for the user to do here: the dialog waits in vain
-            if (++idle > 200) {
-                if (fault.empty())
-                    fault = next < steps.size() ? "step " + std::to_string(next + 1) + " not reached on " +
-                                                      w->windowTitle().toStdString()
-                                                : "left open: " + w->windowTitle().toStdString();
-                QTest::keyClick(w, Qt::Key_Escape);
-                idle = 0;
-            }
-        });
-        user.start();
-        start();
-        for (int n = 0; n < 20; ++n) QApplication::processEvents();
-        user.stop();
-        if (fault.empty() && !abandon && next < steps.size()) fault = "step " + std::to_string(next + 1) + " not reached";
-    }
-    static void later(std::function<void()> act) { QTimer::singleShot(0, std::move(act)); }
+// ---- the function axis: every item of the Source windows' popups on
+// every kind of word, the Project Tree's and the Function Browser's on each
+// function, in the windows of each file
 
-    // Chooses the item id of the popup with the keys (into its submenu);
-    // refused: why into fault ("greyed", "not offered").
-    Step choose(int id, std::string* refused = nullptr) {
-        return [this, id, refused](QWidget* w) {
-            auto* menu = qobject_cast<QMenu*>(w);
-            if (!menu) return false;
-            for (QAction* a : menu->actions()) {
-                bool holds = false;
-                if (a->menu())
-                    for (QAction* b : a->menu()->actions()) holds |= b->data().toInt() == id;
-                if (holds) {
-                    if (!a->isEnabled()) break;
-                    menu->setActiveAction(a);
-                    QTest::keyClick(menu, Qt::Key_Right);
-                    return false;   // the submenu is the next popup
-                }
-                if (!a->menu() && a->data().toInt() == id && a->isVisible()) {
-                    if (!a->isEnabled()) {
-                        (refused ? *refused : fault) = "greyed";
-                        QTest::keyClick(menu, Qt::Key_Escape);
-                        abandon = true;
-                        return true;
-                    }
-                    menu->setActiveAction(a);
-                    QTest::keyClick(menu, Qt::Key_Return);
-                    return true;
-                }
-            }
-            (refused ? *refused : fault) = "not offered";
-            QTest::keyClick(menu, Qt::Key_Escape);
-            if (auto* outer = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
-                QTest::keyClick(outer, Qt::Key_Escape);
-            abandon = true;
-            return true;
-        };
-    }
-    // Acts on the dialog titled title (its start) when it is the one open.
-    static Step indialog(const QString& title, std::function<void(QDialog&)> act) {
-        return [title, act](QWidget* w) {
-            auto* dialog = qobject_cast<QDialog*>(w);
-            if (!dialog || !dialog->windowTitle().startsWith(title)) return false;
-            act(*dialog);
-            return true;
-        };
-    }
-    // Clicks a button of the dialog by its text (posted: it may open a
-    // popup of its own).
-    static void clickbutton(QDialog& d, const QString& text) {
-        for (QAbstractButton* b : d.findChildren<QAbstractButton*>())
-            if (b->text() == text && b->isVisible()) {
-                QPointer<QAbstractButton> p(b);
-                later([p] {
-                    if (p) QTest::mouseClick(p, Qt::LeftButton);
-                });
-                return;
-            }
-    }
-    static void clickok(QDialog& d) {
-        if (auto* box = d.findChild<QDialogButtonBox*>())
-            if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) {
-                QPointer<QPushButton> p(ok);
-                later([p] {
-                    if (p) QTest::mouseClick(p, Qt::LeftButton);
-                });
-            }
-    }
-    // Types text over the first field's whole text.
-    static void typeover(QDialog& d, const std::string& text) {
-        QLineEdit* e = d.findChild<QLineEdit*>();
-        if (!e) return;
-        e->setFocus();
-        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(e, QString::fromStdString(text));
-    }
+// A function of the program: its file and the text its definition line
+// starts with.
+struct Func {
+    const char* name;
+    const char* file;
+    const char* definition;
 };
+const Func kFuncs[] = {
+    {"twin", "a.c", "static int twin(int x)"}, {"twin", "b.c", "static int twin(int x)"},
+    {"twice", "a.c", "int twice(int v)"},      {"bside", "b.c", "int bside(void)"},
+    {"probe", "a.c", "int probe("},
+};
+const Func* funcof(const std::string& name, const std::string& file) {
+    for (const Func& f : kFuncs)
+        if (name == f.name && file == f.file) return &f;
+    return nullptr;
+}
+
+// Where a word is clicked: the main Source window (a.c, stopped in probe),
+// a source browser of b.c, the Frame Browser of main's call (a.c) opened
+// from the Stack window.
+enum class In { Main, Browser, Frame };
+const char* inname(In w) { return w == In::Main ? "Source a.c" : w == In::Browser ? "Browser b.c" : "Frame Browser a.c"; }
+
+// A word of a line (found by its text) and the function it names there,
+// or the variable place (place set).
+struct Word {
+    In window;
+    std::string line;   // a text of the line
+    std::string word;
+    const Func* func = nullptr;
+    const Place* place = nullptr;
+};
+
+// The items: those of the two popups, and the keys held at the click.
+enum class Choice { Info = 903, Display = 907, Evaluate = 901, Monitor = 902, Update = 906, Access = 913,
+                    Read = 914, Write = 915, Shift = 1, Ctrl = 2 };
+const Choice kChoices[] = {Choice::Info,   Choice::Display, Choice::Evaluate, Choice::Monitor, Choice::Update,
+                           Choice::Access, Choice::Read,    Choice::Write,    Choice::Shift,   Choice::Ctrl};
+std::string choicename(Choice c) {
+    return c == Choice::Shift ? "Shift + right click" : c == Choice::Ctrl ? "Ctrl + right click" : std::to_string(int(c));
+}
+
+std::vector<Word> functionwords(const Program& prog) {
+    const std::string calls = "twin(sink) + twice(sink);", mains = "return probe(";
+    std::vector<Word> w = {
+        {In::Main, calls, "twin", funcof("twin", "a.c")},       {In::Main, calls, "twice", funcof("twice", "a.c")},
+        {In::Main, mains, "probe", funcof("probe", "a.c")},     {In::Main, mains, "bside", funcof("bside", "b.c")},
+        {In::Browser, calls, "twin", funcof("twin", "b.c")},    {In::Browser, calls, "twice", funcof("twice", "a.c")},
+        {In::Browser, "int bside(void)", "bside", funcof("bside", "b.c")},
+        {In::Frame, mains, "probe", funcof("probe", "a.c")},    {In::Frame, mains, "bside", funcof("bside", "b.c")},
+        {In::Frame, calls, "twin", funcof("twin", "a.c")},
+    };
+    // a variable of each kind: a float and an int (the bit-field, the string)
+    std::set<std::string> seen;
+    for (const Place& p : prog.places) {
+        if (p.kind == Kind::Function) continue;
+        const std::string key = p.type ? p.type->key : "";
+        if (p.type && key != "f" && key != "i") continue;
+        if (!seen.insert(std::string(kindname(p.kind)) + key).second) continue;
+        w.push_back({p.kind == Kind::OtherFileStatic ? In::Browser : In::Main, "", p.word, nullptr, &p});
+    }
+    return w;
+}
 
 // ---- the target before and after
 
@@ -1083,6 +1031,273 @@ public:
         return fault;
     }
 
+    // ---- the function axis
+
+    // Where each function's code starts and where the next one's starts,
+    // as `funcs` lists them (by "file:name").
+    std::map<std::string, std::pair<uint32_t, uint32_t>> funcranges() {
+        std::vector<std::pair<uint32_t, std::string>> starts;
+        std::istringstream in(capture("funcs"));
+        std::string file;
+        for (std::string l; std::getline(in, l);) {
+            if (l.rfind("Functions in file: ", 0) == 0) {
+                file = l.substr(19);
+                continue;
+            }
+            const size_t at = l.find("() at 0x");
+            if (at == std::string::npos) continue;
+            const size_t name = l.find_last_of(" \t", at) + 1;
+            starts.push_back({uint32_t(std::strtoul(l.c_str() + at + 8, nullptr, 16)), file + ":" + l.substr(name, at - name)});
+        }
+        std::sort(starts.begin(), starts.end());
+        std::map<std::string, std::pair<uint32_t, uint32_t>> ranges;
+        for (size_t i = 0; i < starts.size(); ++i)
+            ranges[starts[i].second] = {starts[i].first, i + 1 < starts.size() ? starts[i + 1].first : ~0u};
+        return ranges;
+    }
+    // The Info box of a function names that function of its file, at an
+    // address of its code as `funcs` lists it.
+    std::string funcinfofault(const std::string& text, const Func& f) {
+        if (text.find(std::string(" ") + f.name + "(") == std::string::npos ||
+            text.find("in (" + std::string(f.file) + ")") == std::string::npos)
+            return "Info: " + text + ", not " + f.file + "'s " + f.name;
+        const size_t at = text.find(") at 0x");
+        const uint32_t address = at == std::string::npos ? 0 : uint32_t(std::strtoul(text.c_str() + at + 7, nullptr, 16));
+        const auto ranges = funcranges();
+        const auto r = ranges.find(std::string(f.file) + ":" + f.name);
+        if (r == ranges.end()) return "funcs lists no " + std::string(f.file) + ":" + f.name;
+        if (address < r->second.first || address >= r->second.second) {
+            std::ostringstream o;
+            o << "Info: " << text << ", funcs: " << f.name << " at 0x" << std::hex << r->second.first;
+            return o.str();
+        }
+        return "";
+    }
+    // The expression a right click on a place's word makes (of a variable
+    // through a pointer: the pointer's).
+    static std::string clicked(const Place& p) {
+        return p.kind == Kind::Pointer ? p.word : p.path.substr(p.path.find(':') + 1);
+    }
+    // The Info box of a variable: its place (the address or the register
+    // where it lives), its declaration and its file.
+    std::string varinfofault(const std::string& text, const Place& p) {
+        const Where w = where(p.kind == Kind::Pointer ? p.word : p.path);
+        std::ostringstream place;
+        if (w.regs.empty()) place << "at 0x" << std::hex << w.from;
+        else place << "at reg. R";
+        const std::string name = p.word;
+        std::string fault;
+        if (text.rfind(place.str(), 0) != 0) fault += " not " + place.str();
+        if (text.find(name.substr(0, name.find('['))) == std::string::npos) fault += " no " + name;
+        if (text.find("(in " + p.file + ")") == std::string::npos) fault += " not in " + p.file;
+        return fault.empty() ? "" : "Info: " + text + ":" + fault;
+    }
+    // The line a function's definition starts on, as its file's text has it.
+    int defline(const Func& f) const {
+        std::istringstream in(std::string(f.file) == "a.c" ? prog.a : prog.b);
+        int n = 0;
+        for (std::string l; std::getline(in, l);)
+            if (++n && l.rfind(f.definition, 0) == 0 && l.back() != ';') return n;
+        return 0;
+    }
+    // The active window shows the function's source: its file, with the
+    // line its definition starts on (as the file's text has it) in view.
+    std::string shownfault(const Func& f) {
+        auto* h = dynamic_cast<vek::shell::HostWindow*>(frame().mdi()->activeSubWindow());
+        auto* pane = h ? dynamic_cast<SourcePane*>(h->pane(0)) : nullptr;
+        if (!pane) return "no source window";
+        if (pane->file() != f.file) return "shows " + pane->file() + ", not " + f.file;
+        const int def = defline(f);
+        const ListScroll& sc = pane->scroll();
+        if (def <= sc.firstline || def > sc.firstline + sc.visiblelines)
+            return "line " + std::to_string(def) + " (" + f.definition + ") not in view";
+        return "";
+    }
+
+    QPointer<SourcePane> framebrowser;
+    // The Frame Browser of main's call, opened as a user opens it: a double
+    // click on its line in the Stack window.
+    SourcePane* mainframebrowser() {
+        if (framebrowser) return framebrowser;
+        if (!views->machine.sviews[0]) frame().dispatch(330);
+        StackView* v = views->machine.sviews[0];
+        if (!v) return nullptr;
+        int main = -1;
+        for (size_t k = 0; k < d->frames.size(); ++k)
+            if (d->frames[k].func && d->frames[k].func->name == "main") main = int(k);
+        for (int r = 0; r < 40; ++r)
+            if (stackrow(v->model(), r) == main) {
+                frame().mdi()->setActiveSubWindow(vek::views::hostof(v));
+                QTest::mouseDClick(v->viewport(), Qt::LeftButton, {},
+                                   QPoint(v->cellwidth(), r * v->lineheight() + v->lineheight() / 2));
+                QApplication::processEvents();
+                auto* h = dynamic_cast<vek::shell::HostWindow*>(frame().mdi()->activeSubWindow());
+                framebrowser = h ? dynamic_cast<SourcePane*>(h->pane(0)) : nullptr;
+                break;
+            }
+        return framebrowser && framebrowser->kind() == vek::views::kind::Frame ? framebrowser.data() : nullptr;
+    }
+    // A right click with the keys on the word of a row, in its window.
+    std::function<void()> clickword(const Word& w, Qt::KeyboardModifiers mods, std::string* missing) {
+        return [this, &w, mods, missing] {
+            const std::string file = w.window == In::Browser ? "b.c" : "a.c";
+            const std::string& text = file == "a.c" ? prog.a : prog.b;
+            int n = w.place ? w.place->line : 0;
+            if (!w.place) {
+                std::istringstream in(text);
+                int k = 0;
+                for (std::string l; std::getline(in, l) && !n;)
+                    if (++k && l.find(w.line) != std::string::npos) n = k;
+            }
+            const std::string l = line(text, n);
+            // (a variable's word as the dialog rows click it: its second
+            // character, past the '*' of one through a pointer)
+            const std::string expr = w.place ? clicked(*w.place) : w.word;
+            size_t at = w.place ? l.find("(" + (w.place->kind == Kind::Pointer ? w.place->path : expr)) : l.find(w.word + "(");
+            if (w.place && at != std::string::npos) at += w.place->kind == Kind::Pointer ? 2 : 1;
+            SourcePane* pane = w.window == In::Frame ? mainframebrowser() : nullptr;
+            if (w.window != In::Frame) {
+                Place p{Kind::Global, nullptr, "", file, n, ""};
+                pane = sourcepane(p);
+            }
+            if (!n || at == std::string::npos || !pane) {
+                *missing = "no line or window for " + w.word + " in " + inname(w.window);
+                return;
+            }
+            frame().mdi()->setActiveSubWindow(vek::views::hostof(pane));
+            pane->showline(n);
+            QApplication::processEvents();
+            QTest::mouseClick(pane, Qt::RightButton, mods, cell(pane, n, pane->prefixcols() + int(at) + 1));
+        };
+    }
+    // A row of a word: the item chosen from the popup the right click opens
+    // (or the keys held at the click); what is wrong ("" when nothing).
+    std::string wordrow(const Word& w, Choice c) {
+        const bool func = w.func != nullptr;
+        const Qt::KeyboardModifiers mods = c == Choice::Shift  ? Qt::ShiftModifier
+                                           : c == Choice::Ctrl ? Qt::ControlModifier
+                                                               : Qt::NoModifier;
+        Desk desk;
+        std::string refused, missing;
+        if (mods == Qt::NoModifier) desk.steps = {desk.choose(int(c), &refused)};
+        const size_t boxes0 = boxes.size(), monitors0 = d->monitors.size();
+        desk.run(clickword(w, mods, &missing));
+        if (!missing.empty()) return missing;
+        if (!desk.fault.empty()) return desk.fault;
+        // what it stands for: Shift the first item, Ctrl the second
+        const Choice did = c == Choice::Shift ? (func ? Choice::Display : Choice::Evaluate)
+                           : c == Choice::Ctrl ? (func ? Choice::Info : Choice::Monitor)
+                                               : c;
+        const bool offered = func ? did == Choice::Info || did == Choice::Display : did != Choice::Display;
+        if (!offered) return refused == "not offered" ? "" : "offered (" + refused + ")";
+        if (!refused.empty()) return refused;
+        switch (did) {
+        case Choice::Info:
+            if (boxes.size() == boxes0) return "no Info box";
+            return func ? funcinfofault(boxes.back().text, *w.func) : varinfofault(boxes.back().text, *w.place);
+        case Choice::Display: return shownfault(*w.func);
+        case Choice::Evaluate:
+            if (boxes.size() == boxes0 || boxes.back().caption.rfind("Evaluate: ", 0) != 0) return "no Evaluate box";
+            return "";
+        case Choice::Monitor: {
+            const bool made = d->monitors.size() == monitors0 + 1;
+            sendcmd(frame(), "delete /m *");
+            return made ? "" : "no monitor";
+        }
+        default: return "";
+        }
+    }
+
+    // A function's item in the Project Tree's Files tab (under its file).
+    QTreeWidgetItem* projectitem(const Func& f) {
+        if (!views->project) frame().dispatch(626);
+        if (!views->project) return nullptr;
+        views->project->tabs()->setCurrentIndex(0);
+        QTreeWidget* tree = views->project->tree(0);
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if (const vek::ProjNode* n = views->project->nodeof(*it);
+                n && n->func && n->func->name == f.name && n->func->file && n->func->file->name == f.file) {
+                for (QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent()) up->setExpanded(true);
+                tree->scrollToItem(*it);
+                return *it;
+            }
+        return nullptr;
+    }
+    // An item of a function's Project Tree popup: Info (its box), Show
+    // Definition (its source), Cross References (greyed: no extension
+    // makes them), a breakpoint at its entry (an event in its code), Goto
+    // Function Entry (the target stops in it; the stop is made again).
+    std::string projectrow(const Func& f, int id) {
+        QTreeWidgetItem* item = projectitem(f);
+        if (!item) return "no Project Tree item";
+        Desk desk;
+        std::string refused;
+        desk.steps = {desk.choose(id, &refused)};
+        const size_t boxes0 = boxes.size();
+        sendcmd(frame(), "delete *");
+        QTreeWidget* tree = views->project->tree(0);
+        desk.run([&] { rightclick(tree, tree->visualItemRect(item)); });
+        if (!desk.fault.empty()) return desk.fault;
+        if (id == 992) return refused == "greyed" ? "" : "Cross References offered";
+        if (!refused.empty()) return refused;
+        switch (id) {
+        case 990: return boxes.size() == boxes0 ? "no Info box" : funcinfofault(boxes.back().text, f);
+        case 991: return shownfault(f);
+        case 993: {
+            // on the first lines of its definition in its file
+            const auto events = userevents(*d);
+            const vek::EventRecord* e = events.empty() ? nullptr : events.back();
+            const int def = defline(f);
+            std::string fault;
+            if (!e || !e->file || e->file->name != f.file || int(e->first) < def || int(e->first) > def + 1)
+                fault = "the event " + (e ? d->eventcommand(*e) : std::string("(none)")) + " is not at its entry (line " +
+                        std::to_string(def) + ")";
+            sendcmd(frame(), "delete *");
+            return fault;
+        }
+        case 994: {
+            const vek::CallFrame* c = d->innermost();
+            const bool in = c && c->func && c->func->name == f.name && c->func->file && c->func->file->name == f.file;
+            restop();
+            return in ? "" : "not stopped in it";
+        }
+        default: return "";
+        }
+    }
+    // The stop of the table made again (after a run).
+    void restop() {
+        sendcmd(frame(), "delete *");
+        sendcmd(frame(), "zero");
+        sendcmd(frame(), "break a.c:" + std::to_string(prog.stopline));
+        sendcmd(frame(), "go");
+        sendcmd(frame(), "delete *");
+        framebrowser.clear();
+    }
+    // Browse, Function: the function chosen in the Function Browser with
+    // the keys (its file, or "*.*" and the one of its file among those of
+    // its name), Ok: its source is shown.
+    std::string browserow(const Func& f, bool all) {
+        int nth = 0;
+        if (all)
+            for (const auto& file : d->di().files) {
+                if (file->name == f.file) break;
+                for (const vek::FunctionRecord* fn : listedfuncs(*file)) nth += fn->name == f.name;
+            }
+        std::string chose;
+        Desk desk;
+        desk.steps = {Desk::indialog("Function Browser", [&](QDialog& dlg) {
+            auto* picker = dynamic_cast<FunctionPickDialog*>(&dlg);
+            if (!picker) return;
+            if (!pick(picker->files(), QString::fromStdString(all ? "*.*" : f.file))) chose = "no file";
+            if (!pick(picker->functions(), f.name, nth)) chose = "no function";
+            Desk::clickbutton(dlg, "Ok");
+        })};
+        desk.run(menuitem(622));
+        if (!chose.empty()) return chose;
+        if (!desk.fault.empty()) return desk.fault;
+        return shownfault(f);
+    }
+
     std::vector<std::string> runall(const std::vector<Row>& rows) {
         std::vector<std::string> faults;
         for (const Row& r : rows) {
@@ -1111,6 +1326,210 @@ void check(Dialogs& t, std::vector<Row> rows) {
     std::string text;
     for (const std::string& f : faults) text += f + "\n";
     EXPECT_TRUE(faults.empty()) << faults.size() << " of " << rows.size() << " rows fail:\n" << text;
+}
+
+// The function axis: each word of the Source windows (a function of the
+// window's file, a static function of one name in two files seen from
+// each, an extern function of the other file, a variable of each kind) in
+// the windows of each file, each item of its popup and each key; the
+// Project Tree's items and Browse, Function on each function. Each does
+// what it names on the object the window means, read back another way
+// (`funcs`, the file's text, the event list, the stop), or is not offered.
+TEST_F(Dialogs, FunctionWords) {
+    std::vector<std::string> faults;
+    size_t rows = 0;
+    auto row = [&](const std::string& what, const std::string& fault) {
+        ++rows;
+        if (!fault.empty()) faults.push_back(what + ": " + fault);
+        boxes.clear();
+    };
+    for (const Word& w : functionwords(prog))
+        for (Choice c : kChoices) {
+            // (a variable's other items: the dialog table's rows)
+            if (w.place && c != Choice::Info && c != Choice::Display && c != Choice::Shift && c != Choice::Ctrl)
+                continue;
+            const std::string what = std::string(inname(w.window)) + " | " + w.word +
+                                     (w.func ? std::string(" (") + w.func->file + "'s function)"
+                                             : std::string(" (") + kindname(w.place->kind) + ")") +
+                                     " | " + choicename(c);
+            row(what, wordrow(w, c));
+        }
+    for (const Func& f : kFuncs) {
+        const std::string what = std::string("Project Tree | ") + f.file + " " + f.name + " | ";
+        for (int id : {990, 991, 992, 993}) row(what + std::to_string(id), projectrow(f, id));
+        row(std::string("Browse, Function | ") + f.file + " " + f.name, browserow(f, false));
+        row(std::string("Browse, Function | *.* ") + f.file + " " + f.name, browserow(f, true));
+    }
+    // (each a run, the stop made again after it; probe, where the stop is,
+    // is not entered again)
+    for (const Func& f : kFuncs)
+        if (std::string(f.name) != "probe") row(std::string("Project Tree | ") + f.file + " " + f.name + " | 994", projectrow(f, 994));
+    std::string text;
+    for (const std::string& f : faults) text += f + "\n";
+    std::printf("%zu rows\n", rows);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " of " << rows << " rows fail:\n" << text;
+}
+
+// The function axis in the Stack window and the Disassembly, stopped in
+// each file's twin (a static function of one name in two files): a right
+// click on each call's row of the Stack window opens the Frame Browser of
+// that call's file with its line in view (the line as the file's text has
+// it); in the Disassembly at the caller's line, the call goes to that
+// file's twin, and the extern function's symbol (Shift + right click, its
+// address; Break at from its popup) names that function, as `funcs` lists
+// them.
+TEST_F(Dialogs, FunctionFrames) {
+    struct Call {
+        const char* file;
+        const char* text;   // a text of the call's line
+    };
+    struct Stop {
+        const Func* func;
+        const char* text;   // a text of the stop's line
+        std::vector<Call> calls;   // innermost first
+    };
+    const char* const calls = "twin(sink) + twice(sink);";
+    const Stop stops[] = {
+        {funcof("twin", "a.c"), "return x + 1;", {{"a.c", "return x + 1;"}, {"a.c", calls}, {"a.c", "return probe("}}},
+        {funcof("twin", "b.c"), "return x * 3;", {{"b.c", "return x * 3;"}, {"b.c", calls}, {"a.c", "return probe("}}},
+    };
+    auto lineof = [&](const std::string& file, const std::string& text) {
+        std::istringstream in(file == "a.c" ? prog.a : prog.b);
+        int n = 0;
+        for (std::string l; std::getline(in, l);)
+            if (++n && l.find(text) != std::string::npos) return n;
+        return 0;
+    };
+    std::vector<std::string> faults;
+    size_t rows = 0;
+    auto row = [&](const std::string& what, const std::string& fault) {
+        ++rows;
+        if (!fault.empty()) faults.push_back(what + ": " + fault);
+        boxes.clear();
+    };
+    for (const Stop& s : stops) {
+        const std::string at = std::string(s.func->file) + " " + s.func->name;
+        sendcmd(frame(), "delete *");
+        sendcmd(frame(), "zero");
+        sendcmd(frame(), std::string("break ") + s.func->file + ":" + std::to_string(lineof(s.func->file, s.text)));
+        sendcmd(frame(), "go");
+        sendcmd(frame(), "delete *");
+        framebrowser.clear();
+        const vek::CallFrame* c = d->innermost();
+        if (!c || !c->func || c->func->name != s.func->name || !c->func->file || c->func->file->name != s.func->file) {
+            row("stop in " + at, "not stopped there");
+            continue;
+        }
+        // the Stack window: each call's row, right clicked
+        if (!views->machine.sviews[0]) frame().dispatch(330);
+        StackView* v = views->machine.sviews[0];
+        if (!v) {
+            row("Stack at " + at, "no Stack window");
+            continue;
+        }
+        std::set<int> seen;
+        for (int r = 0; r < 40; ++r) {
+            const int k = stackrow(v->model(), r);
+            if (k < 0 || !seen.insert(k).second) continue;
+            const std::string what = "Stack at " + at + " | row of frame " + std::to_string(k) + " | right click";
+            if (size_t(k) >= s.calls.size()) {
+                row(what, "a frame more than the program's calls");
+                continue;
+            }
+            frame().mdi()->setActiveSubWindow(vek::views::hostof(v));
+            QTest::mouseClick(v->viewport(), Qt::RightButton, {},
+                              QPoint(v->cellwidth(), r * v->lineheight() + v->lineheight() / 2));
+            QApplication::processEvents();
+            auto* h = dynamic_cast<vek::shell::HostWindow*>(frame().mdi()->activeSubWindow());
+            auto* pane = h ? dynamic_cast<SourcePane*>(h->pane(0)) : nullptr;
+            const Call& call = s.calls[size_t(k)];
+            const int want = lineof(call.file, call.text);
+            std::string fault;
+            if (!pane || pane->kind() != vek::views::kind::Frame) fault = "no Frame Browser";
+            else if (pane->file() != call.file) fault = "shows " + pane->file() + ", not " + call.file;
+            else if (want <= pane->scroll().firstline || want > pane->scroll().firstline + pane->scroll().visiblelines)
+                fault = "line " + std::to_string(want) + " (" + call.text + ") not in view";
+            row(what, fault);
+        }
+        if (seen.size() != s.calls.size())
+            row("Stack at " + at, std::to_string(seen.size()) + " rows, not " + std::to_string(s.calls.size()));
+        // the Disassembly, stopped again at the caller's line: its calls in
+        // view. A static function's call shows its address (no word to
+        // click): the address is that of the caller's file's function; an
+        // extern one's its symbol, whose Address of (Shift + right click)
+        // and Break at (from its popup) are at that function.
+        const Call& caller = s.calls[1];
+        sendcmd(frame(), "zero");
+        sendcmd(frame(), std::string("break ") + caller.file + ":" + std::to_string(lineof(caller.file, caller.text)));
+        sendcmd(frame(), "go");
+        sendcmd(frame(), "delete *");
+        if (!views->machine.disasm) frame().dispatch(320);
+        frame().mdi()->setActiveSubWindow(views->machine.disasm);
+        views->machine.disasm->resize(700, 600);   // (a page of lines)
+        QApplication::processEvents();
+        DisasmView* dv = views->machine.dviews[0];
+        const auto ranges = funcranges();
+        auto inrange = [&](const Func& f, uint32_t a) {
+            const auto r = ranges.find(std::string(f.file) + ":" + f.name);
+            return r != ranges.end() && a >= r->second.first && a < r->second.second;
+        };
+        // the operand of each bl in view, and where it shows
+        std::vector<std::pair<std::string, QPoint>> targets;
+        for (size_t r = 0; dv && r < dv->model().lines.size(); ++r) {
+            std::string shown;
+            const std::string& l = dv->model().lines[r];
+            for (size_t i = 0; i < l.size(); ++i)
+                if (l[i] == '\x01') ++i;
+                else shown += l[i];
+            const size_t bl = shown.find(" bl ");
+            if (bl == std::string::npos) continue;
+            const size_t w = shown.find_first_not_of(' ', bl + 4);
+            if (w == std::string::npos) continue;
+            targets.push_back({shown.substr(w, shown.find(' ', w) - w),
+                               QPoint(int(w + 1) * dv->cellwidth() + dv->cellwidth() / 2,
+                                      int(r) * dv->lineheight() + dv->lineheight() / 2)});
+        }
+        const std::string where = "Disassembly at " + std::string(caller.file) + "'s call of " + at;
+        bool called = false;
+        for (const auto& [word, cellat] : targets)
+            called |= word.rfind("0x", 0) == 0 && inrange(*s.func, uint32_t(std::strtoul(word.c_str(), nullptr, 16)));
+        row(where + " | bl", called ? "" : "no bl to " + at + " in view");
+        const Func& twice = *funcof("twice", "a.c");
+        const auto t = std::find_if(targets.begin(), targets.end(), [](const auto& x) { return x.first == "_twice"; });
+        if (t == targets.end()) {
+            row(where + " | _twice", "no bl _twice in view");
+            continue;
+        }
+        const QPoint cellat = t->second;
+        QTest::mouseClick(dv->viewport(), Qt::RightButton, Qt::ShiftModifier, cellat);
+        QApplication::processEvents();
+        {
+            std::string fault = "no Address of box";
+            if (!boxes.empty() && boxes.back().caption == "Address of: _twice") {
+                const size_t eq = boxes.back().text.find(" = ");
+                const uint32_t a = eq == std::string::npos ? 0 : uint32_t(std::strtoul(boxes.back().text.c_str() + eq + 3, nullptr, 16));
+                fault = inrange(twice, a) ? "" : "Address of: " + boxes.back().text + ", not a.c's twice";
+            }
+            row(where + " | _twice | Shift + right click", fault);
+        }
+        Desk desk;
+        std::string refused;
+        desk.steps = {desk.choose(932, &refused)};
+        desk.run([&] { QTest::mouseClick(dv->viewport(), Qt::RightButton, {}, cellat); });
+        {
+            const auto events = userevents(*d);
+            std::string fault = !desk.fault.empty() ? desk.fault : !refused.empty() ? refused : "";
+            if (fault.empty())
+                fault = events.empty() ? "no event" : inrange(twice, events.back()->address) ? "" : "the event is not in a.c's twice";
+            row(where + " | _twice | 932", fault);
+            sendcmd(frame(), "delete *");
+        }
+    }
+    restop();
+    std::string text;
+    for (const std::string& f : faults) text += f + "\n";
+    std::printf("%zu rows\n", rows);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " of " << rows << " rows fail:\n" << text;
 }
 
 TEST_F(Dialogs, Sample) { check(*this, samplerows(prog)); }

@@ -6,7 +6,10 @@
 // and a char * string beside them). Every variable is named after its kind
 // and type (g_f, sl_d, k_ll, ...), holds a value of its own when the
 // program stops in probe at the stop line, and is written once more on a
-// line of its own below it, where a right click finds it.
+// line of its own below it, where a right click finds it. Beside them the
+// functions a word may name: a static function of one name in each file
+// (twin), an extern one of each file (twice in a.c, bside in b.c), each
+// named in both files.
 #pragma once
 
 #include <string>
@@ -136,13 +139,21 @@ inline Program makeprogram() {
         body.push_back("    l_" + k + " = " + t.there + ";");
         body.push_back("    r_" + k + " = " + t.there + ";");
     }
+    b.push_back("static int twin(int x)");
+    b.push_back("{");
+    b.push_back("    return x * 3;");
+    b.push_back("}");
+    b.push_back("int twice(int v);");
     b.push_back("int bside(void)");
     b.push_back("{");
     b.push_back("    int sink = 0;");
     for (const TypeAxis& t : kTypes) b.push_back(std::string("    sink = sink + (s_") + t.key + " != 0);");
+    b.push_back("    sink = sink + twin(sink) + twice(sink);   /* functions */");
     b.push_back("    return sink;");
     b.push_back("}");
     a.push_back("int bside(void);");
+    a.push_back("static int twin(int x);");
+    a.push_back("int twice(int v);");
     a.push_back("int probe(" + params + ")");
     a.push_back("{");
     a.push_back("    int sink = 0;");
@@ -154,11 +165,20 @@ inline Program makeprogram() {
         const std::string word = v.kind == Kind::Pointer ? v.path : v.path.substr(v.path.find(':') + 1);
         a.push_back("    sink = sink + (" + word + " != 0);");
     }
+    a.push_back("    sink = sink + twin(sink) + twice(sink);   /* functions */");
     a.push_back("    return sink;");
     a.push_back("}");
     a.push_back("int main(void)");
     a.push_back("{");
     a.push_back("    return probe(" + args + ") + bside();");
+    a.push_back("}");
+    a.push_back("static int twin(int x)");
+    a.push_back("{");
+    a.push_back("    return x + 1;");
+    a.push_back("}");
+    a.push_back("int twice(int v)");
+    a.push_back("{");
+    a.push_back("    return v + v;");
     a.push_back("}");
     // where each place's word shows (its first line after the stop, b.c's
     // statics in bside)

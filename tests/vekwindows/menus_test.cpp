@@ -23,6 +23,7 @@
 
 #include "tests/vekwindows/windowsfixture.h"
 #include "vek/command/control/sessionfile.h"
+#include "vek/command/expr/expr.h"
 #include "vek/core/debuginfo/texts.h"
 #include "vek/core/support/output.h"
 
@@ -41,6 +42,7 @@ enum class Place {
     FmtPopup,      // the Format button of an update dialog
     LblPopup,      // the popup on a label
     AsmPopup,      // the popup on a program symbol
+    KeyBinding,    // a command of the Key Binding dialog's list that no menu item has
 };
 
 enum class Effect { Command, Window, Dialog, Setting, Inert };
@@ -876,6 +878,29 @@ Observe showsmain() {
         "no source window of main.c");
 }
 
+// The performance analysis by its keys: the Command window shows the
+// counts (each function's calls, or each line's of the file chosen); Zero
+// makes every count 0.
+Observe shows(const char* text) {
+    return holds(
+        [text](Menus& m) {
+            return m.frame().cmdhost() && m.frame().cmdedit() &&
+                   m.frame().cmdedit()->toPlainText().toStdString().find(text) != std::string::npos;
+        },
+        "the Command window does not show it");
+}
+void counted(Menus& m) {
+    for (vek::LineRecord* r : m.d->di().lines) r->hits = 7;
+}
+Observe zeroed() {
+    return holds(
+        [](Menus& m) {
+            return std::all_of(m.d->di().lines.begin(), m.d->di().lines.end(),
+                               [](const vek::LineRecord* r) { return r->hits == 0; });
+        },
+        "a count stays");
+}
+
 // Save Configuration: the settings file holds the configuration.
 Observe saved() {
     return holds([](Menus& m) { return m.ini().find("[Colors]") != std::string::npos; }, "nothing saved");
@@ -1049,6 +1074,12 @@ const std::vector<Row>& rows() {
         {P::Frame, 1, E::Command, all({sends({"go"}), stopped()}),
          {}, {}, gothenstop},
 
+        // the Key Binding dialog's commands without a menu item
+        {P::KeyBinding, 1001, E::Command, all({sends({"perf"}), shows("Functions in file: main.c")}), {}, {}, {}, counted},
+        {P::KeyBinding, 1002, E::Setting, all({sends({"perf /Z"}), zeroed()}), {}, {}, {}, counted},
+        {P::KeyBinding, 1010, E::Command, all({asks("File Browser"), sends({"perf main.c:"}), shows("| 13  ")}),
+         choosemain, {}, {}, counted},
+
         // the Command window's strip: a command file run, the output to a file
         {P::CmdStrip, 139, E::Command, all({asks("Command Input"), cmdfileran()}), {},
          scratchfile("cmds.in", "break main.c:16\n")},
@@ -1149,6 +1180,11 @@ TEST(MenuTable, EveryItemHasItsRow) {
             listed.insert({Place::Frame, t.id});
             EXPECT_NE(findrow(Place::Frame, t.id), nullptr) << "no row for tool " << t.id;
         }
+    // the commands a key may be bound to: a menu item's row, else their own
+    for (const res::BindableRow& b : res::bindables()) {
+        EXPECT_TRUE(findrow(Place::Frame, b.id) || findrow(Place::KeyBinding, b.id)) << "no row for bindable " << b.id;
+        if (!findrow(Place::Frame, b.id)) listed.insert({Place::KeyBinding, b.id});
+    }
     for (const Row& r : rows()) {
         EXPECT_TRUE(listed.count({r.place, r.id})) << "row " << r.id << " has no item";
         if (r.effect == Effect::Inert) {
@@ -1211,6 +1247,107 @@ TEST_F(Menus, ToolButtonsAndTheCommandStripReachTheirEffects) {
                 EXPECT_EQ(run(*r, [&] { a->trigger(); }), "") << "Command strip " << r->id;
             }
         }
+}
+
+// ---- no inert control (these run under a window manager: pace.sh)
+
+// Every command of the Key Binding dialog's list, bound to a key there as a
+// user binds it (the key's button, the command chosen in the list, Set,
+// Close), then the key pressed over the Source window: it reaches the
+// effect of its menu item (Exit last), or of its own row.
+class Controls : public Menus {};
+TEST_F(Controls, EveryBindableCommandRunsFromItsKey) {
+    // (the fonts first, as in the menu, whose larger text shows the
+    // colours; those that load the defs program after the others; Exit
+    // last)
+    std::vector<res::BindableRow> bindables(res::bindables().begin(), res::bindables().end());
+    auto rank = [](const res::BindableRow& b) {
+        const Row* r = findrow(Place::Frame, b.id);
+        auto* ready = r ? r->ready.target<void (*)(Menus&)>() : nullptr;
+        return b.id == 117 ? 3 : ready && *ready == &indefs ? 2 : kFontKinds.count(b.id) ? 0 : 1;
+    };
+    std::stable_sort(bindables.begin(), bindables.end(),
+                     [&](const res::BindableRow& x, const res::BindableRow& y) { return rank(x) < rank(y); });
+    if (const char* only = std::getenv("QV_BINDABLE"))
+        std::erase_if(bindables, [only](const res::BindableRow& b) { return std::to_string(b.id) != only; });
+    std::vector<std::string> missing;
+    for (const res::BindableRow& b : bindables) {
+        const Row* r = findrow(Place::Frame, b.id);
+        if (!r) r = findrow(Place::KeyBinding, b.id);
+        if (!r) {
+            missing.push_back("no row for " + std::to_string(b.id));
+            continue;
+        }
+        // the binding: F2 to the command
+        const auto answer = vek::shell::responder().dialog;
+        bool bound = false;
+        vek::shell::responder().dialog = [&](QDialog* dialog) {
+            auto* list = dialog->findChild<QComboBox*>("commands");
+            auto* key = dialog->findChild<QPushButton*>("F2");
+            if (!list || !key) return dialog->reject();
+            QTest::mouseClick(key, Qt::LeftButton);
+            list->setFocus();
+            const int at = list->findText(b.text);
+            for (int n = 0; n < list->count() && list->currentIndex() != at; ++n)
+                QTest::keyClick(list, list->currentIndex() < at ? Qt::Key_Down : Qt::Key_Up);
+            QTest::mouseClick(dialog->findChild<QPushButton*>("Set"), Qt::LeftButton);
+            bound = frame().keys.binding(1, false, false) == b.id;
+            QTest::mouseClick(dialog->findChild<QPushButton*>("Close"), Qt::LeftButton);
+        };
+        frame().dispatch(1310);
+        vek::shell::responder().dialog = answer;
+        if (!bound) {
+            missing.push_back(std::string(b.text) + " (" + std::to_string(b.id) + "): not bound");
+            continue;
+        }
+        SourcePane* over = views->sources.mainpane();
+        const std::string m1 = run(*r, [&] { QTest::keyClick(over, Qt::Key_F2); });
+        if (!m1.empty()) missing.push_back(std::string(b.text) + " (" + std::to_string(b.id) + "): " + m1);
+    }
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+// A bound key in every window it can be pressed in: Zero Performance
+// Analysis Data bound to F2 as a user binds it, then F2 pressed over each
+// window of the debugger (each with the focus in it): every line's count
+// is zeroed each time.
+TEST_F(Controls, ABoundKeyRunsOverEveryWindow) {
+    const auto answer = vek::shell::responder().dialog;
+    vek::shell::responder().dialog = [&](QDialog* dialog) {
+        auto* list = dialog->findChild<QComboBox*>("commands");
+        auto* key = dialog->findChild<QPushButton*>("F2");
+        if (!list || !key) return dialog->reject();
+        QTest::mouseClick(key, Qt::LeftButton);
+        list->setFocus();
+        const int at = list->findText("Zero Performance Analysis Data");
+        for (int n = 0; n < list->count() && list->currentIndex() != at; ++n)
+            QTest::keyClick(list, list->currentIndex() < at ? Qt::Key_Down : Qt::Key_Up);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("Set"), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("Close"), Qt::LeftButton);
+    };
+    frame().dispatch(1310);
+    vek::shell::responder().dialog = answer;
+    ASSERT_EQ(frame().keys.binding(1, false, false), 1002);
+    // every window of the Show menu, and a Memory window of main
+    for (int32_t id : {300, 301, 310, 320, 340, 335, 336, 330}) frame().dispatch(id);
+    openmemwin(frame(), *d, views->machine, datawindow(0x2000, 4, FmtHex, true), "data:0x2000", false);
+    std::vector<std::string> missing;
+    std::vector<std::string> windows;
+    for (QMdiSubWindow* w : frame().mdi()->subWindowList()) {
+        if (!w->isVisible()) continue;
+        windows.push_back(w->windowTitle().toStdString());
+        frame().mdi()->setActiveSubWindow(w);
+        QApplication::processEvents();
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !w->isAncestorOf(focus)) focus = w->widget();
+        for (vek::LineRecord* r : d->di().lines) r->hits = 7;
+        QTest::keyClick(focus, Qt::Key_F2);
+        QApplication::processEvents();
+        if (!std::all_of(d->di().lines.begin(), d->di().lines.end(), [](const vek::LineRecord* r) { return r->hits == 0; }))
+            missing.push_back(w->windowTitle().toStdString() + ": a count stays");
+    }
+    EXPECT_GE(windows.size(), 8u) << testing::PrintToString(windows);
+    EXPECT_EQ(missing, std::vector<std::string>{});
 }
 
 // ---- one level deeper: the choices inside the dialogs the items open
@@ -2178,6 +2315,191 @@ TEST_P(ScalarWindows, EveryWindowShowsWhatXPrintsAndUpdateWithoutAnEditKeepsIt) 
 
 INSTANTIATE_TEST_SUITE_P(Builds, ScalarWindows, ::testing::Values("", "-O"),
                          [](const auto& info) { return std::string(*info.param ? "optimized" : "plain"); });
+
+// ---- no inert control: every item of the variable windows' popups on
+// every kind of value
+
+// A variable of each kind of value (integer, float, double, pointer,
+// structure, array, enumeration) at file scope and in a frame.
+const char* const kKindsProgram = R"(struct pair { int a; float b; };
+enum hue { RED, GREEN = 5 };
+int gi = 7;
+float gf = 3.9954f;
+double gd = -2.5;
+int *gp;
+struct pair gs = {1, 2.5f};
+int ga[3] = {4, 5, 6};
+enum hue ge = GREEN;
+
+int use(int li, float lf, double ld)
+{
+    int *lp;
+    struct pair ls;
+    int la[2];
+    lp = &li;
+    ls.a = li;
+    ls.b = lf;
+    la[0] = li;
+    la[1] = (int)ld;
+    return *lp + ls.a + la[1] + (int)lf;
+}
+
+int main(void)
+{
+    gp = &gi;
+    return use(gi, gf, gd) + ga[1] + gs.a + (int)ge;
+}
+)";
+constexpr int kKindsStop = 20;   // the return of use
+// The items of each window: the kind of value under each.
+const char* const kKindsLocals[] = {"li", "lf", "ld", "lp", "ls", "ls.a", "ls.b", "la", "la[1]"};
+const char* const kKindsGlobals[] = {"gi", "gf", "gd", "gp", "gs", "gs.a", "gs.b", "ga", "ga[1]", "ge"};
+
+class ControlsOnValues : public VarPopups {
+public:
+    std::string name() const override { return "kinds"; }
+    const char* text() const override { return kKindsProgram; }
+    // Whether the item (an expression x takes) holds a floating value.
+    bool floating(const std::string& expr) {
+        const char* p = expr.c_str();
+        int error = 0;
+        vek::ExprPtr v(vek::xexpr(p, error, 1));
+        return v && !error && vek::step::top(v->type) == vek::step::None &&
+               (uint8_t(v->type) == vek::tc::Float || uint8_t(v->type) == vek::tc::Double);
+    }
+    // What is wrong with an item of a popup chosen (why: "" chosen, else
+    // why not) on the item of expr whose text was before and is now: a
+    // format on a floating value is not offered; one chosen shows the
+    // value (an array's elements) as x prints it in that letter.
+    std::string formatfault(int id, const std::string& why, const std::string& expr, const std::string& now,
+                            const std::string& element) {
+        const bool isfloat = floating(expr);
+        if (id == 349) return "";   // (String: the tests above)
+        if (isfloat) return why.empty() ? "offered on a floating value, shows " + now : "";
+        if (!why.empty()) return "";
+        const char letter = kFormatLetters.at(id);
+        const std::string& shows = element.empty() ? now : element;
+        const std::string path = element.empty() ? expr : expr + "[1]";
+        const std::string want = printed(path, letter);
+        return sameformat(shownvalue(shows), want, letter) ? "" : "shows " + shows + ", x prints " + want;
+    }
+};
+
+// Every item of the popup of every item of the variable trees (Locals,
+// Globals, the three browsers, an aggregate window) and of the Monitors
+// window, on a value of every kind: chosen as a user does, it does what it
+// names (a format shows the value so, Update opens its dialog, Info its
+// box, Address of its box, Delete removes the monitor), or it is greyed or
+// not offered. No format is offered on a float or a double: an integer
+// format shows neither their value nor their bits.
+TEST_F(ControlsOnValues, EveryItemOfTheVariableWindowsDoesWhatItNamesOnEveryKindOfValue) {
+    stopat(kKindsStop);
+    ASSERT_EQ(d->innermost() ? int(d->innermost()->line) : 0, kKindsStop);
+    frame().dispatch(635);
+    for (int32_t id : {335, 336, 630, 631, 632}) frame().dispatch(id);
+    sendcmd(frame(), "x gs");   // an aggregate window
+    ASSERT_TRUE(views->locals && views->globals && views->varbrowsers[630] && views->varbrowsers[631] &&
+                views->varbrowsers[632] && !views->aggviews.empty());
+    vek::VarTreePane* aggregate = views->aggviews.begin()->second->pane();
+    struct Window {
+        std::string name;
+        vek::VarTreePane* pane;
+        std::vector<std::pair<std::string, std::string>> items;   // (path in the window, expression)
+    };
+    std::vector<Window> windows = {{"Locals", views->locals->pane(0), {}}, {"630", views->varbrowsers[630], {}},
+                                   {"Globals", views->globals->pane(0), {}}, {"631", views->varbrowsers[631], {}},
+                                   {"632", views->varbrowsers[632], {}},
+                                   {"aggregate", aggregate, {{"(gs).a", "gs.a"}, {"(gs).b", "gs.b"}}}};
+    for (const char* l : kKindsLocals)
+        for (size_t w : {0u, 1u}) windows[w].items.push_back({l, l});
+    for (const char* g : kKindsGlobals)
+        for (size_t w : {2u, 3u, 4u}) windows[w].items.push_back({std::string("kinds.c:") + g, g});
+    std::vector<std::string> missing;
+    for (const Window& w : windows)
+        for (const auto& [path, expr] : w.items) {
+            const bool info = w.name == "Locals" || w.name == "Globals";
+            for (int id : {344, 352, 345, 346, 347, 348, 349, 350, 701}) {
+                if (id == 701 && !info) continue;
+                const QModelIndex item = finditem(*w.pane, path);
+                if (!item.isValid()) {
+                    missing.push_back(w.name + " " + path + ": no item");
+                    break;
+                }
+                const size_t boxes0 = boxes.size();
+                const int answered0 = answered;
+                answer.clear();   // (an Update dialog answered with nothing typed)
+                const std::string why = chooseentry(w.pane->view(), item, id);
+                const auto text = [&](const std::string& p) {
+                    const QModelIndex i = finditem(*w.pane, p);
+                    return i.isValid() ? i.data().toString().toStdString() : std::string();
+                };
+                const bool array = expr == "ga" || expr == "la";
+                std::string fault;
+                if (kFormatLetters.count(id)) {
+                    fault = formatfault(id, why, expr, text(path), array ? text(path + "[1]") : "");
+                } else if (why.empty() && id == 350 && answered == answered0) {
+                    fault = "no dialog";
+                } else if (why.empty() && id == 701 && boxes.size() == boxes0) {
+                    fault = "no box";
+                } else if (!why.empty() && why != "greyed" && why != "not offered" && why != "no popup") {
+                    fault = why;
+                }
+                if (!fault.empty()) missing.push_back(w.name + " " + path + " (" + std::to_string(id) + "): " + fault);
+            }
+        }
+    // the Monitors window: a monitor of each, every item of its popup
+    for (const char* g : kKindsGlobals) sendcmd(frame(), std::string("monit ") + g);
+    for (const char* l : kKindsLocals) sendcmd(frame(), std::string("monit ") + l);
+    ASSERT_NE(views->monitors, nullptr);
+    QTreeWidget* tree = views->monitors->view();
+    std::vector<std::string> exprs(std::begin(kKindsGlobals), std::end(kKindsGlobals));
+    exprs.insert(exprs.end(), std::begin(kKindsLocals), std::end(kKindsLocals));
+    for (const std::string& expr : exprs) {
+        auto item = [&]() -> QTreeWidgetItem* {
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                if (vek::MonItem* m = views->monitors->itemof(*it); m && m->expr == expr) return *it;
+            return nullptr;
+        };
+        for (int id : {344, 352, 345, 346, 347, 348, 349, 350, 341, 343, 342}) {
+            if (!item()) {
+                missing.push_back("Monitors " + expr + ": no item");
+                break;
+            }
+            tree->scrollToItem(item());
+            const size_t boxes0 = boxes.size(), monitors0 = d->monitors.size();
+            const int answered0 = answered;
+            answer.clear();
+            const int32_t number = views->monitors->itemof(item())->number;
+            const std::string why = chooseentry(tree, tree->visualItemRect(item()).center(), id);
+            std::string fault;
+            if (kFormatLetters.count(id)) {
+                const bool array = expr == "ga" || expr == "la";
+                std::string element;
+                if (array && item() && item()->childCount() > 1) element = item()->child(1)->text(0).toStdString();
+                fault = formatfault(id, why, expr, item() ? item()->text(0).toStdString() : "", element);
+            } else if (!why.empty()) {
+                if (why != "greyed" && why != "not offered") fault = why;
+            } else if (id == 350 && answered == answered0) {
+                fault = "no dialog";
+            } else if (id == 341 && boxes.size() == boxes0) {
+                fault = "no box";
+            } else if (id == 343) {
+                // its address monitored in its place: the monitor made again
+                if (!item() && std::none_of(d->monitors.begin(), d->monitors.end(),
+                                            [&](const vek::MonitorRecord& m) { return m.text == "&" + expr; }))
+                    fault = "no monitor of its address";
+                for (const vek::MonitorRecord& m : d->monitors)
+                    if (m.text == "&" + expr) sendcmd(frame(), "delete /m " + std::to_string(m.number));
+                sendcmd(frame(), "monit " + expr);
+            } else if (id == 342) {
+                if (number && (item() || d->monitors.size() != monitors0 - 1)) fault = "the monitor stays";
+                if (number) sendcmd(frame(), "monit " + expr);
+            }
+            if (!fault.empty()) missing.push_back("Monitors " + expr + " (" + std::to_string(id) + "): " + fault);
+        }
+    }
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
 
 // The line popup of a line number in the Source window, without and with an
 // event on the line, and the event popup of a code line in the Disassembly:

@@ -70,6 +70,7 @@ constexpr HelpRow kWindows[] = {
     {"Project Tree", "The program's files, functions and variables; a double click on a function shows its definition, on a variable monitors it."},
     {"Browsers", "Files, functions, symbols, events and variables in lists (Browse menu)."},
     {"Update dialogs", "Ok on the text proposed writes nothing: the value is there already. Format offers only the formats that show the value whole: Binary, Octal, Decimal, Unsigned and Hexadecimal for integers, enumerations and pointers, Character for a char, String for a char pointer; none for a float or a double. String through a pointer writes the text typed and its NUL, and refuses a text longer than the string there."},
+    {"Variable windows' Format", "Locals, Globals, the browsers and the Monitors window offer the formats that change what an item shows: those of the Update dialog, Character too on a number; an array's apply to its elements; none on a float or a double."},
     {"Code and Data Event Editors", "The event is on the function or variable chosen with its file: a variable is named with its file (dbreak /T:A b.c:cnt), a static function that its bare name does not find by its file and lines."},
 };
 

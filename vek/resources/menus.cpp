@@ -290,6 +290,8 @@ constexpr TipRow kTips[] = {
     {1200, "Toggle Terminal Window"},
 };
 
+// (only what runs when its key is pressed: complex events and a function
+// chronology have no command here, so they are not offered)
 constexpr BindableRow kBindables[] = {
     {130, "Application Map"},
     {621, "Browse Breakpoints"},
@@ -339,7 +341,6 @@ constexpr BindableRow kBindables[] = {
     {134, "Save Layout"},
     {132, "Save Session"},
     {1010, "Select File Performance Analysis"},
-    {1014, "Show Chronology Function Wise"},
     {1001, "Show Performance Analysis"},
     {630, "Show Variables in Current Function"},
     {631, "Show Variables in Current File"},

@@ -24,6 +24,7 @@
 #include <QStyleOption>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -924,13 +925,34 @@ void MainWindow::arrange(int id) {
     arrangement_ = id;
     radio(190, 193, id);
     if (id != 190 && id != 191 && id != 192) return;
+    // a maximised window is arranged with its frame (placed while maximised
+    // it would keep none, and the main window's caption its title)
+    for (QMdiSubWindow* w : mdi_->subWindowList())
+        if (w->isMaximized()) w->showNormal();
     // a cascade keeps the stacking (the active window last, on top); tiles
     // go in the order the windows were opened
     const QList<QMdiSubWindow*> shown = shownchildren(id == 190);
+    Extent area = extent(mdi_->contentsRect().size());
+    // the minimised windows in rows along the bottom, left to right; the
+    // others share the area above them, so that none lies under another
+    int top = area.h;
+    {
+        int x = 0, rowtop = area.h, row = 0;
+        for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+            auto* host = dynamic_cast<HostWindow*>(w);
+            if (!w->isMinimized() || w->isHidden() || (host && host->closed())) continue;
+            const QSize s = w->size();
+            if (x > 0 && x + s.width() > area.w) rowtop -= row, x = 0, row = 0;
+            row = std::max(row, s.height());
+            w->move(x, rowtop - s.height());
+            top = std::min(top, rowtop - s.height());
+            x += s.width();
+        }
+    }
     if (shown.isEmpty()) return;
+    area.h = std::max(top, area.h / 4);
     std::vector<Extent> least;
     for (QMdiSubWindow* w : shown) least.push_back(extent(w->minimumSize().expandedTo(w->minimumSizeHint())));
-    const Extent area = extent(mdi_->contentsRect().size());
     const std::vector<Box> boxes = id == 190 ? cascaderects(least, area, cascadestep())
                                              : tilerects(least, area, id == 191);
     for (qsizetype i = 0; i < shown.size(); ++i) {
@@ -1228,6 +1250,13 @@ int MainWindow::dispatch(int32_t id, const QString& param) {
     case 1310:
         keybinddialog();
         return 0;
+    // the performance analysis of the bindable commands: the call counts
+    // in the Command window (opened for them), and their reset
+    case 1001:
+        if (!cmdhost_) showcmdwin(true);
+        command("perf");
+        return 0;
+    case 1002: command("perf /Z"); return 0;
     case 10000:
         colouring = !colouring;
         setchecked(10000, colouring);

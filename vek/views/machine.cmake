@@ -7,7 +7,7 @@ add_library(vekmachinemodel STATIC
   ${CMAKE_CURRENT_LIST_DIR}/machinemodel/disasm.cpp
   ${CMAKE_CURRENT_LIST_DIR}/machinemodel/bind.cpp)
 target_include_directories(vekmachinemodel PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(vekmachinemodel PUBLIC vekdata vekcontrol)
+target_link_libraries(vekmachinemodel PUBLIC vekdata vekcontrol vekviewsmodel)
 
 # vekmachineviews: the widgets over it (Qt 6 Widgets).
 find_package(Qt6 QUIET COMPONENTS Widgets)

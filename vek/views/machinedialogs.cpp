@@ -8,9 +8,11 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <cstdio>
 
 #include "vek/command/control/control.h"
@@ -29,6 +31,24 @@ struct FormDialog::Impl {
     std::vector<QButtonGroup*> radios;
 };
 
+namespace {
+
+// A field's label, as wide as its text drawn letter by letter: a mnemonic
+// ("&To") splits the text where the font would pair its letters closer
+// ("To"), and a label only as wide as the pair cuts its last letter.
+QLabel* formlabel(const QString& text, QWidget* buddy, QWidget* owner) {
+    auto* l = new QLabel(text, owner);
+    l->setBuddy(buddy);
+    const QFontMetrics fm(l->font());
+    int width = 0;
+    const QString plain = QString(text).remove('&');
+    for (const QChar c : plain) width += fm.horizontalAdvance(c);
+    l->setMinimumWidth(std::max(l->sizeHint().width(), width + fm.horizontalAdvance(' ')));
+    return l;
+}
+
+}  // namespace
+
 FormDialog::FormDialog(QWidget* parent, const QString& title) : QDialog(parent), d_(std::make_shared<Impl>()) {
     setWindowTitle(title);
     d_->form = new QFormLayout(this);
@@ -40,7 +60,7 @@ FormDialog::FormDialog(QWidget* parent, const QString& title) : QDialog(parent),
 
 int FormDialog::addfield(const QString& label, const QString& text) {
     auto* e = new QLineEdit(text, this);
-    d_->form->insertRow(d_->form->rowCount() - 1, label, e);
+    d_->form->insertRow(d_->form->rowCount() - 1, formlabel(label, e, this), e);
     d_->fields.push_back(e);
     return int(d_->fields.size()) - 1;
 }
@@ -57,7 +77,7 @@ int FormDialog::addchoice(const QString& label, const QStringList& items, int in
     auto* c = new QComboBox(this);
     c->addItems(items);
     c->setCurrentIndex(index);
-    d_->form->insertRow(d_->form->rowCount() - 1, label, c);
+    d_->form->insertRow(d_->form->rowCount() - 1, formlabel(label, c, this), c);
     d_->choices.push_back(c);
     const int i = int(d_->choices.size()) - 1;
     connect(c, &QComboBox::currentIndexChanged, this, [this, i] {
@@ -130,6 +150,11 @@ std::optional<uint32_t> pickvalue(Debugger& d, QWidget* owner, bool symbol, std:
 
 std::string FormDialog::field(int i) const { return d_->fields.at(size_t(i))->text().trimmed().toStdString(); }
 void FormDialog::setfield(int i, const QString& text) { d_->fields.at(size_t(i))->setText(text); }
+void FormDialog::focusfield(int i) {
+    QLineEdit* e = d_->fields.at(size_t(i));
+    e->setFocus();
+    e->selectAll();
+}
 bool FormDialog::check(int i) const { return d_->checks.at(size_t(i))->isChecked(); }
 void FormDialog::setcheck(int i, bool on) { d_->checks.at(size_t(i))->setChecked(on); }
 int FormDialog::choice(int i) const { return d_->choices.at(size_t(i))->currentIndex(); }
@@ -138,8 +163,7 @@ void FormDialog::setchoice(int i, int index) { d_->choices.at(size_t(i))->setCur
 void FormDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (d_->fields.empty()) return;
-    d_->fields.front()->setFocus();
-    d_->fields.front()->selectAll();
+    focusfield(0);
 }
 
 bool FormDialog::ok() {

@@ -32,6 +32,9 @@ public:
     void press(int i);
     std::string field(int i) const;
     void setfield(int i, const QString& text);
+    // The field has the focus, its text selected: what the user types next
+    // replaces it.
+    void focusfield(int i);
     bool check(int i) const;
     void setcheck(int i, bool on);
     int choice(int i) const;

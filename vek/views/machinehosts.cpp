@@ -14,6 +14,7 @@
 #include "vek/shell/shell.h"
 #include "vek/views/machinedialogs.h"
 #include "vek/views/machinemodel/bind.h"
+#include "vek/views/model/savefile.h"
 
 #include <QMenuBar>
 
@@ -79,7 +80,8 @@ void savetext(QWidget* owner, const QString& title, const QString& filter, const
     QString path = shell::askfile(owner, shell::FileAsk::Save, title, {}, filter);
     if (path.isEmpty()) return;
     if (!path.contains('.')) path += extension;
-    if (!platform::writefile(path.toStdString(), text)) puterror({"Can't write ", path.toStdString()});
+    std::string why;
+    if (!savewindowfile(path.toStdString(), text, why)) puterror({why});
 }
 
 // A strip of plain items above a view.

@@ -12,7 +12,7 @@ target_link_libraries(vekvarmodel PUBLIC vekexpr vekexec vekdebug veksupport)
 if(TARGET vekshell)
   add_library(vekvarviews STATIC ${CMAKE_CURRENT_LIST_DIR}/varviews.cpp ${CMAKE_CURRENT_LIST_DIR}/varwindows.cpp
               ${CMAKE_CURRENT_LIST_DIR}/projectexports.cpp)
-  target_link_libraries(vekvarviews PUBLIC vekvarmodel vekext vekshell Qt6::Widgets)
+  target_link_libraries(vekvarviews PUBLIC vekvarmodel vekviewsmodel vekext vekshell Qt6::Widgets)
   set_target_properties(vekvarviews PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
   target_compile_definitions(vekvarviews PUBLIC QT_NO_KEYWORDS)
 endif()

@@ -9,10 +9,11 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 
-#include "platform/files.h"
 #include "vek/shell/shell.h"
 #include "vek/command/expr/expr.h"
+#include "vek/core/support/output.h"
 #include "vek/views/varmodel/varupdate.h"
+#include "vek/views/model/savefile.h"
 
 namespace vek {
 
@@ -166,11 +167,16 @@ QMenu* VarTreePane::popupfor(const QModelIndex& index) {
         {varcmd::Character, "&Character"}, {varcmd::Binary, "&Binary"}, {varcmd::Octal, "&Octal"},
         {varcmd::Decimal, "&Decimal"},     {varcmd::Unsigned, "&Unsigned"}, {varcmd::Hex, "&Hexadecimal"},
         {varcmd::String, "&String"}};
+    // only the formats that change what the item shows (none for a float)
+    const std::string formats = displayformats(v.type);
+    bool any = false;
     for (auto [id, text] : items) {
         QAction* a = fmt->addAction(QString::fromUtf8(text));
         a->setData(id);
-        if (id == varcmd::String) a->setEnabled(isstringtype(v));
+        a->setEnabled(id == varcmd::String ? isstringtype(v) : offersformat(formats, formatitemletter(id)));
+        any |= a->isEnabled();
     }
+    fmt->menuAction()->setEnabled(any);
     QAction* up = popup_->addAction(QStringLiteral("&Update"));
     up->setData(varcmd::Update);
     up->setEnabled(v.sclass != 0 && !hasarraytop(v) && !frozen);
@@ -236,8 +242,10 @@ bool VarTreePane::applyupdate(const QModelIndex& index, const std::string& text)
 
 bool VarTreePane::save(const QString& path) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    bool ok = platform::writefile(path.toStdString(), tree.savetext());
+    std::string why;
+    const bool ok = views::savewindowfile(path.toStdString(), tree.savetext(), why);
     QApplication::restoreOverrideCursor();
+    if (!ok) puterror({why});
     return ok;
 }
 

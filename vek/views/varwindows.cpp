@@ -8,9 +8,10 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include "platform/files.h"
 #include "vek/shell/shell.h"
 #include "vek/core/support/output.h"
+#include "vek/views/varmodel/varupdate.h"
+#include "vek/views/model/savefile.h"
 
 namespace vek {
 
@@ -171,21 +172,26 @@ QMenu* MonitorsView::popupfor(QTreeWidgetItem* item) {
     add(popup_, 341, "Address &of", p.addressof2);
     add(popup_, 342, "&Delete", p.del);
     QMenu* format = popup_->addMenu(QStringLiteral("&Format"));
-    format->setEnabled(p.format);
-    add(format, 344, "&Character", true);
-    add(format, 352, "&Binary", true);
-    add(format, 345, "&Octal", true);
-    add(format, 346, "&Decimal", true);
-    add(format, 347, "&Unsigned", true);
-    add(format, 348, "&Hexadecimal", true);
+    // only the formats that change what the item shows (none for a float)
+    auto shows = [&p](int id) { return offersformat(p.formats, formatitemletter(id)); };
+    add(format, 344, "&Character", shows(344));
+    add(format, 352, "&Binary", shows(352));
+    add(format, 345, "&Octal", shows(345));
+    add(format, 346, "&Decimal", shows(346));
+    add(format, 347, "&Unsigned", shows(347));
+    add(format, 348, "&Hexadecimal", shows(348));
     add(format, 349, "&String", p.string);
     add(format, 343, "&Address of", p.addressof);
+    bool any = false;
+    for (QAction* a : format->actions()) any |= a->isEnabled();
+    format->setEnabled(p.format && any);
     return popup_;
 }
 
 bool MonitorsView::save(const QString& path) {
-    if (!platform::writefile(path.toStdString(), tree_.savetext())) {
-        puterror({"Can't write ", path.toStdString()});
+    std::string why;
+    if (!views::savewindowfile(path.toStdString(), tree_.savetext(), why)) {
+        puterror({why});
         return false;
     }
     return true;

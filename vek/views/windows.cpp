@@ -19,6 +19,7 @@
 #include "vek/command/expr/expr.h"
 #include "vek/core/support/messages.h"
 #include "vek/core/support/output.h"
+#include "vek/core/debuginfo/linecounts.h"
 #include "vek/core/debuginfo/texts.h"
 #include "vek/core/support/symbols.h"
 #include "vek/core/support/text.h"
@@ -190,7 +191,9 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
     sources.largestcount = [this](const std::string& file, bool timing) {
         uint32_t largest = 0;
         if (auto f = lines_.find(file); f != lines_.end())
-            for (const auto& [line, r] : f->second) largest = std::max(largest, timing ? uint32_t(r->cycles) : r->hits);
+            for (const auto& [line, r] : f->second)
+                if (r.first)
+                    largest = std::max(largest, timing ? uint32_t(linecycles(r.counting)) : linehits(r.counting));
         return largest;
     };
     sources.debug = &d_.di();
@@ -449,9 +452,12 @@ void ViewSet::checkload() {
     generation_ = di.generation;
     loadedlines_ = di.lines.size();
     lines_.clear();
-    for (const LineRecord* r : di.lines) {
-        if (!(r->kind & vek::kind::Line) || (r->kind & 0x43) || r->file.empty()) continue;
-        lines_[r->file].emplace(int(r->line), r);
+    for (LineRecord* r : di.lines) {
+        if (r->file.empty()) continue;
+        if (countsline(*r)) lines_[r->file][int(r->line)].counting.push_back(r);
+        if (!(r->kind & vek::kind::Line) || (r->kind & 0x43)) continue;
+        LineRecords& line = lines_[r->file][int(r->line)];
+        if (!line.first) line.first = r;
     }
     sources.debug = &di;
     sources.pathchanged();
@@ -584,18 +590,20 @@ void ViewSet::refreshvars() {
 LineInfo ViewSet::lineinfo(const std::string& file, int line) {
     LineInfo info;
     auto f = lines_.find(file);
-    const LineRecord* r = nullptr;
+    const LineRecords* records = nullptr;
     if (f != lines_.end()) {
         auto l = f->second.find(line);
-        if (l != f->second.end()) r = l->second;
+        if (l != f->second.end()) records = &l->second;
     }
+    const LineRecord* r = records ? records->first : nullptr;
     if (!r) {
         info.hascode = false;
         return info;
     }
+    // one count for the line, as `print /P` gives it: how often it ran
     info.address = r->address;
-    info.hits = r->hits;
-    info.cycles = r->cycles;
+    info.hits = linehits(records->counting);
+    info.cycles = linecycles(records->counting);
     for (const auto& e : d_.events) {
         if (e->removed || !e->user) continue;
         bool covers = e->kind == 't' ? e->file && e->file->name == file && uint32_t(line) >= e->first &&
@@ -638,11 +646,24 @@ bool ViewSet::command(int32_t id) {
             events->editdata = [this](int number) { dataevent(number); };
         }
         return true;
-    case 622:
-        if (std::string name = pickfunction(frame_, d_); !name.empty())
-            if (const FunctionRecord* f = findfunc(d_.di(), name, nullptr)) sources.opensrcfunc(*f, {}, 0);
+    case 622: {
+        // the function of the row chosen (a static of one name in two files
+        // is the one of its file); a name typed, the one it names
+        const FunctionRecord* row = nullptr;
+        if (std::string name = pickfunction(frame_, d_, false, &row); !name.empty())
+            if (const FunctionRecord* f = row ? row : funcinscope(d_.di(), name, {})) sources.opensrcfunc(*f, {}, 0);
         return true;
+    }
     case 625: browsesource(); return true;
+    case 1010:
+        // the performance analysis of a file chosen: each line's count
+        if (std::string name = pickfile(frame_, d_); !name.empty())
+            if (const FileRecord* f = findfile(d_.di(), name); f && f->lastline) {
+                if (!frame_.cmdhost()) frame_.showcmdwin(true);
+                sendcmd(frame_, "perf " + f->name + ":" + std::to_string(std::max<uint32_t>(1, f->firstline)) + ":" +
+                                    std::to_string(f->lastline));
+            }
+        return true;
     case 626: toggleproject(true); return true;
     case 640: browsers.openfilebrowser(d_.di()); return true;
     case 650: browsers.openfuncbrowser(d_.di(), "", true); return true;
@@ -698,10 +719,27 @@ PopupHooks ViewSet::popuphooks() {
         note.address = v->address;
         note.value2 = v->value2;
         note.framed = v->framed;
+        // the file of its declaration (a member's or an element's: its
+        // variable's)
+        const FunctionRecord* owner = v->owner;
+        if (const std::string base = leadingname(text); !owner && !base.empty() && base != text) {
+            const char* b = base.c_str();
+            int e = 0;
+            ExprPtr whole(xexpr(b, e, 0));
+            if (whole && !e) owner = whole->owner;
+        }
+        if (owner && owner->file) note.file = owner->file->name;
         return note;
     };
-    h.findfunc = [this](const std::string& name) -> const FunctionRecord* {
-        return findfunc(d_.di(), name, nullptr);
+    h.findfunc = [this](const std::string& name) { return funcinscope(d_.di(), name, {}); };
+    h.showfunc = [this](const FunctionRecord& f) { sources.opensrcfunc(f, {}, 0); };
+    h.place = [](const std::string& text) -> std::string {
+        const char* p = text.c_str();
+        int error = 0;
+        ExprPtr v(xexpr(p, error, 1));
+        if (!v || error) return {};
+        if (valueinreg(*v)) return regvarname(sc::Reg, v->address, v->address, v->type);
+        return hextext(v->address);
     };
     h.docmd = [this](const std::string& line) { sendcmd(frame_, line); };
     h.capture = [this](const std::string& line) { return capture(line); };
@@ -774,6 +812,8 @@ bool ViewSet::wordpopup(const std::string& word, const std::string& text, QPoint
         if (e) explain(*e, keys);
         return e.has_value();
     };
+    // the function the word names where the window shows it
+    popup.hooks.findfunc = [this, file](const std::string& name) { return funcinscope(d_.di(), name, file); };
     popup.hooks.filevar = [this, file](const std::string& selected) {
         return findfilevar(d_.di(), selected, file, sc::FixExt) != nullptr;
     };
@@ -1117,9 +1157,11 @@ void ViewSet::syncmonitors() {
     const std::string signature = monitorsignature(d_.monitors);
     if (signature != monsignature_) {
         monsignature_ = signature;
-        montree.remove(-1);
-        for (const MonitorRecord& m : d_.monitors)
-            montree.insert(m.number, m.text, m.format, m.size, m.address);
+        // (a monitor as it was keeps its item: the formats chosen on its
+        // members stay)
+        std::vector<MonitorTree::Spec> specs;
+        for (const MonitorRecord& m : d_.monitors) specs.push_back({m.number, m.text, m.format, m.size, m.address});
+        montree.sync(specs);
     } else {
         montree.refreshall();
     }
@@ -1183,10 +1225,13 @@ void ViewSet::updatevar(const std::string& name, QPoint at, char shown) {
         int id = 0;
         if (popupanswer) id = popupanswer(menu);
         else if (QAction* a = menu.exec(x.mapToGlobal(QPoint(60, 80)))) id = a->data().toInt();
+        // the field again, whatever was chosen: the user types on there
+        x.focusfield(field);
         const char letter = resources::fmtletter(id);
         if (!offersformat(logic.formats, letter)) return;
         logic.format(letter);
         x.setfield(field, QString::fromStdString(logic.field));
+        x.focusfield(field);
     });
     shell::placeatclick(&f, at);
     logic.refuse = [this](const std::string& why) {

@@ -164,7 +164,13 @@ private:
     std::function<void()> oldmonitorview_;
     uint64_t generation_ = 0;        // the debug information the views were built on
     size_t loadedlines_ = 0;
-    std::map<std::string, std::map<int, const LineRecord*>> lines_;   // file, line: first record
+    // A source line's records: the first line record (its address, its
+    // events), and every record that counts its runs.
+    struct LineRecords {
+        const LineRecord* first = nullptr;
+        std::vector<LineRecord*> counting;
+    };
+    std::map<std::string, std::map<int, LineRecords>> lines_;   // by file and line
     std::map<QString, QPointer<shell::HostWindow>> hosts_;
     std::string monsignature_;
     std::string eventmarks_;   // the user's events as the source windows last showed them

@@ -9,6 +9,7 @@
 #include "platform/window.h"
 #include "vek/command/data/data.h"
 #include "vek/command/point/point.h"
+#include "vek/core/debuginfo/linecounts.h"
 #include "vek/core/debuginfo/texts.h"
 #include "vek/core/decode/decode.h"
 #include "vek/core/support/messages.h"
@@ -195,16 +196,15 @@ void printsource(Debugger& d, bool showcode, const LocationSpec& loc, bool count
     // The line and function-start records of the file in the range, by line.
     std::map<uint32_t, std::vector<LineRecord*>> records;
     for (LineRecord* r : di.lines)
-        if ((r->kind == kind::Line || r->kind == kind::Start) && r->line >= first && r->line <= last &&
-            r->file == file->name)
+        if (countsline(*r) && r->line >= first && r->line <= last && r->file == file->name)
             records[r->line].push_back(r);
     uint64_t total = 0;
     if (counts) {
-        for (auto& [line, list] : records)
-            for (LineRecord* r : list) {
-                if (clear) r->hits = 0;
-                total += r->hits;
-            }
+        for (auto& [line, list] : records) {
+            if (clear)
+                for (LineRecord* r : list) r->hits = 0;
+            total += linehits(list);
+        }
         if (clear) return;
     }
     const int width = int(std::to_string(total).size());
@@ -219,8 +219,7 @@ void printsource(Debugger& d, bool showcode, const LocationSpec& loc, bool count
         const std::vector<LineRecord*>& list = at == records.end() ? none : at->second;
         if (counts) {
             std::string column;
-            uint64_t count = 0;
-            for (LineRecord* r : list) count += r->hits;
+            const uint64_t count = linehits(list);
             column = padnum(uint32_t(count), width, ' ');
             if (total) column += " / " + totaltext + " = " + percenttext(count, total) + "%";
             if (list.empty()) column.assign(column.size(), ' ');

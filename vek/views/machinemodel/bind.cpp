@@ -117,9 +117,11 @@ bool readaddress(Debugger& d, const std::string& text, uint32_t& address) {
 
 bool filldialog(Debugger& d, const FillFields& f, FillDefaults* kept) {
     uint32_t from = 0, to = 0, value = 0;
-    if (!readnumber(f.from, from)) return puterror({"Wrong Start Address"}), false;
-    if (!readnumber(f.to, to)) return puterror({"Wrong End Address"}), false;
-    if (!f.random && !readnumber(f.value, value)) return puterror({"Wrong value"}), false;
+    // numbers, or what the Memory dialog takes too (an expression such as
+    // &buf, a program symbol)
+    if (!knownaddress(d, f.from, from)) return puterror({"Wrong Start Address"}), false;
+    if (!knownaddress(d, f.to, to)) return puterror({"Wrong End Address"}), false;
+    if (!f.random && !knownaddress(d, f.value, value)) return puterror({"Wrong value"}), false;
     fillmem(d.s.target.mem, from, to, f.size, f.verify, value, f.random);
     fireupdatecbs(2);
     if (kept) {

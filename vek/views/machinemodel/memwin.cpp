@@ -1,6 +1,6 @@
 // Memory windows without a screen: lines, scrolling, clicks, editing, dumps.
 #include "vek/views/machinemodel/memwin.h"
-#include "platform/files.h"
+#include "vek/views/model/savefile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -438,8 +438,9 @@ std::string srecdump(const MemEnv& env, uint32_t from, uint32_t to) {
 
 bool writedump(const std::string& path, const std::string& text,
                const std::function<void(const std::string&)>& error) {
-    if (!platform::writefile(path, text)) {
-        if (error) error("Can't write " + path);
+    std::string why;
+    if (!savewindowfile(path, text, why)) {
+        if (error) error(why);
         return false;
     }
     return true;

@@ -15,6 +15,7 @@
 #include "vek/views/qt/eventdialogs.h"
 #include "vek/views/qt/listprint.h"
 #include "vek/core/support/symbols.h"
+#include "vek/views/model/savefile.h"
 
 namespace vek::views {
 
@@ -95,8 +96,9 @@ void Browsers::dispatchtag(ListWindowPane* pane, const ListHit& hit, Qt::Keyboar
 }
 
 bool Browsers::savelist(const std::string& path, const std::string& text) {
-    if (platform::writefile(path, text)) return true;
-    puterror({"Can't write ", path});
+    std::string why;
+    if (savewindowfile(path, text, why)) return true;
+    puterror({why});
     return false;
 }
 

@@ -144,6 +144,7 @@ CodeEventDialog::CodeEventDialog(shell::MainWindow& frame, Debugger* d, int edit
             address->setText(QString::fromStdString(e->text));
         }
     }
+    opened_ = e ? fields() : std::string();
     connect(file, &QComboBox::activated, this, [this] {
         fillfunctions();
         start->clear();
@@ -177,9 +178,24 @@ void CodeEventDialog::functionlines() {
     end->setText(QString::number(whole->isChecked() ? f->lastline : f->firstline));
 }
 
+std::string CodeEventDialog::fields() const {
+    std::string all;
+    for (const QComboBox* c : {file, function, status}) all += c->currentText().toStdString() + '\n';
+    for (const QLineEdit* e : {address, count, start, end, action}) all += e->text().toStdString() + '\n';
+    for (const QRadioButton* r : {whole, onentry, breakpoint, watchpoint}) all += r->isChecked() ? '1' : '0';
+    return all;
+}
+
 void CodeEventDialog::ok() {
     if (!makescommand) {
         // a time event has no command of its own yet
+        done(1);
+        return;
+    }
+    // an event edited and left as it was stays as it is: a command made
+    // again from its fields may name it otherwise (another file's static
+    // function by its lines)
+    if (edit_ && d_ && d_->findnumber(edit_) && fields() == opened_) {
         done(1);
         return;
     }

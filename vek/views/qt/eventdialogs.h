@@ -63,9 +63,13 @@ private:
     void fillfunctions();
     // The lines of the function chosen, by the Whole / On Entry choice.
     void functionlines();
+    // What every field holds, to tell an edit from an Ok on the event as
+    // it was.
+    std::string fields() const;
     shell::MainWindow& frame_;
     Debugger* d_;
     int edit_;
+    std::string opened_;   // the fields of the event edited as the dialog opened
 };
 
 }  // namespace vek::views

@@ -9,12 +9,12 @@
 #include <QMenuBar>
 #include <QPointer>
 
-#include "platform/files.h"
 #include "vek/core/support/output.h"
 #include "vek/resources/menus.h"
 #include "vek/shell/printing.h"
 #include "vek/views/model/eventview.h"
 #include "vek/views/qt/browsers.h"
+#include "vek/views/model/savefile.h"
 
 namespace vek::views {
 
@@ -74,7 +74,8 @@ bool panecommand(QWidget* pane, int id, const DebugInfo* di) {
     if (path.isEmpty()) return true;
     // a name without an extension gets the list's own (a dot in a folder does not count)
     if (!path.mid(path.lastIndexOf('/') + 1).contains('.')) path += save.extension;
-    if (!platform::writefile(path.toStdString(), save.text)) puterror({"Can't write ", path.toStdString()});
+    std::string why;
+    if (!savewindowfile(path.toStdString(), save.text, why)) puterror({why});
     return true;
 }
 

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "vek/command/control/control.h"
 #include "vek/views/model/browsers.h"
 
@@ -88,14 +90,20 @@ PickNames picknames(Debugger& d) {
     const DebugInfo* di = &d.di();
     for (const FileRecord* f : listedfiles(*di)) p.files.push_back(f->name);
     // function lists take the functions of hidden and duplicate files too
-    p.functions = [di](const std::string& file) {
-        std::vector<std::string> names;
+    p.records = [di](const std::string& file) {
+        std::vector<const FunctionRecord*> records;
         for (const auto& f : di->files)
             if (file == "*.*" || f->name == file)
-                for (const FunctionRecord* fn : listedfuncs(*f)) names.push_back(fn->name);
+                for (const FunctionRecord* fn : listedfuncs(*f)) records.push_back(fn);
+        return records;
+    };
+    p.functions = [records = p.records](const std::string& file) {
+        std::vector<std::string> names;
+        for (const FunctionRecord* fn : records(file)) names.push_back(fn->name);
         return names;
     };
     if (const CallFrame* c = d.currentframe(); c && c->func) {
+        p.current = c->func;
         p.currentfunction = c->func->name;
         if (c->func->file) p.currentfile = c->func->file->name;
     }
@@ -168,6 +176,11 @@ FunctionPickDialog::FunctionPickDialog(shell::MainWindow& frame, PickNames names
     fillfunctions("*.*");
     follow(files_, filling_, selection_, false);
     follow(funcs_, filling_, selection_);
+    // the row chosen names its function; a name typed names none
+    connect(funcs_, &QComboBox::currentIndexChanged, this, [this](int at) {
+        if (!filling_) chosen_ = at >= 0 && size_t(at) < listed_.size() ? listed_[size_t(at)] : nullptr;
+    });
+    connect(funcs_->lineEdit(), &QLineEdit::textEdited, this, [this] { chosen_ = nullptr; });
     // another file: its functions
     connect(files_, &QComboBox::currentIndexChanged, this, [this](int at) {
         if (!filling_ && at >= 0) fillfunctions(files_->itemText(at).toStdString());
@@ -179,6 +192,8 @@ FunctionPickDialog::FunctionPickDialog(shell::MainWindow& frame, PickNames names
 void FunctionPickDialog::fillfunctions(const std::string& file) {
     filling_ = true;
     fill(funcs_, names_.functions ? names_.functions(file) : std::vector<std::string>{});
+    listed_ = names_.records ? names_.records(file) : std::vector<const FunctionRecord*>{};
+    chosen_ = nullptr;
     filling_ = false;
 }
 
@@ -188,7 +203,19 @@ void FunctionPickDialog::choosedefault() {
     select(files_, "*.*");
     filling_ = false;
     fillfunctions("*.*");
-    if (select(funcs_, names_.currentfunction)) selection_ = names_.currentfunction;
+    // the current function's own row (a static of its name may come first)
+    const auto row = std::find(listed_.begin(), listed_.end(), names_.current);
+    if (names_.current && row != listed_.end() && size_t(row - listed_.begin()) < size_t(funcs_->count())) {
+        filling_ = true;
+        funcs_->setCurrentIndex(int(row - listed_.begin()));
+        filling_ = false;
+        if (QLineEdit* e = funcs_->lineEdit()) e->selectAll();
+        funcs_->setFocus();
+        selection_ = names_.currentfunction;
+        chosen_ = names_.current;
+    } else if (select(funcs_, names_.currentfunction)) {
+        selection_ = names_.currentfunction;
+    }
 }
 
 void FunctionPickDialog::choose() {
@@ -202,11 +229,13 @@ void FunctionPickDialog::choose() {
 void FunctionPickDialog::doubleclicked(int index) {
     if (index < 0 || index >= funcs_->count()) return;
     selection_ = funcs_->itemText(index).toStdString();
+    chosen_ = size_t(index) < listed_.size() ? listed_[size_t(index)] : nullptr;
     done(1);
 }
 
 void FunctionPickDialog::reject() {
     selection_.clear();
+    chosen_ = nullptr;
     done(0);
 }
 
@@ -219,11 +248,15 @@ std::string pickfile(shell::MainWindow& frame, Debugger& d) {
     return dialog.exec() == 1 ? chosen : std::string();
 }
 
-std::string pickfunction(shell::MainWindow& frame, Debugger& d, bool select) {
+std::string pickfunction(shell::MainWindow& frame, Debugger& d, bool select, const FunctionRecord** record) {
     std::string chosen;
     FunctionPickDialog dialog(frame, picknames(d), chosen, select);
     shell::answerlater(dialog);
-    return dialog.exec() == 1 ? chosen : std::string();
+    const bool ok = dialog.exec() == 1;
+    // (the row's function while its name is the one chosen)
+    if (record)
+        *record = ok && dialog.chosenrecord() && dialog.chosenrecord()->name == chosen ? dialog.chosenrecord() : nullptr;
+    return ok ? chosen : std::string();
 }
 
 }  // namespace vek::views

@@ -17,6 +17,7 @@ class QComboBox;
 
 namespace vek {
 struct Debugger;
+struct FunctionRecord;
 }
 
 namespace vek::views {
@@ -26,7 +27,11 @@ namespace vek::views {
 struct PickNames {
     std::vector<std::string> files;
     std::function<std::vector<std::string>(const std::string& file)> functions;
+    // The functions of the same list, in its order (statics of one name in
+    // several files are told apart by their place in it).
+    std::function<std::vector<const FunctionRecord*>(const std::string& file)> records;
     std::string currentfile, currentfunction;
+    const FunctionRecord* current = nullptr;
 };
 PickNames picknames(Debugger& d);
 
@@ -57,6 +62,8 @@ public:
     void choose();                     // 609: closes when a function is named, else beeps
     void doubleclicked(int index);     // an item of the function list
     void reject() override;
+    // The function of the row chosen from the list (null: a name typed).
+    const FunctionRecord* chosenrecord() const { return chosen_; }
 
 private:
     void fillfunctions(const std::string& file);
@@ -65,11 +72,15 @@ private:
     std::string& selection_;
     QComboBox *files_, *funcs_;
     bool filling_ = false;
+    std::vector<const FunctionRecord*> listed_;   // the list's functions, row by row
+    const FunctionRecord* chosen_ = nullptr;
 };
 
 // Runs a dialog modally: the chosen name, or "" when cancelled or nothing
 // was chosen.
 std::string pickfile(shell::MainWindow& frame, Debugger& d);
-std::string pickfunction(shell::MainWindow& frame, Debugger& d, bool select = false);
+// (record: the function of the row chosen, null for a name typed)
+std::string pickfunction(shell::MainWindow& frame, Debugger& d, bool select = false,
+                         const FunctionRecord** record = nullptr);
 
 }  // namespace vek::views

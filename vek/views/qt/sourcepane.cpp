@@ -145,10 +145,11 @@ void SourcePane::showstatement() {
     int from, to;
     if (!statementrange(flat, curcol_, curend_, from, to)) return;
     metrics();
-    const int start = prefixcols() + linecolumns(flat.substr(0, size_t(from)));
-    const int end = prefixcols() + linecolumns(flat.substr(0, size_t(to) + 1));
+    // (in the text's columns: the prefix stays in view)
+    const int start = linecolumns(flat.substr(0, size_t(from)));
+    const int end = linecolumns(flat.substr(0, size_t(to) + 1));
     // in view: its start, and as much of it as the window is wide
-    const int first = scroll_.firstcol, width = scroll_.visiblecols;
+    const int first = scroll_.firstcol, width = std::max(1, scroll_.visiblecols - prefixcols());
     if (start >= first && std::min(end, start + width) <= first + width) return;
     scroll_.firstcol = end <= width ? 0 : std::max(0, std::min(start - 3, end - width));
     scroll_.clamp(text_.lines(), text_.widest() + prefixcols());
@@ -183,9 +184,10 @@ void SourcePane::paintline(QPainter& p, int line, int y) {
     const int cw = charwidth(), lh = lineheight();
     const auto& cfg = frame_.config;
     LineInfo li = info(line);
-    // the prefix: number, blank, extra column
+    // the prefix: number, blank, extra column; it stays where it is while
+    // the text scrolls across (the first visible column is the text's)
     std::string number = std::to_string(line);
-    int x0 = -scroll_.firstcol * cw;
+    const int x0 = 0;
     QColor white(Qt::white), grey(Qt::gray), black(Qt::black);
     if (li.event && li.hascode) {
         QColor bg = qcolour(li.eventon ? cfg.colours[shell::Config::BkptOn] : cfg.colours[shell::Config::BkptOff]);
@@ -206,6 +208,9 @@ void SourcePane::paintline(QPainter& p, int line, int y) {
     std::string_view raw = text_.line(line);
     bool colours = frame_.colouring && line != markline_;
     auto runs = layoutline(raw, 0, ListTab, colours);
+    p.save();
+    p.setClipRect(QRect(textx, y, std::max(0, width() - textx), lh), Qt::IntersectClip);
+    textx -= scroll_.firstcol * cw;
     drawruns(p, runs, textx, y);
     std::string visible = visibletext(raw);
     auto overlay = [&](int from, int to, const QColor& fg, const QColor& bg) {
@@ -228,6 +233,13 @@ void SourcePane::paintline(QPainter& p, int line, int y) {
             overlay(col(from), col(to + 1) - 1, white, bg);
         }
     }
+    p.restore();
+}
+
+int SourcePane::shown(int x) const {
+    // the prefix stays; the text's columns move by the first visible one
+    const int col = columnat(x);
+    return col < prefixcols() ? col : col + scroll_.firstcol;
 }
 
 void SourcePane::mousePressEvent(QMouseEvent* event) {
@@ -257,7 +269,7 @@ void SourcePane::clickat(QPoint at, Qt::KeyboardModifiers mods, bool dbl) {
     if (!(kind_ & kind::Browser) || srckind_ == SourceKind::Other) return;
     int line = lineat(at.y());
     if (!line) return;
-    int col = columnat(at.x()) + scroll_.firstcol;
+    int col = shown(at.x());
     int numw = digits(text_.lines()) + 1;
     LineInfo li = info(line);
     const bool icon = cols_.coverage == Coverage::Iconic && col == numw - 1;
@@ -290,14 +302,14 @@ void SourcePane::clickat(QPoint at, Qt::KeyboardModifiers mods, bool dbl) {
 std::string SourcePane::wordat(QPoint at) const {
     const int line = lineat(at.y());
     if (!line) return {};
-    const int col = columnat(at.x()) + scroll_.firstcol - prefixcols();
+    const int col = shown(at.x()) - prefixcols();
     return sourceword(visibletext(text_.line(line)), col);
 }
 
 void SourcePane::selection(QPoint from, QPoint to) {
     int l1 = lineat(from.y()), l2 = lineat(to.y());
     int numw = digits(text_.lines()) + 1 + cols_.extra();
-    int c1 = columnat(from.x()) + scroll_.firstcol, c2 = columnat(to.x()) + scroll_.firstcol;
+    int c1 = shown(from.x()), c2 = shown(to.x());
     if (l1 && l1 == l2 && c1 < numw && c2 < numw) return;   // over line numbers: nothing
     if (!l1 || l1 != l2 || std::min(c1, c2) < numw) {
         puterror({"Illegal Selection"});
@@ -360,10 +372,10 @@ void SourcePane::findnext() {
         return;
     }
     metrics();
-    int start = search_->first + prefixcols();
-    int end = search_->end + prefixcols();
-    if (start < scroll_.firstcol || end > scroll_.firstcol + scroll_.visiblecols)
-        scroll_.firstcol = start < 4 ? start : start - 3;
+    // (in the text's columns: the prefix stays in view)
+    const int start = search_->first, end = search_->end;
+    if (start < scroll_.firstcol || end > scroll_.firstcol + std::max(1, scroll_.visiblecols - prefixcols()))
+        scroll_.firstcol = start < 4 ? 0 : start - 3;
     showline(search_->line);
     update();
 }

@@ -110,6 +110,9 @@ protected:
 
 private:
     LineInfo info(int line) const;
+    // The column of the line as shown (number, blank, extra columns, text)
+    // at x: the prefix does not scroll.
+    int shown(int x) const;
     void clickat(QPoint at, Qt::KeyboardModifiers mods, bool dbl);
     void selection(QPoint from, QPoint to);
     uint16_t kind_;

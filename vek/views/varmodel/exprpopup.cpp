@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "vek/command/expr/expr.h"
+#include "vek/core/debuginfo/lookup.h"
 #include "vek/core/debuginfo/texts.h"
 #include "vek/core/exec/hooks.h"
 #include "vek/core/support/text.h"
@@ -116,11 +117,19 @@ void ExprPopup::command(int id) {
             hooks.box("Info", ret + " " + func_->name + "(" + func_->argtext + ") at " + buf + " in (" +
                                   (func_->file ? func_->file->name : "") + ")");
         } else if (!func_ && note_.error == 0 && hooks.box) {
-            hooks.box("Info", "at " + placetext(note_.type, note_.address, true, false) + " " + vardecl(note_.type));
+            // (a frame's variable lives where its frame puts it: the
+            // place is read through the frames)
+            std::string place = hooks.place ? hooks.place(expr_) : std::string();
+            if (place.empty()) place = placetext(note_.type, note_.address, true, false);
+            hooks.box("Info", "at " + place + " " + vardecl(note_.type) +
+                                  (note_.file.empty() ? "" : " (in " + note_.file + ")"));
         }
         break;
     case 906:
         if (hooks.update) hooks.update(expr_);
+        break;
+    case 907:
+        if (func_ && hooks.showfunc) hooks.showfunc(*func_);
         break;
     case 908: case 909: case 910:
         if (isregkind(note_.kind)) {
@@ -185,6 +194,24 @@ void ExprPopup::labelcommand(int id) {
         return;
     }
     if (id >= 960 && id <= 983) symcommand(id - 40);
+}
+
+bool isstaticfunc(const FunctionRecord& f) {
+    // a static function's code has a local label, "L" and octal digits
+    // before "_name"; a public one "_name"
+    if (!f.start) return false;
+    const std::string_view label = f.start->func;
+    return label.size() > 1 && label[0] == 'L' && cname(label) != label;
+}
+
+const FunctionRecord* funcinscope(const DebugInfo& di, std::string_view name, const std::string& file) {
+    if (!file.empty()) {
+        if (const FunctionRecord* own = findfunc(di, name, file.c_str())) return own;
+        for (const auto& f : di.files)
+            for (const auto& fn : f->funcs)
+                if (fn->name == name && !isstaticfunc(*fn)) return fn.get();
+    }
+    return findfunc(di, name, nullptr);
 }
 
 std::string symupdatefield(uint32_t address, int size, const PopupHooks& hooks) {

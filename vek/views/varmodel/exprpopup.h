@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vek/core/debuginfo/debuginfo.h"
@@ -21,6 +22,7 @@ struct ExprNote {
     VarRecord type;
     uint32_t address = 0, value2 = 0;
     bool framed = false;    // a local or an argument, or part of one
+    std::string file;       // the file of the variable's declaration ("": none known)
 };
 
 // Keys held at the click.
@@ -37,7 +39,14 @@ struct PopupItem {
 // The outside world of the popups.
 struct PopupHooks {
     std::function<ExprNote(const std::string&)> eval;
+    // The function a word names where the window shows it (funcinscope).
     std::function<const FunctionRecord*(const std::string&)> findfunc;
+    // Shows a function's source (Display...).
+    std::function<void(const FunctionRecord&)> showfunc;
+    // Where the object of an expression lives now, as the variable windows
+    // name it: its address, or its register ("reg. R31"); "" when it
+    // cannot be evaluated.
+    std::function<std::string(const std::string&)> place;
     std::function<bool(const std::string&)> helplookup;   // keyword, library, #define, typedef
     std::function<void(const std::string&)> docmd;
     std::function<std::string(const std::string&)> capture;   // docmd with the output captured
@@ -98,6 +107,15 @@ private:
     const FunctionRecord* func_ = nullptr;
     uint32_t readsized(int size);
 };
+
+// The function a name means in a window showing file, as C's scope gives
+// it: the file's own function of that name (static or not), else the one
+// function of that name that is not static; a window without a file, or a
+// name no function of its file or extern takes, finds the first function
+// of the name.
+const FunctionRecord* funcinscope(const DebugInfo& di, std::string_view name, const std::string& file);
+// Whether a function is static (its code's label is a local one).
+bool isstaticfunc(const FunctionRecord& f);
 
 // The symbol update dialog: "&Ok" reads the field as a number with
 // automatic base and writes size bytes at address. A text that is no

@@ -1,7 +1,11 @@
 // Monitors window tree (see montree.h).
 #include "vek/views/varmodel/montree.h"
 
+#include <algorithm>
+
+#include "vek/command/expr/expr.h"
 #include "vek/views/varmodel/vartree.h"
+#include "vek/views/varmodel/varupdate.h"
 
 namespace vek {
 
@@ -83,6 +87,23 @@ MonItem* MonitorTree::insert(int32_t number, const std::string& expr, char forma
     items.push_back(std::move(m));
     place(items.back().get());
     return items.back().get();
+}
+
+void MonitorTree::sync(const std::vector<Spec>& monitors) {
+    std::vector<std::unique_ptr<MonItem>> old = std::move(items);
+    items.clear();
+    for (const Spec& s : monitors) {
+        auto same = std::find_if(old.begin(), old.end(), [&s](const std::unique_ptr<MonItem>& m) {
+            return m && m->number == s.number && m->expr == s.expr && m->format == s.format && m->size == s.size &&
+                   m->address == s.address;
+        });
+        if (same == old.end()) {
+            insert(s.number, s.expr, s.format, s.size, s.address);
+            continue;
+        }
+        items.push_back(std::move(*same));
+        refresh(items.back().get());
+    }
 }
 
 void MonitorTree::remove(int32_t number) {
@@ -168,6 +189,9 @@ MonitorTree::Popup MonitorTree::popupfor(const MonItem& item) const {
     p.string = item.size == 0 && isstringtype(v.type);
     uint8_t c = uint8_t(v.type.type);
     p.format = !((v.type.type >> 30) == 0 && (c == 72 || c == 73));
+    // a memory monitor's value is the unsigned byte, word or long there
+    if (item.size) p.formats = displayformats(item.size == 'b' ? tc::UChar : item.size == 'w' ? tc::UShort : tc::ULong);
+    else if (v.error == 0) p.formats = displayformats(v.type.type);
     return p;
 }
 

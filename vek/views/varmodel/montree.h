@@ -46,6 +46,17 @@ public:
     // Appends a monitor (number, memory size and address, format, text).
     MonItem* insert(int32_t number, const std::string& expr, char format = 0, char size = 0, uint32_t address = 0);
     void remove(int32_t number);   // -1: every monitor
+    // The monitors as they are now, in their order: the item of a monitor
+    // that is as it was (number, text, format, place) stays as it is, with
+    // its members' formats and what is expanded, and is recomputed; others
+    // are made anew, and the items of monitors gone go.
+    struct Spec {
+        int32_t number = 0;
+        std::string expr;
+        char format = 0, size = 0;
+        uint32_t address = 0;
+    };
+    void sync(const std::vector<Spec>& monitors);
     void expand(MonItem* item);
     void collapse(MonItem* item);
     // Recomputes one item, or every monitor.
@@ -59,6 +70,7 @@ public:
     struct Popup {
         bool deleteall = false, update = false, addressof = false, addressof2 = false, del = false,
              string = false, format = false;
+        std::string formats;   // the format letters that change what the item shows
     };
     Popup popupfor(const MonItem& item) const;
 

@@ -161,6 +161,18 @@ std::string placetext(const VarRecord& var, uint32_t address, bool f, bool aggre
     return hextext(address);
 }
 
+namespace {
+// Character: a byte that is no text (a control character, or one above
+// 126, which is no UTF-8) as the evaluator writes it, \310
+std::string charcell(std::string out, const std::string& fmt) {
+    if (fmt == "%ac" && out.size() <= 1) {
+        const uint8_t c = out.empty() ? 0 : uint8_t(out[0]);
+        if (c < 32 || c > 126) out = escapedchar(c, 0);
+    }
+    return out;
+}
+}  // namespace
+
 std::string varvaluetext(const VarRecord& var, uint32_t address, const std::string& format,
                          bool f, const VarSource& src, uint64_t* last, bool aggregate, const LowWord& low) {
     uint8_t code = displaycode(var);
@@ -180,11 +192,13 @@ std::string varvaluetext(const VarRecord& var, uint32_t address, const std::stri
         return low.apart ? (low.saved ? mem(low.where, 4) : reg(low.where)) : inreg ? reg(address - 1) : mem(address + 4, 4);
     };
     uint64_t store = 0;
-    // enumerations: the name of the first matching enumerator
+    // enumerations: the name of the first matching enumerator (a format
+    // chosen for it shows the number so)
     if (code >= tc::Enum && code <= tc::LongEnum && var.desc.agg) {
         uint32_t size = basetypesize(code);
         uint32_t v = enumvalue(code, var.desc.agg, inreg ? reg(address) : mem(address, int(size ? size : 4)));
         if (last) *last = v;
+        if (!format.empty()) return charcell(fmtone(format, v), format);
         for (const auto& m : var.desc.agg->members)
             if (m.value == v) return m.name;
         return fmtone(isenumsigned(code, var.desc.agg) ? "%l" : "%ul", v);
@@ -270,14 +284,8 @@ std::string varvaluetext(const VarRecord& var, uint32_t address, const std::stri
         out = fmt.empty() ? "(no format)" : fmt;
         break;
     }
-    // Character: a byte that is no text (a control character, or one
-    // above 126, which is no UTF-8) as the evaluator writes it, \310
-    if (fmt == "%ac" && out.size() <= 1) {
-        const uint8_t c = out.empty() ? 0 : uint8_t(out[0]);
-        if (c < 32 || c > 126) out = escapedchar(c, 0);
-    }
     if (last) *last = store;
-    return out;
+    return charcell(std::move(out), fmt);
 }
 
 std::string exacttext(double d, bool single) {

@@ -24,6 +24,30 @@ std::string updateformats(uint32_t type) {
     return integer ? "bodxu" : "";
 }
 
+std::string displayformats(uint32_t type) {
+    if (step::top(type) == step::Arr) {
+        std::string f = displayformats(step::drop(type));
+        if (offersformat(updateformats(type), 'S')) f += 'S';
+        return f;
+    }
+    std::string f = updateformats(type);
+    if (offersformat(f, 'b') && !offersformat(f, 'c')) f.insert(0, "c");
+    return f;
+}
+
+char formatitemletter(int id) {
+    switch (id) {
+    case 344: return 'c';
+    case 352: return 'b';
+    case 345: return 'o';
+    case 346: return 'd';
+    case 347: return 'u';
+    case 348: return 'x';
+    case 349: return 'S';
+    default: return 0;
+    }
+}
+
 bool offersformat(const std::string& formats, char letter) {
     // (the expression dialog's String is 's', the monitors' 'S')
     return letter && formats.find(letter == 's' ? 'S' : letter) != std::string::npos;

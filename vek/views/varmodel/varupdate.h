@@ -31,6 +31,16 @@ struct UpdateTarget {
 // floating values (an integer format shows them truncated).
 std::string updateformats(uint32_t type);
 bool offersformat(const std::string& formats, char letter);
+// The format letters a variable tree's or the Monitors window's Format menu
+// offers for a value of the type: those that change what is shown. The
+// update formats, Character too wherever the integer ones are (a number's
+// low byte as a character); an array's are its elements' (String also for
+// characters); none for floating values, structures and unions.
+std::string displayformats(uint32_t type);
+// The format letter of a variable tree's or the Monitors window's Format
+// item (344 'c', 352 'b', 345 'o', 346 'd', 347 'u', 348 'x', 349 'S'), 0
+// for another id.
+char formatitemletter(int id);
 
 // Whether Ok on field writes: not when it is empty or the text proposed.
 bool updatewrites(const std::string& field, const std::string& proposed);
