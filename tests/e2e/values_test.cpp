@@ -864,6 +864,45 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {0, 0, 0, 7, -1, 20, 0, 1}, true},
+    // a signed char (or short) read below a floating operation whose value
+    // goes to a char keeps its sign, in every place and under every operator
+    {"SignedCharsInFloatingOperationsStoredToChars",
+     "int r[24];\n"
+     "signed char c = -55, cm = -128; unsigned char uc, ucv = 255; signed char sc;\n"
+     "short s = -300; unsigned short us;\n"
+     "double d = -0.2; float fp = 1.0f, fh = 0.5f; int ip = -7;\n"
+     "struct S { signed char m; short h; } gs = {-100, -30000}, *ps = &gs;\n"
+     "signed char ca[3] = {-3, -77, 5};\n"
+     "signed char fc(void) { return -9; }\n"
+     "void f(signed char pc, short ph, double pd, float pf) {\n"
+     "    signed char lc = -11; unsigned char lu; signed char ls;\n"
+     "    uc = d * c; r[0] = uc;\n"
+     "    sc = (signed char)ip * fp; r[1] = sc;\n"
+     "    sc = (signed char)ip * fh; r[2] = sc;\n"
+     "    uc = c * pd; r[3] = uc;\n"
+     "    lu = pc * pf; r[4] = lu;\n"
+     "    ls = pd + lc; r[5] = ls;\n"
+     "    sc = ps->m / pf; r[6] = sc;\n"
+     "    uc = ca[1] - d; r[7] = uc;\n"
+     "    sc = fc() * fh; r[8] = sc;\n"
+     "    uc = (signed char)(d * c); r[9] = uc;\n"
+     "    sc = cm * fh + 1.0f; r[10] = sc;\n"
+     "    uc = ph * d; r[11] = uc;\n"
+     "    us = s * d; r[12] = us;\n"
+     "    uc = ip ? c * fp : d; r[13] = uc;\n"
+     "    sc = (c, fh * c); r[14] = sc;\n"
+     "    uc = (short)ip * pd; r[15] = uc;\n"
+     "    sc = (signed char)ip / fh; r[16] = sc;\n"
+     "    uc = ucv * d; r[17] = uc;\n"
+     "    sc = -(c * fh); r[18] = sc;\n"
+     "    ls = ps->h * pf / 1000.0f; r[19] = ls;\n"
+     "    uc += c * fh; r[20] = uc;\n"
+     "    sc = ca[0] * pd * 10.0; r[21] = sc;\n"
+     "    uc = (signed char)ph * pf; r[22] = uc;\n"
+     "    sc = (unsigned char)pc * fh; r[23] = sc;\n"
+     "}\n"
+     "int main(void) { f(-21, -500, -2.5, 0.25f); return 0; }\n",
+     {11, -7, -3, 137, 251, -13, 112, 180, -4, 11, -63, 100, 60, 201, -27, 17, -14, 205, 27, -7, 177, 75, 3, 117}, true},
     {"CountedLoopsPastTheBranchReach", longloops(1100), {64281824, 0, 0, 2029830008}},
     // expressions whose evaluation orders have to be searched at every level
     {"RightNestedDivisions", divisions(40), {490, 0}},
