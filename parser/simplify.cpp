@@ -112,9 +112,14 @@ ExprNode* rewritebefore(Parser& P, ExprNode* e) {
     // -x + -y is -(x + y) but for the sign of a floating zero (-1 + 1 is +0)
     if ((op == 97 || op == 98) && l->op == opc::Neg && r->op == opc::Neg && isint(l) && isint(r))
         return un(P, opc::Neg, bin(P, op, l->left, r->left));
-    // -x / -y is x / y only where negation cannot wrap
-    if (l->op == opc::Neg && r->op == opc::Neg &&
-        (op == 99 || (op == 68 && ty::isfloating(tcode(l)) && ty::isfloating(tcode(r)))))
+    // -x * -y is x * y where both negations are of the operation's own kind:
+    // integers wrap around alike, floating signs cancel; an integer negated
+    // beside a floating operand is converted after it wraps (-0u is 0,
+    // -1u 4294967295) and has no negative zero (-0 * 2.0 is +0). -x / -y is
+    // x / y only where negation cannot wrap: floating operands.
+    bool bothint = isint(l) && isint(r);
+    bool bothfloat = ty::isfloating(tcode(l)) && ty::isfloating(tcode(r));
+    if (l->op == opc::Neg && r->op == opc::Neg && ((op == 99 && (bothint || bothfloat)) || (op == 68 && bothfloat)))
         return bin(P, op, l->left, r->left);
     if (op == 98 && isintconst(l) && l->value == 1 && ty::isbitfield(tcode(r)) && basetype(r->type)->bitwidth() == 1)
         return bin(P, 73, r, mkconst(P, 1, l->type));

@@ -903,6 +903,36 @@ const std::vector<Program>& programs() {
      "}\n"
      "int main(void) { f(-21, -500, -2.5, 0.25f); return 0; }\n",
      {11, -7, -3, 137, 251, -13, 112, 180, -4, 11, -63, 100, 60, 201, -27, 17, -14, 205, 27, -7, 177, 75, 3, 117}, true},
+    // negated operands of a product or a quotient: an integer negated beside
+    // a floating operand is converted after it wraps and has no negative
+    // zero, so the negations stay
+    {"NegatedOperandsOfMixedKindsKeepTheirNegations",
+     "int r[16];\n"
+     "double d = 2.0, dz; float f = 3.0f; unsigned u = 1, u0; int i0, im = -2147483647 - 1, i3 = 3;\n"
+     "signed char c = -128; unsigned short us = 65535;\n"
+     "int bits(double x, int hi) { union { double d; unsigned w[2]; } v; v.d = x; return (int)v.w[hi ? 0 : 1]; }\n"
+     "int fbits(float x) { union { float f; unsigned w; } v; v.f = x; return (int)v.w; }\n"
+     "void t(double pd, unsigned pu, int pi) {\n"
+     "    double x;\n"
+     "    x = (-d) * (-u); r[0] = bits(x, 1); r[1] = bits(x, 0);\n"
+     "    x = (-d) * (-i0); r[2] = bits(x, 1);\n"
+     "    x = (-pd) * (-pu); r[3] = bits(x, 1);\n"
+     "    x = (-u) * (-d); r[4] = bits(x, 1);\n"
+     "    x = (-d) * (-im); r[5] = bits(x, 1);\n"
+     "    r[6] = fbits((-f) * (-i0));\n"
+     "    r[7] = fbits((-f) * (-u));\n"
+     "    x = (-dz) * (-pi); r[8] = bits(x, 1);\n"
+     "    x = (-d) / (-u); r[9] = bits(x, 1);\n"
+     "    x = (-pd) * (-c); r[10] = bits(x, 1);\n"
+     "    x = (-us) * (-pd); r[11] = bits(x, 1);\n"
+     "    r[12] = (-i3) * (-u);\n"
+     "    r[13] = (-im) * (-i3);\n"
+     "    r[14] = fbits((-f) * (-f));\n"
+     "    x = (-d) * (-f); r[15] = bits(x, 1);\n"
+     "}\n"
+     "int main(void) { t(2.0, 1, 0); return 0; }\n",
+     {-1040187393, -2097152, -2147483648, -1040187393, -1040187393, 1106247680, -2147483648, -801112064,
+      -2147483648, -1107296256, -1066401792, 1090519008, 3, -2147483648, 1091567616, 1075314688}, true},
     {"CountedLoopsPastTheBranchReach", longloops(1100), {64281824, 0, 0, 2029830008}},
     // expressions whose evaluation orders have to be searched at every level
     {"RightNestedDivisions", divisions(40), {490, 0}},
