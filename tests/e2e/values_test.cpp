@@ -933,6 +933,35 @@ const std::vector<Program>& programs() {
      "int main(void) { t(2.0, 1, 0); return 0; }\n",
      {-1040187393, -2097152, -2147483648, -1040187393, -1040187393, 1106247680, -2147483648, -801112064,
       -2147483648, -1107296256, -1066401792, 1090519008, 3, -2147483648, 1091567616, 1075314688}, true},
+    // a block's extern of a file static (an object, an array, a function)
+    // names the file's object, also where its definition comes later
+    {"BlockExternsOfFileStaticsNameTheFilesObjects",
+     "int r[6];\n"
+     "static int g;\n"
+     "static int a[3];\n"
+     "static int h(void);\n"
+     "int f(void) { extern int g; return g; }\n"
+     "int k(int v) {\n"
+     "    extern int a[];\n"
+     "    extern int h(void);\n"
+     "    { extern int g; g += v; }\n"
+     "    a[1] = g * 2;\n"
+     "    return h();\n"
+     "}\n"
+     "static int g = 5;\n"
+     "static int a[3] = {1, 2, 3};\n"
+     "static int h(void) { return a[1] + a[2]; }\n"
+     "int main(void) {\n"
+     "    r[0] = f();\n"
+     "    g = 7;\n"
+     "    r[1] = f();\n"
+     "    r[2] = k(3);\n"
+     "    r[3] = g;\n"
+     "    r[4] = a[1];\n"
+     "    r[5] = f() + g;\n"
+     "    return 0;\n"
+     "}\n",
+     {5, 7, 23, 10, 20, 20}, true},
     {"CountedLoopsPastTheBranchReach", longloops(1100), {64281824, 0, 0, 2029830008}},
     // expressions whose evaluation orders have to be searched at every level
     {"RightNestedDivisions", divisions(40), {490, 0}},
