@@ -4,7 +4,8 @@
 // +debug without and with the optimizer, the simulator runs it, and the
 // words of r must be the table's. The table's values are the
 // reference compiler's (powerpc-linux-gnu-gcc -std=gnu89 -fsigned-char, run
-// under qemu-ppc): the last test checks them against it when it is
+// under qemu-ppc, with -fwrapv: signed arithmetic wraps around here as it
+// does on the target): the last test checks them against it when it is
 // installed.
 #include <cstdio>
 #include <cstdlib>
@@ -962,6 +963,23 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {5, 7, 23, 10, 20, 20}, true},
+    // a product divided by a divisor of its constant is not the product by
+    // the quotient where the product wraps around: (i * 6) / 3 is not i * 2
+    // for i = 2^30; a char's or short's product cannot wrap
+    {"ReassociatedProductsThatWrapAround",
+     "int r[6];\n"
+     "int gi = 1073741824; signed char gc = -128; short gs = -32768; unsigned char guc = 255;\n"
+     "int f(int i, short s) { return (i * 6) / 3 + (s * 65536) / 2; }\n"
+     "int main(void) {\n"
+     "    r[0] = (gi * 6) / 3;\n"
+     "    r[1] = (gi * -4) / 2;\n"
+     "    r[2] = (gc * 6) / 3;\n"
+     "    r[3] = (gs * 65536) / 4;\n"
+     "    r[4] = f(gi, gs);\n"
+     "    r[5] = (guc * 16777216) / 2;\n"
+     "    return 0;\n"
+     "}\n",
+     {-715827882, 0, -256, -536870912, -1789569706, -8388608}, true},
     {"CountedLoopsPastTheBranchReach", longloops(1100), {64281824, 0, 0, 2029830008}},
     // expressions whose evaluation orders have to be searched at every level
     {"RightNestedDivisions", divisions(40), {490, 0}},
@@ -1084,7 +1102,7 @@ TEST_F(ValuesReference, CrossCompilerGivesTheTablesValues) {
                                  std::to_string(p.expect.size()) +
                                  "; i++) printf(i ? \" %d\" : \"%d\", r[i]);\n    printf(\"\\n\");\n"
                                  "    return 0;\n}\n");
-        cmd += "(powerpc-linux-gnu-gcc -std=gnu89 -fsigned-char -w -Dmain=progmain -c -o " + path(n + ".o") + " " +
+        cmd += "(powerpc-linux-gnu-gcc -std=gnu89 -fsigned-char -fwrapv -w -Dmain=progmain -c -o " + path(n + ".o") + " " +
                path(n + ".c") + " && powerpc-linux-gnu-gcc -static -o " + path(n) + " " + path(n + ".o") + " " +
                path(n + "_main.c") + ") & ";
     }
