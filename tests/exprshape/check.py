@@ -24,7 +24,7 @@ MODES = {'plain': [], 'optimized': ['-O'], 'no_cse': ['-g-nc'], 'debug': ['+debu
          'debug_optimized': ['+debug', '-O']}
 
 
-FOURBUILDS = ('conv.', 'calls.', 'float.', 'bitfield.', 'place.', 'fold.')
+FOURBUILDS = ('conv.', 'calls.', 'float.', 'bitfield.', 'place.', 'fold.', 'rewrite.')
 
 
 def defaultmodes(op):

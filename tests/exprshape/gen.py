@@ -23,6 +23,7 @@
 #                              the program's second file)
 #   gen.py --list-place        the place tables
 #   gen.py fold.T DIR          a fold table (folds.py: f, d, i, sample)
+#   gen.py rewrite.ROW DIR     a row of the rewrite table (rewrites.py; sample)
 import os
 import re
 import sys
@@ -1151,7 +1152,7 @@ def main():
         return 0
     # the tables of a module of their own: prefix, module, what they are
     for prefix, name, what in (('float.', 'floats', 'floating'), ('place.', 'places', 'place'),
-                                ('fold.', 'folds', 'fold')):
+                                ('fold.', 'folds', 'fold'), ('rewrite.', 'rewrites', 'rewrite')):
         if sys.argv[1].startswith(prefix):
             module = __import__(name)
             which = sys.argv[1][len(prefix):]
