@@ -168,7 +168,7 @@ ROWS = [
         'operations of integer constants computed in the result type (a shift count as unsigned char)',
         'integers, but for C\'s undefined divisions and shifts',
         ['A + B', 'A - B', 'A * B', 'A / B', 'A % B', 'A << (B & 31)', 'A >> (B & 15)', 'A & B', 'A | B', 'A ^ B'],
-        {'A': INT, 'B': INT}, FOLD, parts=5),
+        {'A': INT, 'B': INT}, FOLD, parts=10),
     row('foldfloat', 'parser/binop.cpp:arithmetic',
         'operations with a floating constant: each converted to the operation\'s type first (single precision '
         'where that is float), the result rounded to it',
@@ -184,7 +184,7 @@ ROWS = [
         'every type and value (NaN compares unequal and unordered)',
         ['A < B', 'A <= B', 'A == B', 'A != B', 'A > B', 'A >= B'], {'A': ARITH, 'B': ARITH},
         [('param', 'value'), ('const', 'value'), ('known', 'test'), ('global', 'test'), ('param', 'sc'),
-         ('reg', 'value')], parts=2),
+         ('reg', 'value')], parts=6),
     row('compareconst', 'parser/binop.cpp:compare', 'comparisons with 0, 0.0, -0.0, 1 and -1 rewritten',
         'x >= 1 and x < 1 of integers; x <= -1 of signed promoted x', [
             'A < 0.0', 'A == -0.0f', 'A >= 1', 'A < 1', 'A <= -1', 'A > -1', 'A < 1u', '1 > A', '0 == A',
