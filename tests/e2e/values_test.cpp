@@ -980,6 +980,29 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {-715827882, 0, -256, -536870912, -1789569706, -8388608}, true},
+    // a floating constant in a static bit-field converts toward zero; a
+    // division by a zero that an object's value gives through a cast is
+    // compiled, and left to the run that never reaches it
+    {"FloatsInStaticBitFieldsAndDivisionsByAKnownZero",
+     "int r[7];\n"
+     "struct B { unsigned a : 4; unsigned b : 9; int c; } gb = {3.7, 300.9f, 2.5};\n"
+     "union U { unsigned f : 5; int i; } gu = {17.9};\n"
+     "const int kn = 0;\n"
+     "int g(int a) {\n"
+     "    int n = 0;\n"
+     "    double d = 0;\n"
+     "    if (a > 100) return 100 / (int)n + 7 % (short)d + a / (int)kn;\n"
+     "    if (a > 50) a /= (int)n;\n"
+     "    return a + 1;\n"
+     "}\n"
+     "int main(void) {\n"
+     "    r[0] = gb.a; r[1] = gb.b; r[2] = gb.c; r[3] = gu.f;\n"
+     "    r[4] = g(4);\n"
+     "    r[5] = g(-3);\n"
+     "    r[6] = g(50);\n"
+     "    return 0;\n"
+     "}\n",
+     {3, 300, 2, 17, 5, -2, 51}, true},
     {"CountedLoopsPastTheBranchReach", longloops(1100), {64281824, 0, 0, 2029830008}},
     // expressions whose evaluation orders have to be searched at every level
     {"RightNestedDivisions", divisions(40), {490, 0}},
