@@ -367,6 +367,11 @@ void narrowbytes(GenNode* n, int f) {
         if (f && ischar(n) && n->indir > 0 && !(n->leafflags & LF_PARAMREG)) touchar(n);
         return;
     }
+    // the low byte of a floating value depends on all of its operands' bits:
+    // a char read below it keeps its sign (d * c, or (char)ip * f, stored
+    // to a char)
+    uint8_t t = n->typecode();
+    if (t == ir::T_FLOAT || t == ir::T_DOUBLE) f = 0;
     if (isasgn(n->op)) {
         narrowbytes(n->left, 0);
         narrowbytes(n->right, bytewide(n) ? 1 : 0);

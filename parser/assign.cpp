@@ -230,7 +230,9 @@ ExprNode* arithmetictarget(Parser& P, ExprNode* e, uint8_t as) {
             case 83:
             case 88: return storeconst(P, e, 0);
             case 84:
-            case 85: markzero(P, v, as, e); return e;
+            case 85:
+                if (!(v->nflags & nf::ObjectValue)) markzero(P, v, as, e);
+                return e;
             default: break;
             }
         } else if (c == 1) {

@@ -532,14 +532,14 @@ ExprNode* arithmetic(Parser& P, ExprNode* e, bool rewrite) {
     } else if (isintconst(l) && isintconst(r)) {
         uint32_t v = 0;
         if (!foldint(P, op, l, r, type, v)) {
-            markzero(P, r, op, e);
+            if (!(r->nflags & nf::ObjectValue)) markzero(P, r, op, e);
             return e;
         }
         return mkconst(P, v, type);
     } else if (l->op == opc::Cond && isintconst(l->middle) && isintconst(l->right) && isintconst(r)) {
         uint32_t a = 0, b = 0;
         if (!foldint(P, op, l->middle, r, type, a) || !foldint(P, op, l->right, r, type, b)) {
-            markzero(P, r, op, e);
+            if (!(r->nflags & nf::ObjectValue)) markzero(P, r, op, e);
             return e;
         }
         l->middle->value = a;
@@ -548,7 +548,9 @@ ExprNode* arithmetic(Parser& P, ExprNode* e, bool rewrite) {
         return l;
     }
     if ((op == 68 || op == 69) && !ty::isfloating(tc) && isintconst(r) && r->value == 0) {
-        markzero(P, r, op, e);
+        // a zero that an object's value gave is divided by at run time,
+        // where C leaves it to the program not to
+        if (!(r->nflags & nf::ObjectValue)) markzero(P, r, op, e);
         return e;
     }
     if (rewrite) {

@@ -332,9 +332,11 @@ ExprNode* castinteger(Parser& P, ExprNode* cast, ExprNode* x, TypeNode* to) {
         bool inrange = true;
         uint32_t v = tgt::ftoi(floatvalue(x), inrange);
         if (!inrange) putdiag(P, "W1float value too large for integer cast");
+        uint8_t object = x->nflags & nf::ObjectValue;
         dropexpr(P, x);
         ExprNode* k = mkconst(P, v, cast->type);
         castconst(P, k, to);
+        k->nflags |= object;
         return k;
     }
     if (isintconst(x)) {

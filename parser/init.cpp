@@ -428,16 +428,42 @@ private:
     // A bit-field's value masked to its width: a constant, or, in an
     // automatic object, any value, stored at run time (0 in the data).
     uint32_t fieldvalue(TypeNode* type, uint32_t offset) {
-        int32_t v = 0;
-        ExprNode* x = runtime ? assignexpr(P) : nullptr;
-        if (!runtime)
-            evalconst(P, v, 1);
-        else if (x && isintconst(x))
-            v = static_cast<int32_t>(x->value);
-        else if (x)
-            runtime->push_back({offset, type, x});
         uint32_t width = basetype(type)->bitwidth();
-        return static_cast<uint32_t>(v) & (width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1);
+        uint32_t mask = width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+        ExprNode* x = runtime ? assignexpr(P) : nullptr;
+        if (!runtime) return staticfield(width) & mask;
+        if (x && isintconst(x)) return static_cast<uint32_t>(x->value) & mask;
+        if (x) runtime->push_back({offset, type, x});
+        return 0;
+    }
+
+    // A static bit-field's constant: an integer one, or a floating one
+    // converted as C converts it to the (unsigned) field, toward zero.
+    uint32_t staticfield(uint32_t width) {
+        ExprNode* saved = P.syms.exprs.free;
+        ExprNode* e = assignexpr(P);
+        bool complex = P.ex.toocomplex;
+        P.ex.toocomplex = false;
+        uint32_t v = 0;
+        if (!e || complex) {
+            if (!complex) putdiag(P, "missing expression");
+        } else if (isintconst(e) && !(e->nflags & nf::NotLvalue)) {
+            v = static_cast<uint32_t>(e->value);
+        } else {
+            foldexpr(P, e, 0);
+            while (e->op == opc::Cast && e->left) e = e->left;
+            if (isfloatconst(e)) {
+                double d = floatvalue(e), t = std::trunc(d);
+                if (std::isnan(d) || t < 0 || t > std::ldexp(1.0, static_cast<int>(width)) - 1)
+                    putdiag(P, "W2value out of range");
+                bool inrange = true;
+                v = tgt::ftoi(d, inrange);
+            } else {
+                putdiag(P, "invalid constant expression");
+            }
+        }
+        P.syms.exprs.free = saved;
+        return v;
     }
 
     // The integer type of a bit-field's storage unit.

@@ -380,7 +380,7 @@ ExprNode* replaceconst(Parser& P, ExprNode** slot, bool keepzero) {
     if (keepzero && isintconst(candidate) && ty::isinteger(c) && narrowvalue(P, candidate->value, e->type) == 0)
         return e;
     ExprNode* copy = copyleaf(P, candidate);
-    copy->nflags = 0;
+    copy->nflags = isintconst(copy) || isfloatconst(copy) ? nf::ObjectValue : 0;
     if (fieldrecord) copy->type = P.types.sint;
     ExprNode* r = convertexpr(P, copy, e->type);
     dropexpr(P, e);

@@ -216,6 +216,10 @@ constexpr uint8_t NotLvalue = 4;
 constexpr uint8_t UnionRead = 8;    // reads a union member: no known value is recorded
 constexpr uint8_t Variadic = 0x10;  // call through a prototype ending in "..."
 constexpr uint8_t Overlaid = 0x20;  // overlaid member of an anonymous union: never replaced
+// constant leaf: an object's value put in its place (a const object's or a
+// known one); a division by such a zero is C's to run, not refused (call
+// nodes use the bit for their own marks)
+constexpr uint8_t ObjectValue = 0x40;
 constexpr uint8_t Scaled = 0x80;    // value of a pointer assignment already scaled (a = a + i)
 }
 

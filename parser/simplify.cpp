@@ -62,6 +62,21 @@ TypeNode* wider(Parser& P, TypeNode* a, TypeNode* b) {
     return rankabove(codeof(pb), codeof(pa)) ? pb : pa;
 }
 
+// Whether x * c stays within int for every value of x's type (a field's
+// by its width): no wrap-around can then come between.
+bool productfits(Parser& P, const ExprNode* x, uint32_t c) {
+    uint16_t code = tcode(x);
+    uint32_t w = bitwidthof(P, x->type);
+    if (!ty::isinteger(code) || w >= 32) return tgt::sval(c) == 0 || c == 1;
+    bool xunsigned = (code & 0x01) || ty::isbitfield(code);
+    int64_t lo = xunsigned ? 0 : -(int64_t{1} << (w - 1));
+    int64_t hi = xunsigned ? (int64_t{1} << w) - 1 : (int64_t{1} << (w - 1)) - 1;
+    int64_t k = tgt::sval(c);
+    for (int64_t v : {lo * k, hi * k})
+        if (v < INT32_MIN || v > INT32_MAX) return false;
+    return true;
+}
+
 // Factoring: (a * b) + (a * c) is a * (b + c), and likewise for the
 // bitwise pairs.
 ExprNode* factor(Parser& P, ExprNode* e) {
@@ -112,9 +127,14 @@ ExprNode* rewritebefore(Parser& P, ExprNode* e) {
     // -x + -y is -(x + y) but for the sign of a floating zero (-1 + 1 is +0)
     if ((op == 97 || op == 98) && l->op == opc::Neg && r->op == opc::Neg && isint(l) && isint(r))
         return un(P, opc::Neg, bin(P, op, l->left, r->left));
-    // -x / -y is x / y only where negation cannot wrap
-    if (l->op == opc::Neg && r->op == opc::Neg &&
-        (op == 99 || (op == 68 && ty::isfloating(tcode(l)) && ty::isfloating(tcode(r)))))
+    // -x * -y is x * y where both negations are of the operation's own kind:
+    // integers wrap around alike, floating signs cancel; an integer negated
+    // beside a floating operand is converted after it wraps (-0u is 0,
+    // -1u 4294967295) and has no negative zero (-0 * 2.0 is +0). -x / -y is
+    // x / y only where negation cannot wrap: floating operands.
+    bool bothint = isint(l) && isint(r);
+    bool bothfloat = ty::isfloating(tcode(l)) && ty::isfloating(tcode(r));
+    if (l->op == opc::Neg && r->op == opc::Neg && ((op == 99 && (bothint || bothfloat)) || (op == 68 && bothfloat)))
         return bin(P, op, l->left, r->left);
     if (op == 98 && isintconst(l) && l->value == 1 && ty::isbitfield(tcode(r)) && basetype(r->type)->bitwidth() == 1)
         return bin(P, 73, r, mkconst(P, 1, l->type));
@@ -269,7 +289,9 @@ ExprNode* reassociate(Parser& P, ExprNode* e) {
         auto fits = [&](int64_t v) { return issigned ? v >= INT32_MIN && v <= INT32_MAX : v >= 0 && v <= 0xFFFFFFFFll; };
         auto as64 = [&](uint32_t v) { return issigned ? int64_t{tgt::sval(v)} : int64_t{v}; };
         auto finish = [&](ExprNode* n) { return asvalue(P, n, type); };
-        if (op == 68 && op1 == 99 && issigned && c2 != 0 && tgt::mod(c1, c2, true) == 0) {
+        // (x * c1) / c2 is x * (c1 / c2) only where x * c1 cannot wrap around:
+        // (x * 4) / 2 is 0 for x = 2^30, x * 2 is INT_MIN
+        if (op == 68 && op1 == 99 && issigned && c2 != 0 && tgt::mod(c1, c2, true) == 0 && productfits(P, x, c1)) {
             uint32_t q = tgt::div(c1, c2, true);
             if (q == 1) return finish(x);
             return finish(bin(P, 99, x, mkconst(P, q, ctype)));

@@ -821,11 +821,10 @@ struct BlockParser {
                         mergespace(P, s, global->attributes);
                         makepermanent(P, global);
                         global->flags |= sf::Referenced;
-                        if (global->sclass == sc::Static) {
-                            // the name keeps referring to the static object
-                            s->name = internname(P, "<extern>", 8);
-                            s->flags |= sf::Hidden;
-                        }
+                        // the name keeps referring to the static object: the
+                        // block's declaration stays out of sight (under its
+                        // own name, which its scope's end unlinks it by)
+                        if (global->sclass == sc::Static) s->flags |= sf::Hidden;
                     }
                 }
             }

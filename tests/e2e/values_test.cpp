@@ -4,7 +4,8 @@
 // +debug without and with the optimizer, the simulator runs it, and the
 // words of r must be the table's. The table's values are the
 // reference compiler's (powerpc-linux-gnu-gcc -std=gnu89 -fsigned-char, run
-// under qemu-ppc): the last test checks them against it when it is
+// under qemu-ppc, with -fwrapv: signed arithmetic wraps around here as it
+// does on the target): the last test checks them against it when it is
 // installed.
 #include <cstdio>
 #include <cstdlib>
@@ -864,6 +865,144 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {0, 0, 0, 7, -1, 20, 0, 1}, true},
+    // a signed char (or short) read below a floating operation whose value
+    // goes to a char keeps its sign, in every place and under every operator
+    {"SignedCharsInFloatingOperationsStoredToChars",
+     "int r[24];\n"
+     "signed char c = -55, cm = -128; unsigned char uc, ucv = 255; signed char sc;\n"
+     "short s = -300; unsigned short us;\n"
+     "double d = -0.2; float fp = 1.0f, fh = 0.5f; int ip = -7;\n"
+     "struct S { signed char m; short h; } gs = {-100, -30000}, *ps = &gs;\n"
+     "signed char ca[3] = {-3, -77, 5};\n"
+     "signed char fc(void) { return -9; }\n"
+     "void f(signed char pc, short ph, double pd, float pf) {\n"
+     "    signed char lc = -11; unsigned char lu; signed char ls;\n"
+     "    uc = d * c; r[0] = uc;\n"
+     "    sc = (signed char)ip * fp; r[1] = sc;\n"
+     "    sc = (signed char)ip * fh; r[2] = sc;\n"
+     "    uc = c * pd; r[3] = uc;\n"
+     "    lu = pc * pf; r[4] = lu;\n"
+     "    ls = pd + lc; r[5] = ls;\n"
+     "    sc = ps->m / pf; r[6] = sc;\n"
+     "    uc = ca[1] - d; r[7] = uc;\n"
+     "    sc = fc() * fh; r[8] = sc;\n"
+     "    uc = (signed char)(d * c); r[9] = uc;\n"
+     "    sc = cm * fh + 1.0f; r[10] = sc;\n"
+     "    uc = ph * d; r[11] = uc;\n"
+     "    us = s * d; r[12] = us;\n"
+     "    uc = ip ? c * fp : d; r[13] = uc;\n"
+     "    sc = (c, fh * c); r[14] = sc;\n"
+     "    uc = (short)ip * pd; r[15] = uc;\n"
+     "    sc = (signed char)ip / fh; r[16] = sc;\n"
+     "    uc = ucv * d; r[17] = uc;\n"
+     "    sc = -(c * fh); r[18] = sc;\n"
+     "    ls = ps->h * pf / 1000.0f; r[19] = ls;\n"
+     "    uc += c * fh; r[20] = uc;\n"
+     "    sc = ca[0] * pd * 10.0; r[21] = sc;\n"
+     "    uc = (signed char)ph * pf; r[22] = uc;\n"
+     "    sc = (unsigned char)pc * fh; r[23] = sc;\n"
+     "}\n"
+     "int main(void) { f(-21, -500, -2.5, 0.25f); return 0; }\n",
+     {11, -7, -3, 137, 251, -13, 112, 180, -4, 11, -63, 100, 60, 201, -27, 17, -14, 205, 27, -7, 177, 75, 3, 117}, true},
+    // negated operands of a product or a quotient: an integer negated beside
+    // a floating operand is converted after it wraps and has no negative
+    // zero, so the negations stay
+    {"NegatedOperandsOfMixedKindsKeepTheirNegations",
+     "int r[16];\n"
+     "double d = 2.0, dz; float f = 3.0f; unsigned u = 1, u0; int i0, im = -2147483647 - 1, i3 = 3;\n"
+     "signed char c = -128; unsigned short us = 65535;\n"
+     "int bits(double x, int hi) { union { double d; unsigned w[2]; } v; v.d = x; return (int)v.w[hi ? 0 : 1]; }\n"
+     "int fbits(float x) { union { float f; unsigned w; } v; v.f = x; return (int)v.w; }\n"
+     "void t(double pd, unsigned pu, int pi) {\n"
+     "    double x;\n"
+     "    x = (-d) * (-u); r[0] = bits(x, 1); r[1] = bits(x, 0);\n"
+     "    x = (-d) * (-i0); r[2] = bits(x, 1);\n"
+     "    x = (-pd) * (-pu); r[3] = bits(x, 1);\n"
+     "    x = (-u) * (-d); r[4] = bits(x, 1);\n"
+     "    x = (-d) * (-im); r[5] = bits(x, 1);\n"
+     "    r[6] = fbits((-f) * (-i0));\n"
+     "    r[7] = fbits((-f) * (-u));\n"
+     "    x = (-dz) * (-pi); r[8] = bits(x, 1);\n"
+     "    x = (-d) / (-u); r[9] = bits(x, 1);\n"
+     "    x = (-pd) * (-c); r[10] = bits(x, 1);\n"
+     "    x = (-us) * (-pd); r[11] = bits(x, 1);\n"
+     "    r[12] = (-i3) * (-u);\n"
+     "    r[13] = (-im) * (-i3);\n"
+     "    r[14] = fbits((-f) * (-f));\n"
+     "    x = (-d) * (-f); r[15] = bits(x, 1);\n"
+     "}\n"
+     "int main(void) { t(2.0, 1, 0); return 0; }\n",
+     {-1040187393, -2097152, -2147483648, -1040187393, -1040187393, 1106247680, -2147483648, -801112064,
+      -2147483648, -1107296256, -1066401792, 1090519008, 3, -2147483648, 1091567616, 1075314688}, true},
+    // a block's extern of a file static (an object, an array, a function)
+    // names the file's object, also where its definition comes later
+    {"BlockExternsOfFileStaticsNameTheFilesObjects",
+     "int r[6];\n"
+     "static int g;\n"
+     "static int a[3];\n"
+     "static int h(void);\n"
+     "int f(void) { extern int g; return g; }\n"
+     "int k(int v) {\n"
+     "    extern int a[];\n"
+     "    extern int h(void);\n"
+     "    { extern int g; g += v; }\n"
+     "    a[1] = g * 2;\n"
+     "    return h();\n"
+     "}\n"
+     "static int g = 5;\n"
+     "static int a[3] = {1, 2, 3};\n"
+     "static int h(void) { return a[1] + a[2]; }\n"
+     "int main(void) {\n"
+     "    r[0] = f();\n"
+     "    g = 7;\n"
+     "    r[1] = f();\n"
+     "    r[2] = k(3);\n"
+     "    r[3] = g;\n"
+     "    r[4] = a[1];\n"
+     "    r[5] = f() + g;\n"
+     "    return 0;\n"
+     "}\n",
+     {5, 7, 23, 10, 20, 20}, true},
+    // a product divided by a divisor of its constant is not the product by
+    // the quotient where the product wraps around: (i * 6) / 3 is not i * 2
+    // for i = 2^30; a char's or short's product cannot wrap
+    {"ReassociatedProductsThatWrapAround",
+     "int r[6];\n"
+     "int gi = 1073741824; signed char gc = -128; short gs = -32768; unsigned char guc = 255;\n"
+     "int f(int i, short s) { return (i * 6) / 3 + (s * 65536) / 2; }\n"
+     "int main(void) {\n"
+     "    r[0] = (gi * 6) / 3;\n"
+     "    r[1] = (gi * -4) / 2;\n"
+     "    r[2] = (gc * 6) / 3;\n"
+     "    r[3] = (gs * 65536) / 4;\n"
+     "    r[4] = f(gi, gs);\n"
+     "    r[5] = (guc * 16777216) / 2;\n"
+     "    return 0;\n"
+     "}\n",
+     {-715827882, 0, -256, -536870912, -1789569706, -8388608}, true},
+    // a floating constant in a static bit-field converts toward zero; a
+    // division by a zero that an object's value gives through a cast is
+    // compiled, and left to the run that never reaches it
+    {"FloatsInStaticBitFieldsAndDivisionsByAKnownZero",
+     "int r[7];\n"
+     "struct B { unsigned a : 4; unsigned b : 9; int c; } gb = {3.7, 300.9f, 2.5};\n"
+     "union U { unsigned f : 5; int i; } gu = {17.9};\n"
+     "const int kn = 0;\n"
+     "int g(int a) {\n"
+     "    int n = 0;\n"
+     "    double d = 0;\n"
+     "    if (a > 100) return 100 / (int)n + 7 % (short)d + a / (int)kn;\n"
+     "    if (a > 50) a /= (int)n;\n"
+     "    return a + 1;\n"
+     "}\n"
+     "int main(void) {\n"
+     "    r[0] = gb.a; r[1] = gb.b; r[2] = gb.c; r[3] = gu.f;\n"
+     "    r[4] = g(4);\n"
+     "    r[5] = g(-3);\n"
+     "    r[6] = g(50);\n"
+     "    return 0;\n"
+     "}\n",
+     {3, 300, 2, 17, 5, -2, 51}, true},
     {"CountedLoopsPastTheBranchReach", longloops(1100), {64281824, 0, 0, 2029830008}},
     // expressions whose evaluation orders have to be searched at every level
     {"RightNestedDivisions", divisions(40), {490, 0}},
@@ -986,7 +1125,7 @@ TEST_F(ValuesReference, CrossCompilerGivesTheTablesValues) {
                                  std::to_string(p.expect.size()) +
                                  "; i++) printf(i ? \" %d\" : \"%d\", r[i]);\n    printf(\"\\n\");\n"
                                  "    return 0;\n}\n");
-        cmd += "(powerpc-linux-gnu-gcc -std=gnu89 -fsigned-char -w -Dmain=progmain -c -o " + path(n + ".o") + " " +
+        cmd += "(powerpc-linux-gnu-gcc -std=gnu89 -fsigned-char -fwrapv -w -Dmain=progmain -c -o " + path(n + ".o") + " " +
                path(n + ".c") + " && powerpc-linux-gnu-gcc -static -o " + path(n) + " " + path(n + ".o") + " " +
                path(n + "_main.c") + ") & ";
     }

@@ -25,6 +25,7 @@
 #   gen.py fold.T DIR          a fold table (folds.py: f, d, i, sample)
 #   gen.py chains.WHICH DIR    chained and used assignments (chains.py:
 #                              sample, pairs.K, N, struct, struct.N)
+#   gen.py rewrite.ROW DIR     a row of the rewrite table (rewrites.py; sample)
 import os
 import re
 import sys
@@ -1153,7 +1154,7 @@ def main():
         return 0
     # the tables of a module of their own: prefix, module, what they are
     for prefix, name, what in (('float.', 'floats', 'floating'), ('place.', 'places', 'place'),
-                                ('fold.', 'folds', 'fold')):
+                                ('fold.', 'folds', 'fold'), ('rewrite.', 'rewrites', 'rewrite')):
         if sys.argv[1].startswith(prefix):
             module = __import__(name)
             which = sys.argv[1][len(prefix):]

@@ -10,6 +10,7 @@
 #                table (place.T.PLACE, place.int.T, place.sums.N), or
 #                one of them;
 #   fold         the fold tables (fold.f, fold.d, fold.i), or one of them;
+#   rewrite      every row of the rewrite table (rewrite.ROW), or one of them;
 #   calls:A-B    the call-shape programs of numbers A to B (calls.direct:A-B:
 #                without calls whose function operand is a call; /N after
 #                B: N numbers to a program);
@@ -53,8 +54,11 @@ def names(args):
             tables += ['bitfield.%d' % w for w in range(1, 33)]
         elif a == 'fold':
             tables += ['fold.f', 'fold.d', 'fold.i']
+        elif a == 'rewrite':
+            import rewrites
+            tables += ['rewrite.' + t for t in rewrites.tables() if t != 'sample']
         elif a != '--shapes':
-            tables.append(a if a in shapes or re.match(r'(float|bitfield|calls|place|fold)\.', a) else 'conv.' + a)
+            tables.append(a if a in shapes or re.match(r'(float|bitfield|calls|place|fold|rewrite)\.', a) else 'conv.' + a)
     if not tables:
         tables = ['conv.' + t for t in conv if t != 'sample']
     if '--shapes' in args:

@@ -68,6 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "putvalue 0x00000001 4; putvalue 0x00000002 4; putvalue 0x00000003 4; putreserve 8", ""},
         DataCase{"no reserve of nothing", "int a[3] = {1, 2, 3,};", {}, "a",
                  "putvalue 0x00000001 4; putvalue 0x00000002 4; putvalue 0x00000003 4", ""},
+        // a floating constant in a bit-field: converted toward zero, then
+        // masked to the field's width
+        DataCase{"floating constants in bit-fields", "struct { unsigned a:4; unsigned b:9; } x = {3.7, 300.9f};", {},
+                 "x", "putvalue 0x000012c3 4", ""},
+        DataCase{"a floating constant in a union's bit-field", "union { unsigned f : 5; int i; } u = {17.9};", {}, "u",
+                 "putvalue 0x00000011 4", ""},
+        DataCase{"a floating constant out of a bit-field's range", "struct { unsigned a:3; } x = {9.5};", {"-w1"},
+                 "x", "putvalue 0x00000001 4", "value out of range"},
         DataCase{"char and int", "struct { char c; int i; } x = {1, 2};", {}, "x",
                  "putvalue 0x01 1; putreserve 3; putvalue 0x00000002 4", ""},
         DataCase{"bit-fields in one unit", "struct { int a:3; int b:5; } x = {5, 1};", {}, "x", "putvalue 0x0000000d 4",

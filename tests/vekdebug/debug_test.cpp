@@ -471,6 +471,30 @@ TEST_F(DebugTest, ABlockVariableHidesTheOuterOneForReadingAndWriting) {
     }
 }
 
+// A block's extern of a file static is the file's object: one object, which
+// the function and the file see and write alike.
+TEST_F(DebugTest, ABlockExternOfAFileStaticIsTheFilesObject) {
+    const char* const source =
+        "static int g;\n"
+        "int f(int n)\n"
+        "{\n"
+        "    extern int g;\n"
+        "    g = g + n;\n"
+        "    return g;\n"
+        "}\n"
+        "static int g = 5;\n"
+        "int main(void) { int a = f(2); return a * 100 + g; }\n";
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        const std::string object = build("t", source, options(opt));
+        ASSERT_FALSE(object.empty());
+        const vekc::Result r = vek(object, "break t.c:6\ngo\nx g\nu g = 40\nx g\ngo\nquit\n");
+        EXPECT_TRUE(has(r.out, "    g = 7\n")) << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "    g = 40\n")) << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "main returned 4040\n")) << r.out << r.err;
+    }
+}
+
 // A function declared by a prototype earlier in its file (static or
 // extern) starts at the declarator that has its body: a step into it ends
 // at its '{', and no instruction is listed under the prototypes.
