@@ -24,7 +24,7 @@ MODES = {'plain': [], 'optimized': ['-O'], 'no_cse': ['-g-nc'], 'debug': ['+debu
          'debug_optimized': ['+debug', '-O']}
 
 
-FOURBUILDS = ('conv.', 'calls.', 'float.', 'bitfield.', 'place.', 'fold.')
+FOURBUILDS = ('conv.', 'calls.', 'float.', 'bitfield.', 'place.', 'fold.', 'grammar.')
 
 
 def defaultmodes(op):
@@ -237,4 +237,5 @@ def main():
         shutil.rmtree(d, ignore_errors=True)
 
 
-sys.exit(main())
+if __name__ == '__main__':
+    sys.exit(main())
