@@ -36,9 +36,12 @@
 #   grammar.N         program N (all shapes)
 #   grammar.N.clean   without the shapes of the faults known for now (KNOWN)
 #   grammar.N.KEY     only statements with the shape of known fault KEY
+#   grammar.N.values  only statements with the shape of a known fault that
+#                     gives wrong values (VALUEFAULTS), one in each
 #   grammar.sample    the CI share: a program of every shape but the known
-#                     faults' (grammar.sample.KEY: a small one of each known
-#                     fault's shape alone; grammar.py samples names them)
+#                     faults' (grammar.sample.values and .KEY for the other
+#                     known faults: a small one of their shapes alone;
+#                     grammar.py samples names them)
 #
 #   grammar.py coverage [SPEC...]   the table of pairs covered by the
 #                     programs named (grammar.A-B[.VARIANT] or one name)
@@ -2040,10 +2043,19 @@ def shapes(s):
     return found
 
 
+# the known faults that give wrong values (the others stop the program or
+# its build): variant 'values' holds one of their shapes in each statement
+VALUEFAULTS = ['scharfloat', 'negmul', 'fielddiv', 'retnarrow', 'fieldzero']
+RETONLY = ['retnarrow']     # shapes only a return has
+
+
 class Grammar(Gen):
     def __init__(self, name, seed, variant):
         Gen.__init__(self, name, seed)
         self.variant = variant
+        # the known faults whose shapes the statements hold, one each
+        self.keys = VALUEFAULTS if variant == 'values' else [variant] if variant in KNOWN else []
+        self.focus = None
         if variant not in ('all', 'blockextern'):
             # every block extern of a file static that is defined later is
             # fault 4: declared in a statement not kept, it is still there
@@ -2136,32 +2148,32 @@ class Grammar(Gen):
                 q = x
             elif P == 'primary':
                 return None
-            elif self.variant == 'negmul' and P == 'mul':
+            elif self.focus == 'negmul' and P == 'mul':
                 # (-x) * (-y), one of them floating, the other an integer
                 y = self.sub('float' if isint(x.t) else 'int', depth)
                 if y is None or not isarith(x.t):
                     return None
                 q = Node('mul', [Node('uminus', [x]), Node('uminus', [y])][::R.choice([1, -1])])
-            elif self.variant == 'scharfloat' and T == 'c' and P in ('add', 'sub', 'mul', 'div'):
+            elif self.focus == 'scharfloat' and T == 'c' and P in ('add', 'sub', 'mul', 'div'):
                 # a char = a floating value OP a signed char
                 y = self.sub('float', depth)
                 target = self.lvalue('int', types=['c', 'uc'])
                 if y is None or target is None:
                     return None
                 q = Node('assign', [target, Node(P, [x, y][::R.choice([1, -1])])])
-            elif self.variant == 'field32float' and T == 'bf' and P in ('assign', 'aadd', 'asub', 'amul', 'adiv'):
+            elif self.focus == 'field32float' and T == 'bf' and P in ('assign', 'aadd', 'asub', 'amul', 'adiv'):
                 x = self.leaf('b32', Pl)
                 y = self.sub('float', depth)
                 if x is None or y is None:
                     return None
                 q = Node(P, [x, y])
-            elif self.variant == 'fieldzero' and T == 'bf' and P in ('aadd', 'asub'):
+            elif self.focus == 'fieldzero' and T == 'bf' and P in ('aadd', 'asub'):
                 # t += (field = 0), t an integer or a pointer
                 target = self.lvalue('scalar', types=['i', 'u', 'll', PI])
                 if target is None:
                     return None
                 q = Node(P, [target, Node('assign', [x, Node('const', arg=('i', 0, '0'), place='const')])])
-            elif self.variant == 'fielddiv' and T == 'bf' and P in ('adiv', 'amod'):
+            elif self.focus == 'fielddiv' and T == 'bf' and P in ('adiv', 'amod'):
                 target = self.lvalue('int', types=['i', 'll', 'e2'])
                 if target is None or x.t not in BITS or BITS[x.t] == 32:
                     return None
@@ -2247,7 +2259,7 @@ class Grammar(Gen):
             elif isarith(t):
                 dt = R.choice([t, R.choice(INTS + FLOATS + ENUMS)])
                 dt = 'u' if dt in BITS else dt
-                if self.variant == 'retnarrow' and c == 'ret':
+                if self.focus == 'retnarrow' and c == 'ret':
                     dt = R.choice(['uc', 'us'])
             else:
                 return None
@@ -2306,7 +2318,10 @@ class Grammar(Gen):
     def statement(self, last):
         """Adds one statement to the function (the last: its return)."""
         R = self.R
-        known = self.variant if self.variant in KNOWN else None
+        keys = [k for k in self.keys if last or k not in RETONLY]
+        if self.keys and not keys:
+            keys = self.keys
+        known = self.focus = R.choice(keys) if keys else None
         for _ in range(400 if known else 80):
             self.stats['tried'] += 1
             req = self.knownrequest(known, last) if known and R.random() < 0.8 else self.request(last)
@@ -2423,9 +2438,11 @@ class Grammar(Gen):
 
 
 # ---- programs by name
-VARIANTS = ['all', 'clean'] + list(KNOWN)
+VARIANTS = ['all', 'clean', 'values'] + list(KNOWN)
 # functions, and the least and most statements of each before its return
-SIZES = {'program': (40, 3, 7), 'sample': (80, 5, 9), 'known': (6, 1, 3), 'retnarrow': (24, 0, 0)}
+# (a small program of block externs: more of them make cpppc loop for ever)
+SIZES = {'program': (40, 3, 7), 'sample': (60, 5, 9), 'known': (6, 1, 3), 'retnarrow': (24, 0, 0),
+         'blockextern': (3, 1, 2), 'values': (24, 1, 2)}
 
 
 def parse(name):
@@ -2443,7 +2460,7 @@ def parse(name):
         return 0, variant or 'clean', 'known' if variant else 'sample'
     if not parts[1].isdigit():
         return None
-    return int(parts[1]), variant or 'all', 'known' if variant in KNOWN else 'program'
+    return int(parts[1]), variant or 'all', 'known' if variant in KNOWN or variant == 'values' else 'program'
 
 
 def program(name):
@@ -2518,7 +2535,7 @@ def main():
     if len(args) == 3 and args[0] == 'expect':
         return expect(args[1], args[2])
     if args == ['samples']:
-        print(' '.join('grammar.sample.' + k for k in KNOWN))
+        print(' '.join('grammar.sample.' + k for k in ['values'] + [k for k in KNOWN if k not in VALUEFAULTS]))
         return 0
     print('usage: grammar.py coverage NAME... | grammar.py expect BIN NAME | grammar.py samples', file=sys.stderr)
     return 2
