@@ -395,12 +395,11 @@ class CallProgram:
 
 
 
-def common(nwords):
-    """The lines every call-shape program begins with: the result words,
-    the functions that record values, garr and the structures."""
+def recorders(nwords):
+    """The result words and the functions that record values (a NaN's sign
+    and payload are not C's business: every NaN is one word)."""
     out = ['unsigned res[%d];\nunsigned nres;' % max(nwords, 1)]
     out.append('static void put(unsigned v) { if (nres < %d) res[nres] = v; nres++; }' % max(nwords, 1))
-    # a NaN's sign and payload are not C's business: every NaN is one word
     out.append('static unsigned fbits(float v) { union { float f; unsigned u; } x; x.f = v; '
                'if ((x.u & 0x7F800000u) == 0x7F800000u && (x.u & 0x7FFFFFu)) x.u = 0x7FC00000u; return x.u; }')
     out.append('static unsigned dbits(double v) { union { double d; unsigned u[2]; } x; x.d = v; '
@@ -410,6 +409,13 @@ def common(nwords):
     out.append('static void putd(double v) { union { double d; unsigned u[2]; } x; x.d = v; '
                'if ((x.u[0] & 0x7FF00000u) == 0x7FF00000u && ((x.u[0] & 0xFFFFFu) || x.u[1])) '
                '{ x.u[0] = 0x7FF80000u; x.u[1] = 0; } put(x.u[0]); put(x.u[1]); }')
+    return out
+
+
+def common(nwords):
+    """The lines every call-shape program begins with: the recorders, garr
+    and the structures."""
+    out = recorders(nwords)
     out.append('int garr[%d] = {%s};' % (GARR, ', '.join(str((k * 37 + 11) % 201 - 100) for k in range(GARR))))
     for s, fields in STRUCTS.items():
         out.append('struct %s { %s };' % (s, ' '.join('%s %s;' % (CNAME[ft], fn) for ft, fn in fields)))

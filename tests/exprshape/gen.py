@@ -1186,6 +1186,14 @@ def main():
             return 2
         chains.generate(which).write(sys.argv[2], writeprogram)
         return 0
+    if sys.argv[1].startswith('grammar.'):
+        import grammar
+        if grammar.parse(sys.argv[1]) is None:
+            print('gen.py: no grammar program %s (grammar.N, grammar.N.VARIANT, grammar.sample, '
+                  'grammar.sample.kK)' % sys.argv[1], file=sys.stderr)
+            return 2
+        grammar.program(sys.argv[1]).write(sys.argv[2])
+        return 0
     if sys.argv[1] == 'loops':
         generateloops().write(sys.argv[2])
         return 0

@@ -14,6 +14,8 @@
 #   calls:A-B    the call-shape programs of numbers A to B (calls.direct:A-B:
 #                without calls whose function operand is a call; /N after
 #                B: N numbers to a program);
+#   grammar:A-B[.V...]  the grammar programs of numbers A to B (grammar.py),
+#                in each variant V named (clean, k1 ... k5; none: all);
 # --shapes adds every shape program in the same four builds. Prints each
 # table's values and differences, the tables that differ with check.py's
 # report, then
@@ -44,6 +46,13 @@ def names(args):
             for k in range(first, last + 1, per):
                 end = min(last, k + per - 1)
                 tables.append('calls.%s%s' % (k if end == k else '%d-%d' % (k, end), m.group(1) or ''))
+        elif re.match(r'grammar:(\d+)-(\d+)((\.\w+)*)$', a):
+            # grammar:FIRST-LAST[.VARIANT...]: the grammar programs of those
+            # numbers, in each variant (grammar.py; none: all shapes)
+            m = re.match(r'grammar:(\d+)-(\d+)((\.\w+)*)$', a)
+            for variant in (m.group(3).split('.')[1:] or ['']):
+                tables += ['grammar.%d%s' % (k, '.' + variant if variant else '')
+                           for k in range(int(m.group(1)), int(m.group(2)) + 1)]
         elif a == 'float':
             tables += ['float.' + t for t in subprocess.run(gen + ['--list-float'], stdout=subprocess.PIPE,
                                                             check=True).stdout.decode().split() if t != 'sample']
@@ -58,7 +67,8 @@ def names(args):
             import rewrites
             tables += ['rewrite.' + t for t in rewrites.tables() if t != 'sample']
         elif a != '--shapes':
-            tables.append(a if a in shapes or re.match(r'(float|bitfield|calls|place|fold|rewrite)\.', a) else 'conv.' + a)
+            tables.append(a if a in shapes or re.match(r'(float|bitfield|calls|place|fold|rewrite|grammar)\.', a)
+                          else 'conv.' + a)
     if not tables:
         tables = ['conv.' + t for t in conv if t != 'sample']
     if '--shapes' in args:
