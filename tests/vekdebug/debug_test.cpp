@@ -1145,6 +1145,75 @@ TEST_F(DebugTest, ABodysGoPassesItsEventAndItsPlaceStopsTheRun) {
     }
 }
 
+// The place of a body's go stops the run at its next arrival there: where
+// the run stands at the place before its first instruction ran, at once
+// (a data breakpoint whose store was the line's last instruction, a line
+// event going to its own line), else the next time it comes there; in
+// literal mode alike. (The normal run passed the place every other time:
+// i = 1 and 3, literal mode 0 to 4.)
+TEST_F(DebugTest, ABodysGoStopsAtTheNextArrivalAtItsPlaceInBothModes) {
+    const char* source =
+        "int counter;\n"
+        "double dsum;\n"
+        "int g;\n"
+        "\n"
+        "void bump(int k)\n"
+        "{\n"
+        "    g = g + k;\n"
+        "    g = g + 1;\n"
+        "}\n"
+        "\n"
+        "int main(void)\n"
+        "{\n"
+        "    int i;\n"
+        "    for (i = 0; i < 5; i++) {\n"
+        "        counter += i;\n"
+        "        dsum += 1.1;\n"
+        "        bump(i);\n"
+        "        i = i;\n"
+        "    }\n"
+        "    return counter;\n"
+        "}\n";
+    struct Row {
+        const char* events;
+        const char* stops;   // i at each of six go's, '-' where the program has ended
+    };
+    const Row rows[] = {
+        {"dbreak /T:W counter {go g.c:16}", "01234-"},   // the line the store leaves the run at
+        {"dbreak /T:W dsum {go g.c:17}", "01234-"},      // a double's second word
+        {"dbreak /T:W counter {go g.c:15}", "1234--"},   // the store's own line: begun already
+        {"break g.c:16 {go g.c:16}", "01234-"},
+        {"break g.c:16 {go g.c:17}", "01234-"},
+        {"watch g.c:16 {go g.c:16}", "01234-"},
+        {"break counter {go g.c:16}", "1234--"},        // (counter += 0 changes nothing)
+        {"break _bump {go g.c:18}", "01234-"},
+    };
+    struct Literal {
+        explicit Literal(bool on) { on ? setenv("VEK_LITERAL", "1", 1) : unsetenv("VEK_LITERAL"); }
+        ~Literal() { unsetenv("VEK_LITERAL"); }
+    };
+    for (const char* opt : {"", "-O"}) {
+        const std::string object = build("g", source, options(opt));
+        ASSERT_FALSE(object.empty());
+        for (bool literal : {false, true})
+            for (const Row& row : rows) {
+                SCOPED_TRACE(std::string(opt) + (literal ? " literal " : " ") + row.events);
+                const Literal mode(literal);
+                std::string commands = "break g.c:15\ngo\ndelete *\n" + std::string(row.events) + "\n";
+                for (int k = 0; k < 6; ++k) commands += "go\nmess \"@i=%d\\n\" i\n";
+                const vekc::Result r = vek(object, commands + "quit\n");
+                std::string stops;
+                // (after the end "@i=" stands alone, the next go's line after it)
+                for (const std::string& line : vekc::lines(r.out)) {
+                    if (line.rfind("@i=", 0) == 0 && line.size() > 3 && std::isdigit(uint8_t(line[3])))
+                        stops += line[3];
+                    if (has(line, "program ended")) stops += "-";
+                }
+                EXPECT_EQ(stops, row.stops) << r.out << r.err;
+            }
+    }
+}
+
 // ---- the time point
 
 // An image without debug records (S-records, an object assembled without
@@ -1198,3 +1267,4 @@ TEST_F(DebugTest, TheTimePointIsPassedInAProgramWithoutLineRecords) {
     EXPECT_TRUE(has(r.out, "no debug symbol table\n")) << r.out;
     EXPECT_EQ(r.err, "Error: the time point holds the run at 0x1004 (time 20, limit .btime 20): u $time = 0 runs on\n");
 }
+

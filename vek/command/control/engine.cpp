@@ -927,6 +927,14 @@ static void runfast(Debugger& d) {
             d.takemark();
             d.takeprofile();
             if (d.takedatahits()) d.flags.stop = 1;
+            // the events their bodies made (the place of a go) are looked
+            // at from here on: the instruction at pc has not run, so a
+            // statement starting there is the next arrival at it, as on
+            // the literal path
+            if (d.eventschanged) {
+                d.plainrun = d.mode.countfree && !d.mode.stepping && !d.hasstepevents();
+                d.setpoints();
+            }
         }
         if (x.ended == RunEnd::Point || x.ended == RunEnd::Illegal) break;
         if (d.viewrefresh) {  // the windows may show the frames and the profile
