@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -314,6 +315,50 @@ TEST_F(DebugTest, ANameMeansWhatCSeesFromTheStop) {
         EXPECT_TRUE(has(r.out, "cnt modified main():" + where.substr(where.find(':') + 1) + "\n@@cnt\nmain()\n"))
             << "gdb stops at " << where << "\n" << r.out << r.err;
         EXPECT_EQ(r.err, "");
+    }
+}
+
+// ---- what break and delete take a name for
+
+// The program of the name table (names.txt): three files with a static
+// cnt, a recursion fact with a local r at each depth.
+void writenames(const std::function<void(const std::string&, const std::string&)>& write) {
+    for (const char* f : {"d.c", "e.c", "f.c"}) {
+        std::ifstream in(std::string(NAMES_DIR) + "/" + f);
+        write(f, std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+}
+
+// break and delete mean the variable that C's scope gives the name at the
+// current frame, for every kind of data event: in main's frame cnt is
+// e.c's, in getd's d.c's; r after move /u is the caller's r. (delete cnt in
+// main's frame removed d.c's event and break there made none; break r at
+// two depths left one event; delete found no data breakpoint.)
+TEST_F(DebugTest, BreakAndDeleteMeanTheVariableOfTheCurrentFrame) {
+    writenames([this](const std::string& f, const std::string& text) { write(f, text); });
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        std::vector<std::string> args = {"+debug", "-o", path("prog.o"), path("d.c"), path("e.c"), path("f.c")};
+        if (*opt) args.insert(args.begin(), opt);
+        ASSERT_EQ(qvbuild(args), 0) << errors;
+        const vekc::Result r =
+            vek(path("prog.o"), "go d.c:10\nbreak cnt\nmove /u\ndelete cnt\nbreak cnt\ndelete cnt\n"
+                                "break cnt\ndbreak /T:W cnt\ndwatch /T:R cnt\ndelete cnt\nmess \"@@statics\\n\"\n"
+                                "break\ndbreak\ngo\nmess \"@@ran\\n\"\n"
+                                "delete *\ngo e.c:26\nbreak r\nmove /u\nbreak r\nmess \"@@two\\n\"\nbreak\n"
+                                "delete r\nmess \"@@one\\n\"\nbreak\nmove /d\ndelete r\nmess \"@@none\\n\"\nbreak\n"
+                                "quit\n");
+        EXPECT_EQ(r.err, "Error: Unknown Data Event: cnt\nError: no breakpoint\nError: no breakpoint\n") << r.out;
+        auto part = [&](const char* from, const char* to) {
+            const size_t a = r.out.find(from), b = r.out.find(to);
+            return a == std::string::npos || b == std::string::npos ? std::string() : r.out.substr(a, b - a);
+        };
+        // the event made in getd's frame is left, and it is d.c's cnt's
+        const std::string event = "   cnt   {} (user) (count = 1, left = 1) (on)\n";
+        EXPECT_EQ(part("@@statics", "@@ran"), "@@statics\n(1)" + event + "cnt modified getd():11\n") << r.out;
+        const std::string r1 = "(1)   r   {} (user) (count = 1, left = 1) (on)\n";
+        EXPECT_EQ(part("@@two", "@@one"), "@@two\n" + r1 + "(2)   r   {} (user) (count = 1, left = 1) (on)\n");
+        EXPECT_EQ(part("@@one", "@@none"), "@@one\n" + r1);
     }
 }
 

@@ -160,14 +160,30 @@ Cursor Debugger::newdataevent(Cursor text, const ExprValue& value, uint32_t coun
 }
 
 bool Debugger::watchesvalue(const EventRecord& e, const ExprValue& value) const {
-    if (e.text == value.text) return true;
-    // a register, a counter, a call's variable kept in a register: by text
-    if (!e.named || e.named != value.var || e.byvalue || e.var || framevarterm(value)) return false;
+    // What is no memory (a machine register, a counter, a debugger
+    // variable) is the same by its text.
+    const bool novalue = value.kind == term::Register || value.kind == term::Counter || value.kind == term::DotVar;
+    if (e.byvalue || novalue) return e.byvalue && novalue && e.text == value.text;
+    // A call's variable kept in a register: that variable of that call.
+    const VarRecord* var = framevarterm(value);
+    if (e.var || var)
+        return e.var == var && value.frame >= 0 && value.frame < int(frames.size()) &&
+               e.frameserial == frames[frames.size() - 1 - size_t(value.frame)].serial;
+    // Memory: the same bytes (the same bits of a bit-field's word), and of
+    // a call's variable the same call.
     uint32_t size = typesizeof(value);
     if (size == 0 || size > 0x10000) size = 4;
-    uint32_t shift = 0, mask = 0;
-    if (size > 4 || !valuefield(value, shift, mask)) shift = mask = 0;
-    return e.address == value.address && e.watched.size() == size && e.fieldshift == shift && e.fieldmask == mask;
+    if (e.cls == 'D') {
+        if (e.address != value.address || e.length != size) return false;
+    } else {
+        uint32_t shift = 0, mask = 0;
+        if (size > 4 || !valuefield(value, shift, mask)) shift = mask = 0;
+        if (e.address != value.address || e.watched.size() != size || e.fieldshift != shift || e.fieldmask != mask)
+            return false;
+    }
+    EventRecord scope;
+    scopeto(scope, value);
+    return e.scope == scope.scope && (!e.scope || e.frameserial == scope.frameserial);
 }
 
 const VarRecord* Debugger::framevarterm(const ExprValue& value) const {

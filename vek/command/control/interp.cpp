@@ -438,7 +438,10 @@ Cursor cmddelete(Debugger& d, Cursor text, int) {
                 drop([&](const EventRecord& e) { return e.kind == 'l' && e.address == v->address; });
                 if (!removed) puterror({"Unknown Label Event: ", start, "\n"});
             } else {
-                drop([&](const EventRecord& e) { return e.kind == 'd' && d.watchesvalue(e, *v); });
+                // the data-change events and data breakpoints on the object
+                drop([&](const EventRecord& e) {
+                    return (e.kind == 'd' || e.cls == 'D') && d.watchesvalue(e, *v);
+                });
                 if (!removed) puterror({"Unknown Data Event: ", start, "\n"});
             }
         }
