@@ -362,6 +362,33 @@ TEST_F(DebugTest, BreakAndDeleteMeanTheVariableOfTheCurrentFrame) {
     }
 }
 
+// An event whose address comes from the program's values (a pointer
+// followed, an index the program holds) is named at the save and left
+// out, for every kind of data event; one whose text gives its address
+// again is kept. (A session and write kept break gp->a, break *gp and
+// dbreak arr[...] of a variable's index without a word.)
+TEST_F(DebugTest, AnEventThatTheProgramsValuesPlaceIsNamedAtTheSave) {
+    writenames([this](const std::string& f, const std::string& text) { write(f, text); });
+    ASSERT_EQ(qvbuild({"+debug", "-o", path("prog.o"), path("d.c"), path("e.c"), path("f.c")}), 0) << errors;
+    const vekc::Result r =
+        vek(path("prog.o"), "go e.c:42\nbreak gp->a\nbreak *gp\ndbreak /T:W arr[obj.a % 4]\ndwatch /T:R *gp\n"
+                            "watch arr[(int)(obj.a * 0.5)]\nbreak arr[2]\ndbreak /T:W obj.b\nwatch *(int *)&obj\n"
+                            "session s.ssn\nwrite w.in\nquit\n");
+    const std::string lost =
+        "event 1 (break gp->a): gp->a: its address comes from the program's values (a pointer or an index)\n"
+        "event 2 (break *gp): *gp: its address comes from the program's values (a pointer or an index)\n"
+        "event 3 (dbreak /T:W arr[obj.a % 4]): arr[obj.a % 4]: its address comes from the program's values (a "
+        "pointer or an index)\n"
+        "event 4 (dwatch /T:R *gp): *gp: its address comes from the program's values (a pointer or an index)\n"
+        "event 5 (watch arr[(int)(obj.a * 0.5)]): arr[(int)(obj.a * 0.5)]: its address comes from the program's "
+        "values (a pointer or an index)\n";
+    EXPECT_EQ(r.err, "Error: Session File: ./s.ssn: not kept, as no command makes it again:\n" + lost +
+                         "Error: not written, as no command makes it again:\n" + lost);
+    std::ifstream in(path("w.in"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              "break arr[2]\ndbreak /T:W obj.b\nwatch *(int *)&obj\n");
+}
+
 // ---- bit-fields in arithmetic
 
 // The compiler makes every bit-field unsigned: one of 32 bits is an

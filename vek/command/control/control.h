@@ -134,6 +134,10 @@ struct EventRecord {
     // from (null: none, as for "*(int *)0x4000"); what a session or a
     // written file must name so that the text means the same from anywhere.
     const VarRecord* named = nullptr;
+    // 'd' and data breakpoints: the address came from the program's
+    // values (a pointer followed, an index the program holds): no text
+    // gives it back once the program changes them.
+    bool placedbyprogram = false;
     // 'd' on what is no memory (a machine register, a counter, a debugger
     // variable): its value, evaluated again at each test.
     bool byvalue = false;

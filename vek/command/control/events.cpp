@@ -133,6 +133,7 @@ Cursor Debugger::newdataevent(Cursor text, const ExprValue& value, uint32_t coun
         e->text = value.text;
         e->address = value.address;
         e->named = value.var;
+        e->placedbyprogram = value.placedbyprogram;
         scopeto(*e, value);
         if (value.kind == term::Register || value.kind == term::Counter || value.kind == term::DotVar) {
             // no memory: its number is no address to watch
@@ -275,6 +276,7 @@ Cursor Debugger::newdatabkpt(Cursor text, const ExprValue& value, uint32_t count
     e->text = value.text;
     e->address = value.address;
     e->named = value.var;
+    e->placedbyprogram = value.placedbyprogram;
     scopeto(*e, value);
     e->length = typesizeof(value);
     if (e->length == 0 || e->length > 0x10000) e->length = 4;
@@ -776,6 +778,10 @@ bool Debugger::keptlocation(const EventRecord& e, std::string& text, std::string
     text.clear();
     why.clear();
     const DebugInfo& d = di();
+    auto byprogram = [&] {
+        why = e.text + ": its address comes from the program's values (a pointer or an index)";
+        return false;
+    };
     if (e.kind == 't') {
         if (e.func && functionsnamed(d, e.func->name) > 1) {
             // the name alone would mean the first file's function: its
@@ -798,6 +804,7 @@ bool Debugger::keptlocation(const EventRecord& e, std::string& text, std::string
             text = text.substr(0, text.size() - (e.body.empty() ? 0 : e.body.size() + 3));
         }
     } else if (e.kind == 'a' || e.kind == 's' || !e.named) {
+        if (e.placedbyprogram) return byprogram();
         text = e.kind == 'a' ? "@" + hex(e.address) : e.text;
     } else {
         const VarRecord& v = *e.named;
@@ -809,6 +816,7 @@ bool Debugger::keptlocation(const EventRecord& e, std::string& text, std::string
                   ": it lives only while that call runs";
             return false;
         }
+        if (e.placedbyprogram) return byprogram();
         text = e.text;
         std::string qualifier;
         if (atfilescope && (globalname(v.name) != &v || elsewhere(d, *owner->file, v.name)))
@@ -831,12 +839,10 @@ bool Debugger::keptlocation(const EventRecord& e, std::string& text, std::string
             }
             text = qualifier + text;
         }
-        // A data breakpoint watches the address its text gave when it was
-        // made: where no call runs and no variable's value is read, the
-        // text must give that address again, or a pointer or an index
-        // chose it. A change event (break gp->a) reads its text again
-        // whenever it looks, so the text as typed gives it back.
-        if (e.cls == 'D') {
+        // A data event watches the address its text gave when it was made
+        // (a pointer or an index the program holds chose none, above):
+        // where no call runs, the text must give that address again.
+        if (e.cls == 'D' || (e.kind == 'd' && !e.byvalue && !e.var)) {
             const int oldcurrent = current;
             current = -1;
             ExprAt x = evalat(text.c_str(), 0);

@@ -385,6 +385,7 @@ void regterm(ExprValue& v) {
         v.type = tc::ULong;
         v.kind = term::Register;
         v.setint(exprenv().regs ? exprenv().regs->getreg(n) : 0);
+        v.fromprogram = true;
         return;
     }
     if (std::strcmp(name, "time") == 0 || std::strcmp(name, "xtime") == 0) {
@@ -393,6 +394,7 @@ void regterm(ExprValue& v) {
         v.type = tc::Int;
         v.kind = term::Counter;
         v.setint(countervalue(x ? symtab().xtime : symtab().time));
+        v.fromprogram = true;
         return;
     }
     setintvalue(v, 0);
@@ -494,6 +496,7 @@ void nameterm(ExprValue& v) {
             v.kind = sc::FixExt;
             v.type = tc::ULong;
             if (s.mode) v.setint(getlong(v.address));
+            v.fromprogram = true;
             return;
         }
     }
@@ -685,6 +688,8 @@ void subscript(ExprValue& v) {
         seterror(55);
         return;
     }
+    // a pointer's value, or an index, that the program holds places it
+    v.placedbyprogram = (top == step::Ptr ? v.fromprogram : v.placedbyprogram) || index.fromprogram;
     if (top == step::Ptr) {
         v.address = v.u32();
         v.framed = false;

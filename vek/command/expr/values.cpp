@@ -324,14 +324,18 @@ static bool unreadable(ExprValue& v) {
 
 void loadvalue(ExprValue& v) {
     uint32_t top = step::top(v.type);
+    // an address is the program's as far as the place was
+    v.fromprogram = v.placedbyprogram;
     if (top == step::Arr || top == step::Func) {
         v.setint(v.address);
     } else if (top == step::Ptr) {
+        v.fromprogram = true;
         if (!unreadable(v)) v.bits = readval(v, tc::Pointer);
     } else if (v.kind == sc::TLabel || v.kind == sc::TGLabel || v.base() == tc::Struct || v.base() == tc::Union) {
         v.setint(v.address);
-    } else if (!unreadable(v)) {
-        v.bits = readval(v, v.base());
+    } else {
+        v.fromprogram = true;
+        if (!unreadable(v)) v.bits = readval(v, v.base());
     }
 }
 
