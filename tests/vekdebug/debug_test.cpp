@@ -1268,3 +1268,18 @@ TEST_F(DebugTest, TheTimePointIsPassedInAProgramWithoutLineRecords) {
     EXPECT_EQ(r.err, "Error: the time point holds the run at 0x1004 (time 20, limit .btime 20): u $time = 0 runs on\n");
 }
 
+// A limit of 0 holds every run, from any time: the hold names the limit as
+// what to change (it named u $time = 0, which held the run as before).
+TEST_F(DebugTest, ATimePointOfZeroSaysToRaiseTheLimit) {
+    write("t.s",
+          "        switch  .text\n        org     $1000\n        xdef    __stext,.btime\n"
+          ".btime: equ     0\n__stext:\n        se_li   r3,0\nL1:     se_addi r3,1\n        e_b     L1\n");
+    const std::string cmd = std::string(BIN_DIR) + "/cappc -o " + path("t.o") + " " + path("t.s");
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const vekc::Result r = vek(path("t.o"), "go\nu $time = 0\ngo\nu .btime = 30\ngo\nx $time\nquit\n");
+    const std::string held = "Error: the time point holds the run at 0x1000 (time 0, limit .btime 0): every time "
+                             "reaches a limit of 0; u .btime = n, a limit above the time, runs on\n";
+    EXPECT_EQ(r.err, held + held) << r.out;
+    EXPECT_TRUE(has(r.out, "***** time point at absolute address: 0x1002 (time 31, limit .btime 30)\n    $time = 31\n"))
+        << r.out;
+}
