@@ -389,6 +389,55 @@ TEST_F(DebugTest, AnEventThatTheProgramsValuesPlaceIsNamedAtTheSave) {
               "break arr[2]\ndbreak /T:W obj.b\nwatch *(int *)&obj\n");
 }
 
+// ---- type names
+
+// A struct, union or enum tag is a type of the program wherever the program
+// uses it: as a member's type, a local's, a parameter's pointer target, not
+// only a file-scope variable's (sizeof and casts said "variable can't be
+// accessed" of them); a tag the program has not is said by its own message.
+// Sizes and values as gdb gives them on a host build (an enumeration's
+// size is the compiler's, which is not the host's: it is left out).
+TEST_F(DebugTest, ATagIsATypeWhereverTheProgramUsesIt) {
+    write("t.c",
+          "struct inner { int x; int y; };\n"
+          "struct outer { struct inner in; int z; };\n"
+          "struct onlyptr { int q; char c[3]; };\n"
+          "union word { int i; short h[2]; };\n"
+          "enum shade { DARK = 2, LIGHT = 7 };\n"
+          "struct outer go = {{5, 6}, 7};\n"
+          "int f(struct onlyptr *p, union word *w, enum shade *e) { return p ? p->q + w->i + *e : 0; }\n"
+          "int main(void)\n"
+          "{\n"
+          "    struct localonly { short s; int t; } lo;\n"
+          "    lo.s = 1;\n"
+          "    lo.t = 2;\n"
+          "    go.z = lo.t + f(0, 0, 0);\n"
+          "    return go.z;\n"
+          "}\n");
+    const Host host = hostbuild(dir.string(), {"t.c"});
+    if (!host.ok) GTEST_SKIP() << host.why;
+    const std::vector<std::string> exprs = {"sizeof(struct inner)",         "sizeof(struct onlyptr)",
+                                            "sizeof(struct localonly)",     "sizeof(union word)",
+                                            "((struct inner *)&go)->y",
+                                            "((struct localonly *)&lo)->t", "(enum shade)7"};
+    std::vector<std::string> lines = {"break t.c:14", "run"};
+    for (size_t k = 0; k < exprs.size(); ++k) lines.push_back("@e" + std::to_string(k) + " print " + exprs[k]);
+    auto gdb = gdbsays(dir.string(), lines);
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        std::vector<std::string> args = {"+debug", "-o", path("t.o"), path("t.c")};
+        if (*opt) args.insert(args.begin(), opt);
+        ASSERT_EQ(qvbuild(args), 0) << errors;
+        std::string commands = "go t.c:14\n";
+        for (const std::string& e : exprs) commands += "x " + e + "\n";
+        const vekc::Result r = vek(path("t.o"), commands + "x sizeof(struct nosuch)\nx (union none *)0\nquit\n");
+        for (size_t k = 0; k < exprs.size(); ++k)
+            EXPECT_EQ(vekvalue(r, exprs[k]), gdbvalue(gdb["e" + std::to_string(k)])) << exprs[k] << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err, "Error: unknown struct, union or enum tag: sizeof(struct nosuch)\n"
+                         "Error: unknown struct, union or enum tag: (union none *)0\n");
+    }
+}
+
 // ---- bit-fields in arithmetic
 
 // The compiler makes every bit-field unsigned: one of 32 bits is an

@@ -287,7 +287,9 @@ bool parsetypename(TypeName& tn) {
             int u = scantoken();
             if (u == TName && s.hasname && !s.hasfunc && !s.hasfile) tn.tag = findenum(k, s.name);
             if (!tn.tag) {
-                // A tag that no variable uses: the word is not taken.
+                // A tag that no type of the program has: said so (the word
+                // is not taken, and no name follows that is a variable).
+                seterror(101);
                 s.pushed = 0;
                 s.cursor = mark;
                 break;
