@@ -134,6 +134,9 @@ int scantoken() {
             NumberRead read;
             n = parseulong(p, INT32_MAX, &v, 1, read);
             s.ival = v;
+            // as the compiled code types it: a constant that int cannot
+            // hold is unsigned (0xFFFFFFFF, 3000000000)
+            s.ivalunsigned = v > 0x7FFFFFFFu;
             if (read.overflow) {
                 s.cursor = p;
                 seterror(25);   // value too large
@@ -200,6 +203,7 @@ int scantoken() {
         }
         s.cursor = q + 1;
         s.ival = v;
+        s.ivalunsigned = false;   // a character constant is an int
         return TInt;
     }
     default: break;
@@ -572,7 +576,10 @@ void castterm(ExprValue& v, const TypeName& tn) {
 void primary(int t, ExprValue& v) {
     ExprState& s = st();
     switch (t) {
-    case TInt: setintvalue(v, s.ival); return;
+    case TInt:
+        setintvalue(v, s.ival);
+        if (s.ivalunsigned) v.type = tc::UInt;
+        return;
     case TFloat:
         setintvalue(v, 0);
         v.type = tc::Double;
