@@ -1214,6 +1214,59 @@ TEST_F(DebugTest, ABodysGoStopsAtTheNextArrivalAtItsPlaceInBothModes) {
     }
 }
 
+// An array of char shows as gdb shows it (it showed the numbers): a quoted
+// text without its last NUL, a run of more than ten of one byte apart, the
+// escapes gdb writes, after 200 bytes "...".
+TEST_F(DebugTest, ACharArrayShowsAsGdbShowsIt) {
+    const std::string source =
+        "char empty[4];\n"
+        "char word[8] = \"abc\";\n"
+        "char full[3] = {'x', 'y', 'z'};\n"
+        "char tail[40] = \"hi\";\n"
+        "char ten[12] = \"aaaaaaaaaa\";\n"
+        "char eleven[14] = \"bbbbbbbbbbbc\";\n"
+        "char esc[10] = {'q', '\"', '\\\\', '\\n', '\\t', 27, -1, '\\'', 1, '7'};\n"
+        "unsigned char ub[3] = {1, 2, 3};\n"
+        "signed char sb[2] = {-1, 65};\n"
+        "char big[300];\n"
+        "char runs[260];\n"
+        "char mixed[230];\n"
+        "int main(void)\n"
+        "{\n"
+        "    int k;\n"
+        "    for (k = 0; k < 299; k++) big[k] = 'a' + k % 26;\n"
+        "    for (k = 0; k < 250; k++) runs[k] = 'r';\n"
+        "    runs[250] = 's';\n"
+        "    for (k = 0; k < 195; k++) mixed[k] = 'm';\n"
+        "    for (k = 195; k < 229; k++) mixed[k] = 'a' + k % 3;\n"
+        "    return big[0] + runs[0] + mixed[0];\n"
+        "}\n";
+    const std::vector<std::string> arrays = {"empty", "word", "full", "tail", "ten",   "eleven",
+                                             "esc",   "ub",   "sb",   "big",  "runs", "mixed"};
+    write("c.c", source);
+    const std::string host = path("c.host");
+    ASSERT_EQ(std::system(("cc -std=gnu89 -fsigned-char -O0 -g -w -o " + host + " " + path("c.c")).c_str()), 0);
+    std::string gdbcmd = "gdb -batch -nx -ex 'break c.c:21' -ex run";
+    for (const std::string& a : arrays) gdbcmd += " -ex 'print " + a + "'";
+    std::vector<std::string> want;
+    for (const std::string& line : vekc::lines(vekc::output(gdbcmd + " " + host + " 2>&1")))
+        if (line.size() > 1 && line[0] == '$' && line.find(" = ") != std::string::npos)
+            want.push_back(line.substr(line.find(" = ") + 3));
+    ASSERT_EQ(want.size(), arrays.size());
+    for (const char* opt : {"", "-O"}) {
+        const std::string object = build("c", source, options(opt));
+        ASSERT_FALSE(object.empty());
+        std::string commands = "go c.c:21\n";
+        for (const std::string& a : arrays) commands += "x " + a + "\n";
+        const vekc::Result r = vek(object, commands + "quit\n");
+        EXPECT_EQ(r.err, "");
+        const std::vector<std::string> out = vekc::lines(r.out);
+        ASSERT_GE(out.size(), arrays.size());
+        for (size_t k = 0; k < arrays.size(); ++k)
+            EXPECT_EQ(out[out.size() - arrays.size() + k], want[k]) << opt << " " << arrays[k];
+    }
+}
+
 // ---- the time point
 
 // An image without debug records (S-records, an object assembled without

@@ -175,7 +175,11 @@ TEST_F(Eval, AggregatesPrintInline) {
     EXPECT_EQ(run("x arr"), "{1, 2, 3, 4, 5}\n");
     EXPECT_EQ(run("x /x arr"), "{0x00000001, 0x00000002, 0x00000003, 0x00000004, 0x00000005}\n");
     EXPECT_EQ(run("x grid"), "{{0, 10, 20}, {30, 40, 50}}\n");
-    EXPECT_EQ(run("x grid[1], msg"), "{30, 40, 50}\n{104, 101, 108, 108, 111, 0}\n");
+    // an array of char as its text, as gdb shows one (it showed numbers);
+    // with /c its characters (it showed a byte of the array's address)
+    EXPECT_EQ(run("x grid[1], msg"), "{30, 40, 50}\n\"hello\"\n");
+    EXPECT_EQ(run("x /c msg"), "{'h', 'e', 'l', 'l', 'o', '\\0'}\n");
+    EXPECT_EQ(run("x /d msg"), "{104, 101, 108, 108, 111, 0}\n");
     EXPECT_EQ(run("x grid[0#2]"), "    grid[0#2] = {{0, 10, 20}, {30, 40, 50}}\n");
     EXPECT_EQ(run("x /S msg"), "\"hello\"\n");
 }

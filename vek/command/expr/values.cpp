@@ -538,6 +538,58 @@ std::string arraytext(const ExprValue& v, char letter, int depth, TextWalk& w) {
     return out + "}";
 }
 
+// One byte in a text as gdb writes it: printable ones as they are (the
+// quote and the backslash escaped), the C escapes, any other in three
+// octal digits.
+std::string gdbchar(uint8_t c) {
+    static const char names[] = "abtnvfr";   // 7 to 13
+    if (c >= 7 && c <= 13) return std::string("\\") + names[c - 7];
+    if (c < 32 || c >= 127) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\%03o", unsigned(c));
+        return buf;
+    }
+    if (c == '\\' || c == '"') return std::string("\\") + char(c);
+    return std::string(1, char(c));
+}
+
+// An array of char shown as gdb shows one: a quoted text of its bytes, the
+// last one left out when it is a NUL; a run of more than 10 of one byte as
+// 'c' <repeats n times> beside the quoted parts; after 200 bytes, once the
+// run under way is shown, "...".
+std::string chararraytext(const ExprValue& v) {
+    constexpr uint32_t Threshold = 10, Shown = MaxShownElements;
+    uint32_t length = stepword(v);
+    auto byte = [&](uint32_t i) { return getbyte(v.address + i); };
+    if (length > 0 && byte(length - 1) == 0) --length;
+    if (length == 0) return "\"\"";
+    enum { Start, Single, Repeat } last = Start;
+    std::string out;
+    auto single = [&] {
+        if (last != Single) out += last == Start ? "\"" : ", \"";
+        last = Single;
+    };
+    uint32_t i = 0;
+    for (uint32_t shown = 0; i < length && shown < Shown;) {
+        const uint8_t c = byte(i);
+        uint32_t n = 1;
+        while (i + n < length && byte(i + n) == c) ++n;
+        if (n > Threshold) {
+            if (last == Single) out += "\"";
+            if (last != Start) out += ", ";
+            out += "'" + gdbchar(c) + "' <repeats " + std::to_string(n) + " times>";
+            last = Repeat;
+        } else {
+            single();
+            for (uint32_t k = 0; k < n; ++k) out += gdbchar(c);
+        }
+        shown += n;
+        i += n;
+    }
+    if (last == Single) out += "\"";
+    return i < length ? out + "..." : out;
+}
+
 // The format a letter asks for, by the width of the type; nullptr for the
 // type's default.
 const char* letterfmt(const ExprValue& v, char letter) {
@@ -593,13 +645,18 @@ std::string valuetextat(const ExprValue& v, char letter, int depth, TextWalk& w)
     uint32_t top = step::top(v.type);
     uint8_t base = v.base();
     bool ll = !v.derived() && (base == tc::LLong || base == tc::ULLong);
+    if ((letter == 'S' || letter == 's') && isstrtype(v)) return stringtext(v, letter == 'S');
+    if (ll && letter != 'c' && letter != 'C') return lltext(v.bits, letter, base == tc::LLong);
+    if (!v.derived() && (base == tc::Struct || base == tc::Union)) return structtext(v, letter, depth, w);
+    // (an array of unknown size shows its address); an array of char in
+    // no format of its own as a text, as gdb shows it; with /c each element
+    // as a character
+    if (top == step::Arr && w.elements && stepword(v) != 0) {
+        if ((letter == 0 || letter == ' ') && isstrtype(v)) return chararraytext(v);
+        return arraytext(v, letter, depth, w);
+    }
     // a floating value's character is that of its number, as /x shows it
     if (letter == 'C') return "'" + escapedchar(uint8_t(v.isfloat() ? dblfield(v.dbl()) : v.u32()), '\'') + "'";
-    if ((letter == 'S' || letter == 's') && isstrtype(v)) return stringtext(v, letter == 'S');
-    if (ll && letter != 'c') return lltext(v.bits, letter, base == tc::LLong);
-    if (!v.derived() && (base == tc::Struct || base == tc::Union)) return structtext(v, letter, depth, w);
-    // (an array of unknown size shows its address)
-    if (top == step::Arr && w.elements && stepword(v) != 0) return arraytext(v, letter, depth, w);
     if (const char* f = letterfmt(v, letter)) {
         return numbertext(v, f, masksvalue(f) || letter == 'h');
     }
