@@ -1302,16 +1302,23 @@ TEST_F(DebugTest, AnImageWithoutDebugRecordsLoadsWithoutAnError) {
     }
 }
 
+// A counting loop without line records whose time point is at btime: the
+// object's path ("" when it does not assemble).
+std::string timeloop(const std::filesystem::path& dir, int btime) {
+    std::ofstream(dir / "t.s") << "        switch  .text\n        org     $1000\n        xdef    __stext,.btime\n"
+                                  ".btime: equ     "
+                               << btime << "\n__stext:\n        se_li   r3,0\nL1:     se_addi r3,1\n        e_b     L1\n";
+    const std::string cmd = std::string(BIN_DIR) + "/cappc -o " + (dir / "t.o").string() + " " + (dir / "t.s").string();
+    return std::system(cmd.c_str()) == 0 ? (dir / "t.o").string() : std::string();
+}
+
 // A program without line records whose time point held the run: u of the
 // cycle counter, which needs none, passes it (it refused with "no C source
 // defined"), and the stop says where it is.
 TEST_F(DebugTest, TheTimePointIsPassedInAProgramWithoutLineRecords) {
-    write("t.s",
-          "        switch  .text\n        org     $1000\n        xdef    __stext,.btime\n"
-          ".btime: equ     20\n__stext:\n        se_li   r3,0\nL1:     se_addi r3,1\n        e_b     L1\n");
-    const std::string cmd = std::string(BIN_DIR) + "/cappc -o " + path("t.o") + " " + path("t.s");
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    const vekc::Result r = vek(path("t.o"), "go\nx $time\ngo\nu $time = 0\nx $time\ngo\nx $time\nquit\n");
+    const std::string object = timeloop(dir, 20);
+    ASSERT_FALSE(object.empty());
+    const vekc::Result r = vek(object, "go\nx $time\ngo\nu $time = 0\nx $time\ngo\nx $time\nquit\n");
     EXPECT_TRUE(has(r.out, "***** time point at absolute address: 0x1004 (time 20, limit .btime 20)\n"
                            "    $time = 20\n    timing register $time = 20 => 0\n    $time = 0\n"
                            "***** time point at absolute address: 0x1002 (time 20, limit .btime 20)\n"
@@ -1324,12 +1331,9 @@ TEST_F(DebugTest, TheTimePointIsPassedInAProgramWithoutLineRecords) {
 // A limit of 0 holds every run, from any time: the hold names the limit as
 // what to change (it named u $time = 0, which held the run as before).
 TEST_F(DebugTest, ATimePointOfZeroSaysToRaiseTheLimit) {
-    write("t.s",
-          "        switch  .text\n        org     $1000\n        xdef    __stext,.btime\n"
-          ".btime: equ     0\n__stext:\n        se_li   r3,0\nL1:     se_addi r3,1\n        e_b     L1\n");
-    const std::string cmd = std::string(BIN_DIR) + "/cappc -o " + path("t.o") + " " + path("t.s");
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    const vekc::Result r = vek(path("t.o"), "go\nu $time = 0\ngo\nu .btime = 30\ngo\nx $time\nquit\n");
+    const std::string object = timeloop(dir, 0);
+    ASSERT_FALSE(object.empty());
+    const vekc::Result r = vek(object, "go\nu $time = 0\ngo\nu .btime = 30\ngo\nx $time\nquit\n");
     const std::string held = "Error: the time point holds the run at 0x1000 (time 0, limit .btime 0): every time "
                              "reaches a limit of 0; u .btime = n, a limit above the time, runs on\n";
     EXPECT_EQ(r.err, held + held) << r.out;

@@ -538,21 +538,6 @@ std::string arraytext(const ExprValue& v, char letter, int depth, TextWalk& w) {
     return out + "}";
 }
 
-// One byte in a text as gdb writes it: printable ones as they are (the
-// quote and the backslash escaped), the C escapes, any other in three
-// octal digits.
-std::string gdbchar(uint8_t c) {
-    static const char names[] = "abtnvfr";   // 7 to 13
-    if (c >= 7 && c <= 13) return std::string("\\") + names[c - 7];
-    if (c < 32 || c >= 127) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "\\%03o", unsigned(c));
-        return buf;
-    }
-    if (c == '\\' || c == '"') return std::string("\\") + char(c);
-    return std::string(1, char(c));
-}
-
 // An array of char shown as gdb shows one: a quoted text of its bytes, the
 // last one left out when it is a NUL; a run of more than 10 of one byte as
 // 'c' <repeats n times> beside the quoted parts; after 200 bytes, once the
@@ -577,11 +562,11 @@ std::string chararraytext(const ExprValue& v) {
         if (n > Threshold) {
             if (last == Single) out += "\"";
             if (last != Start) out += ", ";
-            out += "'" + gdbchar(c) + "' <repeats " + std::to_string(n) + " times>";
+            out += "'" + escapedchar(c, '"', true) + "' <repeats " + std::to_string(n) + " times>";
             last = Repeat;
         } else {
             single();
-            for (uint32_t k = 0; k < n; ++k) out += gdbchar(c);
+            for (uint32_t k = 0; k < n; ++k) out += escapedchar(c, '"', true);
         }
         shown += n;
         i += n;
