@@ -172,6 +172,12 @@ TEST_F(Data, ADumpStopsAtTheTopOfMemory) {
     EXPECT_EQ(getbyte(0), 0u);
     EXPECT_EQ(run("dump 0xfffffff0, 0x100"),
               "fffffff0 00 00 00 00 00 00 00 00 00 00 00 00 00 00 07 07 \n");
+    // a line that starts short of the top ends there: nothing of address 0
+    // (which holds 9 here) is shown as if it came after 0xFFFFFFFF
+    run("mm 0 9");
+    EXPECT_EQ(run("dump /a 0xfffffff8, 8"), "fffffff8 00 00 00 00 00 00 07 07                         ........\n");
+    EXPECT_EQ(run("dump /l 0xfffffffa 0xffffffff"), "fffffffa 00000000" + std::string(28, ' ') + "\n");
+    EXPECT_EQ(run("dump /w /f:d 0xfffffffe, 2"), "fffffffe 01799" + std::string(43, ' ') + "\n");
 }
 
 TEST_F(Data, StackListsFramesWithArguments) {

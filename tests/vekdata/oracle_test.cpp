@@ -225,6 +225,9 @@ TEST_F(Oracle, ReadsInARowMatchFscanf) {
         {"a\nbc\n", {"%c%c%c"}, true},    {"ab\ncd\n", {"%[^\n]", "%c", "%s"}, true},
         {"a\rb", {"%c%c%c"}},             {"7 \n 8", {"%d\n%d"}, true},
         {longnumber.c_str(), {"%f", "%c"}},
+        // an integer longer than 32 bits too, not the rest of it by the next
+        {"12345678901 7", {"%d", "%d"}}, {"-98765432109x", {"%d", "%c"}},
+        {"0x123456789a 5", {"%x", "%d"}}, {"77777777777777 3", {"%o", "%i"}},
     };
     for (const Case& c : cases) {
         std::string file = c.input;

@@ -1169,6 +1169,128 @@ TEST_F(DebugTest, ABodysGoPassesItsEventAndItsPlaceStopsTheRun) {
     }
 }
 
+// The place of a body's go stops the run at its next arrival there: where
+// the run stands at the place before its first instruction ran, at once
+// (a data breakpoint whose store was the line's last instruction, a line
+// event going to its own line), else the next time it comes there; in
+// literal mode alike. (The normal run passed the place every other time:
+// i = 1 and 3, literal mode 0 to 4.)
+TEST_F(DebugTest, ABodysGoStopsAtTheNextArrivalAtItsPlaceInBothModes) {
+    const char* source =
+        "int counter;\n"
+        "double dsum;\n"
+        "int g;\n"
+        "\n"
+        "void bump(int k)\n"
+        "{\n"
+        "    g = g + k;\n"
+        "    g = g + 1;\n"
+        "}\n"
+        "\n"
+        "int main(void)\n"
+        "{\n"
+        "    int i;\n"
+        "    for (i = 0; i < 5; i++) {\n"
+        "        counter += i;\n"
+        "        dsum += 1.1;\n"
+        "        bump(i);\n"
+        "        i = i;\n"
+        "    }\n"
+        "    return counter;\n"
+        "}\n";
+    struct Row {
+        const char* events;
+        const char* stops;   // i at each of six go's, '-' where the program has ended
+    };
+    const Row rows[] = {
+        {"dbreak /T:W counter {go g.c:16}", "01234-"},   // the line the store leaves the run at
+        {"dbreak /T:W dsum {go g.c:17}", "01234-"},      // a double's second word
+        {"dbreak /T:W counter {go g.c:15}", "1234--"},   // the store's own line: begun already
+        {"break g.c:16 {go g.c:16}", "01234-"},
+        {"break g.c:16 {go g.c:17}", "01234-"},
+        {"watch g.c:16 {go g.c:16}", "01234-"},
+        {"break counter {go g.c:16}", "1234--"},        // (counter += 0 changes nothing)
+        {"break _bump {go g.c:18}", "01234-"},
+    };
+    struct Literal {
+        explicit Literal(bool on) { on ? setenv("VEK_LITERAL", "1", 1) : unsetenv("VEK_LITERAL"); }
+        ~Literal() { unsetenv("VEK_LITERAL"); }
+    };
+    for (const char* opt : {"", "-O"}) {
+        const std::string object = build("g", source, options(opt));
+        ASSERT_FALSE(object.empty());
+        for (bool literal : {false, true})
+            for (const Row& row : rows) {
+                SCOPED_TRACE(std::string(opt) + (literal ? " literal " : " ") + row.events);
+                const Literal mode(literal);
+                std::string commands = "break g.c:15\ngo\ndelete *\n" + std::string(row.events) + "\n";
+                for (int k = 0; k < 6; ++k) commands += "go\nmess \"@i=%d\\n\" i\n";
+                const vekc::Result r = vek(object, commands + "quit\n");
+                std::string stops;
+                // (after the end "@i=" stands alone, the next go's line after it)
+                for (const std::string& line : vekc::lines(r.out)) {
+                    if (line.rfind("@i=", 0) == 0 && line.size() > 3 && std::isdigit(uint8_t(line[3])))
+                        stops += line[3];
+                    if (has(line, "program ended")) stops += "-";
+                }
+                EXPECT_EQ(stops, row.stops) << r.out << r.err;
+            }
+    }
+}
+
+// An array of char shows as gdb shows it (it showed the numbers): a quoted
+// text without its last NUL, a run of more than ten of one byte apart, the
+// escapes gdb writes, after 200 bytes "...".
+TEST_F(DebugTest, ACharArrayShowsAsGdbShowsIt) {
+    const std::string source =
+        "char empty[4];\n"
+        "char word[8] = \"abc\";\n"
+        "char full[3] = {'x', 'y', 'z'};\n"
+        "char tail[40] = \"hi\";\n"
+        "char ten[12] = \"aaaaaaaaaa\";\n"
+        "char eleven[14] = \"bbbbbbbbbbbc\";\n"
+        "char esc[10] = {'q', '\"', '\\\\', '\\n', '\\t', 27, -1, '\\'', 1, '7'};\n"
+        "unsigned char ub[3] = {1, 2, 3};\n"
+        "signed char sb[2] = {-1, 65};\n"
+        "char big[300];\n"
+        "char runs[260];\n"
+        "char mixed[230];\n"
+        "int main(void)\n"
+        "{\n"
+        "    int k;\n"
+        "    for (k = 0; k < 299; k++) big[k] = 'a' + k % 26;\n"
+        "    for (k = 0; k < 250; k++) runs[k] = 'r';\n"
+        "    runs[250] = 's';\n"
+        "    for (k = 0; k < 195; k++) mixed[k] = 'm';\n"
+        "    for (k = 195; k < 229; k++) mixed[k] = 'a' + k % 3;\n"
+        "    return big[0] + runs[0] + mixed[0];\n"
+        "}\n";
+    const std::vector<std::string> arrays = {"empty", "word", "full", "tail", "ten",   "eleven",
+                                             "esc",   "ub",   "sb",   "big",  "runs", "mixed"};
+    write("c.c", source);
+    const std::string host = path("c.host");
+    ASSERT_EQ(std::system(("cc -std=gnu89 -fsigned-char -O0 -g -w -o " + host + " " + path("c.c")).c_str()), 0);
+    std::string gdbcmd = "gdb -batch -nx -ex 'break c.c:21' -ex run";
+    for (const std::string& a : arrays) gdbcmd += " -ex 'print " + a + "'";
+    std::vector<std::string> want;
+    for (const std::string& line : vekc::lines(vekc::output(gdbcmd + " " + host + " 2>&1")))
+        if (line.size() > 1 && line[0] == '$' && line.find(" = ") != std::string::npos)
+            want.push_back(line.substr(line.find(" = ") + 3));
+    ASSERT_EQ(want.size(), arrays.size());
+    for (const char* opt : {"", "-O"}) {
+        const std::string object = build("c", source, options(opt));
+        ASSERT_FALSE(object.empty());
+        std::string commands = "go c.c:21\n";
+        for (const std::string& a : arrays) commands += "x " + a + "\n";
+        const vekc::Result r = vek(object, commands + "quit\n");
+        EXPECT_EQ(r.err, "");
+        const std::vector<std::string> out = vekc::lines(r.out);
+        ASSERT_GE(out.size(), arrays.size());
+        for (size_t k = 0; k < arrays.size(); ++k)
+            EXPECT_EQ(out[out.size() - arrays.size() + k], want[k]) << opt << " " << arrays[k];
+    }
+}
+
 // ---- the time point
 
 // An image without debug records (S-records, an object assembled without
@@ -1204,16 +1326,23 @@ TEST_F(DebugTest, AnImageWithoutDebugRecordsLoadsWithoutAnError) {
     }
 }
 
+// A counting loop without line records whose time point is at btime: the
+// object's path ("" when it does not assemble).
+std::string timeloop(const std::filesystem::path& dir, int btime) {
+    std::ofstream(dir / "t.s") << "        switch  .text\n        org     $1000\n        xdef    __stext,.btime\n"
+                                  ".btime: equ     "
+                               << btime << "\n__stext:\n        se_li   r3,0\nL1:     se_addi r3,1\n        e_b     L1\n";
+    const std::string cmd = std::string(BIN_DIR) + "/cappc -o " + (dir / "t.o").string() + " " + (dir / "t.s").string();
+    return std::system(cmd.c_str()) == 0 ? (dir / "t.o").string() : std::string();
+}
+
 // A program without line records whose time point held the run: u of the
 // cycle counter, which needs none, passes it (it refused with "no C source
 // defined"), and the stop says where it is.
 TEST_F(DebugTest, TheTimePointIsPassedInAProgramWithoutLineRecords) {
-    write("t.s",
-          "        switch  .text\n        org     $1000\n        xdef    __stext,.btime\n"
-          ".btime: equ     20\n__stext:\n        se_li   r3,0\nL1:     se_addi r3,1\n        e_b     L1\n");
-    const std::string cmd = std::string(BIN_DIR) + "/cappc -o " + path("t.o") + " " + path("t.s");
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    const vekc::Result r = vek(path("t.o"), "go\nx $time\ngo\nu $time = 0\nx $time\ngo\nx $time\nquit\n");
+    const std::string object = timeloop(dir, 20);
+    ASSERT_FALSE(object.empty());
+    const vekc::Result r = vek(object, "go\nx $time\ngo\nu $time = 0\nx $time\ngo\nx $time\nquit\n");
     EXPECT_TRUE(has(r.out, "***** time point at absolute address: 0x1004 (time 20, limit .btime 20)\n"
                            "    $time = 20\n    timing register $time = 20 => 0\n    $time = 0\n"
                            "***** time point at absolute address: 0x1002 (time 20, limit .btime 20)\n"
@@ -1221,4 +1350,17 @@ TEST_F(DebugTest, TheTimePointIsPassedInAProgramWithoutLineRecords) {
         << r.out;
     EXPECT_TRUE(has(r.out, "no debug symbol table\n")) << r.out;
     EXPECT_EQ(r.err, "Error: the time point holds the run at 0x1004 (time 20, limit .btime 20): u $time = 0 runs on\n");
+}
+
+// A limit of 0 holds every run, from any time: the hold names the limit as
+// what to change (it named u $time = 0, which held the run as before).
+TEST_F(DebugTest, ATimePointOfZeroSaysToRaiseTheLimit) {
+    const std::string object = timeloop(dir, 0);
+    ASSERT_FALSE(object.empty());
+    const vekc::Result r = vek(object, "go\nu $time = 0\ngo\nu .btime = 30\ngo\nx $time\nquit\n");
+    const std::string held = "Error: the time point holds the run at 0x1000 (time 0, limit .btime 0): every time "
+                             "reaches a limit of 0; u .btime = n, a limit above the time, runs on\n";
+    EXPECT_EQ(r.err, held + held) << r.out;
+    EXPECT_TRUE(has(r.out, "***** time point at absolute address: 0x1002 (time 31, limit .btime 30)\n    $time = 31\n"))
+        << r.out;
 }

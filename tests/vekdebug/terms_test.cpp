@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -314,6 +315,126 @@ TEST_F(DebugTest, ANameMeansWhatCSeesFromTheStop) {
         EXPECT_TRUE(has(r.out, "cnt modified main():" + where.substr(where.find(':') + 1) + "\n@@cnt\nmain()\n"))
             << "gdb stops at " << where << "\n" << r.out << r.err;
         EXPECT_EQ(r.err, "");
+    }
+}
+
+// ---- what break and delete take a name for
+
+// The program of the name table (names.txt): three files with a static
+// cnt, a recursion fact with a local r at each depth.
+void writenames(const std::function<void(const std::string&, const std::string&)>& write) {
+    for (const char* f : {"d.c", "e.c", "f.c"}) {
+        std::ifstream in(std::string(NAMES_DIR) + "/" + f);
+        write(f, std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+}
+
+// break and delete mean the variable that C's scope gives the name at the
+// current frame, for every kind of data event: in main's frame cnt is
+// e.c's, in getd's d.c's; r after move /u is the caller's r. (delete cnt in
+// main's frame removed d.c's event and break there made none; break r at
+// two depths left one event; delete found no data breakpoint.)
+TEST_F(DebugTest, BreakAndDeleteMeanTheVariableOfTheCurrentFrame) {
+    writenames([this](const std::string& f, const std::string& text) { write(f, text); });
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        std::vector<std::string> args = {"+debug", "-o", path("prog.o"), path("d.c"), path("e.c"), path("f.c")};
+        if (*opt) args.insert(args.begin(), opt);
+        ASSERT_EQ(qvbuild(args), 0) << errors;
+        const vekc::Result r =
+            vek(path("prog.o"), "go d.c:10\nbreak cnt\nmove /u\ndelete cnt\nbreak cnt\ndelete cnt\n"
+                                "break cnt\ndbreak /T:W cnt\ndwatch /T:R cnt\ndelete cnt\nmess \"@@statics\\n\"\n"
+                                "break\ndbreak\ngo\nmess \"@@ran\\n\"\n"
+                                "delete *\ngo e.c:26\nbreak r\nmove /u\nbreak r\nmess \"@@two\\n\"\nbreak\n"
+                                "delete r\nmess \"@@one\\n\"\nbreak\nmove /d\ndelete r\nmess \"@@none\\n\"\nbreak\n"
+                                "quit\n");
+        EXPECT_EQ(r.err, "Error: Unknown Data Event: cnt\nError: no breakpoint\nError: no breakpoint\n") << r.out;
+        auto part = [&](const char* from, const char* to) {
+            const size_t a = r.out.find(from), b = r.out.find(to);
+            return a == std::string::npos || b == std::string::npos ? std::string() : r.out.substr(a, b - a);
+        };
+        // the event made in getd's frame is left, and it is d.c's cnt's
+        const std::string event = "   cnt   {} (user) (count = 1, left = 1) (on)\n";
+        EXPECT_EQ(part("@@statics", "@@ran"), "@@statics\n(1)" + event + "cnt modified getd():11\n") << r.out;
+        const std::string r1 = "(1)   r   {} (user) (count = 1, left = 1) (on)\n";
+        EXPECT_EQ(part("@@two", "@@one"), "@@two\n" + r1 + "(2)   r   {} (user) (count = 1, left = 1) (on)\n");
+        EXPECT_EQ(part("@@one", "@@none"), "@@one\n" + r1);
+    }
+}
+
+// An event whose address comes from the program's values (a pointer
+// followed, an index the program holds) is named at the save and left
+// out, for every kind of data event; one whose text gives its address
+// again is kept. (A session and write kept break gp->a, break *gp and
+// dbreak arr[...] of a variable's index without a word.)
+TEST_F(DebugTest, AnEventThatTheProgramsValuesPlaceIsNamedAtTheSave) {
+    writenames([this](const std::string& f, const std::string& text) { write(f, text); });
+    ASSERT_EQ(qvbuild({"+debug", "-o", path("prog.o"), path("d.c"), path("e.c"), path("f.c")}), 0) << errors;
+    const vekc::Result r =
+        vek(path("prog.o"), "go e.c:42\nbreak gp->a\nbreak *gp\ndbreak /T:W arr[obj.a % 4]\ndwatch /T:R *gp\n"
+                            "watch arr[(int)(obj.a * 0.5)]\nbreak arr[2]\ndbreak /T:W obj.b\nwatch *(int *)&obj\n"
+                            "session s.ssn\nwrite w.in\nquit\n");
+    const std::string lost =
+        "event 1 (break gp->a): gp->a: its address comes from the program's values (a pointer or an index)\n"
+        "event 2 (break *gp): *gp: its address comes from the program's values (a pointer or an index)\n"
+        "event 3 (dbreak /T:W arr[obj.a % 4]): arr[obj.a % 4]: its address comes from the program's values (a "
+        "pointer or an index)\n"
+        "event 4 (dwatch /T:R *gp): *gp: its address comes from the program's values (a pointer or an index)\n"
+        "event 5 (watch arr[(int)(obj.a * 0.5)]): arr[(int)(obj.a * 0.5)]: its address comes from the program's "
+        "values (a pointer or an index)\n";
+    EXPECT_EQ(r.err, "Error: Session File: ./s.ssn: not kept, as no command makes it again:\n" + lost +
+                         "Error: not written, as no command makes it again:\n" + lost);
+    std::ifstream in(path("w.in"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              "break arr[2]\ndbreak /T:W obj.b\nwatch *(int *)&obj\n");
+}
+
+// ---- type names
+
+// A struct, union or enum tag is a type of the program wherever the program
+// uses it: as a member's type, a local's, a parameter's pointer target, not
+// only a file-scope variable's (sizeof and casts said "variable can't be
+// accessed" of them); a tag the program has not is said by its own message.
+// Sizes and values as gdb gives them on a host build (an enumeration's
+// size is the compiler's, which is not the host's: it is left out).
+TEST_F(DebugTest, ATagIsATypeWhereverTheProgramUsesIt) {
+    write("t.c",
+          "struct inner { int x; int y; };\n"
+          "struct outer { struct inner in; int z; };\n"
+          "struct onlyptr { int q; char c[3]; };\n"
+          "union word { int i; short h[2]; };\n"
+          "enum shade { DARK = 2, LIGHT = 7 };\n"
+          "struct outer go = {{5, 6}, 7};\n"
+          "int f(struct onlyptr *p, union word *w, enum shade *e) { return p ? p->q + w->i + *e : 0; }\n"
+          "int main(void)\n"
+          "{\n"
+          "    struct localonly { short s; int t; } lo;\n"
+          "    lo.s = 1;\n"
+          "    lo.t = 2;\n"
+          "    go.z = lo.t + f(0, 0, 0);\n"
+          "    return go.z;\n"
+          "}\n");
+    const Host host = hostbuild(dir.string(), {"t.c"});
+    if (!host.ok) GTEST_SKIP() << host.why;
+    const std::vector<std::string> exprs = {"sizeof(struct inner)",         "sizeof(struct onlyptr)",
+                                            "sizeof(struct localonly)",     "sizeof(union word)",
+                                            "((struct inner *)&go)->y",
+                                            "((struct localonly *)&lo)->t", "(enum shade)7"};
+    std::vector<std::string> lines = {"break t.c:14", "run"};
+    for (size_t k = 0; k < exprs.size(); ++k) lines.push_back("@e" + std::to_string(k) + " print " + exprs[k]);
+    auto gdb = gdbsays(dir.string(), lines);
+    for (const char* opt : {"", "-O"}) {
+        SCOPED_TRACE(opt);
+        std::vector<std::string> args = {"+debug", "-o", path("t.o"), path("t.c")};
+        if (*opt) args.insert(args.begin(), opt);
+        ASSERT_EQ(qvbuild(args), 0) << errors;
+        std::string commands = "go t.c:14\n";
+        for (const std::string& e : exprs) commands += "x " + e + "\n";
+        const vekc::Result r = vek(path("t.o"), commands + "x sizeof(struct nosuch)\nx (union none *)0\nquit\n");
+        for (size_t k = 0; k < exprs.size(); ++k)
+            EXPECT_EQ(vekvalue(r, exprs[k]), gdbvalue(gdb["e" + std::to_string(k)])) << exprs[k] << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err, "Error: unknown struct, union or enum tag: sizeof(struct nosuch)\n"
+                         "Error: unknown struct, union or enum tag: (union none *)0\n");
     }
 }
 

@@ -12,8 +12,13 @@ TEST_F(Eval, ConstantsAndOperators) {
     EXPECT_EQ(run("x 1+2*3, 8/2/2, 010, 0x1fL, 'ab', -8>>1, 1<<33, 1.5&&0"),
               "    1+2*3 = 7\n    8/2/2 = 2\n    010 = 8\n    0x1fL = 31\n    'ab' = 24930\n"
               "    -8>>1 = -4\n    1<<33 = 2\n    1.5&&0 = 0\n");
-    EXPECT_EQ(run("x   1 + 2  , 0xFFFFFFFF, 1e3, 1.5 * 2"), "    1 + 2 = 3\n    0xFFFFFFFF = -1\n    1e3 = 1000.0\n"
+    EXPECT_EQ(run("x   1 + 2  , 0xFFFFFFFF, 1e3, 1.5 * 2"), "    1 + 2 = 3\n    0xFFFFFFFF = 4294967295\n    1e3 = 1000.0\n"
                                                            "    1.5 * 2 = 3.0\n");
+    // a constant that int cannot hold is unsigned, as the compiled code has
+    // it (it was an int: 3000000000 / 2 was negative)
+    EXPECT_EQ(run("x 3000000000 / 2, 0x80000000 > 0, -1 < 0xFFFFFFFF, 2147483647 + 1, '\\377' < 0"),
+              "    3000000000 / 2 = 1500000000\n    0x80000000 > 0 = 1\n    -1 < 0xFFFFFFFF = 0\n"
+              "    2147483647 + 1 = -2147483648\n    '\\377' < 0 = 1\n");
     // a number is read whole, however long; a character as C escapes it
     EXPECT_EQ(run("x 0b00000000000000000000000000110111, 00000000000000000000017, '\\n', '\\'', '\\\\', '\\351'"),
               "    0b00000000000000000000000000110111 = 55\n    00000000000000000000017 = 15\n    '\\n' = 10\n"
@@ -170,7 +175,11 @@ TEST_F(Eval, AggregatesPrintInline) {
     EXPECT_EQ(run("x arr"), "{1, 2, 3, 4, 5}\n");
     EXPECT_EQ(run("x /x arr"), "{0x00000001, 0x00000002, 0x00000003, 0x00000004, 0x00000005}\n");
     EXPECT_EQ(run("x grid"), "{{0, 10, 20}, {30, 40, 50}}\n");
-    EXPECT_EQ(run("x grid[1], msg"), "{30, 40, 50}\n{104, 101, 108, 108, 111, 0}\n");
+    // an array of char as its text, as gdb shows one (it showed numbers);
+    // with /c its characters (it showed a byte of the array's address)
+    EXPECT_EQ(run("x grid[1], msg"), "{30, 40, 50}\n\"hello\"\n");
+    EXPECT_EQ(run("x /c msg"), "{'h', 'e', 'l', 'l', 'o', '\\0'}\n");
+    EXPECT_EQ(run("x /d msg"), "{104, 101, 108, 108, 111, 0}\n");
     EXPECT_EQ(run("x grid[0#2]"), "    grid[0#2] = {{0, 10, 20}, {30, 40, 50}}\n");
     EXPECT_EQ(run("x /S msg"), "\"hello\"\n");
 }

@@ -46,7 +46,8 @@ private:
             uint32_t v = uint32_t(rng_());
             char buf[32];
             std::snprintf(buf, sizeof buf, "0x%" PRIX32, v);
-            return {buf, std::string("((int32_t)") + buf + "u)"};
+            // typed as C types it: int, or unsigned int above INT_MAX
+            return {buf, buf};
         }
         default: return depth > 0 ? cast(depth) : vars[pick(6)];
         }

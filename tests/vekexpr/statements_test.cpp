@@ -55,7 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"if (0) x ';'; else x 2", "    2 = 2\n"},
         LineCase{"if (1) x 1; else {x \"{\"; x '{';} x 4", "    1 = 1\n    4 = 4\n"},
         LineCase{"while (0) {x '}'; x \"}\";} x 2", "    2 = 2\n"},
-        LineCase{"if (0) {if (1) {x \"}}\\\"}\";} x '\\''; x '}';} else x 2", "    2 = 2\n"}));
+        LineCase{"if (0) {if (1) {x \"}}\\\"}\";} x '\\''; x '}';} else x 2", "    2 = 2\n"},
+        // and a quote that does not close fails there as where it runs:
+        // nothing after it runs, an else no more than the rest
+        LineCase{"if (0) {x \"abc} else {x 6}", "#error: syntax error: {x \"abc} else {x 6}\n"},
+        LineCase{"if (1) x 1; else {x 'a} x 4", "    1 = 1\n#error: syntax error: {x 'a} x 4\n"},
+        LineCase{"while (0) x \"a; x 2", "#error: syntax error: x \"a; x 2\n"}));
 
 TEST_F(Statements, LoopsEndAtTheStopRequest) {
     stopafter = 5;
@@ -90,7 +95,7 @@ TEST_F(Statements, AnErrorInALoopsBodyEndsTheLoopAndTheLine) {
 TEST_F(Statements, NestingIsBounded) {
     std::string deep;
     for (int k = 0; k < 1000; ++k) deep += "if (1) ";
-    EXPECT_EQ(run(deep + "x 1"), "#error: syntax error\n");
+    EXPECT_EQ(run(deep + "x 1"), "#error: syntax error: statements nested more than 64 deep\n");
     std::string ok;
     for (int k = 0; k < 60; ++k) ok += "if (1) ";
     EXPECT_EQ(run(ok + "x 1"), "    1 = 1\n");
@@ -127,7 +132,11 @@ TEST_F(Statements, SkipStatement) {
     EXPECT_STREQ(vek::skipstatement("{ open"), "");
     EXPECT_STREQ(vek::skipstatement("{ x \"}\"; x '}' } d"), " d");
     EXPECT_STREQ(vek::skipstatement("x ';'; d"), " d");
-    EXPECT_STREQ(vek::skipstatement("{ x \"} ; d"), " ; d");   // a quote never closed is a character
+    // a quote that never closes takes the rest of the line: the skipped
+    // part fails as the part run would, and the line is abandoned
+    EXPECT_EQ(vek::skipstatement("{ x \"} ; d"), nullptr);
+    EXPECT_EQ(vek::skipstatement("x 'a; d"), nullptr);
+    EXPECT_EQ(host.text, "#error: syntax error: { x \"} ; d\n#error: syntax error: x 'a; d\n");
 }
 
 TEST_F(Statements, BraceBodies) {

@@ -785,7 +785,18 @@ TEST(Exports, ExpressionsSourceLinesAndInterrupts) {
     EXPECT_NE(TGTRaiseInterrupt(-8), 0);
     EXPECT_EQ(vek::firstpending(&v.s->target.interrupts.pending), 2);
     EXPECT_EQ(RaiseInterrupt(5), 0);
+    // a list that does not load is said (its boxes went to a hook that
+    // nothing set, in the windows and in batch mode alike)
+    v.host.err.clear();
     EXPECT_EQ(LoadInterrupts(src.file("none.lst").c_str()), -1);
+    EXPECT_EQ(v.host.err, "Error: Can't open INTERRUPT file " + src.file("none.lst") + "\n");
+    {
+        std::ofstream many(src.file("many.lst"));
+        for (int k = 1; k <= 129; ++k) many << k << " vector " << k << "\n";
+    }
+    v.host.err.clear();
+    EXPECT_EQ(LoadInterrupts(src.file("many.lst").c_str()), -1);
+    EXPECT_EQ(v.host.err, "Error: Interrupts: Too Many Interrupts (Max 128)\n");
     EXPECT_EQ(ShowInterrupts(), 0);   // no screen
 
     v.run("break @0x1000");

@@ -90,7 +90,12 @@ const LinesCase lines_cases[] = {
     {"S0 S5 skipped", "S00600004844521B\nS5030001FB\nS1050020ABCD62\n", 1, 0x20, "abcd", nullptr, ""},
     {"hex data", ":0400100012345678D8\n:00000001FF\n", 1, 0x10, "12345678", "0", ""},
     {"hex 04 then data", ":020000040001F9\n:020000001122CB\n:00000001FF\n", 1, 0x10000, "1122", "0", ""},
-    {"hex start records ignored", ":0400000500001000E7\n:020000001122CB\n", 1, 0, "1122", nullptr, ""},
+    // a start address is the entry point (the end record's own address is
+    // 0): linear (05), CS:IP (03), also without an end record
+    {"hex 05 start", ":0400000500001000E7\n:020000001122CB\n:00000001FF\n", 1, 0, "1122", "1000", ""},
+    {"hex 03 start", ":0400000312345678E5\n:00000001FF\n", 1, 0, "", "179b8", ""},
+    {"hex start without end", ":0400000500001000E7\n:020000001122CB\n", 1, 0, "1122", "1000", ""},
+    {"hex start short", ":020000050010E9\n", 0, 0, "", nullptr, "line 1: bad byte count"},
     {"bad S checksum", "S1050020ABCD03\n", 0, 0x20, "", nullptr, "line 1: bad checksum"},
     {"bad hex checksum", ":0400100012345678D9\n", 0, 0x10, "", nullptr, "line 1: bad checksum"},
     {"short count", "S1020020DD\n", 0, 0x20, "", nullptr, "line 1: bad byte count"},

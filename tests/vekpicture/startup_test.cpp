@@ -313,4 +313,21 @@ TEST_F(Startup, AnIllegalOptionIsReportedWithTheRestOfTheLine) {
     EXPECT_EQ(boxes[0].text, "Illegal Option: -x " + program + "\n");
 }
 
+// A start file that cannot be read: an error box naming it, and the
+// start-up goes on with the program loaded (it ended with status 1 before
+// any window opened); the status says the error.
+TEST_F(Startup, AStartFileThatDoesNotOpenIsSaidAndTheStartGoesOn) {
+    bool started = false;
+    const std::string missing = scratch.dir().string() + "/nosuch.in";
+    const int status = vek({"-b", "-i", missing, program}, [&](vek::ScreenRun&, vek::StartState& st) {
+        started = true;
+        EXPECT_EQ(st.debugger->s.prog.path, program);
+    });
+    EXPECT_TRUE(started);
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_EQ(boxes[0].text.rfind(missing + ": cannot redirect", 0), 0u) << boxes[0].text;
+}
+
 }  // namespace

@@ -16,8 +16,8 @@ stop where gdb does;
 an event the save said it could not keep (of a call's variable, or a data
 breakpoint whose address a pointer gives) must not come back.
 
-  axes.py BIN TABLE [--builds plain,opt] [--known FILE] [--only TEXT]
-                    [--editor] [--sample] [--keep DIR] [--verbose]
+  axes.py BIN TABLE [--builds plain,opt] [--modes normal,literal] [--known FILE]
+                    [--only TEXT] [--editor] [--sample] [--keep DIR] [--verbose]
 
 The table (one row a line, fields separated by " | "):
   program FILE ...            the program's files, beside the table
@@ -25,7 +25,9 @@ The table (one row a line, fields separated by " | "):
   CMD | FORM | TERM | AT | VEK | GDB | CHECK
 CMD, FORM and TERM name the row (its id is CMD/FORM/TERM, with #2, #3 ...
 for a repeated one). AT is where both debuggers stop first: a line named
-by its comment /*@name*/ in the program, #n for its n-th pass. In VEK and
+by its comment /*@name*/ in the program, #n for its n-th pass. In a value,
+update or monit row the gdb commands before GDB's last one choose its frame
+("up ;; r"), as VEK's move /u does. In VEK and
 GDB, {name} is that line's number; in VEK, {@name} its first address and
 {@file:function} a function's start in the build. ";;" separates commands.
 CHECK:
@@ -34,9 +36,10 @@ CHECK:
   value line NAME       ... the address of that line (print /a)
   lines                 VEK (a print) lists the lines of GDB (file:function
                         or file:line) with the file's text
-  update NAME[#n]       after VEK (a u) and gdb's set var GDB both runs go
-                        on to that line, where every state expression must
-                        be the same
+  update NAME[#n]       after VEK (a u, fill or mm) and gdb's set var GDB
+                        both runs go on to that line, where every state
+                        expression must be the same; with "refusable" VEK
+                        may be refused instead
   stops N               after VEK's commands (events) N go's stop where N
                         continue's of gdb stop after GDB's commands, and
                         the bodies print (@hit) what gdb's hit records
@@ -44,6 +47,10 @@ CHECK:
                         access (the instruction before the stop) counts
   stops N showing EXPR  as stops (or access), and at each stop EXPR (an int)
                         is what gdb's print gives there
+  stops N onto          as stops, gdb's watchpoint going on from its stop
+                        to the next statement's start, where vek's change
+                        of a variable is seen (a store that a jump of its
+                        line follows)
   quits EXPR            VEK's event has a body that prints (@hit) a value
                         and quits: vek ends at the first trigger, where
                         gdb's first stop after GDB's commands has EXPR of
@@ -60,12 +67,16 @@ function takes; one where an event on a local ends with its call (gdb:
 stops in the middle of the calling line, vek at the caller's next
 statement.
 
+--modes: the ways vek runs each build: normal, and literal (VEK_LITERAL=1,
+one instruction at a time, which must give the same stops); the results
+of literal mode are the build's as "BUILD/literal" (plain/literal, ...).
+
 --sample: one row of each CMD, the FORMs taken in turn (the first CMD's
 first FORM, the second CMD's second, ...): every kind once and the forms
 spread over them, for a run that must be short.
 
 --known FILE: rows that fail for now, a line "BUILD VARIANT ID  # why"
-(BUILD plain, opt or *, VARIANT direct, session, write, editor, several of them
+(BUILD plain, opt, plain/literal, opt/literal or *, VARIANT direct, session, write, editor, several of them
 separated by commas, or *); they do not
 fail the run, but one that passes does, to be taken off the list.
 Status 0 when every row passes or is known, 1 otherwise, 2 when a build or
@@ -158,7 +169,7 @@ def place(markers, text):
 
 def showing(row):
     """The expression a stops or access row reads at each stop, or None."""
-    rest = row.check[2:]
+    rest = [w for w in row.check[2:] if w not in ("onto", "refusable")]
     return " ".join(rest[1:]) if rest and rest[0] == "showing" else None
 
 
@@ -262,14 +273,26 @@ class GdbJobs:
 # ---- vek
 
 class Vek:
-    """vek -c on a build, started again after a session that ended."""
+    """vek -c on a build, started again after a session that ended; with
+    literal, in literal mode (VEK_LITERAL=1: one instruction at a time)."""
 
-    def __init__(self, build):
-        self.build, self.v = build, None
+    def __init__(self, build, literal=False):
+        self.build, self.v, self.literal = build, None, literal
+
+    def start(self):
+        was = os.environ.pop("VEK_LITERAL", None)
+        if self.literal:
+            os.environ["VEK_LITERAL"] = "1"
+        try:
+            return compare.Vek(os.path.join(self.build.bin, "vek"), "prog.o", self.build.folder, seconds=60)
+        finally:
+            os.environ.pop("VEK_LITERAL", None)
+            if was is not None:
+                os.environ["VEK_LITERAL"] = was
 
     def ask(self, cmds):
         if self.v is None:
-            self.v = compare.Vek(os.path.join(self.build.bin, "vek"), "prog.o", self.build.folder, seconds=60)
+            self.v = self.start()
         try:
             return self.v.ask(cmds)
         except RuntimeError:
@@ -281,7 +304,7 @@ class Vek:
         """Runs commands after which vek is to end by itself: what it
         printed, and whether it ended before a mark after them."""
         if self.v is None:
-            self.v = compare.Vek(os.path.join(self.build.bin, "vek"), "prog.o", self.build.folder, seconds=60)
+            self.v = self.start()
         v, self.v = self.v, None
         text = "".join(c + "\n" for c in cmds) + 'mess "@@after\\n"\n'
         # (one that does not end meets the session's watchdog)
@@ -350,6 +373,12 @@ def notkept(out):
     if not any("not kept" in t or "not written" in t for t in out):
         return set()
     return {int(m.group(1)) for m in (re.match(r"^event (\d+) \(", t) for t in out) if m}
+
+
+def eventnumber(listed):
+    """The number of an event's line of the list, or None."""
+    m = re.match(r"^\((\d+)\)", listed.strip())
+    return int(m.group(1)) if m else None
 
 
 def placeof(listed):
@@ -467,18 +496,21 @@ class Runner:
             kind = row.check[0]
             g = gdbtext(row.gdb, self.markers)
             if kind == "value" and len(row.check) == 1 or kind == "monit":
-                jobs.append({"at": at, "kind": "value", "exprs": [g]})
+                # (gdb commands before the expression choose its frame: up)
+                jobs.append({"at": at, "kind": "value", "pre": commands(g)[:-1], "exprs": commands(g)[-1:]})
             elif kind == "lines":
                 jobs.append({"at": at, "kind": "lines", "location": g})
             elif kind == "update":
-                jobs.append({"at": at, "kind": "update", "set": g, "after": place(self.markers, row.check[1]),
-                             "exprs": [e for _, e in self.state]})
+                jobs.append({"at": at, "kind": "update", "pre": commands(g)[:-1], "set": commands(g)[-1],
+                             "after": place(self.markers, row.check[1]), "exprs": [e for _, e in self.state]})
             elif kind == "quits":
                 jobs.append({"at": at, "kind": "stops", "setup": commands(g), "run": "continue", "count": 1,
                              "exprs": [" ".join(row.check[1:])]})
             elif kind in EVENTS:
                 jobs.append({"at": at, "kind": "stops", "setup": commands(g), "run": "continue",
                              "count": int(row.check[1]), "exprs": [e for e in [showing(row)] if e]})
+                if "onto" in row.check:
+                    jobs[-1]["onto"] = "statement"
             elif kind == "run":
                 jobs.append({"at": at, "kind": "stops", "setup": commands(g), "run": "continue", "count": 1})
             else:
@@ -532,6 +564,8 @@ class Runner:
         if kind == "update":
             out = vek.ask(commands(v))
             if any(errors(o) for o in out):
+                if "refusable" in row.check:
+                    return []  # refused (an object in a register has no address): right too
                 return ["%s: %s" % (v, " ".join(sum(out, [])))]
             after = place(self.markers, row.check[1])
             for _ in range(after["pass"]):
@@ -657,7 +691,7 @@ class Runner:
         # file or function that a loaded one names where the typed one
         # left it to the stop is the same event: its stops tell)
         unkept = files["unkept"][0 if variant == "session" else 1]
-        made = [t for n, t in enumerate(files["listed"], 1) if n not in unkept]
+        made = [t for t in files["listed"] if eventnumber(t) not in unkept]
         listed = [t for t in listevents(vek) if "no breakpoint" not in t] if unkept else listevents(vek)
         if [placeof(t) for t in listed] != [placeof(t) for t in made]:
             diffs.append("events: made %s; loaded %s" % (files["listed"], listed))
@@ -678,7 +712,14 @@ class Runner:
         if r.returncode != 0:
             raise RuntimeError("qvbuild %s failed:\n%s" % (" ".join(BUILDS[name]), r.stdout))
         build = Build(name, folder, self.args.bin, self.program)
-        direct, fresh = Vek(build), {"session": Vek(build), "write": Vek(build), "editor": Vek(build)}
+        for mode in self.args.modes.split(","):
+            self.runrows(build, host_results, name if mode == "normal" else name + "/" + mode, mode == "literal")
+
+    def runrows(self, build, host_results, name, literal):
+        """Every row in one build and mode (literal: VEK_LITERAL=1, one
+        instruction at a time), each event row also by the other ways."""
+        direct = Vek(build, literal)
+        fresh = {"session": Vek(build, literal), "write": Vek(build, literal), "editor": Vek(build, literal)}
         try:
             for row, g in zip(self.rows, host_results):
                 if self.args.only and self.args.only not in row.id:
@@ -718,6 +759,7 @@ def main():
     ap.add_argument("bin")
     ap.add_argument("table")
     ap.add_argument("--builds", default="plain,opt")
+    ap.add_argument("--modes", default="normal")
     ap.add_argument("--known")
     ap.add_argument("--only")
     ap.add_argument("--editor", action="store_true")
@@ -796,7 +838,7 @@ def report(runner, known, verbose):
         lines.append("%s %s %s: %s" % (build, variant, rid, "; ".join(diffs)))
     for (build, variant), (n, ok, kn, failed) in sorted(counts.items()):
         print("%s (qvbuild %s), %s: rows %d, passed %d, failing as known %d, failed %d" %
-              (build, " ".join(BUILDS[build]), variant, n, ok, kn, failed))
+              (build, " ".join(BUILDS[build.split("/")[0]]), variant, n, ok, kn, failed))
     for line in lines:
         print(line)
     return 1 if bad else 0

@@ -4,6 +4,7 @@
 # $AXES_OUT. A job:
 #   at      {"file", "line", "pass"}: the run stops there first (the
 #           pass-th time the line is reached)
+#   pre     gdb commands run first (up: the frame the rest means)
 #   kind    "value": "exprs", each printed (a scalar: its number; a pointer
 #                    to data as null or not; a function as its name)
 #           "lines": "location" (file:function or file:line), its first and last
@@ -21,7 +22,13 @@
 # wwatch) that never stops the run but records where it was reached and
 # EXPR's value there. A stopping one may end with "if COND": it stops where
 # COND holds and goes on elsewhere (as commands that end in continue where
-# it does not).
+# it does not). "goto KIND LOCATION => PLACE" (PLACE file:line): an event
+# whose commands run to PLACE (vek's body "go PLACE"): where the run stands
+# at the first instruction of a statement of PLACE's line, not yet run (a
+# breakpoint's own place, the next instruction after a watchpoint's
+# access), it stops there at once; else at the next arrival there. The
+# places pending go at the end of each run command, as vek's stop points
+# of a go do.
 # A stop: {"function", "file", "line", "access"} (access: the line of the
 # instruction before the pc, the one that made a watchpoint's access), with
 # "entry" and "body" (the line gdb's breakpoint on the function takes) at
@@ -142,20 +149,64 @@ def here(exprs=()):
 
 
 class Hit(gdb.Breakpoint):
-    """A breakpoint or watchpoint that records and goes on."""
+    """A breakpoint or watchpoint that records and goes on; with a place,
+    one whose commands go there (see goto above)."""
 
-    def __init__(self, location, kind, expr):
+    def __init__(self, location, kind, expr, place=None):
         if kind == "break":
             super().__init__(location, internal=True)
         else:
             wp = {"watch": gdb.WP_WRITE, "rwatch": gdb.WP_READ, "awatch": gdb.WP_ACCESS}[kind]
             super().__init__(location, gdb.BP_WATCHPOINT, wp, internal=True)
-        self.expr = expr
+        self.expr, self.place = expr, place
 
     def stop(self):
         frame = gdb.selected_frame()
+        if self.place:
+            return Places.go(self.place, frame.pc())
         hits.append({"function": frame.name(), "value": value(self.expr) if self.expr else None})
         return False
+
+
+class Places:
+    """The places that goto events run to: where each statement of the
+    place's line begins (a line-table entry of the line that follows one
+    of another line: gcc's further entries of a statement's own line are
+    points inside it), and the temporary breakpoints of those pending."""
+    addresses = {}
+    pending = {}       # place -> [breakpoints]
+    stepping = set()   # the addresses pending while scan steps
+
+    @staticmethod
+    def of(place):
+        if place not in Places.addresses:
+            line = int(place.rpartition(":")[2])
+            sal = gdb.decode_line(place)[1][0]
+            entries = sorted(((e.pc, e.line) for e in sal.symtab.linetable()), key=lambda e: e[0])
+            Places.addresses[place] = sorted({pc for k, (pc, n) in enumerate(entries)
+                                              if n == line and (k == 0 or entries[k - 1][1] != line)})
+        return Places.addresses[place]
+
+    @staticmethod
+    def go(place, pc):
+        """True: the run stands at the place before its instruction ran
+        (it stops now); else the place is pending."""
+        if pc in Places.of(place):
+            return True
+        if place not in Places.pending:
+            Places.stepping.update(Places.of(place))
+            Places.pending[place] = [gdb.Breakpoint("*0x%x" % a, internal=True, temporary=True)
+                                     for a in Places.of(place)]
+        return False
+
+    @staticmethod
+    def drop():
+        for bps in Places.pending.values():
+            for b in bps:
+                if b.is_valid():
+                    b.delete()
+        Places.pending.clear()
+        Places.stepping.clear()
 
 
 # ---- reads and writes found by stepping: what gdb's rwatch and awatch do
@@ -246,10 +297,10 @@ class Access:
     after it, else it is recorded as a hit."""
     watching = []
 
-    def __init__(self, kind, location, expr, stop, cond=None):
+    def __init__(self, kind, location, expr, stop, cond=None, place=None):
         v = gdb.parse_and_eval(location)
         self.lo, self.hi = int(v.address), int(v.address) + v.type.sizeof
-        self.kind, self.expr, self.stop, self.cond = kind, expr, stop, cond
+        self.kind, self.expr, self.stop, self.cond, self.place = kind, expr, stop, cond, place
         Access.watching.append(self)
 
     def stops(self):
@@ -283,14 +334,20 @@ def scan():
         if not alive():
             return
         stop = False
+        pc = gdb.selected_frame().pc()
+        # the places pending before this access's commands ran
+        arrived = pc in Places.stepping
         for a in Access.watching:
             if found and a.matches(found):
                 if a.stop:
                     stop = stop or a.stops()
                     continue
+                if a.place:
+                    stop = Places.go(a.place, pc) or stop
+                    continue
                 f = gdb.selected_frame()
                 hits.append({"function": f.name(), "value": value(a.expr) if a.expr else None})
-        if stop:
+        if stop or arrived:
             return
 
 
@@ -308,6 +365,7 @@ def startat(at):
     execute("delete")
     for b in gdb.breakpoints():
         b.delete()
+    Places.drop()
     del hits[:]
     del Access.watching[:]
     exited["status"] = None
@@ -352,6 +410,15 @@ def locationsof(location):
 
 
 def setup(command):
+    if command.startswith("goto "):
+        kind, rest = command[5:].split(" ", 1)
+        location, _, place = rest.partition(" => ")
+        if kind in ("rwatch", "awatch", "wwatch"):
+            Access(kind, location.strip(), None, False, place=place.strip())
+            return ""
+        for s in locationsof(location.strip()):
+            Hit(s, kind, None, place.strip())
+        return ""
     if command.startswith("hit "):
         kind, rest = command[4:].split(" ", 1)
         location, _, expr = rest.partition(" => ")
@@ -403,6 +470,8 @@ def job(j):
     if j["kind"] == "none":
         return {}
     startat(j["at"])
+    for c in j.get("pre", []):   # (the frame: up)
+        execute(c)
     if j["kind"] == "value":
         return {"values": [value(e) for e in j["exprs"]]}
     if j["kind"] == "lines":
@@ -426,6 +495,7 @@ def job(j):
             if j.get("onto") == "statement" and watched["stop"] and "left the block" not in (said or ""):
                 said = ontostatement() or said
             scoped["ended"] = "left the block" in (said or "")
+            Places.drop()
             stops.append(here(j.get("exprs", [])))
             if "end" in stops[-1]:
                 break

@@ -288,9 +288,12 @@ int vekmain(int argc, char** argv, ShellMain shell, const char* screen) {
         tl::puterr("vek: can't start " + program + ": " + why + "\n");
         return 1;
     }
-    // A start file that cannot be read stops vek before anything runs:
-    // the commands piped to it were meant to follow that file.
-    if (!st.options.startfile.empty() &&
+    // In batch mode a start file that cannot be read stops vek before
+    // anything runs: the commands piped to it were meant to follow that
+    // file. The window program says so in a box and goes on, as with any
+    // command file that does not open.
+    const bool windows = shell && displaywanted(st.options);
+    if (!windows && !st.options.startfile.empty() &&
         !cmdfilereadable(startpath(platform::Profile(platform::configpath("VEKSPPC.INI")), st.options),
                          st.options.startfile)) {
         tl::puterr("vek: can't open " + st.options.startfile + "\n");
@@ -315,7 +318,7 @@ int vekmain(int argc, char** argv, ShellMain shell, const char* screen) {
     // are the same as on the fast path).
     if (const char* literal = std::getenv("VEK_LITERAL")) st.debugger->literal = *literal == '1';
     platform::catchinterrupt();
-    if (shell && displaywanted(st.options)) {
+    if (windows) {
         const int status = shell(st);
         closeextensions();
         return status;

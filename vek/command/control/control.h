@@ -134,6 +134,10 @@ struct EventRecord {
     // from (null: none, as for "*(int *)0x4000"); what a session or a
     // written file must name so that the text means the same from anywhere.
     const VarRecord* named = nullptr;
+    // 'd' and data breakpoints: the address came from the program's
+    // values (a pointer followed, an index the program holds): no text
+    // gives it back once the program changes them.
+    bool placedbyprogram = false;
     // 'd' on what is no memory (a machine register, a counter, a debugger
     // variable): its value, evaluated again at each test.
     bool byvalue = false;
@@ -500,9 +504,13 @@ struct Debugger {
     // Data-change events and data breakpoints of an evaluated expression
     // (value.text), and label events.
     Cursor newdataevent(Cursor text, const ExprValue& value, uint32_t count, int user, bool watch, bool enabled);
-    // Whether a data-change event watches what the value is: the same text,
-    // or the same variable's same bytes named another way (a reload keeps
-    // "d.c:cnt" for what was typed as cnt).
+    // Whether a data event (a data-change event or a data breakpoint)
+    // watches the object the value is, however either names it: the same
+    // bytes, of a call's variable in the same call; a call's variable in a
+    // register in the same call; a register, counter or debugger variable
+    // by its text. A name means the variable C's scope gives it at the
+    // current frame: cnt in two files, r at two depths of a recursion are
+    // two objects.
     bool watchesvalue(const EventRecord& e, const ExprValue& value) const;
     // The variable of a term that is a frame's variable which lives in a
     // register at some time of its call (null for any other term); the

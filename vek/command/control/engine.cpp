@@ -621,15 +621,18 @@ void Debugger::stepinstruction() {
 
 // The time point stops the run as a breakpoint does, and says so; a run
 // that it stops before anything ran (the counter is still at or past the
-// limit) says how to go on.
+// limit) says how to go on: the counter set back, or a limit of 0 (which
+// every time reaches) raised.
 void Debugger::timepointstop(uint32_t at) {
-    const std::string counts =
-        " (time " + std::to_string(now()) + ", limit .btime " + std::to_string(countervalue(symtab().btime)) + ")";
+    const uint32_t limit = countervalue(symtab().btime);
+    const std::string counts = " (time " + std::to_string(now()) + ", limit .btime " + std::to_string(limit) + ")";
     if (now() != mode.startcycles) {
         puttext({"***** time point at absolute address: ", hextextb(at), counts, "\n"});
         return;
     }
-    puterror({"the time point holds the run at ", hextextb(at), counts, ": u $time = 0 runs on\n"});
+    puterror({"the time point holds the run at ", hextextb(at), counts,
+              limit == 0 ? ": every time reaches a limit of 0; u .btime = n, a limit above the time, runs on\n"
+                         : ": u $time = 0 runs on\n"});
 }
 
 // ---- the decisions after an instruction
@@ -927,6 +930,14 @@ static void runfast(Debugger& d) {
             d.takemark();
             d.takeprofile();
             if (d.takedatahits()) d.flags.stop = 1;
+            // the events their bodies made (the place of a go) are looked
+            // at from here on: the instruction at pc has not run, so a
+            // statement starting there is the next arrival at it, as on
+            // the literal path
+            if (d.eventschanged) {
+                d.plainrun = d.mode.countfree && !d.mode.stepping && !d.hasstepevents();
+                d.setpoints();
+            }
         }
         if (x.ended == RunEnd::Point || x.ended == RunEnd::Illegal) break;
         if (d.viewrefresh) {  // the windows may show the frames and the profile

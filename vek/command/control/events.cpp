@@ -133,6 +133,7 @@ Cursor Debugger::newdataevent(Cursor text, const ExprValue& value, uint32_t coun
         e->text = value.text;
         e->address = value.address;
         e->named = value.var;
+        e->placedbyprogram = value.placedbyprogram;
         scopeto(*e, value);
         if (value.kind == term::Register || value.kind == term::Counter || value.kind == term::DotVar) {
             // no memory: its number is no address to watch
@@ -160,14 +161,30 @@ Cursor Debugger::newdataevent(Cursor text, const ExprValue& value, uint32_t coun
 }
 
 bool Debugger::watchesvalue(const EventRecord& e, const ExprValue& value) const {
-    if (e.text == value.text) return true;
-    // a register, a counter, a call's variable kept in a register: by text
-    if (!e.named || e.named != value.var || e.byvalue || e.var || framevarterm(value)) return false;
+    // What is no memory (a machine register, a counter, a debugger
+    // variable) is the same by its text.
+    const bool novalue = value.kind == term::Register || value.kind == term::Counter || value.kind == term::DotVar;
+    if (e.byvalue || novalue) return e.byvalue && novalue && e.text == value.text;
+    // A call's variable kept in a register: that variable of that call.
+    const VarRecord* var = framevarterm(value);
+    if (e.var || var)
+        return e.var == var && value.frame >= 0 && value.frame < int(frames.size()) &&
+               e.frameserial == frames[frames.size() - 1 - size_t(value.frame)].serial;
+    // Memory: the same bytes (the same bits of a bit-field's word), and of
+    // a call's variable the same call.
     uint32_t size = typesizeof(value);
     if (size == 0 || size > 0x10000) size = 4;
-    uint32_t shift = 0, mask = 0;
-    if (size > 4 || !valuefield(value, shift, mask)) shift = mask = 0;
-    return e.address == value.address && e.watched.size() == size && e.fieldshift == shift && e.fieldmask == mask;
+    if (e.cls == 'D') {
+        if (e.address != value.address || e.length != size) return false;
+    } else {
+        uint32_t shift = 0, mask = 0;
+        if (size > 4 || !valuefield(value, shift, mask)) shift = mask = 0;
+        if (e.address != value.address || e.watched.size() != size || e.fieldshift != shift || e.fieldmask != mask)
+            return false;
+    }
+    EventRecord scope;
+    scopeto(scope, value);
+    return e.scope == scope.scope && (!e.scope || e.frameserial == scope.frameserial);
 }
 
 const VarRecord* Debugger::framevarterm(const ExprValue& value) const {
@@ -259,6 +276,7 @@ Cursor Debugger::newdatabkpt(Cursor text, const ExprValue& value, uint32_t count
     e->text = value.text;
     e->address = value.address;
     e->named = value.var;
+    e->placedbyprogram = value.placedbyprogram;
     scopeto(*e, value);
     e->length = typesizeof(value);
     if (e->length == 0 || e->length > 0x10000) e->length = 4;
@@ -436,122 +454,136 @@ EventRecord* Debugger::chkevents(CallFrame* frame, LineRecord* line, bool afters
     const uint64_t madebefore = eventsmade;
     std::vector<std::string> told;  // the data changes said in this walk
     ++walking;
-    for (size_t i = 0; i < events.size(); ++i) {
-        EventRecord* e = events[i].get();
-        if (e->removed || !e->enabled || e->made > madebefore) continue;
-        bool match = false, gone = false;
-        switch (e->kind) {
-        case 'a':
-        case 's':
-        case 'l': match = e->address == at; break;
-        case 't':
-            // Code outside any C function (an assembler source's lines)
-            // runs without a frame: its position alone decides.
-            if (line && !(afterstep && stopinline) && (frame || line->kind != kind::Frame)) {
-                match = linematches(*e, *line, line->kind == kind::Frame ? frame->line : line->line);
-                if (match && frame && line->kind != kind::Frame) {
-                    frame->line = line->line;
-                    frame->column = line->column;
-                    frame->endcolumn = line->endcolumn;
+    // The events the bodies make are tested from the next stop on, but for
+    // the stop points of their go and step commands: where the run stands
+    // at such a place, before its instruction runs, that is its next
+    // arrival there, and a second pass over them takes it.
+    uint64_t madeby = madebefore;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            if (perinsn || eventsmade == madebefore) break;
+            madeby = eventsmade;
+        }
+        for (size_t i = 0; i < events.size(); ++i) {
+            EventRecord* e = events[i].get();
+            if (e->removed || !e->enabled) continue;
+            if (pass == 0 ? e->made > madebefore : e->made <= madebefore || e->made > madeby || e->user) continue;
+            bool match = false, gone = false;
+            switch (e->kind) {
+            case 'a':
+            case 's':
+            case 'l': match = e->address == at; break;
+            case 't':
+                // Code outside any C function (an assembler source's lines)
+                // runs without a frame: its position alone decides.
+                if (line && !(afterstep && stopinline) && (frame || line->kind != kind::Frame)) {
+                    match = linematches(*e, *line, line->kind == kind::Frame ? frame->line : line->line);
+                    if (match && frame && line->kind != kind::Frame) {
+                        frame->line = line->line;
+                        frame->column = line->column;
+                        frame->endcolumn = line->endcolumn;
+                    }
                 }
-            }
-            break;
-        case 'd':
-            if (frame && (gone = scopegone(*e) != nullptr)) {
-                match = true;
-            } else if (frame && e->byvalue) {
-                ExprAt x = evalat(e->text.c_str(), 1);
-                const uint64_t bits = x.value && !x.error ? x.value->bits : 0;
-                if (std::memcmp(&bits, e->watched.data(), sizeof bits) != 0) {
-                    std::memcpy(e->watched.data(), &bits, sizeof bits);
+                break;
+            case 'd':
+                if (frame && (gone = scopegone(*e) != nullptr)) {
                     match = true;
+                } else if (frame && e->byvalue) {
+                    ExprAt x = evalat(e->text.c_str(), 1);
+                    const uint64_t bits = x.value && !x.error ? x.value->bits : 0;
+                    if (std::memcmp(&bits, e->watched.data(), sizeof bits) != 0) {
+                        std::memcpy(e->watched.data(), &bits, sizeof bits);
+                        match = true;
+                    }
+                } else if (frame && e->var) {
+                    uint64_t bits = 0;
+                    if (!framevarvalue(*e, bits)) {
+                        gone = match = true;
+                    } else if (std::memcmp(&bits, e->watched.data(), sizeof bits) != 0) {
+                        std::memcpy(e->watched.data(), &bits, sizeof bits);
+                        match = true;
+                    }
+                } else if (frame) {
+                    // the container as the target holds it (most significant
+                    // byte first), for a bit-field's value
+                    uint32_t was = 0, now = 0;
+                    for (size_t k = 0; k < e->watched.size(); ++k) {
+                        uint8_t b = s.target.mem.getbyte(e->address + uint32_t(k));
+                        if (b != e->watched[k]) match = true;
+                        was = was << 8 | e->watched[k];
+                        now = now << 8 | b;
+                        e->watched[k] = b;
+                    }
+                    if (e->fieldmask) match = (((was ^ now) >> e->fieldshift) & e->fieldmask) != 0;
                 }
-            } else if (frame && e->var) {
-                uint64_t bits = 0;
-                if (!framevarvalue(*e, bits)) {
-                    gone = match = true;
-                } else if (std::memcmp(&bits, e->watched.data(), sizeof bits) != 0) {
-                    std::memcpy(e->watched.data(), &bits, sizeof bits);
-                    match = true;
-                }
-            } else if (frame) {
-                // the container as the target holds it (most significant
-                // byte first), for a bit-field's value
-                uint32_t was = 0, now = 0;
-                for (size_t k = 0; k < e->watched.size(); ++k) {
-                    uint8_t b = s.target.mem.getbyte(e->address + uint32_t(k));
-                    if (b != e->watched[k]) match = true;
-                    was = was << 8 | e->watched[k];
-                    now = now << 8 | b;
-                    e->watched[k] = b;
-                }
-                if (e->fieldmask) match = (((was ^ now) >> e->fieldshift) & e->fieldmask) != 0;
+                break;
+            default:
+                // a data breakpoint on a term of a call's variable ends with it
+                if (e->cls == 'D' && frame && e->scope) gone = match = scopegone(*e) != nullptr;
+                break;
             }
-            break;
-        default:
-            // a data breakpoint on a term of a call's variable ends with it
-            if (e->cls == 'D' && frame && e->scope) gone = match = scopegone(*e) != nullptr;
-            break;
-        }
-        if (!match) continue;
-        if (gone) {
-            // The call (or block) whose variable it watched has ended:
-            // nothing is left to change. Said and removed; a breakpoint
-            // stops there.
-            const char* why = scopegone(*e);
-            if (mode.level <= 1)
-                puttext({e->text, ": ", why ? why : "its function has returned",
-                         e->user ? "; event " + std::to_string(e->number) + " removed\n" : std::string("\n")});
-            rmevent(e->number, 1);
-            if (!e->watch && !stopper) stopper = e;
-            if (!watcher) watcher = e;
-            continue;
-        }
-        const bool addr = e->kind == 'a' || e->kind == 's' || e->kind == 'l';
-        if (perinsn) {
-            // Counted here, once per pass; the step's end takes it at 0.
-            if (!addr) continue;
-            if (e->countdown > 0 && --e->countdown > 0) continue;
-            if (!e->watch && !stopper) stopper = e;
-            if (!watcher) watcher = e;
-            continue;
-        }
-        if (addr) {
-            if (e->countdown != 0) continue;
-        } else if (e->countdown > 1) {
-            --e->countdown;
-            continue;
-        }
-        // Triggered: what the body and the callbacks see of the profile
-        // is up to date.
-        takeprofile();
-        // A data change is told for the stop points of go and step too,
-        // once for the user's event and a go's stop point on one text.
-        if (mode.level <= 1 && (e->user || e->kind == 'd')) {
-            if (e->kind == 'd') {
-                if (std::find(told.begin(), told.end(), e->text) == told.end()) {
-                    told.push_back(e->text);
-                    std::string where = line && line->owner
-                                            ? " " + line->owner->name + "():" + std::to_string(line->line)
-                                            : std::string(" ????");
-                    puttext({e->text, msgtext(msgid::Modified), where, "\n"});
-                }
-            } else if (!e->watch) {
-                std::string part = eventline(*e);
-                part = part.substr(0, part.find("  {"));
-                puttext({msgtext(msgid::Breakpoint), part, "\n"});
+            if (!match) continue;
+            if (gone) {
+                // The call (or block) whose variable it watched has ended:
+                // nothing is left to change. Said and removed; a breakpoint
+                // stops there.
+                const char* why = scopegone(*e);
+                if (mode.level <= 1)
+                    puttext({e->text, ": ", why ? why : "its function has returned",
+                             e->user ? "; event " + std::to_string(e->number) + " removed\n" : std::string("\n")});
+                rmevent(e->number, 1);
+                if (!e->watch && !stopper) stopper = e;
+                if (!watcher) watcher = e;
+                continue;
             }
+            const bool addr = e->kind == 'a' || e->kind == 's' || e->kind == 'l';
+            if (perinsn) {
+                // Counted here, once per pass; the step's end takes it at 0.
+                if (!addr) continue;
+                if (e->countdown > 0 && --e->countdown > 0) continue;
+                if (!e->watch && !stopper) stopper = e;
+                if (!watcher) watcher = e;
+                continue;
+            }
+            if (addr) {
+                // (a place made here was not counted after the instruction)
+                if (pass == 1 && e->countdown > 0) --e->countdown;
+                if (e->countdown != 0) continue;
+            } else if (e->countdown > 1) {
+                --e->countdown;
+                continue;
+            }
+            // Triggered: what the body and the callbacks see of the profile
+            // is up to date.
+            takeprofile();
+            // A data change is told for the stop points of go and step too,
+            // once for the user's event and a go's stop point on one text.
+            if (mode.level <= 1 && (e->user || e->kind == 'd')) {
+                if (e->kind == 'd') {
+                    if (std::find(told.begin(), told.end(), e->text) == told.end()) {
+                        told.push_back(e->text);
+                        std::string where = line && line->owner
+                                                ? " " + line->owner->name + "():" + std::to_string(line->line)
+                                                : std::string(" ????");
+                        puttext({e->text, msgtext(msgid::Modified), where, "\n"});
+                    }
+                } else if (!e->watch) {
+                    std::string part = eventline(*e);
+                    part = part.substr(0, part.find("  {"));
+                    puttext({msgtext(msgid::Breakpoint), part, "\n"});
+                }
+            }
+            runbody(e);
+            if (e->watch) ++e->hits;
+            e->countdown = e->count;
+            fireeventcbs(e->number);
+            // an event the body (or a callback) made under a lower number
+            // stands before this one now: the walk goes on after this one
+            while (i < events.size() && events[i].get() != e) ++i;
+            if (!e->user) rmevent(e->number, 1);
+            if (!e->watch && !e->resumed && !stopper) stopper = e;
+            if (!watcher) watcher = e;
         }
-        runbody(e);
-        if (e->watch) ++e->hits;
-        e->countdown = e->count;
-        fireeventcbs(e->number);
-        // an event the body (or a callback) made under a lower number
-        // stands before this one now: the walk goes on after this one
-        while (i < events.size() && events[i].get() != e) ++i;
-        if (!e->user) rmevent(e->number, 1);
-        if (!e->watch && !e->resumed && !stopper) stopper = e;
-        if (!watcher) watcher = e;
     }
     --walking;
     // Removed events (internal ones that triggered, those a body deleted)
@@ -746,6 +778,10 @@ bool Debugger::keptlocation(const EventRecord& e, std::string& text, std::string
     text.clear();
     why.clear();
     const DebugInfo& d = di();
+    auto byprogram = [&] {
+        why = e.text + ": its address comes from the program's values (a pointer or an index)";
+        return false;
+    };
     if (e.kind == 't') {
         if (e.func && functionsnamed(d, e.func->name) > 1) {
             // the name alone would mean the first file's function: its
@@ -768,6 +804,7 @@ bool Debugger::keptlocation(const EventRecord& e, std::string& text, std::string
             text = text.substr(0, text.size() - (e.body.empty() ? 0 : e.body.size() + 3));
         }
     } else if (e.kind == 'a' || e.kind == 's' || !e.named) {
+        if (e.placedbyprogram) return byprogram();
         text = e.kind == 'a' ? "@" + hex(e.address) : e.text;
     } else {
         const VarRecord& v = *e.named;
@@ -779,6 +816,7 @@ bool Debugger::keptlocation(const EventRecord& e, std::string& text, std::string
                   ": it lives only while that call runs";
             return false;
         }
+        if (e.placedbyprogram) return byprogram();
         text = e.text;
         std::string qualifier;
         if (atfilescope && (globalname(v.name) != &v || elsewhere(d, *owner->file, v.name)))
@@ -801,12 +839,10 @@ bool Debugger::keptlocation(const EventRecord& e, std::string& text, std::string
             }
             text = qualifier + text;
         }
-        // A data breakpoint watches the address its text gave when it was
-        // made: where no call runs and no variable's value is read, the
-        // text must give that address again, or a pointer or an index
-        // chose it. A change event (break gp->a) reads its text again
-        // whenever it looks, so the text as typed gives it back.
-        if (e.cls == 'D') {
+        // A data event watches the address its text gave when it was made
+        // (a pointer or an index the program holds chose none, above):
+        // where no call runs, the text must give that address again.
+        if (e.cls == 'D' || (e.kind == 'd' && !e.byvalue && !e.var)) {
             const int oldcurrent = current;
             current = -1;
             ExprAt x = evalat(text.c_str(), 0);

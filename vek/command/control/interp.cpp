@@ -323,11 +323,12 @@ Cursor databkptcmd(Debugger& d, Cursor text, bool watch) {
         }
         const bool placeless = v->kind == term::Value || v->kind == term::Counter || v->kind == term::DotVar ||
                                v->kind == term::NoValue || v->kind == sc::EnumMem;
-        if (placeless || valueinreg(*v)) {
+        if (placeless || valueinreg(*v) || v->kind == term::Saved) {
             // A register is no memory that an access could be seen in (its
-            // number is no address); a plain value, an enumeration
-            // constant or a counter of the debugger's has no place in
-            // memory at all.
+            // number is no address; an outer call's register variable is
+            // in the slot where a callee saved it only until that callee
+            // returns); a plain value, an enumeration constant or a counter
+            // of the debugger's has no place in memory at all.
             puterror({"Illegal argument for Variable break (", placeless ? "not in memory" : "in a register", "): ",
                       x.text, "\n"});
             return stmtend(cursor);
@@ -438,7 +439,10 @@ Cursor cmddelete(Debugger& d, Cursor text, int) {
                 drop([&](const EventRecord& e) { return e.kind == 'l' && e.address == v->address; });
                 if (!removed) puterror({"Unknown Label Event: ", start, "\n"});
             } else {
-                drop([&](const EventRecord& e) { return e.kind == 'd' && d.watchesvalue(e, *v); });
+                // the data-change events and data breakpoints on the object
+                drop([&](const EventRecord& e) {
+                    return (e.kind == 'd' || e.cls == 'D') && d.watchesvalue(e, *v);
+                });
                 if (!removed) puterror({"Unknown Data Event: ", start, "\n"});
             }
         }

@@ -707,18 +707,15 @@ Cursor cmdfread(Debugger& d, Cursor text, int) {
                     ch = in.get();
                 }
             }
-            uint64_t value = 0;
-            bool overflow = false;
+            // The number is read whole (up to the width), however long: its
+            // low 32 bits are stored, as the host's fscanf stores a number
+            // longer than 32 bits into an int.
+            uint32_t value = 0;
             while (n < limit && ch != EOF && digitvalue(ch) < base) {
                 digits = true;
                 value = value * unsigned(base) + unsigned(digitvalue(ch));
-                if (value > 0xFFFFFFFFu) {
-                    value = 0;
-                    overflow = true;
-                }
                 ++n;
                 ch = in.get();
-                if (overflow) break;
             }
             in.unget(ch);
             if (!digits) {

@@ -59,13 +59,20 @@ void dumpmem(Memory& mem, uint32_t start, uint32_t end, int size, int format, bo
         char head[16];
         std::snprintf(head, sizeof head, "%08x ", unsigned(line));
         out += head;
+        // the last line of memory ends at its top: what would lie past
+        // 0xFFFFFFFF (address 0 again) is blank
+        const uint32_t room = 0xFFFFFFFFu - line;   // bytes after the line's first
         for (uint32_t k = 0; k < 16; k += uint32_t(size)) {
             const uint32_t a = line + k;
+            if (k + uint32_t(size) - 1 > room) {
+                out += std::string(elementtext(0, format, size).size() + 1, ' ');
+                continue;
+            }
             const uint32_t v = size == 1 ? mem.getbyte(a) : size == 2 ? mem.getword(a) : mem.getlong(a);
             out += elementtext(v, format, size) + " ";
         }
         if (ascii)
-            for (uint32_t k = 0; k < 16; ++k) {
+            for (uint32_t k = 0; k < 16 && k <= room; ++k) {
                 const uint8_t c = mem.getbyte(line + k) & 0x7F;
                 out += c < 32 || c == 127 ? '.' : char(c);
             }

@@ -104,6 +104,13 @@ struct ExprValue {
     // lasts too.
     const VarRecord* indexvar = nullptr;
     int indexframe = -1;
+    // Its value is one the program holds, or was computed from one: read
+    // from memory or a register, not a constant, an address or a size.
+    bool fromprogram = false;
+    // Its place was computed from such a value: a pointer followed, an
+    // index the program holds (p->a, *p, fa[(int)gf]). Its text names
+    // another object once the program changes that value.
+    bool placedbyprogram = false;
 
     uint8_t base() const { return uint8_t(type); }
     bool derived() const { return (type >> 8) != 0; }

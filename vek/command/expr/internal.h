@@ -35,6 +35,7 @@ struct ExprState {
     int mode = 0;
     bool assigncontext = false;
     uint32_t ival = 0;
+    bool ivalunsigned = false;   // a number above INT_MAX: unsigned, as C types it
     double dval = 0;
     // The last name token: file, function and name parts.
     char file[NameMax] = {}, func[NameMax] = {}, name[NameMax] = {};

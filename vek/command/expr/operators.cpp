@@ -60,6 +60,7 @@ void decay(ExprValue& v) {
     if (step::top(v.type) != step::Arr) return;
     v.type = (v.type & 0x3FFFFFFFu) | (step::Ptr << 30);
     v.setint(v.address);
+    v.fromprogram = v.placedbyprogram;
 }
 
 bool sametype(const ExprValue& a, const ExprValue& b) {
@@ -356,6 +357,7 @@ void applyunary(int op, ExprValue& v) {
             v.address = v.u32();
             v.attr = v.attr < 0 ? int16_t(stepword(v) >> 16) : 0;
             v.framed = false;
+            v.placedbyprogram = v.fromprogram;
         }
         dropstep(v);
         v.kind = term::Mem;
@@ -377,6 +379,7 @@ void applyunary(int op, ExprValue& v) {
         addstep(v, step::Ptr, v.attr < 0 ? uint16_t(v.attr) : 0);
         if (v.attr < 0) v.attr = 0;
         v.setint(v.address);
+        v.fromprogram = v.placedbyprogram;
         plain(v);
         return;
     case THash: plain(v); return;
@@ -388,6 +391,12 @@ void applyunary(int op, ExprValue& v) {
 void applybinary(int op, ExprValue& l, ExprValue& r) {
     l.count = 0;
     if (failed()) return;
+    // the result is the program's when an operand is
+    struct Held {
+        ExprValue& l;
+        const bool either;
+        ~Held() { l.fromprogram = l.fromprogram || either; }
+    } held{l, l.fromprogram || r.fromprogram};
     if (isptr(l) || isptr(r)) {
         pointerop(op, l, r);
         return;

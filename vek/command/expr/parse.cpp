@@ -134,6 +134,9 @@ int scantoken() {
             NumberRead read;
             n = parseulong(p, INT32_MAX, &v, 1, read);
             s.ival = v;
+            // as the compiled code types it: a constant that int cannot
+            // hold is unsigned (0xFFFFFFFF, 3000000000)
+            s.ivalunsigned = v > 0x7FFFFFFFu;
             if (read.overflow) {
                 s.cursor = p;
                 seterror(25);   // value too large
@@ -200,6 +203,7 @@ int scantoken() {
         }
         s.cursor = q + 1;
         s.ival = v;
+        s.ivalunsigned = false;   // a character constant is an int
         return TInt;
     }
     default: break;
@@ -287,7 +291,9 @@ bool parsetypename(TypeName& tn) {
             int u = scantoken();
             if (u == TName && s.hasname && !s.hasfunc && !s.hasfile) tn.tag = findenum(k, s.name);
             if (!tn.tag) {
-                // A tag that no variable uses: the word is not taken.
+                // A tag that no type of the program has: said so (the word
+                // is not taken, and no name follows that is a variable).
+                seterror(101);
                 s.pushed = 0;
                 s.cursor = mark;
                 break;
@@ -385,6 +391,7 @@ void regterm(ExprValue& v) {
         v.type = tc::ULong;
         v.kind = term::Register;
         v.setint(exprenv().regs ? exprenv().regs->getreg(n) : 0);
+        v.fromprogram = true;
         return;
     }
     if (std::strcmp(name, "time") == 0 || std::strcmp(name, "xtime") == 0) {
@@ -393,6 +400,7 @@ void regterm(ExprValue& v) {
         v.type = tc::Int;
         v.kind = term::Counter;
         v.setint(countervalue(x ? symtab().xtime : symtab().time));
+        v.fromprogram = true;
         return;
     }
     setintvalue(v, 0);
@@ -494,6 +502,7 @@ void nameterm(ExprValue& v) {
             v.kind = sc::FixExt;
             v.type = tc::ULong;
             if (s.mode) v.setint(getlong(v.address));
+            v.fromprogram = true;
             return;
         }
     }
@@ -567,7 +576,10 @@ void castterm(ExprValue& v, const TypeName& tn) {
 void primary(int t, ExprValue& v) {
     ExprState& s = st();
     switch (t) {
-    case TInt: setintvalue(v, s.ival); return;
+    case TInt:
+        setintvalue(v, s.ival);
+        if (s.ivalunsigned) v.type = tc::UInt;
+        return;
     case TFloat:
         setintvalue(v, 0);
         v.type = tc::Double;
@@ -685,6 +697,8 @@ void subscript(ExprValue& v) {
         seterror(55);
         return;
     }
+    // a pointer's value, or an index, that the program holds places it
+    v.placedbyprogram = (top == step::Ptr ? v.fromprogram : v.placedbyprogram) || index.fromprogram;
     if (top == step::Ptr) {
         v.address = v.u32();
         v.framed = false;

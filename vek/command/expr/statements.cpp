@@ -64,6 +64,7 @@ const char* ifstatement(const char* p, int user) {
         return r;
     }
     const char* r = skipstatement(p);
+    if (!r) return nullptr;
     if (const char* e = elseword(r)) {
         if (!*skipblanks(e)) {
             puterror({msgtext(67), "\n"});
@@ -167,7 +168,7 @@ const char* execstatement(const char* text, int user) {
     if (!*text) return text;
     if (*text == ';') return text + 1;
     if (g_nesting >= MaxNesting + g_cmdfiles) {
-        puterror({msgtext(13), "\n"});
+        puterror({msgtext(13), ": statements nested more than ", std::to_string(MaxNesting), " deep\n"});
         return nullptr;
     }
     // A command may end the program by unwinding through here.
@@ -208,15 +209,21 @@ const char* execblock(const char* text, int user) {
 }
 
 // Skipped text is read as a body is read: a brace or a ';' in a quoted text
-// or a character constant is the text's.
+// or a character constant is the text's. A quote that does not close takes
+// the rest of the line, where the statement run would fail: skipped, it
+// fails alike (none: the line is abandoned).
 const char* skipstatement(const char* text) {
     const char* p = skipblanks(text);
-    if (*p != '{') {
-        const char* semi = nextsemicolon(p);
-        return *semi ? semi + 1 : semi;
+    const char* end = *p != '{' ? nextsemicolon(p) : closingbrace(p);
+    for (const char* q = p; q < end; ++q) {
+        const char* closed = quotedend(q);
+        if ((*q == '"' || *q == '\'') && closed == q) {
+            puterror({msgtext(13), ": ", p, "\n"});
+            return nullptr;
+        }
+        q = closed;
     }
-    const char* close = closingbrace(p);
-    return *close ? close + 1 : close;
+    return *end ? end + 1 : end;
 }
 
 void execline(const char* text, int user) {

@@ -4,6 +4,9 @@
 // The one idea: a type name is a set of keyword flags (or a typedef, or a
 // tag), normalised so that one flag set names one type, and a cast maps that
 // set to a base type code plus pointer steps.
+#include <algorithm>
+#include <functional>
+
 #include "vek/command/expr/internal.h"
 
 namespace vek {
@@ -139,20 +142,40 @@ std::optional<VarRecord> findenum(uint32_t kindflag, std::string_view tag) {
         if (kindflag == castflag::Union) return base == tc::Union;
         return isenumcode(base);
     };
-    for (auto& f : di->files) {
-        if (f->funcs.empty()) continue;
-        for (const VarRecord& var : f->funcs.back()->vars) {
-            uint32_t t = var.type;
-            while (step::top(t) == step::Ptr) t = step::drop(t);
-            if ((t >> 8) != 0 || !wanted(uint8_t(t)) || !var.desc.agg || var.desc.agg->tag != tag) continue;
+    // The type of any variable, parameter or typedef of the program, under
+    // any pointer, array or function steps, and of the members of their
+    // structures and unions: a tag that only a local, a pointer's target
+    // or a member uses is a type of the program too.
+    std::vector<const AggregateDescriptor*> seen;
+    std::optional<VarRecord> found;
+    std::function<bool(const VarRecord&)> look = [&](const VarRecord& var) {
+        const AggregateDescriptor* agg = var.desc.agg;
+        if (!agg) return false;
+        const uint8_t base = uint8_t(var.type);
+        if (wanted(base) && agg->tag == tag) {
             VarRecord r;
             r.name = var.name;
-            r.type = uint8_t(t);
+            r.type = base;
             r.desc.agg = var.desc.agg;
             r.size = typesize(r);
-            return r;
+            found = r;
+            return true;
         }
-    }
+        if (std::find(seen.begin(), seen.end(), agg) != seen.end()) return false;
+        seen.push_back(agg);
+        for (const VarRecord& m : agg->members)
+            if (look(m)) return true;
+        return false;
+    };
+    // the files' own scopes first, then the functions'
+    for (auto& f : di->files)
+        if (!f->funcs.empty())
+            for (const VarRecord& var : f->funcs.back()->vars)
+                if (look(var)) return found;
+    for (auto& f : di->files)
+        for (auto& fn : f->funcs)
+            for (const VarRecord& var : fn->vars)
+                if (look(var)) return found;
     return std::nullopt;
 }
 

@@ -324,14 +324,18 @@ static bool unreadable(ExprValue& v) {
 
 void loadvalue(ExprValue& v) {
     uint32_t top = step::top(v.type);
+    // an address is the program's as far as the place was
+    v.fromprogram = v.placedbyprogram;
     if (top == step::Arr || top == step::Func) {
         v.setint(v.address);
     } else if (top == step::Ptr) {
+        v.fromprogram = true;
         if (!unreadable(v)) v.bits = readval(v, tc::Pointer);
     } else if (v.kind == sc::TLabel || v.kind == sc::TGLabel || v.base() == tc::Struct || v.base() == tc::Union) {
         v.setint(v.address);
-    } else if (!unreadable(v)) {
-        v.bits = readval(v, v.base());
+    } else {
+        v.fromprogram = true;
+        if (!unreadable(v)) v.bits = readval(v, v.base());
     }
 }
 
@@ -534,6 +538,43 @@ std::string arraytext(const ExprValue& v, char letter, int depth, TextWalk& w) {
     return out + "}";
 }
 
+// An array of char shown as gdb shows one: a quoted text of its bytes, the
+// last one left out when it is a NUL; a run of more than 10 of one byte as
+// 'c' <repeats n times> beside the quoted parts; after 200 bytes, once the
+// run under way is shown, "...".
+std::string chararraytext(const ExprValue& v) {
+    constexpr uint32_t Threshold = 10, Shown = MaxShownElements;
+    uint32_t length = stepword(v);
+    auto byte = [&](uint32_t i) { return getbyte(v.address + i); };
+    if (length > 0 && byte(length - 1) == 0) --length;
+    if (length == 0) return "\"\"";
+    enum { Start, Single, Repeat } last = Start;
+    std::string out;
+    auto single = [&] {
+        if (last != Single) out += last == Start ? "\"" : ", \"";
+        last = Single;
+    };
+    uint32_t i = 0;
+    for (uint32_t shown = 0; i < length && shown < Shown;) {
+        const uint8_t c = byte(i);
+        uint32_t n = 1;
+        while (i + n < length && byte(i + n) == c) ++n;
+        if (n > Threshold) {
+            if (last == Single) out += "\"";
+            if (last != Start) out += ", ";
+            out += "'" + escapedchar(c, '"', true) + "' <repeats " + std::to_string(n) + " times>";
+            last = Repeat;
+        } else {
+            single();
+            for (uint32_t k = 0; k < n; ++k) out += escapedchar(c, '"', true);
+        }
+        shown += n;
+        i += n;
+    }
+    if (last == Single) out += "\"";
+    return i < length ? out + "..." : out;
+}
+
 // The format a letter asks for, by the width of the type; nullptr for the
 // type's default.
 const char* letterfmt(const ExprValue& v, char letter) {
@@ -589,13 +630,18 @@ std::string valuetextat(const ExprValue& v, char letter, int depth, TextWalk& w)
     uint32_t top = step::top(v.type);
     uint8_t base = v.base();
     bool ll = !v.derived() && (base == tc::LLong || base == tc::ULLong);
+    if ((letter == 'S' || letter == 's') && isstrtype(v)) return stringtext(v, letter == 'S');
+    if (ll && letter != 'c' && letter != 'C') return lltext(v.bits, letter, base == tc::LLong);
+    if (!v.derived() && (base == tc::Struct || base == tc::Union)) return structtext(v, letter, depth, w);
+    // (an array of unknown size shows its address); an array of char in
+    // no format of its own as a text, as gdb shows it; with /c each element
+    // as a character
+    if (top == step::Arr && w.elements && stepword(v) != 0) {
+        if ((letter == 0 || letter == ' ') && isstrtype(v)) return chararraytext(v);
+        return arraytext(v, letter, depth, w);
+    }
     // a floating value's character is that of its number, as /x shows it
     if (letter == 'C') return "'" + escapedchar(uint8_t(v.isfloat() ? dblfield(v.dbl()) : v.u32()), '\'') + "'";
-    if ((letter == 'S' || letter == 's') && isstrtype(v)) return stringtext(v, letter == 'S');
-    if (ll && letter != 'c') return lltext(v.bits, letter, base == tc::LLong);
-    if (!v.derived() && (base == tc::Struct || base == tc::Union)) return structtext(v, letter, depth, w);
-    // (an array of unknown size shows its address)
-    if (top == step::Arr && w.elements && stepword(v) != 0) return arraytext(v, letter, depth, w);
     if (const char* f = letterfmt(v, letter)) {
         return numbertext(v, f, masksvalue(f) || letter == 'h');
     }

@@ -46,6 +46,10 @@ struct TextImage {
     uint32_t extended = 0;   // Intel hex segment or linear base
     std::vector<uint8_t> b;
     std::string why;
+    // Intel hex start address (record 03 CS:IP, or 05 linear): the entry
+    // point, which the end record's own address (0) does not give
+    bool started = false;
+    uint32_t start = 0;
 
     void end(char first, uint32_t address) {
         env.syms.defsym(".text", address);
@@ -98,7 +102,7 @@ struct TextImage {
             for (uint32_t i = 0; i < b[0]; ++i) env.target.putbyte(extended + address + i, data[i]);
             return Step::Go;
         case 0x01:
-            end(':', address);
+            end(':', started ? start : address);
             return Step::End;
         case 0x02:
             if (b[0] != 2) return why = "bad byte count", Step::Bad;
@@ -108,9 +112,12 @@ struct TextImage {
             if (b[0] != 2) return why = "bad byte count", Step::Bad;
             extended = bigendian(data, 2) << 16;
             return Step::Go;
-        case 0x03:
-        case 0x05:
-            return Step::Go;   // start addresses: the entry point comes from elsewhere
+        case 0x03:   // CS:IP, the address CS * 16 + IP
+        case 0x05:   // a linear address
+            if (b[0] != 4) return why = "bad byte count", Step::Bad;
+            start = b[3] == 0x05 ? bigendian(data, 4) : (bigendian(data, 2) << 4) + bigendian(data + 2, 2);
+            started = true;
+            return Step::Go;
         default:
             return why = "unknown record type", Step::Bad;
         }
@@ -151,13 +158,15 @@ int loadtextimage(LoadEnv& env, const std::vector<uint8_t>& bytes) {
         } else {
             img.why = "not a record";
         }
-        if (step == Step::End) break;
+        if (step == Step::End) return 1;
         if (step == Step::Bad) {
             env.report.error(msgstr(msg::ReadError) + ": S-record/Hex: line " + std::to_string(lineno) + ": " +
                              img.why);
             return 0;
         }
     }
+    // (a start address without an end record still gives the entry point)
+    if (img.started) img.end(':', img.start);
     return 1;
 }
 

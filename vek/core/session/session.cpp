@@ -79,6 +79,12 @@ void Session::bind() {
         puttext({text});
     };
     target.mem.chkpoints = [](uint32_t address, int kind) { return chkpoints(address, kind); };
+    // The interrupt list file's refusals (a file that cannot be read, more
+    // than 128 entries) are errors, said as every other one: a box in the
+    // windows, the error stream in batch mode.
+    target.interrupts.messagebox = [](std::string_view text, std::string_view caption) {
+        puterror({caption, caption.ends_with(' ') ? "" : ": ", text, "\n"});
+    };
     decode = targetenv(target.mem, target.regs);
     loadreport.stopflag = &stop;
 }

@@ -120,6 +120,7 @@ constexpr MessageRow kMessages[] = {
     {98, "function has too complex return type or arguments"},
     {99, " illegal term "},
     {100, "ambiguous variable name"},
+    {101, "unknown struct, union or enum tag"},
 };
 
 constexpr size_t kMsgBufferSize = 255;

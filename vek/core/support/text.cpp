@@ -271,12 +271,12 @@ uint16_t escchar(const char*& cursor) {
     return c;
 }
 
-std::string escapedchar(uint8_t c, char quote) {
+std::string escapedchar(uint8_t c, char quote, bool octal3) {
     static const char names[] = "abtnvfr";   // 7 to 13
     if (c >= 7 && c <= 13) return std::string("\\") + names[c - 7];
     if (c < 32 || c >= 127) {
         char buf[8];
-        std::snprintf(buf, sizeof buf, "\\%o", unsigned(c));
+        std::snprintf(buf, sizeof buf, octal3 ? "\\%03o" : "\\%o", unsigned(c));
         return buf;
     }
     if (c == '\\' || c == uint8_t(quote)) return std::string("\\") + char(c);

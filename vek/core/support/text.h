@@ -50,8 +50,9 @@ uint16_t escchar(const char*& cursor);
 // display, written so that the evaluator reads the same character back: a
 // backslash and the quote itself escaped too, and every byte below 32 or
 // above 126 in octal (no byte of its own is text there, and the output is
-// UTF-8).
-std::string escapedchar(uint8_t c, char quote);
+// UTF-8); with octal3 the octal has three digits, as gdb writes it in a
+// text ("\\000").
+std::string escapedchar(uint8_t c, char quote, bool octal3 = false);
 
 // Whether the whole text (blanks around it aside) is "nan", "inf" or
 // "infinity" in any case, with an optional sign: the value in result.
