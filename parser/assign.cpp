@@ -383,6 +383,9 @@ ExprNode* assignbody(Parser& P, ExprNode* e) {
             if (v->savedpos) e->savedpos = v->savedpos;
         }
     }
+    // a signed division or remainder by a field narrower than its unit
+    // divides by an int (not by the unit's unsigned type)
+    if ((as == 84 || as == 85) && ty::isinteger(tc) && !isunsignedcode(tc)) fieldtoint(P, &e->right);
     if (as == 86 || as == 87) {
         uint16_t rc = tcode(e->right);
         if (ty::isfloating(rc))

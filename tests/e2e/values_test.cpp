@@ -235,6 +235,32 @@ std::string elseifchain(int arms) {
 }
 
 // clang-format off
+// x /= f and x %= f of an int x and an unsigned int-unit bit-field f of
+// every width: a field narrower than 32 bits promotes to int, so the
+// operation is signed; a 32-bit one stays unsigned.
+Program fielddivisions() {
+    std::string fields, body;
+    std::vector<int32_t> want;
+    for (int w = 1; w <= 32; ++w) {
+        std::string f = "s.f" + std::to_string(w), k = std::to_string(2 * (w - 1));
+        fields += " unsigned f" + std::to_string(w) + " : " + std::to_string(w) + ";";
+        body += "    " + f + " = 3; x = -7; x /= " + f + "; r[" + k + "] = x; x = -7; x %= " + f + "; r[" + k +
+                " + 1] = x;\n";
+        uint32_t v = w == 1 ? 1 : 3;
+        if (w < 32) {
+            want.push_back(-7 / static_cast<int32_t>(v));
+            want.push_back(-7 % static_cast<int32_t>(v));
+        } else {
+            want.push_back(static_cast<int32_t>(static_cast<uint32_t>(-7) / v));
+            want.push_back(static_cast<int32_t>(static_cast<uint32_t>(-7) % v));
+        }
+    }
+    return {"CompoundDivisionsByBitFields",
+            "int r[64];\nstruct S {" + fields + " } s;\nint main(void) {\n    int x;\n" + body +
+                "    return 0;\n}\n",
+            want, true};
+}
+
 const std::vector<Program>& programs() {
     static const std::vector<Program> table = {
     // a condition turned into 0 or 1 by a conditional: also as a
@@ -864,6 +890,7 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {0, 0, 0, 7, -1, 20, 0, 1}, true},
+    fielddivisions(),
     {"CountedLoopsPastTheBranchReach", longloops(1100), {64281824, 0, 0, 2029830008}},
     // expressions whose evaluation orders have to be searched at every level
     {"RightNestedDivisions", divisions(40), {490, 0}},
