@@ -890,6 +890,28 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {0, 0, 0, 7, -1, 20, 0, 1}, true},
+    // the value of an assignment is its char or short target's after the
+    // store, whatever type the operation computed in; a return converts it
+    {"AssignmentValuesOfNarrowTargets",
+     "int r[12];\n"
+     "struct R { unsigned b17 : 17; } f = { 1 };\n"
+     "signed char c; short s; unsigned char uc; int k = 1; double d = 1.5;\n"
+     "unsigned char f0(void) { c = 0; return c -= f.b17; }\n"
+     "unsigned char f1(void) { c = 0; return c = c - f.b17; }\n"
+     "unsigned short f2(void) { s = 0; return s -= f.b17; }\n"
+     "unsigned f3(void) { c = 0; return c -= k; }\n"
+     "unsigned char f4(void) { signed char l = -1; return l *= f.b17; }\n"
+     "int f5(void) { c = 127; return c *= d; }\n"
+     "int f6(void) { c = 127; return c = c * d; }\n"
+     "int f7(void) { uc = 200; return uc += d * 100; }\n"
+     "unsigned short f8(void) { short l = -129; return l *= d; }\n"
+     "int f9(void) { s = 32767; return s += f.b17; }\n"
+     "int main(void) {\n"
+     "    r[0] = f0(); r[1] = f1(); r[2] = f2(); r[3] = f3(); r[4] = f4(); r[5] = f5();\n"
+     "    r[6] = f6(); r[7] = f7(); r[8] = f8(); r[9] = f9(); r[10] = (signed char)(c = 300); r[11] = (uc = -1) + 1;\n"
+     "    return 0;\n"
+     "}\n",
+     {255, 255, 65535, -1, 255, -66, -66, 94, 65343, -32768, 44, 256}, true},
     fielddivisions(),
     {"CountedLoopsPastTheBranchReach", longloops(1100), {64281824, 0, 0, 2029830008}},
     // expressions whose evaluation orders have to be searched at every level
