@@ -268,6 +268,10 @@ ExprNode* arithmetictarget(Parser& P, ExprNode* e, uint8_t as) {
         }
     }
     if (!ty::isfloating(tc) && isfloatconst(v)) e->right = castexpr(P, mknode(P, opc::Cast, t->type, v));
+    // a floating value stored into a 32-bit field is converted to the
+    // field's unsigned int first: the value of the assignment is that int
+    else if (ty::isbitfield(tc) && ty::isfloating(vc) && basetype(t->type)->bitwidth() >= 32)
+        e->right = convertexpr(P, v, P.types.uint);
     return e;
 }
 

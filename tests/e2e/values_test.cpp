@@ -912,6 +912,18 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {255, 255, 65535, -1, 255, -66, -66, 94, 65343, -32768, 44, 256}, true},
+    // a floating value stored into a 32-bit bit-field, its value used
+    {"FloatsIntoWholeWordBitFields",
+     "int r[6];\n"
+     "struct R { unsigned b32 : 32; unsigned b9 : 9; } s;\n"
+     "float f = 3.0f; double d = 4000000000.0;\n"
+     "unsigned g(void) { return s.b32 = f; }\n"
+     "int main(void) {\n"
+     "    unsigned x = (s.b32 = f); r[0] = x; r[1] = (s.b32 = d) / 2; r[2] = g() + s.b32;\n"
+     "    r[3] = (s.b9 = f) - 4; r[4] = (s.b32 = f * 2) > 5.0; r[5] = s.b32;\n"
+     "    return 0;\n"
+     "}\n",
+     {3, 2000000000, 6, -1, 1, 6}, true},
     fielddivisions(),
     {"CountedLoopsPastTheBranchReach", longloops(1100), {64281824, 0, 0, 2029830008}},
     // expressions whose evaluation orders have to be searched at every level
