@@ -478,6 +478,13 @@ RegSet storevalue(Gen& G, GenNode* L, GenNode* n, uint32_t w, RegSet s) {
         n->loc = held;
         n->flags = heldflags;
         setdel(s, reg);
+        // the value is the target's after the store: one computed in a wider
+        // type is cut to the char or short stored
+        uint8_t tt = n->typecode();
+        if (!isbitfield(n->type) && tt && tt < ir::T_INT) {
+            if ((held.type & 15) != tt) s = forceloc(G, n, LK_REG, s, tt);
+            n->loc.type = n->type;
+        }
     }
     return s;
 }

@@ -270,6 +270,10 @@ ExprNode* arithmetictarget(Parser& P, ExprNode* e, uint8_t as) {
         }
     }
     if (!ty::isfloating(tc) && isfloatconst(v)) e->right = castexpr(P, mknode(P, opc::Cast, t->type, v));
+    // a floating value stored into a 32-bit field is converted to the
+    // field's unsigned int first: the value of the assignment is that int
+    else if (ty::isbitfield(tc) && ty::isfloating(vc) && basetype(t->type)->bitwidth() >= 32)
+        e->right = convertexpr(P, v, P.types.uint);
     return e;
 }
 
@@ -385,6 +389,9 @@ ExprNode* assignbody(Parser& P, ExprNode* e) {
             if (v->savedpos) e->savedpos = v->savedpos;
         }
     }
+    // a signed division or remainder by a field narrower than its unit
+    // divides by an int (not by the unit's unsigned type)
+    if ((as == 84 || as == 85) && ty::isinteger(tc) && !isunsignedcode(tc)) fieldtoint(P, &e->right);
     if (as == 86 || as == 87) {
         uint16_t rc = tcode(e->right);
         if (ty::isfloating(rc))

@@ -124,6 +124,8 @@ int rangedecision(Parser& P, uint8_t op, ExprNode* l, ExprNode* r) {
     }
 }
 
+}  // namespace
+
 // A field narrower than its int unit holds only int values and promotes to
 // int: where the signedness of an operation matters, the field is converted
 // in the tree, so that the operation does not take the unit's unsigned type.
@@ -132,6 +134,8 @@ void fieldtoint(Parser& P, ExprNode** slot) {
     if (t && (t->code == ty::IntField || t->code == ty::LongField) && t->bitwidth() < 32)
         *slot = convertexpr(P, *slot, promotetype(P, t, 0));
 }
+
+namespace {
 
 ExprNode* compare(Parser& P, ExprNode* e) {
     ExprNode* l = e->left;

@@ -109,6 +109,8 @@ void toocomplex(Parser& P);
 uint32_t narrowvalue(Parser& P, uint32_t v, TypeNode* t);
 // The usual arithmetic conversions: the promoted type that ranks higher.
 TypeNode* commontype(Parser& P, TypeNode* a, TypeNode* b);
+// An int-unit field narrower than 32 bits converted to int, its promoted type.
+void fieldtoint(Parser& P, ExprNode** slot);
 // l op r of two integer constants in the result type; false for a zero divisor.
 bool foldint(Parser& P, uint8_t op, const ExprNode* l, const ExprNode* r, TypeNode* type, uint32_t& out);
 // A comparison of two scalar constants as C computes it.

@@ -236,6 +236,32 @@ std::string elseifchain(int arms) {
 }
 
 // clang-format off
+// x /= f and x %= f of an int x and an unsigned int-unit bit-field f of
+// every width: a field narrower than 32 bits promotes to int, so the
+// operation is signed; a 32-bit one stays unsigned.
+Program fielddivisions() {
+    std::string fields, body;
+    std::vector<int32_t> want;
+    for (int w = 1; w <= 32; ++w) {
+        std::string f = "s.f" + std::to_string(w), k = std::to_string(2 * (w - 1));
+        fields += " unsigned f" + std::to_string(w) + " : " + std::to_string(w) + ";";
+        body += "    " + f + " = 3; x = -7; x /= " + f + "; r[" + k + "] = x; x = -7; x %= " + f + "; r[" + k +
+                " + 1] = x;\n";
+        uint32_t v = w == 1 ? 1 : 3;
+        if (w < 32) {
+            want.push_back(-7 / static_cast<int32_t>(v));
+            want.push_back(-7 % static_cast<int32_t>(v));
+        } else {
+            want.push_back(static_cast<int32_t>(static_cast<uint32_t>(-7) / v));
+            want.push_back(static_cast<int32_t>(static_cast<uint32_t>(-7) % v));
+        }
+    }
+    return {"CompoundDivisionsByBitFields",
+            "int r[64];\nstruct S {" + fields + " } s;\nint main(void) {\n    int x;\n" + body +
+                "    return 0;\n}\n",
+            want, true};
+}
+
 const std::vector<Program>& programs() {
     static const std::vector<Program> table = {
     // a condition turned into 0 or 1 by a conditional: also as a
@@ -1003,6 +1029,41 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {3, 300, 2, 17, 5, -2, 51}, true},
+    // the value of an assignment is its char or short target's after the
+    // store, whatever type the operation computed in; a return converts it
+    {"AssignmentValuesOfNarrowTargets",
+     "int r[12];\n"
+     "struct R { unsigned b17 : 17; } f = { 1 };\n"
+     "signed char c; short s; unsigned char uc; int k = 1; double d = 1.5;\n"
+     "unsigned char f0(void) { c = 0; return c -= f.b17; }\n"
+     "unsigned char f1(void) { c = 0; return c = c - f.b17; }\n"
+     "unsigned short f2(void) { s = 0; return s -= f.b17; }\n"
+     "unsigned f3(void) { c = 0; return c -= k; }\n"
+     "unsigned char f4(void) { signed char l = -1; return l *= f.b17; }\n"
+     "int f5(void) { c = 127; return c *= d; }\n"
+     "int f6(void) { c = 127; return c = c * d; }\n"
+     "int f7(void) { uc = 200; return uc += d * 100; }\n"
+     "unsigned short f8(void) { short l = -129; return l *= d; }\n"
+     "int f9(void) { s = 32767; return s += f.b17; }\n"
+     "int main(void) {\n"
+     "    r[0] = f0(); r[1] = f1(); r[2] = f2(); r[3] = f3(); r[4] = f4(); r[5] = f5();\n"
+     "    r[6] = f6(); r[7] = f7(); r[8] = f8(); r[9] = f9(); r[10] = (signed char)(c = 300); r[11] = (uc = -1) + 1;\n"
+     "    return 0;\n"
+     "}\n",
+     {255, 255, 65535, -1, 255, -66, -66, 94, 65343, -32768, 44, 256}, true},
+    // a floating value stored into a 32-bit bit-field, its value used
+    {"FloatsIntoWholeWordBitFields",
+     "int r[6];\n"
+     "struct R { unsigned b32 : 32; unsigned b9 : 9; } s;\n"
+     "float f = 3.0f; double d = 4000000000.0;\n"
+     "unsigned g(void) { return s.b32 = f; }\n"
+     "int main(void) {\n"
+     "    unsigned x = (s.b32 = f); r[0] = x; r[1] = (s.b32 = d) / 2; r[2] = g() + s.b32;\n"
+     "    r[3] = (s.b9 = f) - 4; r[4] = (s.b32 = f * 2) > 5.0; r[5] = s.b32;\n"
+     "    return 0;\n"
+     "}\n",
+     {3, 2000000000, 6, -1, 1, 6}, true},
+    fielddivisions(),
     {"CountedLoopsPastTheBranchReach", longloops(1100), {64281824, 0, 0, 2029830008}},
     // expressions whose evaluation orders have to be searched at every level
     {"RightNestedDivisions", divisions(40), {490, 0}},
