@@ -15,7 +15,8 @@
  *           (the command word "calls inside" joins the worker)
  *   quit    on the conductor after its "quit" has run, until the close
  * Rows that wait for a person (a dialog, a box) are not called where they
- * would wait, on a screen: their answer reads "person".
+ * would wait, on a screen (a box also where it would be shown later): their
+ * answer reads "person".
  *
  * The program is the loop program of tests/vekcontrol/loop.s (main.c: add,
  * fact, main that ends in a loop on line 17). In every situation but "run"
@@ -34,6 +35,7 @@
 #include <unistd.h>
 
 #include "vek/command/ext/vekext.h"
+#include "waitflags.h"
 
 VEK_EXTENSION_ABI()
 
@@ -51,7 +53,9 @@ static char junk[64];         /* a handle vek never gave out */
 VEK_EXPORT const char* CALLSPICTURE[] = {"2 2 2 1", "a c #000000", "b c #FFFFFF", "ab", "ba"};
 
 typedef void (*Row)(char* a);
-enum { PERSON = 1 };  /* waits for a person where it is carried out on a screen */
+/* PERSON: waits for a person where it is carried out on a screen; BOX: a box
+ * that, on a screen, waits for a person now or once vek's thread is back */
+enum { PERSON = 1, BOX = 2 };
 
 static void num(char* a, long v) { sprintf(a, "%ld", v); }
 static void hex(char* a, unsigned long v) { sprintf(a, "0x%lx", v); }
@@ -722,7 +726,7 @@ static const struct {
     R(SetVekPath), R(GetVekPath), R(WinitFakeIo), R(WinSetFakeIo), R(WinStopFakeIo),
     R(TGTRaiseInterrupt), R(RaiseInterrupt), R(LoadInterrupts), P(ShowInterrupts), R(LeftStatus),
     R(MiddleStatus), R(RightStatus), R(LastStatus), R(WinStatGauge), R(WinStatGaugeAdd), R(CursorWait),
-    R(CursorStd), P(MyMultMessShow), R(FunctionKey), P(VekPrintFile), R(MemHookProc), R(MDIUpdate),
+    R(CursorStd), {"MyMultMessShow", r_MyMultMessShow, BOX}, R(FunctionKey), P(VekPrintFile), R(MemHookProc), R(MDIUpdate),
     R(VekCodeMemUpdate), R(VekDataMemUpdate), R(UpdateCodeMemoryWindows), R(UpdateDataMemoryWindows),
     R(ApplicationTreeDisplay), P(EditVekPath), R(SetChronology),
     R(LoadTargetFile), R(StepTargetCode), R(StepCode), R(ExecTargetCode), R(AnimateTargetCode), R(CheckForStop),
@@ -739,7 +743,8 @@ static void say(const char* when, const char* name, const char* answer) {
 
 static void callrow(const char* when, int i, int carriedout) {
     char answer[256];
-    if ((rows[i].flags & PERSON) && screen && carriedout) {
+    const int box = (rows[i].flags & BOX) && strcmp(when, "quit") != 0;
+    if (screen && (((rows[i].flags & PERSON) && carriedout) || box)) {
         say(when, rows[i].name, "person");
         return;
     }
@@ -765,22 +770,8 @@ static void waitstopped(void) {
     while (IsTargetRunning()) pause1ms();
 }
 
-static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
-static pthread_cond_t changed = PTHREAD_COND_INITIALIZER;
 static int loaded;        /* the first load has ended */
 static int loadbegan;     /* the load of a "load" row has begun */
-
-static void setflag(int* flag, int value) {
-    pthread_mutex_lock(&lock);
-    *flag = value;
-    pthread_cond_broadcast(&changed);
-    pthread_mutex_unlock(&lock);
-}
-static void waitflag(const int* flag) {
-    pthread_mutex_lock(&lock);
-    while (!*flag) pthread_cond_wait(&changed, &lock);
-    pthread_mutex_unlock(&lock);
-}
 
 /* (where the program runs) A run that reaches the loop stops there. */
 static void atloop(uint32_t cycles) {

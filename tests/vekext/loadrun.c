@@ -12,13 +12,12 @@
 #include <unistd.h>
 
 #include "vek/command/ext/vekext.h"
+#include "waitflags.h"
 
 VEK_EXTENSION_ABI()
 
 static pthread_t thread;
 static int started;
-static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
-static pthread_cond_t changed = PTHREAD_COND_INITIALIZER;
 static int armed = 1;     /* the first load has not begun */
 static int loading;       /* it has: the thread may start its run */
 static int queued;        /* StartTargetCode has returned */
@@ -37,26 +36,13 @@ static void sayhex(const char* what, uint32_t value) {
     say(what, text);
 }
 
-static void setflag(int* flag) {
-    pthread_mutex_lock(&lock);
-    *flag = 1;
-    pthread_cond_broadcast(&changed);
-    pthread_mutex_unlock(&lock);
-}
-
-static void waitflag(const int* flag) {
-    pthread_mutex_lock(&lock);
-    while (!*flag) pthread_cond_wait(&changed, &lock);
-    pthread_mutex_unlock(&lock);
-}
-
 /* Before the first load reads its file: the thread starts its run, and the
  * load goes on once the run is asked for. */
 static void onload(const char* path, int32_t loaded) {
     (void)path;
     if (loaded || !armed) return;
     armed = 0;
-    setflag(&loading);
+    setflag(&loading, 1);
     waitflag(&queued);
 }
 
@@ -64,7 +50,7 @@ static void onload(const char* path, int32_t loaded) {
 static void onstatus(int32_t running) {
     uint32_t main = 0;
     if (!running) {
-        if (began) setflag(&ended);
+        if (began) setflag(&ended, 1);
         return;
     }
     if (began) return;
@@ -73,7 +59,7 @@ static void onstatus(int32_t running) {
         sayhex("started on a program not wholly loaded, at", startpc);
         _exit(4);
     }
-    setflag(&began);
+    setflag(&began, 1);
 }
 
 static void* run(void* arg) {
@@ -82,7 +68,7 @@ static void* run(void* arg) {
     (void)arg;
     waitflag(&loading);
     StartTargetCode();
-    setflag(&queued);
+    setflag(&queued, 1);
     waitflag(&began);
     sayhex("started at", startpc);
     entry = rensym("__stext");
