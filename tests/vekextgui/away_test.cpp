@@ -16,16 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "fxobject.h"
-#include "scratch.h"
+#include "framevek.h"
 #include "vek/command/ext/exports.h"
-#include "vek/command/ext/ext.h"
 #include "vek/command/ext/vekext.h"
-#include "vek/core/session/session.h"
 #include "vek/core/support/callbacks.h"
-#include "vek/core/support/output.h"
-#include "vek/shell/exporthost.h"
-#include "vek/shell/shell.h"
 #include "vek/views/machineexports.h"
 #include "vek/views/machinehosts.h"
 
@@ -46,34 +40,18 @@ void keepwarning(QtMsgType type, const QMessageLogContext& context, const QStrin
     if (previous) previous(type, context, text);
 }
 
-struct Recorder : vek::shell::CommandHost {
-    void docmd(const std::string&) override {}
-};
-
 TEST(ExportsAway, AWorkersCallsWhileVekWaitsInTheExtensionLeaveTheWindowsToVeksThread) {
-    scratch::Dir dir("vekextaway");
-    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-    vek::resetoutput();
-    vek::shell::responder() = {};
-    vek::shell::responder().box = [](const platform::BoxRequest& box) {
-        ADD_FAILURE() << "a box: " << box.text;
+    // (the boxes shown, on which thread)
+    static std::vector<std::string> boxes;
+    boxes.clear();
+    static const std::thread::id windowthread = std::this_thread::get_id();
+    framevek::FrameVek v("vekextaway", [](const platform::BoxRequest& box) {
+        boxes.push_back(box.text + (std::this_thread::get_id() == windowthread ? "" : " (not on the window thread)"));
         return platform::BoxAnswer::Ok;
-    };
-    auto s = vek::freshsession();
-    auto d = std::make_unique<vek::Debugger>(*s);
-    vek::resetextensions(d.get());
-    vek::resetexports();
-    const std::string obj = dir.file("fx.o");
-    fixture::writefile(obj, fx::object());
-    d->quiet = true;
-    d->docmd(("load " + obj).c_str(), 1);
+    });
+    auto& d = v.d;
     {
-        Recorder recorder;
-        vek::shell::Shell screen(&recorder);
-        vek::shell::MainWindow& frame = screen.frame();
-        frame.show();
-        frame.startup();
-        vek::shell::bindexports(frame);
+        vek::shell::MainWindow& frame = v.frame();
         vek::views::MachineWindows machine;
         vek::views::registermachineviews(frame, *d, machine);
         vek::views::bindmachineexports(frame, *d, machine);
@@ -82,7 +60,7 @@ TEST(ExportsAway, AWorkersCallsWhileVekWaitsInTheExtensionLeaveTheWindowsToVeksT
         warnings.clear();
         previous = qInstallMessageHandler(keepwarning);
 
-        int regs = -1, cmd = -1, exec = -1;
+        int regs = -1, cmd = -1, exec = -1, box = -1;
         char buffer[64] = "";
         void* window = &regs;
         {
@@ -96,6 +74,7 @@ TEST(ExportsAway, AWorkersCallsWhileVekWaitsInTheExtensionLeaveTheWindowsToVeksT
                 window = CreateMemoryCodeBrowser("worker", 0);
                 exec = ExecVekCommand("eval 6*7", buffer, sizeof buffer);
                 docmd("eval 2*3", 1);
+                box = MyMultMessShow(nullptr, 1, 1, "Worker", "a box of the worker", nullptr);
             });
             worker.join();
         }
@@ -104,6 +83,7 @@ TEST(ExportsAway, AWorkersCallsWhileVekWaitsInTheExtensionLeaveTheWindowsToVeksT
         EXPECT_EQ(cmd, 1);
         EXPECT_EQ(window, nullptr);   // (a window not opened yet)
         EXPECT_EQ(exec, 1);
+        EXPECT_EQ(box, 1);   // (as closed)
         EXPECT_NE(std::strstr(buffer, "= 42"), nullptr) << buffer;
         EXPECT_EQ(GetVekWindowsStyle(), 3);
         // Nothing of the windows was done on the worker's thread.
@@ -112,6 +92,7 @@ TEST(ExportsAway, AWorkersCallsWhileVekWaitsInTheExtensionLeaveTheWindowsToVeksT
         EXPECT_TRUE(machine.memory.empty());
         EXPECT_NE(frame.statustext(0), "from the worker");
         EXPECT_EQ(frame.arrangement(), arranged);
+        EXPECT_TRUE(boxes.empty());
         // vek's thread does it once it serves the calls again.
         QApplication::processEvents();
         vek::pumpexports();
@@ -122,16 +103,11 @@ TEST(ExportsAway, AWorkersCallsWhileVekWaitsInTheExtensionLeaveTheWindowsToVeksT
         EXPECT_EQ(machine.memory[0]->mdiArea(), frame.mdi());
         EXPECT_EQ(frame.statustext(0), "from the worker");
         EXPECT_EQ(frame.arrangement(), 191);
+        EXPECT_EQ(boxes, std::vector<std::string>{"a box of the worker"});
         qInstallMessageHandler(previous);
         for (const std::string& w : warnings) ADD_FAILURE() << "Qt: " << w;
         vek::views::unbindmachineexports();
-        vek::shell::unbindexports();
     }
-    vek::resetextensions(nullptr);
-    d.reset();
-    s.reset();
-    vek::shell::responder() = {};
-    platform::setwindowhost(nullptr);
 }
 
 }  // namespace
