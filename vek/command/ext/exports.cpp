@@ -463,7 +463,7 @@ bool rundebugger(const std::function<void()>& fn) {
                 q.pending = q.jobs.size();
             }
             // (vek's thread is in extension code: its state may be read)
-            if (dbg().quitting) q.quitting = true;
+            if (extensions().d && dbg().quitting) q.quitting = true;
             if ((refused = q.refusal())) return false;
             runholding(q, lock, fn);
             return true;
