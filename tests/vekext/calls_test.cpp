@@ -8,15 +8,18 @@
 // answers on vek's own thread, but where the table below says otherwise.
 // Window runs end at any Qt warning (on an X server) and show no line that
 // neither vek nor the extension wrote. CI runs a sample of the load
-// situation (calls.c names it); bench/vek/extcalls runs all of it.
+// situation (calls.c names it) and no window manager; bench/vek/extcalls
+// runs all of it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "vekrun.h"
 
@@ -223,9 +226,9 @@ const Row kRows[] = {
     // (a run shows the wait cursor)
     {"CursorWait", "0", nullptr, "1"},
     {"CursorStd", "0"},
-    // (a box that waits for a person is shown once vek's thread is back, and
-    // answered as closed meanwhile)
-    {"MyMultMessShow", "0", "0", nullptr, true},
+    // (a box that would wait for a person, once vek's thread is back, is not
+    // shown: vekextgui's ExportsAway shows one)
+    {"MyMultMessShow", "0", "person", nullptr, true},
     {"FunctionKey", "0"},
     {"VekPrintFile", "0", "0", nullptr, true},
     {"MemHookProc"},
@@ -333,7 +336,14 @@ std::string screenname(const testing::TestParamInfo<Screen>& p) {
     return names[int(p.param)];
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, CallTable, testing::Values(Screen::None, Screen::Offscreen, Screen::X, Screen::XManaged),
-                         screenname);
+// (with a window manager only in the whole table: what the table asks of
+// the windows is the same with one)
+std::vector<Screen> screens() {
+    const char* whole = std::getenv("CALLS_WHOLE");
+    if (whole && *whole) return {Screen::None, Screen::Offscreen, Screen::X, Screen::XManaged};
+    return {Screen::None, Screen::Offscreen, Screen::X};
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, CallTable, testing::ValuesIn(screens()), screenname);
 
 }  // namespace
