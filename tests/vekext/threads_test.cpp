@@ -105,10 +105,11 @@ TEST(ExtensionThreads, ARunStartedAsALoadBeginsStartsAtTheEntryPoint) {
     const std::string build = std::string(QVBUILD_PATH) + " +debug -o " + big + " " + v.dir.file("big.c") + " >" +
                               v.dir.file("build.txt") + " 2>&1";
     ASSERT_EQ(std::system(build.c_str()), 0);
-    for (const Screen s : {Screen::None, Screen::Offscreen, Screen::X}) {
+    // (on an X server also with a window manager, as a user has one)
+    for (const Screen s : {Screen::None, Screen::Offscreen, Screen::X, Screen::XManaged}) {
         SCOPED_TRACE(vekrun::name(s));
         if (!vekrun::available(s)) {
-            std::cout << "xvfb-run is not installed: the run on an X server is left out\n";
+            std::cout << vekrun::name(s) << ": xvfb-run or openbox is not installed, left out\n";
             continue;
         }
         const Outcome r = v.run(s, big);

@@ -10,7 +10,6 @@
 #include "toollib/quit.h"
 #include "vek/command/control/control.h"
 #include "vek/command/ext/ext.h"
-#include "vek/core/support/callbacks.h"
 #include "vek/core/debuginfo/lookup.h"
 #include "vek/core/debuginfo/texts.h"
 #include "vek/shell/amclink.h"
@@ -48,8 +47,6 @@ std::vector<std::string> DebuggerCommands::segmentlines() {
 }
 
 void DebuggerCommands::reloadsegments(const std::vector<size_t>& which) {
-    // (the extensions' threads wait for the whole segments)
-    StateRebuild rebuild;
     vek::reloadsegments(d_.s.loadenv, which);
     d_.s.target.exec.flushcache();
 }
