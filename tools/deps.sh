@@ -40,8 +40,7 @@ test    -                           cmd:csmith                                  
 test    -                           file:/usr/include/csmith/safe_math.h               libcsmith-dev
 test    Python3:Interpreter         cmd:python3                                        python3
 test    -                           file:/usr/lib/*/qt6/plugins/platforms/libqvnc.so   qt6-qpa-plugins
-test    -                           cmd:xvfb-run                                       xvfb
-test    -                           cmd:xauth                                          xauth
+test    -                           cmd:Xvfb                                           xvfb
 test    -                           cmd:openbox                                        openbox
 test    -                           cmd:xdotool                                        xdotool
 test    -                           cmd:xprop                                          x11-utils

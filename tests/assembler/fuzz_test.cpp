@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -155,6 +156,13 @@ int quietrun(std::vector<std::string> args) {
     return status;
 }
 
+// SIGPROF after that many seconds of the process's processor time (0: none).
+void cputimer(int seconds) {
+    struct itimerval t {};
+    t.it_value.tv_sec = seconds;
+    ::setitimer(ITIMER_PROF, &t, nullptr);
+}
+
 void timedout(int) {
     const char head[] = "\ncappc took too long on the source starting:\n";
     ssize_t ignored = ::write(realerr, head, sizeof head - 1);
@@ -194,7 +202,9 @@ TEST_F(AsmTest, MutatedSourcesEndCleanly) {
     limited.rlim_cur = std::min<rlim_t>(old.rlim_max, 64u << 20);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
     auto oldxfsz = ::signal(SIGXFSZ, SIG_IGN);
-    auto oldalrm = ::signal(SIGALRM, timedout);
+    // (the limit is the process's processor time, which a busy machine does
+    // not use up: cappc runs in this process)
+    auto oldprof = ::signal(SIGPROF, timedout);
 
     std::mt19937 rng(4242);
     auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
@@ -236,9 +246,9 @@ TEST_F(AsmTest, MutatedSourcesEndCleanly) {
         for (const char* o : optionsets[pick(std::size(optionsets))])
             if (o) args.push_back(o);
         args.push_back("t.s");
-        ::alarm(20);
+        cputimer(20);
         int status = quietrun(args);
-        ::alarm(0);
+        cputimer(0);
         ASSERT_TRUE(status == 0 || status == 1) << "status " << status << " for:\n" << src.substr(0, 2000);
         if (status == 0 && exists("t.o")) {
             objdump::DumpResult d = objdump::dump(readbytes("t.o"));
@@ -246,7 +256,7 @@ TEST_F(AsmTest, MutatedSourcesEndCleanly) {
         }
         std::remove("t.o");
     }
-    ::signal(SIGALRM, oldalrm);
+    ::signal(SIGPROF, oldprof);
     ::signal(SIGXFSZ, oldxfsz);
     ::setrlimit(RLIMIT_FSIZE, &old);
 }

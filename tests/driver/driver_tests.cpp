@@ -775,13 +775,20 @@ protected:
         int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) return -1;
+        // (the stand-in names itself in the file when it hangs; a program
+        // that ended before is a failure at once, whatever the machine's pace)
         child = 0;
-        for (int i = 0; i < 500 && child == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        int status = 0;
+        while (child == 0) {
             std::istringstream(readfile(root / "child")) >> child;
+            if (child != 0) break;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                ADD_FAILURE() << "ended before its pass hung:\n" << readfile(root / "stderr");
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         ::kill(pid, GetParam());
-        int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <thread>
 
 #include "harness.h"
 #include "platform/interrupt.h"
@@ -129,20 +128,24 @@ TEST(SourceLines, TabsReopeningAndTheLastLine) {
     EXPECT_EQ(v.d->readsrcline(nullptr, 0), nullptr);
 }
 
+// (Ctrl-C raises the flag from its signal handler, whenever it comes: here
+// it comes once the run has gone on a while (at its second look for a
+// stop), so that no machine's speed decides where it meets the run)
 TEST(Interrupt, CtrlCStopsAnEndlessRunAndTheNextLineRuns) {
     Vek v;
     platform::resetinterrupt();
-    // At the endless loop first: wherever the key press meets the run, on
-    // however slow a machine, it stops there.
+    // At the endless loop first: wherever the key press meets the run, it
+    // stops there.
     v.run("go main.c:17");
     ASSERT_EQ(v.where(), "main:17");
     v.host.out.clear();
-    std::thread press([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        platform::raiseinterrupt();
-    });
+    int pumps = 0;
+    v.host.atpump = [&] {
+        if (v.d->flags.running && ++pumps == 2) platform::raiseinterrupt();
+    };
     v.run("go\nregs");
-    press.join();
+    v.host.atpump = nullptr;
+    EXPECT_GE(pumps, 2);
     EXPECT_EQ(v.where(), "main:17");
     EXPECT_NE(v.host.out.find("pc:0000106"), std::string::npos);
     EXPECT_FALSE(platform::interrupted());
@@ -153,12 +156,12 @@ TEST(Interrupt, CtrlCStopsAnEndlessRunAndTheNextLineRuns) {
 TEST(Interrupt, CtrlCEndsAStatementLoop) {
     Vek v;
     platform::resetinterrupt();
-    std::thread press([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        platform::raiseinterrupt();
-    });
+    int pumps = 0;
+    v.host.atpump = [&] {
+        if (++pumps == 100) platform::raiseinterrupt();
+    };
     v.run("x /q .k = 0; while (.k < 50000000) x /q .k = .k + 1");
-    press.join();
+    v.host.atpump = nullptr;
     EXPECT_TRUE(platform::interrupted());
     platform::resetinterrupt();
     v.run("x .k < 50000000");

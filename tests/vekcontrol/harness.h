@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,7 +20,14 @@ namespace vektest {
 
 struct Capture : platform::WindowHost {
     std::string out, err;
+    // What the user does where a run or a loop lets the windows work (a
+    // key pressed while it goes on, say).
+    std::function<void()> atpump;
     void cmdappend(std::string_view text) override { out += text; }
+    bool pumpmsgs() override {
+        if (atpump) atpump();
+        return false;
+    }
     platform::BoxAnswer messagebox(const platform::BoxRequest& box) override {
         err += box.caption + ": " + box.text;
         if (err.back() != '\n') err += '\n';

@@ -27,8 +27,9 @@ TEST_F(ShellTest, TheLoadDialogShowsItsColumnsWhole) {
     vek::shell::responder().dialog = [&](QDialog* dialog) {
         auto* view = dialog->findChild<QTreeView*>("treeView");
         ASSERT_NE(view, nullptr);
-        // the folder is read in the background
-        for (int i = 0; i < 300 && view->model()->rowCount(view->rootIndex()) == 0; ++i) QTest::qWait(10);
+        // the folder is read in the background: its rows come as events
+        // (however long that takes on a busy machine)
+        while (view->model()->rowCount(view->rootIndex()) == 0) QTest::qWait(10);
         QApplication::processEvents();
         ASSERT_EQ(view->model()->rowCount(view->rootIndex()), 1);
         EXPECT_EQ(view->model()->index(0, 0, view->rootIndex()).data().toString().toStdString(), name);

@@ -107,6 +107,21 @@ TEST(VekProgram, AQuitFromAnEventBodyEndsVekAsATypedQuitDoes) {
     }
 }
 
+// A box that would wait for a person in a test run (VEK_TEST_NOWAIT, which
+// the test programs set): its text on standard error at once, the run goes
+// on, and vek ends with status 3. Here the box of a settings file that
+// cannot be written (a folder in its place).
+TEST(VekProgram, ABoxInATestRunIsAnsweredAtOnceWithItsTextAndFailsTheRun) {
+    qvtest::Scratch dir("vekprogram");
+    std::filesystem::create_directories(dir.dir() / "vek" / "VEKSPPC.INI");
+    dir.write("q.in", "quit\n");
+    Outcome r = runvek(dir, "QT_QPA_PLATFORM=offscreen VEK_TEST_NOWAIT=1", "-b -i q.in", "");
+    EXPECT_EQ(r.status, 3) << r.out << r.err;
+    EXPECT_NE(r.err.find("vek: a box waits for a person in a test: Error: Cannot write the settings file"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST(VekProgram, WithoutADisplayOrWithMinusCItRunsInBatchMode) {
     qvtest::Scratch dir("vekprogram");
     std::string program = assemble(dir);

@@ -17,8 +17,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 B=$(cd "$1" && pwd); s=$2; keep=$(mkdir -p "$3" && cd "$3" && pwd)
 : "${CSMITH_INCLUDE:=/usr/include/csmith}"
 : "${SIM_MILLIONS:=400000}"       # instructions, in millions
-: "${SIM_SECONDS:=1800}"          # processor time of one simulator run (twice that wall time)
-: "${REF_SECONDS:=10}"            # processor time of the reference run (three times that wall time)
+: "${SIM_SECONDS:=1800}"          # processor time of one simulator run
+: "${REF_SECONDS:=10}"            # processor time of the reference run
 : "${CPU_SECONDS:=120}"           # processor time of one pass
 : "${MEM_KB:=4000000}"            # address space of one pass or run
 # Each of our programs runs under a processor-time limit, and each pass,
@@ -28,8 +28,9 @@ B=$(cd "$1" && pwd); s=$2; keep=$(mkdir -p "$3" && cd "$3" && pwd)
 # space at start, so it has only the time limit; that one is long, since a
 # valid program may loop billions of times where the reference compiler
 # has folded the loop away (some 300,000 million instructions, minutes).
-# The reference, too, is measured by processor time, so that which
-# numbers are compared does not depend on how loaded the machine is.
+# The reference, too, is measured by processor time alone (no wall-time
+# limit), so that which numbers are compared does not depend on how loaded
+# the machine is.
 passlimits="ulimit -t $CPU_SECONDS"
 nm -D "$B/cgppc" 2>/dev/null | grep -q __asan_init || passlimits="$passlimits; ulimit -v $MEM_KB"
 limits="ulimit -t $SIM_SECONDS"  # (a run past it may end by SIGXCPU or by SIGKILL)
@@ -73,7 +74,7 @@ if ! { $ref -Dmain=csmain -c -o prog.ref.o prog.c && $ref -c -o harness.o harnes
        powerpc-linux-gnu-gcc -static -o ref prog.ref.o harness.o; } >ref.err 2>&1; then
   echo "$s skip reference-build"; rm -rf "$d"; exit 0
 fi
-want=$(ulimit -t "$REF_SECONDS"; exec timeout $((REF_SECONDS * 3)) qemu-ppc ./ref 2>/dev/null)
+want=$(ulimit -t "$REF_SECONDS"; exec qemu-ppc ./ref 2>/dev/null)
 if [ $? -ne 0 ] || [ -z "$want" ]; then echo "$s skip reference-run"; rm -rf "$d"; exit 0; fi
 line="$s"; bad=0
 for o in $builds; do
@@ -82,11 +83,11 @@ for o in $builds; do
   if ! (eval "$passlimits"; exec "$B/qvbuild" $flag $extra $inc -dRANDPROG_SIM -o $o.o $o/prog.c) >$o.err 2>&1; then
     r=build
   else
-    (eval "$limits"; exec timeout $((SIM_SECONDS * 2)) "$B/vekrun" -m "$SIM_MILLIONS" -p checksum $o.o) >$o.out 2>&1
+    (eval "$limits"; exec "$B/vekrun" -m "$SIM_MILLIONS" -p checksum $o.o) >$o.out 2>&1
     st=$?
     got=$(sed -n 's/^checksum = \(-\{0,1\}[0-9]*\)$/\1/p' $o.out | head -1)
     [ -n "$got" ] && got=$(printf '%08X' $((got & 0xFFFFFFFF)))
-    if [ $st -eq 124 ] || [ $st -eq 152 ] || [ $st -eq 137 ] || grep -q '^stop: \(count reached\|.*limit\)' $o.out; then r=timeout
+    if [ $st -eq 152 ] || [ $st -eq 137 ] || grep -q '^stop: \(count reached\|.*limit\)' $o.out; then r=timeout
     elif [ $st -ne 0 ] || [ -z "$got" ]; then r=run
     elif [ "$got" = "$want" ]; then r=ok
     else r=wrong; echo "want $want got $got" >> $o.err; fi
@@ -103,7 +104,7 @@ done
 if [ $bad = 1 ] && [ "${CSMITH_FLOAT:-0}" = 1 ] && ! echo "$line" | grep -qE '=(build|run|timeout)'; then
   if $ref -fsanitize=float-cast-overflow -fsanitize-undefined-trap-on-error -Dmain=csmain -c -o prog.chk.o prog.c \
        >/dev/null 2>&1 && powerpc-linux-gnu-gcc -static -o chk prog.chk.o harness.o >/dev/null 2>&1; then
-    { (ulimit -t "$REF_SECONDS"; exec timeout $((REF_SECONDS * 3)) qemu-ppc ./chk) >/dev/null; } 2>/dev/null
+    { (ulimit -t "$REF_SECONDS"; exec qemu-ppc ./chk) >/dev/null; } 2>/dev/null
     # (status 133: ended by SIGTRAP)
     if [ $? -eq 133 ]; then echo "$s skip undefined-conversion"; rm -rf "$d"; exit 0; fi
   fi

@@ -283,13 +283,11 @@ class Vek:
         if self.v is None:
             self.v = compare.Vek(os.path.join(self.build.bin, "vek"), "prog.o", self.build.folder, seconds=60)
         v, self.v = self.v, None
-        v.closed = True
         text = "".join(c + "\n" for c in cmds) + 'mess "@@after\\n"\n'
-        try:
-            out, _ = v.p.communicate(text, timeout=120)
-        except subprocess.TimeoutExpired:
-            v.p.kill()
-            out, _ = v.p.communicate()
+        # (one that does not end meets the session's watchdog)
+        v.start()
+        out, _ = v.p.communicate(text)
+        v.closed = True
         lines = out.split("\n")
         return lines, "@@after" not in lines and v.p.returncode == 0
 

@@ -368,23 +368,45 @@ UNINITIALIZED = r"^(\w+\s+)+\**\s*\w+(\s*\[[^]]*\])*(\s*,\s*\**\s*\w+(\s*\[[^]]*
 
 # ---- vek
 
+def cputime(pid):
+    """The processor seconds the process has used so far (None when it is
+    gone or the system does not say)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except (OSError, IndexError, ValueError):
+        return None
+
+
 class Vek:
     def __init__(self, binary, obj, cwd, seconds=300):
         self.p = subprocess.Popen([binary, "-c", obj], cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                   stderr=subprocess.STDOUT, text=True, bufsize=1)
         self.n = 0
-        self.seconds = seconds  # for one batch of commands: a step that never ends ends vek
+        # for one batch of commands: a step that never ends ends vek once it
+        # has used that much processor time (a loaded machine, which gives
+        # vek less of it, decides nothing), or ten times that of the wall
+        # clock while it waits on something else
+        self.seconds = seconds
         # one watchdog for the whole session (a timer for each batch costs
         # more than the batch)
         self.deadline, self.closed, self.killed = None, False, False
         self.last = collections.deque(maxlen=30)  # what vek printed last, for a session that ends early
         threading.Thread(target=self.watch, daemon=True).start()
 
+    def start(self):
+        """The watchdog's limits from now: (wall clock, processor time)."""
+        self.deadline = (time.monotonic() + 10 * self.seconds, (cputime(self.p.pid) or 0.0) + self.seconds)
+
     def watch(self):
         while not self.closed:
             time.sleep(1)
             deadline = self.deadline
-            if deadline is not None and time.monotonic() > deadline:
+            if deadline is None:
+                continue
+            used = cputime(self.p.pid)
+            if time.monotonic() > deadline[0] or (used is not None and used > deadline[1]):
                 self.killed = True
                 self.p.kill()
                 return
@@ -400,7 +422,8 @@ class Vek:
             status = None
         except (OSError, ValueError):
             pass
-        why = ("killed by the watchdog after %d s without an answer" % self.seconds if self.killed else
+        why = ("killed by the watchdog after %d s of processor time without an answer" % self.seconds
+               if self.killed else
                "still running" if status is None else
                "killed by signal %d" % -status if status < 0 else "exit status %d" % status)
         last = "\n".join(line for line in self.last if line and not re.match(r"@@\d+\.\d+$", line))
@@ -410,7 +433,7 @@ class Vek:
         """The output of the commands, each command's apart."""
         self.n += 1
         text = "".join('%s\nmess "@@%d.%d\\n"\n' % (c, self.n, i) for i, c in enumerate(commands))
-        self.deadline = time.monotonic() + self.seconds
+        self.start()
         # written while the answers are read: a batch larger than the pipe
         # would otherwise fill it while vek fills the other one
         writer = threading.Thread(target=self.write, args=(text,), daemon=True)

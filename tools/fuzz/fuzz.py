@@ -29,7 +29,9 @@ program on it and sorts the outcome:
 
 A run still going at the time limit gets an interrupt first, as a user would
 stop a loop the language lets one write; one that then ends is counted as
-ended by an interrupt, not as a finding.
+ended by an interrupt, not as a finding. The limits are of the run's own
+processor time, so that how loaded the machine is decides nothing (a run
+that waits on something else meets ten times the limit on the wall clock).
 
 Every run happens in a private folder made for the campaign: it is the
 current directory, HOME, TMPDIR and the settings folder, and each file a
@@ -80,7 +82,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 SAMPLES = os.path.join(HERE, "samples")
 
 FILE_LIMIT = 32 << 20      # bytes per written file
-RUN_SECONDS = 10           # wall time of one run before the interrupt
+RUN_SECONDS = 10           # processor time of one run before the interrupt
 CPU_SECONDS = 30           # processor time of one run (SIGXCPU: a hang)
 MEMORY_LIMIT = 1536 << 20  # peak resident bytes of one run (sanitizer build)
 VEK_MEMORY = "256"         # vek's bound on touched target memory (MiB)
@@ -489,18 +491,35 @@ def settle(group):
         time.sleep(0.01)
 
 
+def cputime(pid):
+    """The processor seconds the process has used so far (None when it is
+    gone or the system does not say)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except (OSError, IndexError, ValueError):
+        return None
+
+
 def reap(p, seconds):
-    """Waits for p at most seconds (None: for ever); its peak resident size
-    in bytes once it ended (its status in p.returncode), None while it runs."""
-    end = None if seconds is None else time.monotonic() + seconds
+    """Waits for p until it has used seconds more of processor time (None:
+    for ever), so that a loaded machine, which gives it less of the
+    processor, decides nothing; one that waits on something else ends the
+    wait after ten times that on the wall clock. Its peak resident size in
+    bytes once it ended (its status in p.returncode), None while it runs."""
+    start = cputime(p.pid) or 0.0
+    end = None if seconds is None else time.monotonic() + 10 * seconds
     pause = 0.001
     while True:
         pid, status, usage = os.wait4(p.pid, 0 if end is None else os.WNOHANG)
         if pid == p.pid:
             p.returncode = os.waitstatus_to_exitcode(status)
             return usage.ru_maxrss * 1024
-        if end is not None and time.monotonic() >= end:
-            return None
+        if end is not None:
+            used = cputime(p.pid)
+            if (used is not None and used - start >= seconds) or time.monotonic() >= end:
+                return None
         time.sleep(pause)
         pause = min(pause * 2, 0.05)
 

@@ -135,7 +135,7 @@ bool askgofrom(MainWindow& frame, std::string& start) {
     ok->setDefault(true);
     grid->addWidget(ok, 1, 1, Qt::AlignRight);
     QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    if (responder().dialog) answerlater(dialog);
+    answerlater(dialog);
     if (dialog.exec() != QDialog::Accepted) return false;
     start = field->text().trimmed().toStdString();
     return true;
@@ -166,7 +166,7 @@ void reloadsegs(MainWindow& frame) {
     QObject::connect(all, &QPushButton::clicked, list, &QListWidget::selectAll);
     QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    if (responder().dialog) answerlater(dialog);
+    answerlater(dialog);
     if (dialog.exec() != QDialog::Accepted) return;
     std::vector<size_t> which;
     for (int i = 0; i < list->count(); ++i)

@@ -24,6 +24,7 @@
 #include <QStyleOption>
 #include <QWindow>
 
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -146,9 +147,31 @@ Responder& responder() {
     return r;
 }
 
+bool nowaittest() {
+    const char* v = std::getenv("VEK_TEST_NOWAIT");
+    return v && *v && !responder().box && !responder().dialog;
+}
+
+int& unanswered() {
+    static int n = 0;
+    return n;
+}
+
 void answerlater(QDialog& dialog) {
-    if (responder().dialog)
+    if (responder().dialog) {
         QMetaObject::invokeMethod(&dialog, [&dialog] { responder().dialog(&dialog); }, Qt::QueuedConnection);
+    } else if (nowaittest()) {
+        QMetaObject::invokeMethod(
+            &dialog,
+            [&dialog] {
+                if (!dialog.isModal()) return;   // (one shown beside the windows waits for nobody)
+                std::fprintf(stderr, "vek: a dialog waits for a person in a test: %s\n",
+                             dialog.windowTitle().toLocal8Bit().constData());
+                ++unanswered();
+                dialog.reject();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void placeatclick(QWidget* dialog, QPoint at) { dialog->move(at + QPoint(0, 18)); }

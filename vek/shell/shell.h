@@ -213,6 +213,15 @@ struct Responder {
 Responder& responder();
 // Lets the responder answer a dialog once its own event loop runs.
 void answerlater(QDialog& dialog);
+// Tests that run the program with its windows set VEK_TEST_NOWAIT=1 in its
+// environment: a box or dialog that no responder answers, which would wait
+// for a person, then prints its caption and text on standard error, is
+// answered at once as closed (a box as the headless host answers it), and
+// the program ends with status 3. Users never set it: for them every box
+// shows and waits as ever. Whether a box or dialog is so answered now, and
+// how many were:
+bool nowaittest();
+int& unanswered();
 // The width a window needs to show its whole title under a window manager
 // (the title, an icon and the title bar's buttons); every dialog opens at
 // least so wide.

@@ -167,6 +167,8 @@ int shellmain(StartState& st) {
         }
     }
     if (status == 0) status = exitstatus(st);
+    // (a box that would have waited for a person in a test: see shell.h)
+    if (shell::unanswered() > 0) status = 3;
     st.debugger.reset();
     platform::setwindowhost(nullptr);
     return status;

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cstdio>
 
 #include "vek/core/support/messages.h"
 #include "vek/core/support/output.h"
@@ -714,6 +715,13 @@ void takesnotyping(QDialog& box) {
 
 platform::BoxAnswer MainWindow::messagebox(const platform::BoxRequest& box) {
     if (responder().box) return responder().box(box);
+    if (nowaittest()) {
+        // (in a test: its text on standard error, answered as the headless
+        // host answers it)
+        std::fputs("vek: a box waits for a person in a test: ", stderr);
+        ++unanswered();
+        return platform::WindowHost::messagebox(box);
+    }
     QWidget* owner = box.owner ? static_cast<QWidget*>(box.owner) : this;
     if (box.buttons == platform::BoxButtons::OkMore || box.icon == platform::BoxIcon::None) {
         MultMessBox dialog(owner, config.palette, box.icon != platform::BoxIcon::None,
