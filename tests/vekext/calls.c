@@ -674,9 +674,14 @@ static void r_GetCycleCount(char* a) {
 static void r_GetStopFlag(char* a) { num(a, GetStopFlag()); }
 static void r_SetStopFlag(char* a) { num(a, SetStopFlag(0)); }
 static void r_IsTargetRunning(char* a) { num(a, IsTargetRunning()); }
+/* (the run it starts goes on until its answer is read: one that reached the
+ * loop and stopped by then would read as none started) */
+static int runheld;
 static void r_StartTargetCode(char* a) {
+    __atomic_store_n(&runheld, 1, __ATOMIC_SEQ_CST);
     StartTargetCode();
     num(a, IsTargetRunning());
+    __atomic_store_n(&runheld, 0, __ATOMIC_SEQ_CST);
 }
 static void r_StopExecution(char* a) {
     StopExecution();
@@ -776,7 +781,7 @@ static int loadbegan;     /* the load of a "load" row has begun */
 /* (where the program runs) A run that reaches the loop stops there. */
 static void atloop(uint32_t cycles) {
     (void)cycles;
-    if (loopaddr && ReadPC() == loopaddr) SetStopFlag(1);
+    if (loopaddr && !__atomic_load_n(&runheld, __ATOMIC_SEQ_CST) && ReadPC() == loopaddr) SetStopFlag(1);
 }
 
 /* (on vek's thread) Around every load. */
