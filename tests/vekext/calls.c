@@ -746,6 +746,18 @@ static void say(const char* when, const char* name, const char* answer) {
     fflush(stdout);
 }
 
+static void pause1ms(void);
+
+/* (while a run goes on) vek's thread is back from every callback a row gave
+ * it: a call of this thread while it is in extension code runs here, the
+ * screen set aside (a window it opens comes later: null), so the next row
+ * waits until the run has gone on by a cycle after the row, which it does
+ * only once back. The callbacks a row registers it takes away again. */
+static void runresumed(void) {
+    const uint32_t then = GetCycleCount();
+    while (IsTargetRunning() && GetCycleCount() == then) pause1ms();
+}
+
 static void callrow(const char* when, int i, int carriedout) {
     char answer[256];
     const int box = (rows[i].flags & BOX) && strcmp(when, "quit") != 0;
@@ -756,6 +768,7 @@ static void callrow(const char* when, int i, int carriedout) {
     answer[0] = 0;
     rows[i].row(answer);
     say(when, rows[i].name, answer);
+    if (strcmp(when, "run") == 0) runresumed();
 }
 
 /* carriedout: where the calls are carried out as on vek's thread (not
