@@ -321,16 +321,14 @@ void backfromextension(int token) {
     Queue& q = queue();
     if (token < 0) return;
     std::unique_lock<std::mutex> lock(q.m);
-    // The debugger's thread is back from the moment it returns: a call that
-    // comes while it waits for the one running is queued for it, never run
-    // on its caller's thread with the screen set aside.
-    if (token == 0) --q.outside;
     q.done.wait(lock, [&] { return !q.busy; });
     if (token > 0) {
         q.busy = true;
         holding = token;
         lock.unlock();
         if (std::this_thread::get_id() != q.owner) setaside();
+    } else {
+        --q.outside;
     }
 }
 
