@@ -6,10 +6,12 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -523,6 +525,93 @@ TEST(Exports, OtherThreadsWakeTheDebuggerAndAreLetGoWhileExtensionsClose) {
     EXPECT_EQ(v.d->flags.stop, 0);
     EXPECT_EQ(wakes, 3);
     vek::setexportwaker(nullptr);
+    vek::resetexports();
+}
+
+// A command not carried out answers 0 with the reason in its buffer: one
+// that waits when an extension starts to close, one asked for while it
+// closes, and every one from quit on (on vek's own thread too: the quit
+// ended the command lines); the calls of other threads are then let go
+// unserved, the run flags left alone.
+TEST(Exports, ACommandNotCarriedOutAnswersZeroAndWhy) {
+    ExtVek v;
+    static std::mutex m;
+    static std::condition_variable woken;
+    static int wakes = 0;
+    wakes = 0;
+    vek::setexportwaker([] {
+        std::lock_guard<std::mutex> lock(m);
+        ++wakes;
+        woken.notify_all();
+    });
+    // (a call of another thread has been queued)
+    auto queued = [](int n) {
+        std::unique_lock<std::mutex> lock(m);
+        woken.wait(lock, [n] { return wakes >= n; });
+    };
+    struct Answer {
+        int result = -1;
+        std::string text;
+    };
+    auto exec = [] {
+        char buffer[64] = "untouched";
+        Answer a;
+        a.result = ExecVekCommand("eval 6*7", buffer, sizeof buffer);
+        a.text = buffer;
+        return a;
+    };
+    Answer a;
+    std::thread waiting([&] { a = exec(); });
+    queued(1);
+    vek::shutexports(true);
+    waiting.join();
+    EXPECT_EQ(a.result, 0);
+    EXPECT_EQ(a.text, "eval 6*7: not run, an extension closes\n");
+    std::thread during([&] { a = exec(); });
+    during.join();
+    EXPECT_EQ(a.result, 0);
+    EXPECT_EQ(a.text, "eval 6*7: not run, an extension closes\n");
+    vek::shutexports(false);
+
+    v.run("quit");
+    ASSERT_TRUE(v.d->quitting);
+    a = exec();
+    EXPECT_EQ(a.result, 0);
+    EXPECT_EQ(a.text, "eval 6*7: not run, vek ends\n");
+    std::thread after([&] { a = exec(); });
+    queued(2);
+    EXPECT_EQ(vek::pumpexports(), 0);  // let go, not run
+    after.join();
+    EXPECT_EQ(a.result, 0);
+    EXPECT_EQ(a.text, "eval 6*7: not run, vek ends\n");
+    // from then on at once (a call queued is served, and fails the test),
+    // the flags not touched
+    v.d->flags.stop = 0;
+    static bool ended = false;
+    ended = false;
+    std::thread later([&] {
+        a = exec();
+        StopExecution();
+        a.result += 10 * GetSectionCount() + 100 * IsTargetRunning();
+        std::lock_guard<std::mutex> lock(m);
+        ended = true;
+        woken.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        woken.wait(lock, [] { return ended || wakes > 2; });
+    }
+    if (!ended) {
+        ADD_FAILURE() << "a call queued after quit";
+        while (!ended) vek::pumpexports();
+    }
+    later.join();
+    EXPECT_EQ(a.result, 0);
+    EXPECT_EQ(a.text, "eval 6*7: not run, vek ends\n");
+    EXPECT_EQ(v.d->flags.stop, 0);
+    EXPECT_EQ(wakes, 2);
+    vek::setexportwaker(nullptr);
+    v.d->quitting = false;
     vek::resetexports();
 }
 

@@ -5,77 +5,25 @@
 // thread that calls it.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
+#include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <iostream>
 #include <string>
-#include <vector>
 
-#include "scratch.h"
+#include "vekrun.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using vekrun::has;
+using vekrun::Outcome;
+using vekrun::Screen;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-};
-
-struct ThreadsVek {
-    scratch::Dir dir{"vekthreads"};
-    std::string program;
-
-    // The extension on the extension path, the loop program assembled.
-    explicit ThreadsVek(const std::string& variant) {
-        fs::create_directories(dir.path() / "ext");
-        fs::copy_file(std::string(SAMPLES) + variant + ".so", dir.path() / "ext" / (variant + ".so"));
-        fs::create_directories(dir.path() / "vek");
-        std::ofstream(dir.path() / "vek" / "VEKSPPC.INI") << "[Options]\r\nExtenPath=" << dir.file("ext") << "\r\n";
-        program = dir.file("loop.o");
-        const std::string cmd = std::string(CAPPC_PATH) + " -a -o " + program + " " + LOOP_SOURCE + " >/dev/null";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
-    }
-
-    // Runs vek with the windows (offscreen) or with -c, the input given,
-    // its standard input held open until it ends (so that a batch vek
-    // meets no end of input meanwhile). The timeout only guards the test
-    // run against a vek that never ends.
-    Outcome run(bool windows, const std::string& args, const std::string& input = "") {
-        const std::string env = windows ? "env QT_QPA_PLATFORM=offscreen" : "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
-        const std::string cmd = "cd " + dir.path().string() + " && exec timeout 300 " + env + " XDG_CONFIG_HOME=" +
-                                dir.path().string() + " XDG_RUNTIME_DIR=" + dir.path().string() + " " + VEK_PATH +
-                                (windows ? " -b " : " -c -b ") + args + " >out.txt 2>&1";
-        Outcome r;
-        int in[2];
-        if (pipe(in) != 0) return r;
-        const pid_t child = fork();
-        if (child == 0) {
-            dup2(in[0], 0);
-            close(in[0]);
-            close(in[1]);
-            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        if (!input.empty() && write(in[1], input.data(), input.size()) != ssize_t(input.size())) r.out = "short write\n";
-        int raw = 0;
-        if (child > 0) waitpid(child, &raw, 0);
-        close(in[1]);
-        r.status = child > 0 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        std::ifstream f(dir.file("out.txt"));
-        std::stringstream s;
-        s << f.rdbuf();
-        r.out += s.str();
-        return r;
+struct ThreadsVek : vekrun::Vek {
+    explicit ThreadsVek(const std::string& variant) : vekrun::Vek(variant) {}
+    vekrun::Outcome run(bool windows, const std::string& args, const std::string& input = "") {
+        return vekrun::Vek::run(windows ? Screen::Offscreen : Screen::None, args, input);
     }
 };
-
-bool has(const std::string& out, const std::string& line) { return out.find(line + "\n") != std::string::npos; }
 
 TEST(ExtensionThreads, EveryKindOfCallIsAnsweredIdleAndWhileARunGoesOn) {
     ThreadsVek v("threads");
@@ -131,6 +79,53 @@ TEST(ExtensionThreads, AWaitForAWorkerThatCallsVekEnds) {
         for (const char* line : {"threads init joined 1", "threads join joined 1", "threads status 1 joined 1",
                                  "threads status 0 joined 1", "threads answers enough", "threads closed joined"})
             EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
+    }
+}
+
+// A run that an extension's thread starts as a load begins (loadrun.c)
+// starts on the whole program, at its entry point, with windows (offscreen
+// and on an X server) and without: the calls of other threads wait while a
+// load builds vek's state, however often the load lets the windows work
+// (its progress). Had the run begun on what half a load left (pc 0),
+// loadrun.c would have ended vek at once (status 4) with a line that says
+// so, where the "illegal instruction" box that follows would wait for a
+// person.
+TEST(ExtensionThreads, ARunStartedAsALoadBeginsStartsAtTheEntryPoint) {
+    vekrun::Vek v("loadrun");
+    // a large program: 400 small functions (LOADRUN_FUNCTIONS: bench/vek/extcalls)
+    // and a main that loops
+    {
+        const char* many = std::getenv("LOADRUN_FUNCTIONS");
+        const int functions = many && std::atoi(many) > 0 ? std::atoi(many) : 400;
+        std::ofstream c(v.dir.file("big.c"));
+        for (int i = 0; i < functions; ++i) c << "int f" << i << "(int a) { return a + " << i << "; }\n";
+        c << "int main(void)\n{\n    int s = 0;\n    for (;;) s = f1(s);\n    return s;\n}\n";
+    }
+    const std::string big = v.dir.file("big.o");
+    const std::string build = std::string(QVBUILD_PATH) + " +debug -o " + big + " " + v.dir.file("big.c") + " >" +
+                              v.dir.file("build.txt") + " 2>&1";
+    ASSERT_EQ(std::system(build.c_str()), 0);
+    // (on an X server also with a window manager, as a user has one)
+    for (const Screen s : {Screen::None, Screen::Offscreen, Screen::X, Screen::XManaged}) {
+        SCOPED_TRACE(vekrun::name(s));
+        if (!vekrun::available(s)) {
+            std::cout << vekrun::name(s) << ": xvfb-run or openbox is not installed, left out\n";
+            continue;
+        }
+        const Outcome r = v.run(s, big);
+        EXPECT_EQ(r.status, 0) << r.out;
+        const std::string started = "loadrun started at ";
+        const size_t at = r.out.find(started + "0x");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        const size_t from = at + started.size();
+        const std::string pc = r.out.substr(from, r.out.find('\n', from) - from);
+        EXPECT_TRUE(has(r.out, "loadrun entry " + pc)) << r.out;
+        for (const char* line : {"loadrun stopped yes", "loadrun quit returned", "loadrun closed joined"})
+            EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
+        if (s != Screen::None) {
+            const auto lines = vekrun::foreign(r.out, {"loadrun "});
+            EXPECT_TRUE(lines.empty()) << lines.front();
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <fstream>
 
+#include "framevek.h"
 #include "fxobject.h"
 #include "platform/dll.h"
 #include "scratch.h"
@@ -34,32 +35,12 @@
 
 namespace {
 
-struct Recorder : vek::shell::CommandHost {
-    std::vector<std::string> lines;
-    void docmd(const std::string& line) override { lines.push_back(line); }
-};
-
 TEST(FrameExports, ReachTheFrameWhileBound) {
-    scratch::Dir dir("vekextframe");
-    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-    vek::resetoutput();
-    vek::shell::responder() = {};
-    vek::shell::responder().box = [](const platform::BoxRequest&) { return platform::BoxAnswer::Ok; };
-    auto s = vek::freshsession();
-    auto d = std::make_unique<vek::Debugger>(*s);
-    vek::resetextensions(d.get());
-    vek::resetexports();
-    const std::string obj = dir.file("fx.o");
-    fixture::writefile(obj, fx::object());
-    d->quiet = true;
-    d->docmd(("load " + obj).c_str(), 1);
+    framevek::FrameVek v("vekextframe", [](const platform::BoxRequest&) { return platform::BoxAnswer::Ok; });
+    auto& d = v.d;
+    const scratch::Dir& dir = v.dir;
     {
-        Recorder recorder;
-        vek::shell::Shell screen(&recorder);
-        vek::shell::MainWindow& frame = screen.frame();
-        frame.show();
-        frame.startup();
-        vek::shell::bindexports(frame);
+        vek::shell::MainWindow& frame = v.frame();
         EXPECT_EQ(GetVekMainWindow(), static_cast<QMainWindow*>(&frame));
         EXPECT_EQ(vek::extensions().mainwindow, GetVekMainWindow());
         EXPECT_EQ(GetVekMDIWindow(), frame.mdi());
@@ -234,11 +215,6 @@ TEST(FrameExports, ReachTheFrameWhileBound) {
         EXPECT_EQ(vek::extensions().mainwindow, nullptr);
         EXPECT_EQ(MDIUpdate(), 0);
     }
-    vek::resetextensions(nullptr);
-    d.reset();
-    s.reset();
-    vek::shell::responder() = {};
-    platform::setwindowhost(nullptr);
 }
 
 }  // namespace

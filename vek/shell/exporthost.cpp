@@ -117,6 +117,9 @@ void bindexports(MainWindow& frame) {
         }
     };
     h.viewwindow = [](int id) -> void* { return id == 300 ? bound->cmdhost() : nullptr; };
+    h.iswindow = [](void* window) { return !window || hostof(window) != nullptr; };
+    h.ismenu = [](void* menu) { return qobject_cast<QMenu*>(ourwidget(menu)) != nullptr; };
+    h.keybound = [](int key) { return bound->keys.binding(key - 112, false, false) != 0; };
     h.loadprogram = [](const char* path) { bound->dispatch(102, QString::fromStdString(path)); };
     h.showinterrupts = [] { return showinterrupts(bound, interruptlines(extensions().d->s.target.interrupts)); };
     // A content window goes with its host; tiled windows tile again.

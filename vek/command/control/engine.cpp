@@ -1130,12 +1130,14 @@ Cursor Debugger::runloop(Cursor text, int user) {
     // running: nothing runs
     if (!internalevent(*this, text, idle)) return "";
     notelimit(from, text, idle || mode.stepsleft != before);
-    if (idle) setrunstate(1);
+    // A stop asked for before the run is marked running is spent; one asked
+    // for from then on (by a status callback, or a thread of an extension
+    // that sees the run begin) ends it.
     flags.stop = 0;
+    if (idle) setrunstate(1);
     if (mode.stepping)
         if (CallFrame* f = innermost(); f && funcstate(f->func) == 0) setfuncstate(f->func, 2);
     if (++mode.level > 1) return text;  // a body's go or step: the outer run goes on
-    flags.stop = 0;
     s.stop = 0;
     runstop = false;
     illegal = false;

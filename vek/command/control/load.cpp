@@ -50,6 +50,8 @@ bool Debugger::loadcommand(const std::string& name, const char* entry, bool symb
         puterror({"load: not while the target runs\n"});
         return false;
     }
+    // (the extensions' threads wait for the whole program)
+    StateRebuild rebuild;
     std::string why;
     if (std::FILE* f = platform::openregular(name, &why))
         std::fclose(f);

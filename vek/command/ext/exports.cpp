@@ -4,7 +4,9 @@
 // for, while that thread runs vek's own code; while it is inside extension
 // code (which may wait for that very thread) the state lock is free, and the
 // call runs on its own thread under the lock, which the debugger's thread
-// takes back when the extension returns.
+// takes back when the extension returns. Such a call leaves the windows to
+// the debugger's thread: what it does to them is done there once that thread
+// is back (see Aside).
 #include "vek/command/ext/exports.h"
 #include "vek/command/ext/exportutil.h"
 
@@ -15,9 +17,11 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/dll.h"
 #include "platform/profile.h"
+#include "platform/window.h"
 #include "vek/command/control/srcpath.h"
 #include "vek/command/expr/expr.h"
 #include "vek/command/ext/ext.h"
@@ -34,6 +38,10 @@ namespace {
 
 ExportState* xstate = nullptr;
 
+// Why a call of another thread was not carried out.
+constexpr const char* kClosing = "an extension closes";
+constexpr const char* kEnding = "vek ends";
+
 // The calls of other threads, waiting for the debugger's thread. Its lock
 // also keeps the run flags for other threads until the program's end.
 struct Queue {
@@ -43,7 +51,7 @@ struct Queue {
     struct Job {
         std::function<void()> fn;
         bool finished = false;
-        bool dropped = false;     // not run: the extensions close
+        const char* dropped = nullptr;  // not run, and why (see kClosing)
         bool taken = false;       // out of the queue, being run
         bool wait = true;
     };
@@ -51,6 +59,8 @@ struct Queue {
     std::atomic<size_t> pending{0};   // jobs.size(), for a look without the lock
     int shut = 0;                     // shutexports nesting
     bool ended = false;               // endexports: for good
+    bool quitting = false;            // vek's end was asked for (quit)
+    int rebuilding = 0;               // a load builds the state anew (StateRebuild)
     int outside = 0;                  // the debugger's thread is in extension code
     bool busy = false;                // meanwhile a thread holds vek's state
     void (*wake)() = nullptr;
@@ -62,6 +72,8 @@ struct Queue {
         ++pending;
         if (wake) wake();
     }
+    // Why calls of other threads are turned away now, or null.
+    const char* refusal() const { return shut ? kClosing : ended || quitting ? kEnding : nullptr; }
 };
 // (never destroyed: a thread may still wait on it while the program ends)
 Queue& queue() {
@@ -72,9 +84,194 @@ Queue& queue() {
 // How deep this thread holds the state (Queue::busy) while the debugger's
 // thread is in extension code.
 thread_local int holding = 0;
+// Why this thread's last call was not carried out (rundebugger false).
+thread_local const char* refused = nullptr;
+
+Debugger& dbg() { return extdebugger(); }
+ExportHost& host() { return exportstate().host; }
+
+void queueonly(const std::function<void()>& fn) {
+    Queue& q = queue();
+    auto job = std::make_shared<Queue::Job>();
+    job->fn = fn;
+    job->wait = false;
+    std::lock_guard<std::mutex> lock(q.m);
+    if (q.ended) return;
+    q.push(job);
+}
+
+// ---- the windows of a call that another thread carries out itself
+//
+// Only the debugger's thread works on the windows. While another thread
+// holds vek's state (vek's thread is in extension code, which may wait for
+// that thread), the window program's screen is set aside: the window host
+// and the windows' hooks give way to stand-ins that collect what the call
+// would do to the screen, and that is handed to vek's thread as one job of
+// the queue, done once it is back out of the extension. Without a screen
+// (vek -c) nothing is set aside: output goes where it always goes.
+
+// What the thread away from the screen would have done to it, in order.
+thread_local std::vector<std::function<void()>>* screenwork = nullptr;
+thread_local bool refreshdue = false;
+
+void later(std::function<void()> fn) {
+    if (screenwork) screenwork->push_back(std::move(fn));
+}
+
+// The window host while the screen is set aside: it asks the real one
+// what it knows and leaves every change to vek's thread.
+class AsideHost : public platform::WindowHost {
+public:
+    platform::WindowHost* real = nullptr;
+    platform::BoxAnswer messagebox(const platform::BoxRequest& box) override {
+        // shown once vek's thread is back; the call goes on with the safe answer
+        later([box] { platform::windowhost().messagebox(box); });
+        switch (box.buttons) {
+        case platform::BoxButtons::Ok: return platform::BoxAnswer::Ok;
+        case platform::BoxButtons::YesNo: return platform::BoxAnswer::No;
+        case platform::BoxButtons::OkMore: return platform::BoxAnswer::Closed;
+        }
+        return platform::BoxAnswer::Closed;
+    }
+    bool cmdopen() override { return real->cmdopen(); }
+    void opencmd() override {
+        later([] { platform::windowhost().opencmd(); });
+    }
+    void cmdappend(std::string_view text) override {
+        later([t = std::string(text)] { platform::windowhost().cmdappend(t); });
+    }
+    void setstatus(int part, std::string_view text) override {
+        if (part >= 0 && part < 4) status[size_t(part)] = text;
+        later([part, t = std::string(text)] { platform::windowhost().setstatus(part, t); });
+    }
+    void setcursor(platform::Cursor c) override {
+        cursor = c;
+        later([c] { platform::windowhost().setcursor(c); });
+    }
+    void beep() override {
+        later([] { platform::windowhost().beep(); });
+    }
+    void closemain() override {
+        ++closerequests;
+        later([] { platform::windowhost().closemain(); });
+    }
+    void setrunstate(bool running) override {
+        later([running] { platform::windowhost().setrunstate(running); });
+    }
+    void setsourcemenus(bool lines) override {
+        later([lines] { platform::windowhost().setsourcemenus(lines); });
+    }
+    bool pumpmsgs() override { return false; }
+    void setstoppable(bool on) override {
+        later([on] { platform::windowhost().setstoppable(on); });
+    }
+};
+
+// The screen set aside by the thread that holds vek's state away from
+// vek's thread (one at a time: the state's lock is held meanwhile).
+struct Aside {
+    AsideHost host;
+    std::function<void()> viewrefresh, monitorview, dropaggregates, srcchanged, showlocation, refreshregs;
+    std::function<void(const std::string&, const std::string&)> windowcmd;
+    std::function<void(const std::string&, int, bool)> sessionio;
+    std::function<bool(const ExprValue&, char)> aggregatewindow;
+    LoadReport* progress = nullptr;
+    std::vector<std::function<void()>> work;
+};
+thread_local bool away = false;
+
+Aside& aside() {
+    static Aside* a = new Aside;
+    return *a;
+}
+
+// Whether a screen is there to set aside.
+bool screenbound() { return host().mainwindow != nullptr; }
+
+void setaside() {
+    if (away || !screenbound() || !extensions().d) return;
+    away = true;
+    Aside& a = aside();
+    Debugger& d = dbg();
+    ExprHooks& h = exprenv().hooks;
+    a.host.real = &platform::windowhost();
+    a.host.status = a.host.real->status;
+    a.host.cursor = a.host.real->cursor;
+    a.host.closerequests = a.host.real->closerequests;
+    platform::setwindowhost(&a.host);
+    a.work.clear();
+    screenwork = &a.work;
+    refreshdue = false;
+    // what shows the state anew is done once, at the end
+    auto refresh = [] { refreshdue = true; };
+    a.viewrefresh = std::exchange(d.viewrefresh, refresh);
+    a.monitorview = std::exchange(d.monitorview, refresh);
+    a.showlocation = std::exchange(h.showlocation, refresh);
+    a.refreshregs = std::exchange(h.refreshregs, refresh);
+    // the rest in its order, by whoever does it then
+    a.dropaggregates = std::exchange(d.dropaggregates, [] {
+        later([] {
+            if (dbg().dropaggregates) dbg().dropaggregates();
+        });
+    });
+    a.srcchanged = std::exchange(d.srcpath.changed, [] {
+        later([] {
+            if (dbg().srcpath.changed) dbg().srcpath.changed();
+        });
+    });
+    a.windowcmd = std::exchange(d.windowcmd, [](const std::string& word, const std::string& letters) {
+        later([word, letters] {
+            if (dbg().windowcmd) dbg().windowcmd(word, letters);
+        });
+    });
+    a.sessionio = std::exchange(d.sessionio, [](const std::string& name, int kind, bool load) {
+        later([name, kind, load] {
+            if (dbg().sessionio) dbg().sessionio(name, kind, load);
+        });
+    });
+    // an aggregate is printed where the command prints; a load shows no progress
+    a.aggregatewindow = std::exchange(h.aggregatewindow, nullptr);
+    a.progress = std::exchange(d.s.loadreport.progress, nullptr);
+}
+
+// The screen back in place; what was collected goes to vek's thread.
+void putback() {
+    if (!away) return;
+    away = false;
+    Aside& a = aside();
+    Debugger& d = dbg();
+    ExprHooks& h = exprenv().hooks;
+    platform::WindowHost* real = a.host.real;
+    real->status = a.host.status;
+    real->cursor = a.host.cursor;
+    real->closerequests = a.host.closerequests;
+    platform::setwindowhost(real);
+    d.viewrefresh = std::move(a.viewrefresh);
+    d.monitorview = std::move(a.monitorview);
+    h.showlocation = std::move(a.showlocation);
+    h.refreshregs = std::move(a.refreshregs);
+    d.dropaggregates = std::move(a.dropaggregates);
+    d.srcpath.changed = std::move(a.srcchanged);
+    d.windowcmd = std::move(a.windowcmd);
+    d.sessionio = std::move(a.sessionio);
+    h.aggregatewindow = std::move(a.aggregatewindow);
+    d.s.loadreport.progress = a.progress;
+    screenwork = nullptr;
+    if (a.work.empty() && !refreshdue) return;
+    queueonly([work = std::move(a.work), refresh = refreshdue] {
+        for (const auto& w : work) w();
+        if (!refresh) return;
+        Debugger& d = dbg();
+        if (d.viewrefresh && d.mode.level == 0 && !d.flags.running.load()) d.viewrefresh();
+        if (d.monitorview) d.monitorview();
+    });
+    a.work.clear();
+    refreshdue = false;
+}
 
 // Runs fn holding the state; lock (of q.m) is held on entry and on return,
-// and nobody else holds the state.
+// and nobody else holds the state. Another thread than vek's sets the
+// screen aside meanwhile.
 void runholding(Queue& q, std::unique_lock<std::mutex>& lock, const std::function<void()>& fn) {
     q.busy = true;
     lock.unlock();
@@ -82,6 +279,7 @@ void runholding(Queue& q, std::unique_lock<std::mutex>& lock, const std::functio
         Queue& q;
         std::unique_lock<std::mutex>& lock;
         ~Release() {
+            putback();
             --holding;
             lock.lock();
             q.busy = false;
@@ -89,16 +287,18 @@ void runholding(Queue& q, std::unique_lock<std::mutex>& lock, const std::functio
         }
     } release{q, lock};
     ++holding;
+    if (std::this_thread::get_id() != q.owner) setaside();
     fn();
 }
 
 // The hooks around a call into extension code (CallOut). A thread that holds
-// the state lets it go meanwhile; the debugger's thread marks itself
-// outside, which lets a waiting caller run its call itself, and on return
-// waits until the one that runs is done.
+// the state lets it go meanwhile (the screen back in place); the debugger's
+// thread marks itself outside, which lets a waiting caller run its call
+// itself, and on return waits until the one that runs is done.
 int leaveforextension() {
     Queue& q = queue();
     if (holding > 0) {
+        putback();
         const int held = holding;
         holding = 0;
         {
@@ -125,22 +325,31 @@ void backfromextension(int token) {
     if (token > 0) {
         q.busy = true;
         holding = token;
+        lock.unlock();
+        if (std::this_thread::get_id() != q.owner) setaside();
     } else {
         --q.outside;
     }
 }
 
-Debugger& dbg() { return extdebugger(); }
-ExportHost& host() { return exportstate().host; }
-
-void queueonly(const std::function<void()>& fn) {
+// A load builds vek's state anew: the queue waits for its end.
+void rebuildhold(bool on) {
     Queue& q = queue();
-    auto job = std::make_shared<Queue::Job>();
-    job->fn = fn;
-    job->wait = false;
     std::lock_guard<std::mutex> lock(q.m);
-    if (q.ended) return;
-    q.push(job);
+    q.rebuilding += on ? 1 : -1;
+    // (the wakes that came meanwhile were spent on a queue that waited)
+    if (q.rebuilding == 0 && !q.jobs.empty() && q.wake) q.wake();
+}
+
+// Lets every waiting caller go, its call not run (the runs that
+// StartTargetCode queued, and the windows' work, wait for no one and stay).
+void dropwaiting(Queue& q, const char* why) {
+    std::erase_if(q.jobs, [why](const std::shared_ptr<Queue::Job>& job) {
+        if (job->wait) job->dropped = why;
+        return job->wait;
+    });
+    q.pending = q.jobs.size();
+    q.done.notify_all();
 }
 
 FunctionRecord* findfunction(const char* name, const char* file) {
@@ -152,6 +361,8 @@ FunctionRecord* findfunction(const char* name, const char* file) {
     }
     return nullptr;
 }
+
+int execvek(const char* line, char* buffer, int size);
 
 void runcommand(const std::string& line) {
     if (dbg().flags.running) return;
@@ -202,23 +413,33 @@ void resetexports() {
     Queue& q = queue();
     std::lock_guard<std::mutex> lock(q.m);
     q.owner = std::this_thread::get_id();
-    for (const auto& job : q.jobs) job->dropped = true;
+    for (const auto& job : q.jobs) job->dropped = kClosing;
     q.jobs.clear();
     q.pending = 0;
     q.shut = 0;
     q.ended = false;
+    q.quitting = false;
+    q.rebuilding = 0;
     q.outside = 0;
     q.busy = false;
     q.done.notify_all();
     setcallouthooks(leaveforextension, backfromextension);
+    setrebuildhook(rebuildhold);
 }
 
 bool ondebuggerthread() { return std::this_thread::get_id() == queue().owner; }
 
 bool ownsstate() { return holding > 0 || (ondebuggerthread() && queue().outside == 0); }
 
+bool awayfromscreen() { return away; }
+
+void screenlater(std::function<void()> work) { later(std::move(work)); }
+
+const char* notcarriedout() { return refused; }
+
 bool rundebugger(const std::function<void()>& fn) {
     Queue& q = queue();
+    refused = nullptr;
     if (ownsstate()) {
         fn();
         return true;
@@ -229,7 +450,7 @@ bool rundebugger(const std::function<void()>& fn) {
         runholding(q, lock, fn);
         return true;
     }
-    if (q.shut || q.ended) return false;
+    if ((refused = q.refusal())) return false;
     auto job = std::make_shared<Queue::Job>();
     job->fn = fn;
     bool queued = false;
@@ -241,6 +462,9 @@ bool rundebugger(const std::function<void()>& fn) {
                 std::erase(q.jobs, job);
                 q.pending = q.jobs.size();
             }
+            // (vek's thread is in extension code: its state may be read)
+            if (extensions().d && dbg().quitting) q.quitting = true;
+            if ((refused = q.refusal())) return false;
             runholding(q, lock, fn);
             return true;
         }
@@ -251,18 +475,27 @@ bool rundebugger(const std::function<void()>& fn) {
         // (a job taken by the debugger's thread is waited for)
         q.done.wait(lock, [&] { return job->finished || job->dropped || mayrun(); });
         if (job->finished) return true;
-        if (job->dropped) return false;
+        if ((refused = job->dropped)) return false;
     }
 }
 
 int pumpexports() {
     Queue& q = queue();
+    // Only vek's thread serves the queue, and not while a load builds the
+    // state anew.
+    if (std::this_thread::get_id() != q.owner) return 0;
     int ran = 0;
     while (q.pending.load() != 0) {
         std::shared_ptr<Queue::Job> job;
         {
             std::lock_guard<std::mutex> lock(q.m);
-            if (q.jobs.empty()) break;
+            if (q.jobs.empty() || q.rebuilding > 0) break;
+            // from quit on no call of another thread is carried out
+            if (extensions().d && dbg().quitting && !q.quitting) {
+                q.quitting = true;
+                dropwaiting(q, kEnding);
+                continue;
+            }
             job = q.jobs.front();
             q.jobs.pop_front();
             --q.pending;
@@ -273,6 +506,10 @@ int pumpexports() {
         {
             std::lock_guard<std::mutex> lock(q.m);
             job->finished = true;
+            if (extensions().d && dbg().quitting && !q.quitting) {
+                q.quitting = true;
+                dropwaiting(q, kEnding);
+            }
         }
         q.done.notify_all();
     }
@@ -285,33 +522,18 @@ void setexportwaker(void (*wake)()) {
     q.wake = wake;
 }
 
-namespace {
-
-// Lets every waiting caller go, its call not run (the runs that
-// StartTargetCode queued wait for no one and stay).
-void dropwaiting(Queue& q) {
-    std::erase_if(q.jobs, [](const std::shared_ptr<Queue::Job>& job) {
-        if (job->wait) job->dropped = true;
-        return job->wait;
-    });
-    q.pending = q.jobs.size();
-    q.done.notify_all();
-}
-
-}  // namespace
-
 void shutexports(bool shut) {
     Queue& q = queue();
     std::lock_guard<std::mutex> lock(q.m);
     q.shut += shut ? 1 : -1;
-    if (q.shut > 0) dropwaiting(q);
+    if (q.shut > 0) dropwaiting(q, kClosing);
 }
 
 void endexports() {
     Queue& q = queue();
     std::lock_guard<std::mutex> lock(q.m);
     q.ended = true;
-    dropwaiting(q);
+    dropwaiting(q, kEnding);
     q.jobs.clear();
     q.pending = 0;
 }
@@ -319,7 +541,7 @@ void endexports() {
 bool onanythread(const std::function<void()>& fn) {
     Queue& q = queue();
     std::lock_guard<std::mutex> lock(q.m);
-    if (q.ended && std::this_thread::get_id() != q.owner) return false;
+    if ((q.ended || q.quitting) && std::this_thread::get_id() != q.owner) return false;
     fn();
     return true;
 }
@@ -509,39 +731,62 @@ const char* docmd(const char* line, int user) {
 
 int ExecVekCommand(const char* line, char* buffer, int size) {
     if (!line) return 0;
-    return ondebugger([&] {
-        Debugger& d = dbg();
-        if (!buffer || size <= 0) {
-            d.docmd(line, 1);
-            return 1;
-        }
-        ErrorKeeping& k = errorkeeping();
-        const bool wascapturing = k.capturing;
-        k.capturing = true;
-        k.kept = false;
-        OutputState& out = outstate();
-        const bool wason = out.ext.on;
-        const size_t mark = out.ext.pos;
-        const char* start = vek::WinitFakeIo();
-        const size_t begin = size_t(start - out.ext.text);
-        d.docmd(line, 1);
-        std::string captured(out.ext.text + begin);
-        // Back to where the capture found the buffer.
-        out.ext.pos = mark;
-        out.ext.text[mark] = '\0';
-        out.ext.on = wason;
-        k.capturing = wascapturing;
-        buffer[0] = '\0';
-        if (k.kept) {
-            k.kept = false;
-            copytext(buffer, size, k.text.c_str());
-            k.text.clear();
-            return 0;
-        }
-        copytext(buffer, size, captured.c_str());
-        return 1;
-    });
+    // A command not carried out (vek ends, an extension closes): 0 and why.
+    auto notrun = [&](const char* why) {
+        copytext(buffer, size, (std::string(line) + ": not run, " + why + "\n").c_str());
+        return 0;
+    };
+    int result = 0;
+    if (!rundebugger([&] {
+            result = dbg().quitting ? notrun(kEnding) : execvek(line, buffer, size);
+        }))
+        return notrun(notcarriedout() ? notcarriedout() : kEnding);
+    return result;
 }
+
+}  // extern "C"
+
+namespace vek {
+namespace {
+
+// ExecVekCommand where vek's state is the caller's.
+int execvek(const char* line, char* buffer, int size) {
+    Debugger& d = dbg();
+    if (!buffer || size <= 0) {
+        d.docmd(line, 1);
+        return 1;
+    }
+    ErrorKeeping& k = errorkeeping();
+    const bool wascapturing = k.capturing;
+    k.capturing = true;
+    k.kept = false;
+    OutputState& out = outstate();
+    const bool wason = out.ext.on;
+    const size_t mark = out.ext.pos;
+    const char* start = vek::WinitFakeIo();
+    const size_t begin = size_t(start - out.ext.text);
+    d.docmd(line, 1);
+    std::string captured(out.ext.text + begin);
+    // Back to where the capture found the buffer.
+    out.ext.pos = mark;
+    out.ext.text[mark] = '\0';
+    out.ext.on = wason;
+    k.capturing = wascapturing;
+    buffer[0] = '\0';
+    if (k.kept) {
+        k.kept = false;
+        copytext(buffer, size, k.text.c_str());
+        k.text.clear();
+        return 0;
+    }
+    copytext(buffer, size, captured.c_str());
+    return 1;
+}
+
+}  // namespace
+}  // namespace vek
+
+extern "C" {
 
 int AddEventByCommand(const char* line) {
     return ondebugger([&] {
@@ -688,8 +933,14 @@ static int display(int id, int show) {
     return ondebugger([&] {
         ExportHost& h = exportstate().host;
         if (!h.viewshown || !h.showview) return 0;
-        if (h.viewshown(id) != (show != 0)) h.showview(id, show != 0);
-        return h.viewshown(id) ? 1 : 0;
+        return onscreen(
+            [id, show] {
+                ExportHost& h = exportstate().host;
+                if (!h.viewshown || !h.showview) return 0;
+                if (h.viewshown(id) != (show != 0)) h.showview(id, show != 0);
+                return h.viewshown(id) ? 1 : 0;
+            },
+            show != 0 ? 1 : 0);
     });
 }
 int RegistersDisplay(int show) { return display(310, show); }
@@ -966,69 +1217,92 @@ void UnRegisterUpdateFunction(void) {
 
 // Windows that exist only on a screen: without one there is no such
 // window, and an operation on none does nothing.
-int SetVekWindow(int command) {
-    return ondebugger([&] { return exportstate().host.syscommand ? exportstate().host.syscommand(nullptr, command) : 0; });
+static int syscommand(void* window, int command) {
+    return ondebugger([&] {
+        ExportHost& h = host();
+        if (!h.syscommand) return 0;
+        // (what a set-aside screen answers: a known command to a window)
+        const bool known = command == 0xF020 || command == 0xF030 || command == 0xF060 || command == 0xF120;
+        return onscreen([window, command] { return host().syscommand ? host().syscommand(window, command) : 0; },
+                        known && h.iswindow && h.iswindow(window) ? 1 : 0);
+    });
 }
-int SetVekSubWindow(void* window, int command) {
-    if (!window) return 0;
-    return ondebugger([&] { return exportstate().host.syscommand ? exportstate().host.syscommand(window, command) : 0; });
-}
+int SetVekWindow(int command) { return syscommand(nullptr, command); }
+int SetVekSubWindow(void* window, int command) { return window ? syscommand(window, command) : 0; }
 // The window of a Show menu item, when shown, gets the system command.
 static void viewcommand(int id, int command) {
     ondebugger([&] {
-        ExportHost& h = exportstate().host;
-        if (!h.viewshown || !h.viewwindow || !h.syscommand || !h.viewshown(id)) return;
-        if (void* w = h.viewwindow(id)) h.syscommand(w, command);
+        onscreen([id, command] {
+            ExportHost& h = exportstate().host;
+            if (!h.viewshown || !h.viewwindow || !h.syscommand || !h.viewshown(id)) return;
+            if (void* w = h.viewwindow(id)) h.syscommand(w, command);
+        });
     });
 }
 void SetAssemblerWindow(int command) { viewcommand(320, command); }
 void SetRegistersWindow(int command) { viewcommand(310, command); }
 void SetStackWindow(int command) { viewcommand(330, command); }
 
+// A window opened by a call with the screen set aside comes once vek's
+// thread is back: the call answers null.
+static void* openwindow(std::function<void*()> open) {
+    return ondebugger([&] { return onscreen(open, static_cast<void*>(nullptr)); });
+}
 void* CreateSourceBrowser(const char* file) {
     if (!file) return nullptr;
-    return ondebugger([&] { return host().opensource ? host().opensource(file, 0, true) : nullptr; });
+    return openwindow([f = std::string(file)] { return host().opensource ? host().opensource(f.c_str(), 0, true) : nullptr; });
 }
 void* BrowseFile(const char* file, int line) {
     if (!file) return nullptr;
-    return ondebugger([&] { return host().opensource ? host().opensource(file, line, false) : nullptr; });
+    return openwindow(
+        [f = std::string(file), line] { return host().opensource ? host().opensource(f.c_str(), line, false) : nullptr; });
 }
 void* BrowseFunction(const char* function, const char* file, int line) {
     if (!function) return nullptr;
-    return ondebugger([&] { return host().openfunction ? host().openfunction(function, file, line) : nullptr; });
+    return openwindow([fn = std::string(function), f = std::string(file ? file : ""), named = file != nullptr, line] {
+        return host().openfunction ? host().openfunction(fn.c_str(), named ? f.c_str() : nullptr, line) : nullptr;
+    });
 }
 void* CreateFileBrowser(void) {
-    return ondebugger([] { return host().openlist ? host().openlist(false) : nullptr; });
+    return openwindow([] { return host().openlist ? host().openlist(false) : nullptr; });
 }
 void* CreateFunctionBrowser(void) {
-    return ondebugger([] { return host().openlist ? host().openlist(true) : nullptr; });
+    return openwindow([] { return host().openlist ? host().openlist(true) : nullptr; });
 }
 void* CreateMemoryCodeBrowser(const char* title, uint32_t start) {
-    return ondebugger([&] {
-        return host().openmemory ? host().openmemory(true, title ? title : "", start, 0, 0, 0, 0) : nullptr;
+    return openwindow([t = std::string(title ? title : ""), start] {
+        return host().openmemory ? host().openmemory(true, t.c_str(), start, 0, 0, 0, 0) : nullptr;
     });
 }
 void* CreateMemoryDataBrowser(const char* title, uint32_t start, int perline, int size, int format, int ascii) {
-    return ondebugger([&] {
-        return host().openmemory ? host().openmemory(false, title ? title : "", start, perline, size, format, ascii)
-                                 : nullptr;
+    return openwindow([t = std::string(title ? title : ""), start, perline, size, format, ascii] {
+        return host().openmemory ? host().openmemory(false, t.c_str(), start, perline, size, format, ascii) : nullptr;
     });
 }
 static void closewindow(void* window) {
     if (!window) return;
     ondebugger([&] {
-        if (host().closewindow) host().closewindow(window);
+        onscreen([window] {
+            if (host().closewindow) host().closewindow(window);
+        });
     });
 }
 void DeleteSourceBrowser(void* window) { closewindow(window); }
 void DeleteFileBrowser(void* window) { closewindow(window); }
 void DeleteFunctionBrowser(void* window) { closewindow(window); }
 void DeleteMemoryBrowser(void* window) { closewindow(window); }
+// A choice of a person is not asked for with the screen set aside: null.
 const char* SelectSourceFile(void) {
-    return ondebugger([] { return host().selectname ? host().selectname(false) : nullptr; });
+    return ondebugger([]() -> const char* {
+        if (awayfromscreen()) return nullptr;
+        return host().selectname ? host().selectname(false) : nullptr;
+    });
 }
 const char* SelectSourceFunction(void) {
-    return ondebugger([] { return host().selectname ? host().selectname(true) : nullptr; });
+    return ondebugger([]() -> const char* {
+        if (awayfromscreen()) return nullptr;
+        return host().selectname ? host().selectname(true) : nullptr;
+    });
 }
 int GetSourceSelection(int, const char** expression, const char** text) {
     if (expression) *expression = nullptr;
@@ -1042,7 +1316,9 @@ void SetVekWindowsStyle(int code) {
     if (code < 1 || code > 4) return;
     ondebugger([&] {
         exportstate().windowsstyle = code;
-        if (exportstate().host.arrange) exportstate().host.arrange(code);
+        onscreen([code] {
+            if (exportstate().host.arrange) exportstate().host.arrange(code);
+        });
     });
 }
 int GetExtensionsMenuInsertPos(void) {
@@ -1064,11 +1340,13 @@ void LoadTargetFile(const char* path) {
     ondebugger([&] {
         if (dbg().flags.running) return;
         // A copy: the caller's text may go while the load runs.
-        const std::string copy(path);
-        if (host().loadprogram)
-            host().loadprogram(copy.c_str());
-        else
-            dbg().docmd(("load " + copy).c_str(), 1);
+        onscreen([copy = std::string(path)] {
+            if (dbg().flags.running) return;
+            if (host().loadprogram)
+                host().loadprogram(copy.c_str());
+            else
+                dbg().docmd(("load " + copy).c_str(), 1);
+        });
     });
 }
 int SetChronology(int value) { return value; }
@@ -1099,17 +1377,28 @@ extern "C" int VekWriteProfileString(const char* section, const char* key, const
 extern "C" int VekInsertMenuItem(void* menu, int position, const char* text, int id) {
     if (!menu || !text) return 0;
     return ondebugger([&] {
-        auto insert = exportstate().host.insertmenuitem;
-        return insert ? insert(menu, position, text, id) : 0;
+        ExportHost& h = exportstate().host;
+        if (!h.insertmenuitem) return 0;
+        return onscreen(
+            [menu, position, t = std::string(text), id] {
+                auto insert = exportstate().host.insertmenuitem;
+                return insert ? insert(menu, position, t.c_str(), id) : 0;
+            },
+            h.ismenu && h.ismenu(menu) ? 1 : 0);
     });
 }
 // The picture is the XPM array that the module exports under that name.
 extern "C" int AddButtonToBar(void* module, const char* bitmap) {
     if (!module || !bitmap) return 0;
     return ondebugger([&] {
-        auto add = exportstate().host.addbutton;
-        if (!add) return 0;
+        if (!exportstate().host.addbutton) return 0;
         const auto xpm = copyxpm(static_cast<const char* const*>(platform::findsymbol(platform::Library{module}, bitmap)));
-        return xpm.empty() ? 0 : add(xpm);
+        if (xpm.empty()) return 0;
+        return onscreen(
+            [xpm] {
+                auto add = exportstate().host.addbutton;
+                return add ? add(xpm) : 0;
+            },
+            1);
     });
 }

@@ -29,6 +29,13 @@ struct ExportHost {
     int (*syscommand)(void* window, int command) = nullptr;
     // The content window of a Show menu item's window, or null.
     void* (*viewwindow)(int id) = nullptr;
+    // Whether a handle is one of the screen's windows (null: the main
+    // window), one of its menus, and whether a function key (112 to 123,
+    // no shift or control) is bound: what a call that another thread runs
+    // with the screen set aside may still ask.
+    bool (*iswindow)(void* window) = nullptr;
+    bool (*ismenu)(void* menu) = nullptr;
+    bool (*keybound)(int key) = nullptr;
     // The number of items of a main-menu popup (by position).
     int (*menucount)(int position) = nullptr;
     // Inserts an item with a command id into a menu; adds a check-style
@@ -104,12 +111,26 @@ bool ondebuggerthread();
 // thread in vek's own code, or a thread that holds the state lock.
 bool ownsstate();
 // Runs job where vek's state is the caller's alone and waits for it; false
-// when it did not run (the extensions close, see shutexports). A call of
-// another thread is queued for the debugger's thread; while that thread is
-// in extension code (a command word, a callback, InitExtension ...; see
-// CallOut), which may wait for the caller, the job runs on the calling
-// thread under the state lock, as do the extension's own calls meanwhile.
+// when it did not run (the extensions close, see shutexports, or vek ends:
+// from quit on). A call of another thread is queued for the debugger's
+// thread, which serves the queue between commands and while a run lets the
+// windows work, never while a load builds the state anew (the call waits
+// for the whole program); while that thread is in extension code (a command
+// word, a callback, InitExtension ...; see CallOut), which may wait for the
+// caller, the job runs on the calling thread under the state lock, as do the
+// extension's own calls meanwhile. Such a job leaves the windows to the
+// debugger's thread: the window program's screen is set aside meanwhile,
+// and what the job does to it is done by the debugger's thread once it is
+// back out of the extension.
 bool rundebugger(const std::function<void()>& job);
+// Whether the calling thread runs a call with the screen set aside (its
+// window work goes to the debugger's thread, see rundebugger), and handing
+// it work for the screen, done in order once that thread is back.
+bool awayfromscreen();
+void screenlater(std::function<void()> work);
+// Why the calling thread's last rundebugger did not run its job ("an
+// extension closes", "vek ends"), or null.
+const char* notcarriedout();
 // Called, on the calling thread, when a call of another thread is queued:
 // the window program posts its event loop a call of pumpexports, so that
 // the call is served at once, idle or running. Null:
@@ -119,14 +140,15 @@ void setexportwaker(void (*wake)());
 // that waits for the debugger), the calls of other threads are not served:
 // a waiting one and every one made meanwhile return at once with 0 or null
 // and change nothing. shutexports(true) and (false) nest; for good at the
-// program's end (closeextensions), after which the run flags are no longer
-// read or written for other threads either.
+// program's end (closeextensions), and from the quit that asks for it on,
+// after which the run flags are no longer read or written for other threads
+// either.
 void shutexports(bool shut);
 void endexports();
 // Runs job on the calling thread, which may be any: for the state that
 // other threads may touch themselves (the run flags, pending interrupts).
-// False, and job not run, once the program's end has begun (endexports)
-// for a thread other than the debugger's.
+// False, and job not run, once the program's end has begun (quit,
+// endexports) for a thread other than the debugger's.
 bool onanythread(const std::function<void()>& job);
 
 }  // namespace vek

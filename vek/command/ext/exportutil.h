@@ -41,6 +41,23 @@ auto anythread(F f) -> decltype(f()) {
     return resultof(f, onanythread);
 }
 
+// Window work of an export (inside ondebugger): f done now and its answer
+// given, or, where the calling thread runs its call with the screen set
+// aside, f handed to vek's thread (done once it is back out of the
+// extension) and the answer the call gives meanwhile. f holds copies of
+// what it needs.
+template <class F, class R>
+R onscreen(F f, R meanwhile) {
+    if (!awayfromscreen()) return f();
+    screenlater([f] { f(); });
+    return meanwhile;
+}
+template <class F>
+void onscreen(F f) {
+    if (!awayfromscreen()) return f();
+    screenlater(f);
+}
+
 // A list of names: each NUL-ended, an extra NUL at the end; null when empty.
 char* makelist(const std::vector<std::string>& names);
 // A malloc'ed copy.

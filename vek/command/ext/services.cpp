@@ -43,7 +43,17 @@ std::vector<std::string> filenames(const char* file, Pick pick) {
 }
 
 void fill(void* dialog, int combo, const std::vector<std::string>& names, const char* select) {
-    if (host().fillcombo && dialog) host().fillcombo(dialog, combo, names, select);
+    if (!host().fillcombo || !dialog) return;
+    onscreen([dialog, combo, names, chosen = std::string(select ? select : ""), selects = select != nullptr] {
+        if (host().fillcombo) host().fillcombo(dialog, combo, names, selects ? chosen.c_str() : nullptr);
+    });
+}
+
+// A dialog that waits for a person's choice is not opened by a call with
+// the screen set aside (vek's thread is in the extension): 0.
+template <class F>
+int askperson(F ask) {
+    return ondebugger([&] { return awayfromscreen() ? 0 : ask(); });
 }
 
 }  // namespace
@@ -144,7 +154,7 @@ int LoadInterrupts(const char* path) {
 }
 
 int ShowInterrupts(void) {
-    return ondebugger([] { return host().showinterrupts ? host().showinterrupts() : 0; });
+    return askperson([] { return host().showinterrupts ? host().showinterrupts() : 0; });
 }
 
 int rmevent(int number, int user) {
@@ -182,12 +192,16 @@ void LastStatus(const char* text) {
 
 void WinStatGauge(int on, uint32_t total) {
     ondebugger([&] {
-        if (host().gauge) host().gauge(on != 0, total);
+        onscreen([on, total] {
+            if (host().gauge) host().gauge(on != 0, total);
+        });
     });
 }
 void WinStatGaugeAdd(uint32_t n) {
     ondebugger([&] {
-        if (host().gaugeadd) host().gaugeadd(n);
+        onscreen([n] {
+            if (host().gaugeadd) host().gaugeadd(n);
+        });
     });
 }
 
@@ -230,12 +244,17 @@ int MyMultMessShow(void* owner, int icon, int second, const char* caption, ...) 
 
 int FunctionKey(int key) {
     if (key < 112 || key > 123) return 0;
-    return ondebugger([&] { return host().functionkey ? host().functionkey(key) : 0; });
+    return ondebugger([&] {
+        if (!host().functionkey) return 0;
+        return onscreen([key] { return host().functionkey ? host().functionkey(key) : 0; },
+                        host().keybound && host().keybound(key) ? 1 : 0);
+    });
 }
 
+// (the lines come from the caller, which has gone on when vek's thread is back)
 int VekPrintFile(const char* title, const char* (*lines)(int first, void* arg, void* user), void* arg, void* user) {
     if (!lines) return 0;
-    return ondebugger([&] { return host().printfile ? host().printfile(title, lines, arg, user) : 0; });
+    return askperson([&] { return host().printfile ? host().printfile(title, lines, arg, user) : 0; });
 }
 
 // The hook procedure of the memory save dialogs; the dialogs check their
@@ -244,22 +263,31 @@ intptr_t MemHookProc(void*, uint32_t, uintptr_t, intptr_t) { return 0; }
 
 // ---- windows
 
+// With the screen set aside these answer what they ask for (the windows
+// rebuilt are counted where they are: 0 then).
 int MDIUpdate(void) {
-    return ondebugger([] { return host().mdiupdate ? host().mdiupdate() : 0; });
+    return ondebugger([] {
+        if (!host().mdiupdate) return 0;
+        return onscreen([] { return host().mdiupdate ? host().mdiupdate() : 0; }, 1);
+    });
 }
-int VekCodeMemUpdate(int flag) {
-    return ondebugger([&] { return host().memupdate ? host().memupdate(true, flag) : 0; });
+static int memupdate(bool code, int flag) {
+    return ondebugger([&] {
+        return onscreen([code, flag] { return host().memupdate ? host().memupdate(code, flag) : 0; }, 0);
+    });
 }
-int VekDataMemUpdate(int flag) {
-    return ondebugger([&] { return host().memupdate ? host().memupdate(false, flag) : 0; });
-}
+int VekCodeMemUpdate(int flag) { return memupdate(true, flag); }
+int VekDataMemUpdate(int flag) { return memupdate(false, flag); }
 void UpdateCodeMemoryWindows(void) { VekCodeMemUpdate(1); }
 void UpdateDataMemoryWindows(void) { VekDataMemUpdate(1); }
 int ApplicationTreeDisplay(int show) {
-    return ondebugger([&] { return host().projectpane ? host().projectpane(show ? 1 : 0) : 0; });
+    return ondebugger([&] {
+        if (!host().projectpane) return 0;
+        return onscreen([show] { return host().projectpane ? host().projectpane(show ? 1 : 0) : 0; }, show ? 1 : 0);
+    });
 }
 int EditVekPath(void) {
-    return ondebugger([] { return host().editpath ? host().editpath() : 0; });
+    return askperson([] { return host().editpath ? host().editpath() : 0; });
 }
 
 }  // extern "C"

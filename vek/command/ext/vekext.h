@@ -14,10 +14,17 @@
  * empty), released with free(). Texts vek owns are not freed; static buffers
  * are overwritten by the next call of the same function. Calls from a thread
  * other than vek's own are carried out on vek's thread, idle or running the
- * program, and the caller waits (IsTargetRunning, GetStopFlag, SetStopFlag,
- * StopExecution and TGTRaiseInterrupt act on the calling thread). While an
- * extension closes (Close Extension, vek's end) they are not carried out and
- * return 0 or null at once, so CloseExtension may wait for its threads.
+ * program, and the caller waits; during a load, until the program is wholly
+ * loaded (IsTargetRunning, GetStopFlag, SetStopFlag, StopExecution and
+ * TGTRaiseInterrupt act on the calling thread). While vek's thread is in the
+ * extension's code (a command word, a callback, InitExtension), which may
+ * wait for the caller, a call is carried out on the calling thread; what it
+ * does to the windows is done by vek's thread once it is back, and the call
+ * answers at once as it will (null for a window not opened yet), a box it
+ * shows answered as closed, a dialog for a person's choice not opened (0 or
+ * null). From "quit" on and while an extension closes (Close Extension,
+ * vek's end) they are not carried out and return 0 or null at once, so
+ * CloseExtension may wait for its threads.
  *
  * Plain C99 or C++.
  */
@@ -348,7 +355,8 @@ int Disassemble(uint32_t address, char* buffer);
 
 /* ---- Commands ---- */
 const char* docmd(const char* line, int user);
-/* 1, or 0 when the buffer holds an error; at most size - 1 characters and a NUL. */
+/* 1, or 0 when the buffer holds an error, or why the command was not run
+ * (vek ends, an extension closes); at most size - 1 characters and a NUL. */
 int ExecVekCommand(const char* line, char* buffer, int size);
 int AddEventByCommand(const char* line);
 int GetLastBkptNum(void);

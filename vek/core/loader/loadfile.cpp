@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "vek/core/debuginfo/lookup.h"
 #include "vek/core/loader/loader.h"
+#include "vek/core/support/callbacks.h"
 #include "vek/core/support/messages.h"
 
 namespace vek {
@@ -155,6 +156,8 @@ static int readbykind(LoadEnv& env, std::vector<uint8_t> bytes, bool forceraw, b
 }
 
 int reloadsegments(LoadEnv& env, const std::vector<size_t>& which) {
+    // (the extensions' threads wait for the whole segments)
+    StateRebuild rebuild;
     Program& prog = env.prog;
     if (prog.loadstate != loadstate::Object || prog.segments.empty()) {
         env.report.error("No Segment list available ");

@@ -110,6 +110,7 @@ void firenotify(NotifyCallback*& head, A... args) {
 
 int (*calloutleave)() = nullptr;
 void (*calloutback)(int) = nullptr;
+void (*rebuildhold)(bool) = nullptr;
 
 }  // namespace
 
@@ -121,6 +122,15 @@ void setcallouthooks(int (*leave)(), void (*back)(int)) {
 CallOut::CallOut() : token_(calloutleave ? calloutleave() : -1) {}
 CallOut::~CallOut() {
     if (calloutback && token_ != -1) calloutback(token_);
+}
+
+void setrebuildhook(void (*hold)(bool)) { rebuildhold = hold; }
+
+StateRebuild::StateRebuild() {
+    if (rebuildhold) rebuildhold(true);
+}
+StateRebuild::~StateRebuild() {
+    if (rebuildhold) rebuildhold(false);
 }
 
 bool MemoryHook::applies(uint32_t address, uint32_t kind) const {

@@ -112,6 +112,19 @@ private:
     int token_;
 };
 
+// While vek builds its state anew (a program load), the calls of the
+// extensions' own threads wait until it is whole again; the command floor
+// sets what that takes (hold(true) at the start, hold(false) at the end;
+// they nest). Without a hook nothing happens.
+void setrebuildhook(void (*hold)(bool on));
+class StateRebuild {
+public:
+    StateRebuild();
+    ~StateRebuild();
+    StateRebuild(const StateRebuild&) = delete;
+    StateRebuild& operator=(const StateRebuild&) = delete;
+};
+
 // The count passed to the cycle callbacks is the value of ".time" (0 when
 // that symbol is not defined).
 void firecyclecbs();
