@@ -1131,10 +1131,12 @@ Cursor Debugger::runloop(Cursor text, int user) {
     if (!internalevent(*this, text, idle)) return "";
     notelimit(from, text, idle || mode.stepsleft != before);
     if (idle) setrunstate(1);
-    flags.stop = 0;
     if (mode.stepping)
         if (CallFrame* f = innermost(); f && funcstate(f->func) == 0) setfuncstate(f->func, 2);
-    if (++mode.level > 1) return text;  // a body's go or step: the outer run goes on
+    // A body's go or step: the outer run goes on, unless a stop is already
+    // decided at this point (a data breakpoint's, an interrupt), which the
+    // body's go passes no more than the fast path lets it.
+    if (++mode.level > 1) return text;
     flags.stop = 0;
     s.stop = 0;
     runstop = false;
