@@ -1211,6 +1211,11 @@ TEST_F(DebugTest, ABodysGoStopsAtTheNextArrivalAtItsPlaceInBothModes) {
         {"watch g.c:16 {go g.c:16}", "01234-"},
         {"break counter {go g.c:16}", "1234--"},        // (counter += 0 changes nothing)
         {"break _bump {go g.c:18}", "01234-"},
+        // a data breakpoint's stop at the same instruction holds: the body's
+        // go passes its own event only
+        {"dbreak /T:W counter\nbreak counter {go}", "01234-"},
+        {"dbreak /T:W counter\nwatch counter {go}", "01234-"},
+        {"break counter {go g.c:17}\ndbreak /T:W counter", "01234-"},
     };
     struct Literal {
         explicit Literal(bool on) { on ? setenv("VEK_LITERAL", "1", 1) : unsetenv("VEK_LITERAL"); }

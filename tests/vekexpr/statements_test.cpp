@@ -97,8 +97,12 @@ TEST_F(Statements, NestingIsBounded) {
     for (int k = 0; k < 1000; ++k) deep += "if (1) ";
     EXPECT_EQ(run(deep + "x 1"), "#error: syntax error: statements nested more than 64 deep\n");
     std::string ok;
-    for (int k = 0; k < 60; ++k) ok += "if (1) ";
+    for (int k = 0; k < 64; ++k) ok += "if (1) ";
     EXPECT_EQ(run(ok + "x 1"), "    1 = 1\n");
+    // 64 levels of braces are allowed, one more is refused
+    std::string braces64 = std::string(64, '{') + "x 2;" + std::string(64, '}');
+    EXPECT_EQ(run(braces64), "    2 = 2\n");
+    EXPECT_EQ(run("if (1) " + ok + "x 1"), "#error: syntax error: statements nested more than 64 deep\n");
     std::string parens(5000, '(');
     EXPECT_EQ(run("x " + parens + "1"), "#error: syntax error: " + parens + "1\n");
     EXPECT_EQ(run("x " + std::string(5000, '-') + "1"), "#error: syntax error: " + std::string(5000, '-') + "1\n");

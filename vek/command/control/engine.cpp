@@ -1130,10 +1130,13 @@ Cursor Debugger::runloop(Cursor text, int user) {
     // running: nothing runs
     if (!internalevent(*this, text, idle)) return "";
     notelimit(from, text, idle || mode.stepsleft != before);
-    // A stop asked for before the run is marked running is spent; one asked
-    // for from then on (by a status callback, or a thread of an extension
-    // that sees the run begin) ends it.
-    flags.stop = 0;
+    // A stop asked for before the outermost run is marked running is spent;
+    // one asked for from then on (by a status callback, or a thread of an
+    // extension that sees the run begin) ends it. A body's go or step leaves
+    // the flag as it is: a stop already decided at this point (a data
+    // breakpoint's, an interrupt) is passed no more than the fast path lets
+    // it be.
+    if (idle) flags.stop = 0;
     if (idle) setrunstate(1);
     if (mode.stepping)
         if (CallFrame* f = innermost(); f && funcstate(f->func) == 0) setfuncstate(f->func, 2);

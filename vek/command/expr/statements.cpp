@@ -167,7 +167,7 @@ const char* execstatement(const char* text, int user) {
     text = skipblanks(text);
     if (!*text) return text;
     if (*text == ';') return text + 1;
-    if (g_nesting >= MaxNesting + g_cmdfiles) {
+    if (g_nesting > MaxNesting + g_cmdfiles) {
         puterror({msgtext(13), ": statements nested more than ", std::to_string(MaxNesting), " deep\n"});
         return nullptr;
     }
