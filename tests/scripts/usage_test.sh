@@ -16,4 +16,13 @@ for script in tools/csmith/reduce.py tests/exprshape/check.py tests/exprshape/ge
   [[ "$err" == usage:* ]] || bad "$script without arguments says: $err"
   [[ "$err" == *Traceback* ]] && bad "$script without arguments ends in a traceback"
 done
+for script in tools/csmith/run.sh tools/csmith/compare.sh; do
+  path=$root/$script
+  [ -x "$path" ] || bad "$script has no run bit"
+  [ "$(head -n 1 "$path")" = "#!/bin/bash" ] || bad "$script does not start with #!/bin/bash"
+  err=$("$path" 2>&1 >/dev/null </dev/null)
+  status=$?
+  [ "$status" = 2 ] || bad "$script without arguments ends with $status"
+  [[ "$err" == usage:* ]] || bad "$script without arguments says: $err"
+done
 exit $fail
