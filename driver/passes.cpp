@@ -396,6 +396,13 @@ bool compile(DriverState& state, const std::string& file) {
     // A file whose temporaries cannot be made has failed like one whose pass
     // failed (a waiting parent window turns that into status 2).
     bool ok = !plan.failed;
+    // an object folder that is not there fails the file before its passes,
+    // with the source's name (the assembler knows only its temporary input)
+    if (ok && s.objdir && !s.noexec && !s.deponly && !s.asmonly && !s.preponly && !s.analyser &&
+        platform::pathkind(s.objdir) != platform::PathKind::Directory) {
+        tl::puterr(file + ": can't create " + plan.object + "\n");
+        ok = false;
+    }
     for (int pass = type == AsmSource ? Assembler : Parser; ok && pass <= Assembler; ++pass) {
         if (pass == Optimizer && s.noopt) continue;
         if (type == PreprocAsm && (pass == Generator || pass == Optimizer)) continue;

@@ -72,9 +72,77 @@ bool keepsownline(Gen& G, const InsnNode* r) {
     return G.hdr.debug && G.opt.dl == 0 && r->text && nodetext(G, r->text).find("%I") != std::string::npos;
 }
 
-void walk(Gen& G, LabelRecord* l, int limit);
+// The label a jump at the start of a label's code goes to (not a jump to
+// itself, nor one that holds its statement's line), or none.
+LabelRecord* jumpsto(Gen& G, const LabelRecord* t) {
+    if (!t || !t->nodes || t->nodes->kind != IK_JUMP || t->nodes->label == t || keepsline(G, t->nodes)) return nullptr;
+    return t->nodes->label;
+}
 
-void walknodes(Gen& G, InsnNode* n, int limit) {
+// The block walk, with the final targets of chains of jumps to jumps kept
+// until a jump becomes a fall-through (an else-if chain of thousands of
+// arms has a chain as long behind each arm).
+struct Walk {
+    struct Final {
+        uint32_t epoch = 0;
+        LabelRecord* label = nullptr;
+        uint32_t hops = 0;
+        bool open = false;  // on the chain being followed
+    };
+    Gen& G;
+    int limit;
+    std::unordered_map<const LabelRecord*, Final> finals;
+    std::vector<LabelRecord*> path;
+    uint32_t epoch = 1;
+
+    // Where jumps to jumps from t end, and in how many hops; none when the
+    // chain turns in a circle.
+    Final* final(LabelRecord* t) {
+        path.clear();
+        LabelRecord* end = nullptr;
+        uint32_t hops = 0;
+        for (LabelRecord* u = t;;) {
+            Final& f = finals[u];
+            if (f.epoch == epoch) {
+                if (f.open) {
+                    for (LabelRecord* p : path) finals[p].epoch = 0;
+                    return nullptr;
+                }
+                end = f.label;
+                hops = f.hops;
+                break;
+            }
+            LabelRecord* v = jumpsto(G, u);
+            if (!v) {
+                end = u;
+                break;
+            }
+            f.epoch = epoch;
+            f.open = true;
+            path.push_back(u);
+            u = v;
+        }
+        for (size_t i = path.size(); i-- > 0;) {
+            Final& f = finals[path[i]];
+            f.label = end;
+            f.hops = ++hops;
+            f.open = false;
+        }
+        Final& f = finals[t];
+        if (f.epoch != epoch) {
+            f.epoch = epoch;
+            f.label = t;
+            f.hops = 0;
+            f.open = false;
+        }
+        return &f;
+    }
+
+    void nodes(InsnNode* n);
+    void label(LabelRecord* l) { nodes(l->nodes); }
+};
+
+void Walk::nodes(InsnNode* n) {
     for (; n; n = n->next) {
         if (n->kind == IK_CODE) {
             // text that branches (a counted loop's skip branch and bdnz):
@@ -82,19 +150,28 @@ void walknodes(Gen& G, InsnNode* n, int limit) {
             LabelRecord* t = n->label;
             if (t && !(t->flags & LB_VISITED)) {
                 t->flags |= LB_VISITED | LB_INLINE | LB_BLOCK;
-                walk(G, t, limit);
+                label(t);
             }
             continue;
         }
         if (!isbranch(n->kind)) continue;
         // jumps to jumps go to the final target (but not past a jump that
         // holds its statement's line)
-        for (int hops = 0; hops < limit; ++hops) {
-            LabelRecord* t = n->label;
-            if (!t || !t->nodes || t->nodes->kind != IK_JUMP || t->nodes->label == t || keepsline(G, t->nodes)) break;
-            --t->refs;
-            n->label = t->nodes->label;
-            ++n->label->refs;
+        const Final* f = n->label ? final(n->label) : nullptr;
+        if (f && f->hops <= static_cast<uint32_t>(std::max(limit, 0))) {
+            if (f->label != n->label) {
+                --n->label->refs;
+                n->label = f->label;
+                ++n->label->refs;
+            }
+        } else {
+            for (int hops = 0; hops < limit; ++hops) {
+                LabelRecord* t = n->label;
+                if (!jumpsto(G, t)) break;
+                --t->refs;
+                n->label = t->nodes->label;
+                ++n->label->refs;
+            }
         }
         LabelRecord* t = n->label;
         if (!t) continue;
@@ -103,7 +180,7 @@ void walknodes(Gen& G, InsnNode* n, int limit) {
             if (keepsline(G, n)) {
                 // the target is laid out as the target of a branch is
                 t->flags |= LB_VISITED | LB_INLINE | LB_BLOCK;
-                walk(G, t, limit);
+                label(t);
                 return;
             }
             t->flags = static_cast<uint8_t>((t->flags | LB_INLINE) & ~LB_BLOCK);
@@ -112,18 +189,17 @@ void walknodes(Gen& G, InsnNode* n, int limit) {
             n->size = 0;
             n->next = t->nodes;
             t->nodes = nullptr;
+            ++epoch;  // chains through this jump or this label end elsewhere now
             if (t->flags & LB_VISITED) return;
             t->flags |= LB_VISITED;
             continue;
         }
         if (!(t->flags & LB_VISITED)) {
             t->flags |= LB_VISITED | LB_INLINE | LB_BLOCK;
-            walk(G, t, limit);
+            label(t);
         }
     }
 }
-
-void walk(Gen& G, LabelRecord* l, int limit) { walknodes(G, l->nodes, limit); }
 
 // Positions of the laid-out code: per node its offset and sequence number,
 // per label the same of the node it enters.
@@ -144,7 +220,10 @@ bool shortrange(int32_t target, int32_t here) {
     return target != 0 && d >= -128 && d <= 127;
 }
 
-void chainblocks(Gen& G, LabelRecord* l, int limit) { walk(G, l, limit); }
+void chainblocks(Gen& G, LabelRecord* l, int limit) {
+    Walk w{G, limit, {}, {}, 1};
+    w.label(l);
+}
 
 void layoutcode(Gen& G) {
     CodeList& c = G.code;

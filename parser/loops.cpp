@@ -12,9 +12,12 @@
 // A loop variable's initialization and step are dropped only at the end of
 // the function body (finishloops), once no other statement can read it.
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "parser/exprtree.h"
 #include "parser/tokencodes.h"
+#include "platform/interrupt.h"
 
 namespace cpppc {
 
@@ -97,36 +100,103 @@ int assigncount(const Facts& f, const Symbol* s) {
     return static_cast<int>(std::count(f.assigned.begin(), f.assigned.end(), s));
 }
 
-// References to a symbol (leaves naming it) in a tree and in a statement.
-uint32_t refsstmt(const StmtNode* st, const Symbol* s);
+// The leaves of a tree and of a statement, in the order the reference
+// counts read them: `on.leaf(e)` for each leaf, `on.stmt(st, member)` for
+// each statement (member: reached along a list of statements).
+template <class On>
+void walkstmt(const StmtNode* st, bool member, On& on);
 
-uint32_t refsexpr(const ExprNode* e, const Symbol* s) {
-    uint32_t n = 0;
+template <class On>
+void walkexpr(const ExprNode* e, On& on) {
     while (e) {
-        if (e->op == opc::Leaf) return n + (issymleaf(e, s) ? 1 : 0);
+        if (e->op == opc::Leaf) {
+            on.leaf(e);
+            return;
+        }
         if (e->op == opc::Sequence)
-            for (const StmtNode* t = e->stmts; t; t = t->next) n += refsstmt(t, s);
-        n += refsexpr(e->left, s) + refsexpr(e->middle, s);
+            for (const StmtNode* t = e->stmts; t; t = t->next) walkstmt(t, true, on);
+        walkexpr(e->left, on);
+        walkexpr(e->middle, on);
         e = e->right;
     }
-    return n;
+}
+
+template <class On>
+void walkstmt(const StmtNode* st, bool member, On& on) {
+    for (; st; st = elsepart(st), member = false) {
+        on.stmt(st, member);
+        switch (st->kind) {
+        case sk::Compound:
+            for (const StmtNode* t = st->body; t; t = t->next) walkstmt(t, true, on);
+            return;
+        case sk::Break:
+        case sk::Continue: return;
+        default: break;
+        }
+        walkexpr(st->expr, on);
+        walkexpr(st->init, on);
+        walkexpr(st->incr, on);
+        walkstmt(st->body, false, on);
+    }
+}
+
+// References to a symbol (leaves naming it) in a tree and in a statement.
+struct SymRefs {
+    const Symbol* s;
+    uint32_t n = 0;
+    void leaf(const ExprNode* e) { n += issymleaf(e, s) ? 1 : 0; }
+    void stmt(const StmtNode*, bool) {}
+};
+
+uint32_t refsexpr(const ExprNode* e, const Symbol* s) {
+    SymRefs r{s};
+    walkexpr(e, r);
+    return r.n;
 }
 
 uint32_t refsstmt(const StmtNode* st, const Symbol* s) {
-    uint32_t n = 0;
-    for (; st; st = elsepart(st)) {
-        switch (st->kind) {
-        case sk::Compound:
-            for (const StmtNode* t = st->body; t; t = t->next) n += refsstmt(t, s);
-            return n;
-        case sk::Break:
-        case sk::Continue: return n;
-        default: break;
-        }
-        n += refsexpr(st->expr, s) + refsexpr(st->init, s) + refsexpr(st->incr, s) + refsstmt(st->body, s);
-    }
-    return n;
+    SymRefs r{s};
+    walkstmt(st, false, r);
+    return r.n;
 }
+
+// The references to every symbol in a function body, counted in one walk
+// and kept as the body changes: a part taken out or put in is walked
+// with a weight of -1 or +1 times the times its place is walked.
+struct AllRefs {
+    std::unordered_map<const Symbol*, int64_t> syms;
+    std::unordered_map<const StmtNode*, int64_t> visits;   // times each statement is walked
+    std::unordered_map<const StmtNode*, int64_t> members;  // times as a member of a list
+    int64_t weight = 1;
+
+    void leaf(const ExprNode* e) {
+        if ((e->leafbits & leaf::Symbol) && e->sym) syms[e->sym] += weight;
+    }
+    void stmt(const StmtNode* st, bool member) {
+        visits[st] += weight;
+        if (member) members[st] += weight;
+    }
+    uint32_t count(const Symbol* s) const {
+        auto it = syms.find(s);
+        return it == syms.end() ? 0 : static_cast<uint32_t>(it->second);
+    }
+    int64_t times(const std::unordered_map<const StmtNode*, int64_t>& m, const StmtNode* st) const {
+        auto it = m.find(st);
+        return it == m.end() ? 0 : it->second;
+    }
+    // a tree at the statement's place leaves (-1) or joins (+1) the body
+    void expr(const ExprNode* e, const StmtNode* at, int sign) {
+        weight = sign * times(visits, at);
+        if (weight) walkexpr(e, *this);
+        weight = 1;
+    }
+    // a statement put into the list that holds `at`, behind it
+    void follows(const StmtNode* st, const StmtNode* at) {
+        weight = times(members, at);
+        if (weight) walkstmt(st, true, *this);
+        weight = 1;
+    }
+};
 
 // ---- invariance ----
 
@@ -871,22 +941,20 @@ const LoopNote* loopnote(Parser& P, const StmtNode* loop) {
     return nullptr;
 }
 
-// The list that holds the statement, or null when it is the single body
-// of another statement.
-StmtNode** listslot(StmtNode** slot, const StmtNode* target) {
-    for (; *slot; slot = &(*slot)->next) {
-        StmtNode* st = *slot;
-        if (st == target) return slot;
+// The statements of the lists that hold statements, from a list's first
+// one down through compound statements and the compound bodies of
+// statements (not through jumps).
+void liststatements(const StmtNode* first, std::unordered_set<const StmtNode*>& out) {
+    for (const StmtNode* st = first; st; st = st->next) {
+        out.insert(st);
         if (st->kind == sk::Break || st->kind == sk::Continue || st->kind == sk::Goto) continue;
         if (st->kind == sk::Compound) {
-            if (StmtNode** in = listslot(&st->body, target)) return in;
+            liststatements(st->body, out);
             continue;
         }
-        for (StmtNode* inner : {st->body, st->kind == sk::If ? st->aux : nullptr})
-            if (inner && inner != target && inner->kind == sk::Compound)
-                if (StmtNode** in = listslot(&inner->body, target)) return in;
+        for (const StmtNode* inner : {st->body, st->kind == sk::If ? st->aux : nullptr})
+            if (inner && inner->kind == sk::Compound) liststatements(inner->body, out);
     }
-    return nullptr;
 }
 
 // The value a counted loop leaves in its variable, when the loop can tell:
@@ -919,7 +987,14 @@ ExprNode* finalvalue(Parser& P, const StmtNode* loop, const ExprNode* set, bool 
 void finishloops(Parser& P, StmtNode* body) {
     // a debugger shows the variable in the loop and after it
     if (keepvalues(P)) return;
+    if (P.fn.loopnotes.empty()) return;
+    // one walk of the body; each loop then costs its own size
+    AllRefs all;
+    walkstmt(body, false, all);
+    std::unordered_set<const StmtNode*> listed;
+    bool haslisted = false;
     for (LoopNote& n : P.fn.loopnotes) {
+        if (platform::interrupted()) stopinterrupted(P);
         StmtNode* loop = n.loop;
         if (n.unrolled || !n.var || (n.var->sclass != sc::Auto && n.var->sclass != sc::Register)) continue;
         if (!plainlocal(n.var) || !loop->incr) continue;
@@ -932,16 +1007,23 @@ void finishloops(Parser& P, StmtNode* body) {
         ExprNode* set = loop->init ? findinduction(P, loop->init, step->left) : nullptr;
         uint32_t counted = loop->kind == sk::CountedLoop ? refsexpr(loop->expr, n.var) : 0;
         uint32_t own = 1 + (set ? 1 : 0) + counted;
-        uint32_t refs = refsstmt(body, n.var);
+        uint32_t refs = all.count(n.var);
         // the test alone still reads the variable: it may move onto a temporary
-        if (refs == own + 1 && loop->kind == sk::For && refsexpr(loop->expr, n.var) == 1 && rewritetest(P, n, set))
-            refs = own;
+        if (refs == own + 1 && loop->kind == sk::For && refsexpr(loop->expr, n.var) == 1) {
+            all.expr(loop->expr, loop, -1);
+            bool moved = rewritetest(P, n, set);
+            all.expr(loop->expr, loop, +1);
+            if (moved) refs = own;
+        }
         if (refs != own) {
             bool plain = !(loop->flags & (sflag::Breaks | sflag::HasGoto | sflag::HasLabel)) && !bodylabels(loop);
             if (counted || !plain || refsstmt(loop, n.var) != own) continue;
             ExprNode* value = finalvalue(P, loop, set, step->op == 81);
-            StmtNode** slot = value ? listslot(&body, loop) : nullptr;
-            if (!slot) continue;
+            if (value && !haslisted) {
+                liststatements(body, listed);
+                haslisted = true;
+            }
+            if (!value || !listed.count(loop)) continue;
             StmtNode* after = newstmt(P, sk::Expr);
             after->firstline = loop->firstline;
             after->firstcol = loop->firstcol;
@@ -953,12 +1035,19 @@ void finishloops(Parser& P, StmtNode* body) {
             after->expr = mknode(P, tok::Assign, target->type, target, value);
             after->next = loop->next;
             loop->next = after;
+            all.follows(after, loop);
+            all.expr(step, loop, -1);
             unlinkcomma(&loop->incr, step);
+            all.expr(set, loop, -1);
             unlinkcomma(&loop->init, set);
             continue;
         }
+        all.expr(step, loop, -1);
         unlinkcomma(&loop->incr, step);
-        if (set && !counted) unlinkcomma(&loop->init, set);
+        if (set && !counted) {
+            all.expr(set, loop, -1);
+            unlinkcomma(&loop->init, set);
+        }
         if (!counted) {
             n.var->weight = 0;
             n.var->flags &= ~sf::Referenced;

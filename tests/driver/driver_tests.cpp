@@ -432,6 +432,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "can't create temporary directory in nodir\n", {"cappc"}},
         OutcomeCase{"TemporaryDirectoryFailureWithParentWindow", "", "", {"-wa5", "-t", "nodir", "a.c", "b.s"}, 2,
                     "can't create temporary directory in nodir\n", {}},
+        OutcomeCase{"MissingObjectFolderNamesTheSource", "", "", {"-co", "nodir", "a.c", "b.s"}, 1,
+                    "a.c: can't create nodir/a.o\nb.s: can't create nodir/b.o\n", {}},
         OutcomeCase{"TooLongCommandStops", "", "", {"-d" + std::string(33000, 'A'), "a.c", "c.c"}, 1,
                     "command line too long\n", {}},
         OutcomeCase{"OutputNeverOverwritesItsSource", "", "", {"-ec", "-sp", "a.p"}, 1,

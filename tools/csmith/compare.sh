@@ -14,6 +14,7 @@
 # the commands that show it in `commands`. Status 0 when both builds agree
 # with the reference or the number was skipped.
 here=$(cd "$(dirname "$0")" && pwd)
+[ $# -eq 3 ] || { echo "usage: compare.sh BUILD_BIN NUMBER KEEP_DIR" >&2; exit 2; }
 B=$(cd "$1" && pwd); s=$2; keep=$(mkdir -p "$3" && cd "$3" && pwd)
 : "${CSMITH_INCLUDE:=/usr/include/csmith}"
 : "${SIM_MILLIONS:=400000}"       # instructions, in millions
