@@ -767,7 +767,12 @@ ExprNode* unaryop(Parser& P, ExprNode* e) {
         return e;
     }
     case opc::Ind: {
-        if (x->op == opc::Addr && x->left && x->left->op != opc::Call) {
+        // '*&' of an object is the object; a structure value that is no
+        // object (a call's, an assignment's, a conditional's or a comma's)
+        // keeps its own type and is read through the address it is kept at
+        bool value = x->left && (x->left->op == opc::Call || x->left->op == tok::Assign ||
+                                 x->left->op == opc::Cond || x->left->op == opc::Comma);
+        if (x->op == opc::Addr && x->left && !value) {
             ExprNode* y = x->left;
             TypeNode* pt = basetype(x->type);
             if (pt && pt->code == ty::Pointer) y->type = pt->subtype;

@@ -85,6 +85,10 @@ static void structures(void)
     CHECK(sa[2].x == 1 && sa[2].z == 3 && sa[3].y == 2);
     CHECK((gs2 = gs1).y == 2 && gs2.z == 3);
     CHECK((i0 ? gs3 : gs1).y == 8 && (gi, gs1).z == 3);
+    /* the first member, at the value's own address */
+    CHECK((gs2 = gs3).x == 7 && gs2.x == 7 && (l = mk(6)).x == 6 && l.z == 18);
+    CHECK((sa[ix(4)] = mk(8)).x == 8 && sa[4].x == 8 && (gs2 = mk(9)).x == 9 && gs2.y == 18);
+    CHECK((i0 ? gs3 : gs1).x == 7 && (gi, mk(2)).x == 2 && (i0 ? mk(5) : gs1).x == 5);
     CHECK((sa[ix(5)] = mk(4)).z == 12 && sa[5].x == 4);
     CHECK(sumrec(sa[ix(0)] = gs3) == 987 && sa[0].y == 8);
     CHECK(retrec().x == 7 && sa[4].z == 9);
