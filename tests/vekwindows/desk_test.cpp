@@ -1045,3 +1045,36 @@ TEST_F(Windows, ToolBarOutputGoesAboveTheCommandPrompt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The current statement shows in every window of its file: the main one,
+// a source browser and a frame browser (opened before the stop or after),
+// and follows each stop; a browser of another file shows none, nor does
+// any browser after a load.
+TEST_F(Windows, EveryWindowOfTheStopsFileShowsTheCurrentStatement) {
+    auto& frame = open();
+    std::ofstream(src.file("other.c")) << "int other;\n";
+    SourcePane* before = views->sources.opensrcwin("main.c", 0);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->currentline(), 0);   // no stop at a line yet
+    frame.dispatch(203);
+    SourcePane* main = views->sources.mainpane();
+    ASSERT_EQ(main->currentline(), 10);
+    EXPECT_EQ(before->currentline(), 10);
+    SourcePane* other = views->sources.opensrcwin("other.c", 0);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->currentline(), 0);
+    SourcePane* framed = views->sources.openframe("main.c", 4);
+    ASSERT_NE(framed, nullptr);
+    EXPECT_EQ(framed->currentline(), 10);
+    const int scrolled = before->scroll().firstline;
+    frame.dispatch(203);
+    ASSERT_NE(main->currentline(), 10);
+    EXPECT_EQ(before->currentline(), main->currentline());
+    EXPECT_EQ(framed->currentline(), main->currentline());
+    EXPECT_EQ(other->currentline(), 0);
+    EXPECT_EQ(before->scroll().firstline, scrolled);   // a browser is not scrolled to it
+}
+
+}  // namespace

@@ -133,7 +133,9 @@ void SourcePane::showline(int line) {
 
 void SourcePane::resizeEvent(QResizeEvent* event) {
     TextPane::resizeEvent(event);
-    // a smaller window keeps the current line in view
+    // a smaller window keeps the current line in view (a browser stays
+    // where the user scrolled it)
+    if (kind_ != kind::Main) return;
     if (curline_ > 0 && (curline_ <= scroll_.firstline || curline_ > scroll_.firstline + scroll_.visiblelines))
         showline(curline_);
     showstatement();
@@ -166,6 +168,12 @@ void SourcePane::setcurrent(int line, uint32_t column, uint32_t endcolumn) {
     curline_ = line, curcol_ = column, curend_ = endcolumn;
     // a statement right of a narrow window is brought into view
     showstatement();
+    update();
+}
+
+void SourcePane::markcurrent(int line, uint32_t column, uint32_t endcolumn) {
+    if (line == curline_ && column == curcol_ && endcolumn == curend_) return;
+    curline_ = line, curcol_ = column, curend_ = endcolumn;
     update();
 }
 
@@ -473,7 +481,16 @@ SourcePane* SourceViews::makewindow(const QString& title, uint16_t k, const std:
         if (frame_.arrangement() == 193 && r.left != shell::RectUnset) frame_.placechild(host, r);
     }
     frame_.addchild(host);
+    markstop(pane);
     return pane;
+}
+
+void SourceViews::markstop(SourcePane* pane) const {
+    if (pane->kind() == kind::Main || !(pane->kind() & kind::Browser)) return;
+    if (!stop_.file.empty() && pane->file() == stop_.file)
+        pane->markcurrent(stop_.line, stop_.column, stop_.endcolumn);
+    else
+        pane->markcurrent(0, 0, 0);
 }
 
 SourcePane* SourceViews::mainpane() {
@@ -549,6 +566,9 @@ SourcePane* SourceViews::openframe(const std::string& name, int line, uint32_t c
 
 void SourceViews::showlocation(const std::string& file, int line, uint32_t column, uint32_t endcolumn) {
     SourcePane* pane = mainpane();
+    // every window of the stop's file shows its statement
+    stop_ = {file, file.empty() ? 0 : line, column, endcolumn};
+    for (auto* p : panes()) markstop(p);
     if (file.empty()) {
         pane->setcurrent(0, 0, 0);
         return;
@@ -577,6 +597,7 @@ void SourceViews::showlocation(const std::string& file, int line, uint32_t colum
 
 void SourceViews::forgetmain() {
     shownfile_.clear();
+    stop_ = {};
     reported_.clear();
     if (main_) mainpane_->cleartext("Source");
 }

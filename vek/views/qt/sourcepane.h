@@ -56,6 +56,9 @@ public:
     void gotoline(int line);
     // The current statement (line 0: none shown).
     void setcurrent(int line, uint32_t column, uint32_t endcolumn);
+    // A browser's current statement: shown where it is, the window not
+    // scrolled to it (line 0: none).
+    void markcurrent(int line, uint32_t column, uint32_t endcolumn);
     int currentline() const { return curline_; }
     void setmark(int line, int first, int last);
     // A frame browser's call (its frame's serial; 0: none): its locals are
@@ -204,6 +207,14 @@ private:
     QPointer<shell::HostWindow> main_;
     SourcePane* mainpane_ = nullptr;
     std::string shownfile_;
+    // The stop shown (file empty: none): the browsers of its file show its
+    // statement too, also those opened later.
+    struct {
+        std::string file;
+        int line = 0;
+        uint32_t column = 0, endcolumn = 0;
+    } stop_;
+    void markstop(SourcePane* pane) const;
     std::set<std::string> reported_;   // files reported missing on this path
     QPointer<QMenu> funcpopup_, varpopup_;
 };
