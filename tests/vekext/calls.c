@@ -875,6 +875,16 @@ static void* inside(void* arg) {
 
 static pthread_t conductor;
 static int conducting;
+static pthread_t vekthread;   /* vek's own (it calls InitExtension) */
+static int ownwalked;         /* the "own" walk ran, on vek's thread */
+
+static int getflag(const int* flag) {
+    int value;
+    pthread_mutex_lock(&flaglock);
+    value = *flag;
+    pthread_mutex_unlock(&flaglock);
+    return value;
+}
 
 static void* conduct(void* arg) {
     char buffer[160];
@@ -891,8 +901,14 @@ static void* conduct(void* arg) {
     loopaddr = address;
     screen = GetVekMainWindow() != NULL;
 
+    /* (vek's thread may still be in a callback of ours, the load's or the
+     * status's, where the command would run on this thread, the screen set
+     * aside: it is asked again until it ran on vek's own thread) */
     afresh();
-    ExecVekCommand("calls own", NULL, 0);
+    while (!getflag(&ownwalked)) {
+        ExecVekCommand("calls own", NULL, 0);
+        if (!getflag(&ownwalked)) pause1ms();
+    }
     waitstopped();
 
     afresh();
@@ -929,6 +945,7 @@ VEK_EXPORT int InitExtension(void* mainwindow, void* program_, void* library) {
     (void)mainwindow;
     (void)program_;
     self = library;
+    vekthread = pthread_self();
     RegisterLoadFunction(onload);
     atloopcb = RegisterCBFunction(atloop);
     conducting = pthread_create(&conductor, NULL, conduct, NULL) == 0;
@@ -945,7 +962,10 @@ VEK_EXPORT const char* GetCommandName(void) { return "calls"; }
 
 VEK_EXPORT void CallExtension(const char* line) {
     pthread_t t;
-    if (strcmp(line, "calls own") == 0) walk("own", 1);
+    if (strcmp(line, "calls own") == 0 && pthread_equal(pthread_self(), vekthread)) {
+        walk("own", 1);
+        setflag(&ownwalked, 1);
+    }
     if (strcmp(line, "calls inside") == 0 && pthread_create(&t, NULL, inside, NULL) == 0) pthread_join(t, NULL);
 }
 
