@@ -547,7 +547,9 @@ void genfile(Gen& G) {
 
 void stopinput(Gen& G) {
     closeoutput(G, false);
-    closeerrfile(G, false);
+    // the errors that stopped the run are said to be in the error file, as
+    // at a run's end
+    closeerrfile(G, G.errors);
     tl::quit(1);
 }
 

@@ -109,7 +109,7 @@ TEST(Program, RefusedHeaders) {
         s.write("t.s", "old");
         RunResult r = runcgppc({"-o", "t.s", "+ee.txt", "t.ir"});
         EXPECT_EQ(r.status, 1) << c.what;
-        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_EQ(r.err, "errors reported in e.txt\n") << c.what;
         EXPECT_EQ(s.read("e.txt"), c.err) << c.what;
         EXPECT_EQ(s.read("t.s"), "old") << c.what << ": a refused file leaves the old output as it was";
     }

@@ -14,7 +14,7 @@ TEST_F(Messages, TextsAndGaps) {
         {11, "unknown command"},         {50, " **** Err 50 ****"},
         {47, " **** Err 47 ****"},       {48, " **** Err 48 ****"},
         {0, " **** Err 0 ****"},         {100, "ambiguous variable name"},
-        {101, " **** Err 101 ****"},
+        {101, "unknown struct, union or enum tag"}, {102, " **** Err 102 ****"},
         {-1, " **** Err 4294967295 ****"}, {56, "unknown field"},
         {80, "Set up the emulator and strike \\ when ready"}, {99, " illegal term "},
     };
