@@ -43,7 +43,7 @@
 #                     known faults: a small one of their shapes alone;
 #                     grammar.py samples names them)
 #
-#   grammar.py coverage [SPEC...]   the table of pairs covered by the
+#   grammar.py coverage [NAME...]   the table of pairs covered by the
 #                     programs named (grammar.A-B[.VARIANT] or one name)
 #   grammar.py expect BIN NAME      checks the model against the reference:
 #                     builds NAME with the cross compiler only and compares
@@ -969,9 +969,9 @@ class Function:
 
 
 class Program:
-    def __init__(self, name, seed):
+    def __init__(self, name, stream):
         self.name = name
-        self.R = random.Random(seed)
+        self.R = random.Random(stream)
         self.objs = {}
         self.arrays = {('', 'garr'): NGARR}
         self.states = {False: {}, True: {}}
@@ -2050,8 +2050,8 @@ RETONLY = ['retnarrow']     # shapes only a return has
 
 
 class Grammar(Gen):
-    def __init__(self, name, seed, variant):
-        Gen.__init__(self, name, seed)
+    def __init__(self, name, stream, variant):
+        Gen.__init__(self, name, stream)
         self.variant = variant
         # the known faults whose shapes the statements hold, one each
         self.keys = VALUEFAULTS if variant == 'values' else [variant] if variant in KNOWN else []
@@ -2466,9 +2466,9 @@ def parse(name):
 def program(name):
     """The program of that name (parse), generated."""
     number, variant, size = parse(name)
-    seed = '%s/%d/%s' % (size, number, variant)
+    stream = '%s/%d/%s' % (size, number, variant)
     n, lo, hi = SIZES.get(variant if size == 'known' else size, SIZES[size])
-    return Grammar(name, seed, variant).generate(n, lo, hi)
+    return Grammar(name, stream, variant).generate(n, lo, hi)
 
 
 def expect(binary, name):
@@ -2515,21 +2515,21 @@ def coverage(names):
     return lines
 
 
-def names(spec):
+def names(pattern):
     """grammar.A-B[.VARIANT] (or one name): the program names."""
-    parts = spec.split('.')
+    parts = pattern.split('.')
     if len(parts) >= 2 and '-' in parts[1]:
         a, b = parts[1].split('-')
         return ['.'.join(['grammar', str(k)] + parts[2:]) for k in range(int(a), int(b) + 1)]
-    return [spec]
+    return [pattern]
 
 
 def main():
     args = sys.argv[1:]
     if len(args) >= 2 and args[0] == 'coverage':
         out = []
-        for spec in args[1:]:
-            out += names(spec)
+        for pattern in args[1:]:
+            out += names(pattern)
         print('\n'.join(coverage(out)))
         return 0
     if len(args) == 3 and args[0] == 'expect':
