@@ -107,6 +107,39 @@ TEST(CommandFiles, AQuitInBracesEndsQuietly) {
     }
 }
 
+// A stop asked for in the windows while a line of a command file runs
+// ends the file, also where the line itself takes it: a pause, a loop of
+// the statement language, a run of the endless program. The file that ran
+// it ends too, as a start file and from `input`; the next typed line runs.
+TEST(CommandFiles, AStopTakenByTheLineEndsTheFile) {
+    struct StopFirst : vektest::Capture {
+        int calls = 0;
+        bool pumpmsgs() override { return ++calls == 1; }
+    };
+    for (const char* taker : {"pause 100000", "while (1) {}", "go"}) {
+        for (bool start : {true, false}) {
+            SCOPED_TRACE(std::string(taker) + (start ? " (start file)" : " (input)"));
+            qvtest::Scratch dir("vekcmd");
+            dir.write("inner.in", std::string(taker) + "\nbreak @0x1000\n");
+            dir.write("outer.in", "input inner.in\nbreak @0x1004\n");
+            Vek v;
+            StopFirst host;
+            platform::setwindowhost(&host);
+            if (start)
+                v.d->runcmdfile("outer.in");
+            else
+                v.run("input outer.in");
+            platform::setwindowhost(&v.host);
+            EXPECT_EQ(host.calls, 1);
+            EXPECT_TRUE(v.d->events.empty()) << host.out;
+            EXPECT_EQ(v.d->cmdfiles, 0);
+            v.run("break @0x1008");
+            ASSERT_EQ(v.d->events.size(), 1u);
+            EXPECT_EQ(v.d->events[0]->address, 0x1008u);
+        }
+    }
+}
+
 TEST(CommandFiles, AMissingFileIsReported) {
     Vek v;
     EXPECT_EQ(v.d->runcmdfile("no such file.in"), 0);

@@ -92,6 +92,12 @@ int Debugger::runcmdfile(const char* path) {
     ++cmdfiles;
     const NestedCmdFile nested;
     const bool outer = outstate().cmdfile;
+    // A stop asked for in the windows while a line runs (Escape, Stop, a
+    // close of the main window) may be taken by the line itself (a pause, a
+    // loop, a run): it ends the file all the same. The file starts without
+    // one the line that runs it took, and hands on its own to that line.
+    const bool stopbefore = breakline;
+    breakline = false;
     std::string line;
     for (unsigned number = 1; !quitting && readwholeline(f, line); ++number) {
         outstate().cmdfile = true;
@@ -104,9 +110,11 @@ int Debugger::runcmdfile(const char* path) {
             docmd(line.c_str(), 1);
         // the windows work between the lines; a stop asked for there (Escape,
         // Stop, a close of the main window) ends the file, as an interrupt does
+        if (breakline && !flags.running) break;
         if (pumpstop() && !flags.running) break;
         if (platform::interrupted() && !flags.running) break;
     }
+    breakline = breakline || stopbefore;
     const bool failed = std::ferror(f) != 0;
     releasefile(f);
     std::fclose(f);
