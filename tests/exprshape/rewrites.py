@@ -136,7 +136,8 @@ ROWS = [
         'reads of the field only: the value of an assignment to it (a 32-bit field keeps the field\'s type) is '
         'the value stored',
         ['A & 255', 'A & 0x7F', '(X = -X) & 255', '(X = ~X) & 0xFFFF', '(X = B) & 0x7FFFFFFF', '(X = B) & 15',
-         '(X += B) & 0xFF', '(X = B + 1) & 3'], {'A': ['b9', 'b31', 'b32'], 'B': ['i', 'u', 'c']}),
+         '(X += B) & 0xFF', '(X = B + 1) & 3'], {'A': ['b9', 'b31', 'b32'], 'B': ['i', 'u', 'c']},
+        sample={'A': 'b32'}),
     row('muldiv', 'parser/simplify.cpp:reassociate', '(x * c1) / c2 is x * (c1 / c2) where c2 divides c1',
         'signed results where x * c1 cannot wrap around: x of a type whose range times c1 lies in int',
         ['(A * 4) / 2', '(A * 6) / 3', '(A * -4) / 2', '(A * 6) / 4', '(A * 65536) / 2'], {'A': INT},
