@@ -256,7 +256,10 @@ ExprNode* rewriteafter(Parser& P, ExprNode* e) {
         bool same = typesize(P, l->type) == typesize(P, type);
         bool covers = (c & mask) == mask && (same || (lunsigned && (c & ~mask) == 0));
         if (covers) return op == 74 ? constant(P, l, c, type) : asvalue(P, l, type);
-        if (op == 104 && ty::isbitfield(lc) && c < mask && tgt::ispow2(c + 1, k)) {
+        // only a read of the field narrows: an assignment's value (to a
+        // field of 32 bits, which keeps the field's type) is what was
+        // stored, not what a narrower field at its place would hold
+        if (op == 104 && ty::isbitfield(lc) && c < mask && tgt::ispow2(c + 1, k) && (isleaf(l) || l->op == opc::Ind)) {
             TypeNode* old = basetype(l->type);
             TypeNode* bf = newtype(P, old->code, nullptr);
             bf->detail = old->bitpos() | static_cast<uint32_t>(k) << 8;

@@ -1063,6 +1063,22 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {3, 2000000000, 6, -1, 1, 6}, true},
+    // the value of an assignment to a 32-bit bit-field masked by a
+    // constant: the mask is no narrower field's read
+    {"WholeWordBitFieldAssignmentsMasked",
+     "int r[8];\n"
+     "struct R { unsigned pad : 5; unsigned b32 : 32; unsigned tail : 3; } s, *p = &s;\n"
+     "struct T { unsigned b32 : 32; } t;\n"
+     "int a[300];\n"
+     "int main(void) {\n"
+     "    int k; for (k = 0; k < 300; k++) a[k] = k * 7 - 1000;\n"
+     "    s.b32 = 1; r[0] = (s.b32 = -s.b32) & 255; s.b32 = 3; r[1] = (s.b32 = ~s.b32) & 0xFFFF;\n"
+     "    r[2] = (s.b32 = 0xFFFFFFFF) & 0x7FFFFFFF; t.b32 = 1; r[3] = (t.b32 = -t.b32) & 15;\n"
+     "    p->b32 = 1; r[4] = a[(p->b32 = -p->b32) & 255]; r[5] = s.b32 == 0xFFFFFFFF;\n"
+     "    r[6] = (s.b32 = 0x12345678) & 0xFF; r[7] = s.b32 & 0xFF;\n"
+     "    return 0;\n"
+     "}\n",
+     {255, 65532, 2147483647, 15, 785, 1, 0x78, 0x78}, true},
     fielddivisions(),
     {"CountedLoopsPastTheBranchReach", longloops(1100), {64281824, 0, 0, 2029830008}},
     // expressions whose evaluation orders have to be searched at every level

@@ -83,8 +83,10 @@ class Model:
         return v
 
     def promote(self, t):
-        if t in ('c', 'uc', 's', 'us') or t.startswith('b'):
+        if t in ('c', 'uc', 's', 'us'):
             return 'i'
+        if t.startswith('b'):
+            return fieldtype(t)
         return t
 
     def common(self, a, b):
@@ -271,6 +273,12 @@ def field(t):
     return t.startswith('b')
 
 
+def fieldtype(t):
+    """The type a field's value has: int, unsigned for a field of 32 bits
+    (no int holds all its values)."""
+    return 'u' if int(t[1:]) >= 32 else 'i'
+
+
 def typeof(tree, env):
     """The type of tree, whatever its operands' values."""
     m = env.model
@@ -279,7 +287,7 @@ def typeof(tree, env):
         return literal(tree[1], m)[0]
     if kind == 'opd':
         t = env.xtype if tree[1] == 'X' else env.types[tree[1]]
-        return 'i' if field(t) else t
+        return fieldtype(t) if field(t) else t
     if kind == 'comma':
         typeof(tree[1], env)
         return typeof(tree[2], env)
@@ -298,7 +306,7 @@ def typeof(tree, env):
         right = typeof(tree[2], env)
         if tree[1] != '=':
             bintype(tree[1][:-1], typeof(('opd', 'X'), env), right, m)
-        return 'i' if field(env.xtype) else env.xtype
+        return fieldtype(env.xtype) if field(env.xtype) else env.xtype
     return bintype(tree[1], typeof(tree[2], env), typeof(tree[3], env), m)
 
 
@@ -322,7 +330,7 @@ def evaluate(tree, env):
         if tree[1] == 'X':
             return typeof(tree, env), env.x
         t = env.types[tree[1]]
-        return ('i' if field(t) else t), env.values[tree[1]]
+        return (fieldtype(t) if field(t) else t), env.values[tree[1]]
     if kind == 'comma':
         evaluate(tree[1], env)
         return evaluate(tree[2], env)
@@ -372,7 +380,7 @@ def evaluate(tree, env):
                 raise Undefined()
             nv &= (1 << int(xt[1:])) - 1
         env.x = nv
-        return ('i' if field(xt) else xt), nv
+        return (fieldtype(xt) if field(xt) else xt), nv
     raise ValueError(kind)
 
 

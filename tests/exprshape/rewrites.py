@@ -131,6 +131,13 @@ ROWS = [
         'unsigned narrow x and fields (a signed char or short has bits above its width once promoted)',
         ['A | 0xFF', 'A & 0xFF', 'A | 0xFFFF', 'A & 0xFFFF', 'A & 0x1FF', 'A | 0x1FF', 'A & 3', 'A & 0x7F'],
         {'A': INT + ['b9']}),
+    row('fieldnarrow', 'parser/simplify.cpp:rewriteafter',
+        'a field read masked by 2^n - 1 below its width is read as a field of n bits at its place',
+        'reads of the field only: the value of an assignment to it (a 32-bit field keeps the field\'s type) is '
+        'the value stored',
+        ['A & 255', 'A & 0x7F', '(X = -X) & 255', '(X = ~X) & 0xFFFF', '(X = B) & 0x7FFFFFFF', '(X = B) & 15',
+         '(X += B) & 0xFF', '(X = B + 1) & 3'], {'A': ['b9', 'b31', 'b32'], 'B': ['i', 'u', 'c']},
+        sample={'A': 'b32'}),
     row('muldiv', 'parser/simplify.cpp:reassociate', '(x * c1) / c2 is x * (c1 / c2) where c2 divides c1',
         'signed results where x * c1 cannot wrap around: x of a type whose range times c1 lies in int',
         ['(A * 4) / 2', '(A * 6) / 3', '(A * -4) / 2', '(A * 6) / 4', '(A * 65536) / 2'], {'A': INT},
@@ -369,6 +376,8 @@ VALUES = {
           7.0, 0.5],
     'b1': [0, 1],
     'b9': [0, 1, 255, 256, 511, 7],
+    'b31': [0, 1, 255, 0x7FFFFFFF, 0x40000000],
+    'b32': [0, 1, 255, 0xFFFFFFFF, 0x80000000, 0xFFFFFF80],
 }
 VALUES['ll'] = VALUES['i']
 VALUES['ull'] = VALUES['u']
@@ -377,7 +386,7 @@ THIRD = 3
 
 CNAME = {'c': 'signed char', 'uc': 'unsigned char', 's': 'short', 'us': 'unsigned short', 'i': 'int',
          'u': 'unsigned', 'll': 'long long', 'ull': 'unsigned long long', 'f': 'float', 'd': 'double',
-         'b1': 'unsigned', 'b9': 'unsigned'}
+         'b1': 'unsigned', 'b9': 'unsigned', 'b31': 'unsigned', 'b32': 'unsigned'}
 OPERAND = re.compile(r'\b([ABCX])\b')
 
 
