@@ -37,12 +37,14 @@
 #   grammar.N.clean   without the shapes of the faults still open (OPEN; the
 #                     faults of KNOWN are mended, so for now all shapes)
 #   grammar.N.KEY     only statements with the shape of known fault KEY
+#   grammar.N.fieldfloat  only statements that assign a float or a double to
+#                     a bit-field of every width, in every context (FOCUS)
 #   grammar.N.values  only statements with the shape of a known fault that
 #                     gives wrong values (VALUEFAULTS), one in each
-#   grammar.sample    the CI share: a program of every shape but the known
-#                     faults' (grammar.sample.values and .KEY for the other
-#                     known faults: a small one of their shapes alone;
-#                     grammar.py samples names them)
+#   grammar.sample    the CI share: a program of every shape but the open
+#                     faults' (grammar.sample.values, .KEY for the other
+#                     known faults and .FOCUS: a small one of their shapes
+#                     alone; grammar.py samples names them)
 #
 #   grammar.py coverage [NAME...]   the table of pairs covered by the
 #                     programs named (grammar.A-B[.VARIANT] or one name)
@@ -2110,6 +2112,8 @@ def shapes(s):
             tochar = True
         if asg and n.kids[0].t == 'b32' and isfloat(n.kids[1].t) and used:
             found.add('field32float')
+        if asg and n.kids[0].t in BITS and isfloat(n.kids[1].t):
+            found.add('fieldfloat')
         if p in ('adiv', 'amod') and n.kids[1].t in BITS and BITS[n.kids[1].t] < 32:
             found.add('fielddiv')
         if p in COMPOUND and n.kids[1].prod == 'assign' and n.kids[1].t in BITS and \
@@ -2130,6 +2134,30 @@ def shapes(s):
 # their shapes (every fault of KNOWN is mended: its variant is a regression
 # sample)
 OPEN = set()
+# shapes a variant of that name focuses on, without a known fault
+FOCUS = {
+    'fieldfloat': 'a floating value assigned to a bit-field of every width, with = and op=, in every context',
+}
+# the contexts of an assignment's value (the last: a return)
+FIELDFLOATCTX = [c for c in CONTEXTS if c not in ('static', 'target', 'ret')] + ['ret']
+
+
+def fieldfloats(n, ctx, out):
+    """The (width, source type, context) of every assignment of a floating
+    value to a bit-field in n (n in context ctx)."""
+    if (n.prod == 'assign' or n.prod in COMPOUND) and n.kids[0].t in BITS and isfloat(n.kids[1].t):
+        out.add((n.kids[0].t, n.kids[1].t, ctx))
+    for i, k in enumerate(n.kids):
+        fieldfloats(k, ctxof(n, i), out)
+
+
+def fieldfloatrow(cells):
+    want = [(b, f, c) for b in sorted(BITS, key=lambda b: BITS[b]) for f in FLOATS for c in FIELDFLOATCTX]
+    miss = ['%s/%s/%s' % c for c in want if c not in cells]
+    return ['a floating value into a bit-field (width, source, context): %d of %d%s' % (
+        len(want) - len(miss), len(want), ('  missing: ' + ' '.join(miss)) if miss else '')]
+
+
 # the known faults that give wrong values (the others stop the program or
 # its build): variant 'values' holds one of their shapes in each statement
 VALUEFAULTS = ['scharfloat', 'negmul', 'fielddiv', 'retnarrow', 'fieldzero']
@@ -2141,7 +2169,7 @@ class Grammar(Gen):
         Gen.__init__(self, name, stream)
         self.variant = variant
         # the known faults whose shapes the statements hold, one each
-        self.keys = VALUEFAULTS if variant == 'values' else [variant] if variant in KNOWN else []
+        self.keys = VALUEFAULTS if variant == 'values' else [variant] if variant in KNOWN or variant in FOCUS else []
         self.focus = None
         if variant != 'all' and 'blockextern' in OPEN and variant != 'blockextern':
             # a block extern of a file static that is defined later is
@@ -2151,6 +2179,7 @@ class Grammar(Gen):
         self.todoset = set(self.todo)
         self.stats = {'kept': 0, 'tried': 0}
         self.zero = set()       # the cells of ZEROROW covered
+        self.fieldfloat = set()  # the cells of fieldfloatrow covered
 
     # ---- requests
     def missing(self):
@@ -2203,6 +2232,10 @@ class Grammar(Gen):
             return ('mul', ctx, R.choice(INTS + FLOATS), R.choice(LEAFPLACES + ['const']))
         if k == 'blockextern':
             return (R.choice(PRODUCTIONS), ctx, R.choice(TYPEAXIS), 'bext')
+        if k == 'fieldfloat':
+            return (R.choice(['assign', 'assign', 'aadd', 'asub', 'amul', 'adiv']),
+                    'ret' if last else R.choice(FIELDFLOATCTX[:-1]), 'bf',
+                    R.choice([p for p in LEAFPLACES if p != 'reglocal']))
         if k == 'field32float':
             return (R.choice(['assign', 'aadd', 'amul']), R.choice(['asgsrc', 'switch', 'auto', 'arg']), 'bf',
                     R.choice([p for p in LEAFPLACES if p != 'reglocal']))
@@ -2255,9 +2288,12 @@ class Grammar(Gen):
                 if y is None or target is None:
                     return None
                 q = Node('assign', [target, Node(P, [x, y][::R.choice([1, -1])])])
-            elif self.focus == 'field32float' and T == 'bf' and P in ('assign', 'aadd', 'asub', 'amul', 'adiv'):
-                x = self.leaf('b32', Pl)
-                y = self.sub('float', depth)
+            elif self.focus in ('field32float', 'fieldfloat') and T == 'bf' and \
+                    P in ('assign', 'aadd', 'asub', 'amul', 'adiv'):
+                # a field = or op= a floating value (fieldfloat: of every width,
+                # float and double)
+                x = self.leaf('b32' if self.focus == 'field32float' else R.choice(sorted(BITS)), Pl)
+                y = self.sub(R.choice(FLOATS) if self.focus == 'fieldfloat' else 'float', depth)
                 if x is None or y is None:
                     return None
                 q = Node(P, [x, y])
@@ -2434,7 +2470,10 @@ class Grammar(Gen):
             if s is None or (s.ctx == 'ret') != last:
                 continue
             found = shapes(s)
-            if self.variant == 'clean' and found & OPEN or known and found != {known}:
+            if known in FOCUS:
+                if known not in found:
+                    continue
+            elif self.variant == 'clean' and found & OPEN or known and found - set(FOCUS) != {known}:
                 continue
             r = self.tryrun(s)
             if r is None:
@@ -2456,6 +2495,7 @@ class Grammar(Gen):
         walk(s.root, s.ctx, tuples)
         self.cover |= tuples
         self.zero |= zeromembers(s.root)
+        fieldfloats(s.root, s.ctx, self.fieldfloat)
         for x in pairs(tuples):
             self.todoset.discard(x)
         text = s.text()
@@ -2542,11 +2582,11 @@ class Grammar(Gen):
 
 
 # ---- programs by name
-VARIANTS = ['all', 'clean', 'values'] + list(KNOWN)
+VARIANTS = ['all', 'clean', 'values'] + list(KNOWN) + list(FOCUS)
 # functions, and the least and most statements of each before its return
 # (a small program of block externs: more of them make cpppc loop for ever)
 SIZES = {'program': (40, 3, 7), 'sample': (60, 5, 9), 'known': (6, 1, 3), 'retnarrow': (24, 0, 0),
-         'blockextern': (3, 1, 2), 'values': (24, 1, 2)}
+         'blockextern': (3, 1, 2), 'values': (24, 1, 2), 'fieldfloat': (24, 2, 4)}
 
 
 def parse(name):
@@ -2564,7 +2604,8 @@ def parse(name):
         return 0, variant or 'clean', 'known' if variant else 'sample'
     if not parts[1].isdigit():
         return None
-    return int(parts[1]), variant or 'all', 'known' if variant in KNOWN or variant == 'values' else 'program'
+    return int(parts[1]), variant or 'all', ('known' if variant in KNOWN or variant in FOCUS or variant == 'values'
+                                             else 'program')
 
 
 def program(name):
@@ -2606,16 +2647,17 @@ def expect(binary, name):
 
 
 def coverage(names):
-    tuples, depths, stats, zero = set(), {}, {'kept': 0, 'tried': 0}, set()
+    tuples, depths, stats, zero, ff = set(), {}, {'kept': 0, 'tried': 0}, set(), set()
     for name in names:
         p = program(name)
         tuples |= p.cover
         zero |= p.zero
+        ff |= p.fieldfloat
         for d, n in p.depths.items():
             depths[d] = depths.get(d, 0) + n
         for k in stats:
             stats[k] += p.stats[k]
-    lines = coveragetable(tuples, depths, zerorow(zero))
+    lines = coveragetable(tuples, depths, zerorow(zero) + fieldfloatrow(ff))
     lines.append('programs %d; statements kept %d of %d tried' % (len(names), stats['kept'], stats['tried']))
     return lines
 
@@ -2640,7 +2682,8 @@ def main():
     if len(args) == 3 and args[0] == 'expect':
         return expect(args[1], args[2])
     if args == ['samples']:
-        print(' '.join('grammar.sample.' + k for k in ['values'] + [k for k in KNOWN if k not in VALUEFAULTS]))
+        print(' '.join('grammar.sample.' + k for k in ['values'] + [k for k in KNOWN if k not in VALUEFAULTS] +
+                       list(FOCUS)))
         return 0
     print('usage: grammar.py coverage NAME... | grammar.py expect BIN NAME | grammar.py samples', file=sys.stderr)
     return 2
