@@ -39,6 +39,8 @@
 #   grammar.N.KEY     only statements with the shape of known fault KEY
 #   grammar.N.fieldfloat  only statements that assign a float or a double to
 #                     a bit-field of every width, in every context (FOCUS)
+#   grammar.N.zeromember  only statements that read the member at offset 0
+#                     of a structure value (ZEROROW)
 #   grammar.N.values  only statements with the shape of a known fault that
 #                     gives wrong values (VALUEFAULTS), one in each
 #   grammar.sample    the CI share: a program of every shape but the open
@@ -1420,6 +1422,22 @@ class Gen(Program):
             return None
         return Node('member', [holder], arg=self.field(fields, s))
 
+    def zeromember(self, depth):
+        """The first member of a structure value that a production of
+        STRUCTPRODS gives, or None."""
+        R = self.R
+        p, s = R.choice(ZEROROW)
+        if p in ('call', 'cond', 'comma', 'assign'):
+            holder = self.build(p, s, max(depth, 1))
+        else:
+            place = {'primary': R.choice([x for x in NAMEPLACES if x != 'reglocal']), 'index': R.choice(ELEMPLACES),
+                     'member': 'member', 'arrow': R.choice(['ptr', 'callptr']),
+                     'deref': R.choice(['ptr', 'callptr'])}[p]
+            holder = self.leaf(s, place, depth)
+        if holder is None or regstruct(holder):
+            return None
+        return Node('member', [holder], arg=FIELDS[s][0][0])
+
     def field(self, fields, s):
         """One of the member names fields of structure s: the first member
         (at offset 0, where a structure value's address is its member's)
@@ -2127,6 +2145,8 @@ def shapes(s):
         found.add('retnarrow')
     if schar and tochar:
         found.add('scharfloat')
+    if zeromembers(s.root):
+        found.add('zeromember')
     return found
 
 
@@ -2137,6 +2157,7 @@ OPEN = set()
 # shapes a variant of that name focuses on, without a known fault
 FOCUS = {
     'fieldfloat': 'a floating value assigned to a bit-field of every width, with = and op=, in every context',
+    'zeromember': 'the member at offset 0 of a structure value, of every production that gives one',
 }
 # the contexts of an assignment's value (the last: a return)
 FIELDFLOATCTX = [c for c in CONTEXTS if c not in ('static', 'target', 'ret')] + ['ret']
@@ -2152,6 +2173,8 @@ def fieldfloats(n, ctx, out):
 
 
 def fieldfloatrow(cells):
+    if not cells:
+        return ['a floating value into a bit-field: none']
     want = [(b, f, c) for b in sorted(BITS, key=lambda b: BITS[b]) for f in FLOATS for c in FIELDFLOATCTX]
     miss = ['%s/%s/%s' % c for c in want if c not in cells]
     return ['a floating value into a bit-field (width, source, context): %d of %d%s' % (
@@ -2232,6 +2255,8 @@ class Grammar(Gen):
             return ('mul', ctx, R.choice(INTS + FLOATS), R.choice(LEAFPLACES + ['const']))
         if k == 'blockextern':
             return (R.choice(PRODUCTIONS), ctx, R.choice(TYPEAXIS), 'bext')
+        if k == 'zeromember':
+            return ('member', ctx, R.choice(['i', 'c']), 'value')
         if k == 'fieldfloat':
             return (R.choice(['assign', 'assign', 'aadd', 'asub', 'amul', 'adiv']),
                     'ret' if last else R.choice(FIELDFLOATCTX[:-1]), 'bf',
@@ -2288,6 +2313,8 @@ class Grammar(Gen):
                 if y is None or target is None:
                     return None
                 q = Node('assign', [target, Node(P, [x, y][::R.choice([1, -1])])])
+            elif self.focus == 'zeromember' and P == 'member':
+                q = self.zeromember(depth)
             elif self.focus in ('field32float', 'fieldfloat') and T == 'bf' and \
                     P in ('assign', 'aadd', 'asub', 'amul', 'adiv'):
                 # a field = or op= a floating value (fieldfloat: of every width,
@@ -2586,7 +2613,7 @@ VARIANTS = ['all', 'clean', 'values'] + list(KNOWN) + list(FOCUS)
 # functions, and the least and most statements of each before its return
 # (a small program of block externs: more of them make cpppc loop for ever)
 SIZES = {'program': (40, 3, 7), 'sample': (60, 5, 9), 'known': (6, 1, 3), 'retnarrow': (24, 0, 0),
-         'blockextern': (3, 1, 2), 'values': (24, 1, 2), 'fieldfloat': (24, 2, 4)}
+         'blockextern': (3, 1, 2), 'values': (24, 1, 2), 'fieldfloat': (24, 2, 4), 'zeromember': (24, 2, 4)}
 
 
 def parse(name):
