@@ -497,6 +497,16 @@ RegSet genasgn(Gen& G, GenNode* n, uint32_t w, RegSet s, uint32_t d) {
         n->type = L->type;
         n->attr = L->attr;
     }
+    // a floating value stored into a whole-word field is converted to the
+    // field's unsigned int first: the value of the assignment is that int,
+    // read back from the field as every field's value is
+    uint8_t rt = n->right ? n->right->typecode() : 0;
+    if (n->op == ir::O_ASSIGN && isbitfield(L->type) && fieldmask(L->type) == 0xFFFFFFFFu &&
+        (rt == ir::T_FLOAT || rt == ir::T_DOUBLE)) {
+        GenNode* c = newnode(G);
+        makenode(c, ir::O_CAST, fieldcontainer(L->type), 0, n->right, zeroleaf(G));
+        n->right = c;
+    }
     if (L->isleaf() && (L->leafflags & LF_PARAMREG)) dropparam(G, L, true);
     Snapshot snap;
     savestate(G, snap, &s);

@@ -700,7 +700,10 @@ ExprNode* unaryexpr(Parser& P, uint8_t enclosing) {
                 putdiag(P, "invalid arithmetic operand");
                 return x;
             }
-            if ((c & 0xF0) == 0x10 || (c & 0xF0) == 0x20 || c == ty::IntField) x = convertexpr(P, x, P.types.sint);
+            // the integer promotions: a field of 32 bits holds values an int
+            // does not, and is promoted to unsigned int
+            if ((c & 0xF0) == 0x10 || (c & 0xF0) == 0x20 || c == ty::IntField)
+                x = convertexpr(P, x, promotetype(P, x->type, 0));
             if (!isintconst(x) && !isfloatconst(x)) x->nflags |= nf::NotLvalue;
             return x;
         }

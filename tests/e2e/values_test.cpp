@@ -1079,6 +1079,21 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {255, 65532, 2147483647, 15, 785, 1, 0x78, 0x78}, true},
+    // unary + promotes a 32-bit unsigned field to unsigned int, a narrower
+    // one to int: the operation it is an operand of is unsigned or signed
+    {"UnaryPlusOfWholeWordBitFields",
+     "int r[12];\n"
+     "struct R { int pad; unsigned b17 : 17; unsigned b32 : 32; } gs;\n"
+     "int k = 2; unsigned uk = 2; long long x = -94;\n"
+     "long long f(struct R s) { return x - (k % +s.b32); }\n"
+     "int main(void) {\n"
+     "    gs.b32 = 4294967294u; gs.b17 = 70000;\n"
+     "    r[0] = +gs.b32; r[1] = k % +gs.b32; r[2] = k % gs.b32; r[3] = uk % +gs.b32; r[4] = k / +gs.b32;\n"
+     "    r[5] = k + +gs.b32; r[6] = k % +gs.b17; r[7] = -k / +gs.b17; r[8] = f(gs); r[9] = 7 % +gs.b32;\n"
+     "    r[10] = k < +gs.b32; r[11] = -1 < +gs.b17;\n"
+     "    return 0;\n"
+     "}\n",
+     {-2, 2, 2, 2, 0, 0, 2, 0, -96, 7, 1, 1}, true},
     fielddivisions(),
     {"CountedLoopsPastTheBranchReach", longloops(1100), {64281824, 0, 0, 2029830008}},
     // expressions whose evaluation orders have to be searched at every level

@@ -34,14 +34,19 @@
 # with the type and place of each of its direct operands.
 #
 #   grammar.N         program N (all shapes)
-#   grammar.N.clean   without the shapes of the faults known for now (KNOWN)
+#   grammar.N.clean   without the shapes of the faults still open (OPEN; the
+#                     faults of KNOWN are mended, so for now all shapes)
 #   grammar.N.KEY     only statements with the shape of known fault KEY
+#   grammar.N.fieldfloat  only statements that assign a float or a double to
+#                     a bit-field of every width, in every context (FOCUS)
+#   grammar.N.zeromember  only statements that read the member at offset 0
+#                     of a structure value (ZEROROW)
 #   grammar.N.values  only statements with the shape of a known fault that
 #                     gives wrong values (VALUEFAULTS), one in each
-#   grammar.sample    the CI share: a program of every shape but the known
-#                     faults' (grammar.sample.values and .KEY for the other
-#                     known faults: a small one of their shapes alone;
-#                     grammar.py samples names them)
+#   grammar.sample    the CI share: a program of every shape but the open
+#                     faults' (grammar.sample.values, .KEY for the other
+#                     known faults and .FOCUS: a small one of their shapes
+#                     alone; grammar.py samples names them)
 #
 #   grammar.py coverage [NAME...]   the table of pairs covered by the
 #                     programs named (grammar.A-B[.VARIANT] or one name)
@@ -424,6 +429,17 @@ def addressable(n):
     if n.prod == 'member':
         return addressable(n.kids[0])
     return True
+
+
+def regstruct(n):
+    """Whether structure value n may be a register structure (the
+    dialect refuses a member of one, also of one chosen by ?: or assigned;
+    a copy passed to a call is another object)."""
+    if n.prod == 'name':
+        return n.arg.storage == 'reg' and n.t in STRUCTS
+    if n.prod == 'call':
+        return False
+    return any(regstruct(k) for k in n.kids)
 
 
 def isnull(n):
@@ -1178,10 +1194,11 @@ class Gen(Program):
             return Node('const', arg=(t, v, literal(t, v)), place='const')
         return None
 
-    def arrayleaf(self, t, place, depth=0):
-        """An element of the array of type t: ga_T or, for int, garr."""
+    def arrayleaf(self, t, place, depth=0, home=False):
+        """An element of the array of type t: ga_T or, for int, garr (home:
+        of the array the pointer objects point into)."""
         R = self.R
-        arr = 'garr' if t == 'i' and R.random() < 0.3 else 'ga_' + sfx(t)
+        arr = 'garr' if t == 'i' and (home or R.random() < 0.3) else 'ga_' + sfx(t)
         n = NGARR if arr == 'garr' else narr(t)
         aobj = self.objs[arr] if arr != 'garr' else self.garr
         if place == 'elemc':
@@ -1212,8 +1229,6 @@ class Gen(Program):
             return self.bfleaf(t, place, depth)
         s = sfx(t)
         if place in NAMEPLACES:
-            if place == 'reglocal' and t in STRUCTS:
-                return None     # a register structure's members are refused
             if self.constmode and place not in ('global', 'fstatic', 'slocal', 'bext'):
                 return None     # no address constant
             return Node('name', arg=self.fn.obj(place, t), place=place)
@@ -1394,18 +1409,41 @@ class Gen(Program):
     def b_member(self, p, want, depth, x, slot):
         R = self.R
         if x is not None:
-            if x.t not in STRUCTS or x.prod == 'name' and x.arg.storage == 'reg':
+            if x.t not in STRUCTS or regstruct(x):
                 return None     # a member of a register structure is refused
             fields = [name for name, ft in FIELDS[x.t] if sat(ft, want)]
-            return Node('member', [x], arg=R.choice(fields)) if fields else None
+            return Node('member', [x], arg=self.field(fields, x.t)) if fields else None
         s = R.choice(STRUCTS)
         fields = [name for name, ft in FIELDS[s] if sat(ft, want)]
         if not fields:
             return None
         holder = self.structvalue(s, depth - 1) if R.random() < 0.6 else self.leaf(s, R.choice(LEAFPLACES))
-        if holder is None or holder.prod == 'name' and holder.arg.storage == 'reg':
+        if holder is None or regstruct(holder):
             return None
-        return Node('member', [holder], arg=R.choice(fields))
+        return Node('member', [holder], arg=self.field(fields, s))
+
+    def zeromember(self, depth):
+        """The first member of a structure value that a production of
+        STRUCTPRODS gives, or None."""
+        R = self.R
+        p, s = R.choice(ZEROROW)
+        if p in ('call', 'cond', 'comma', 'assign'):
+            holder = self.build(p, s, max(depth, 1))
+        else:
+            place = {'primary': R.choice([x for x in NAMEPLACES if x != 'reglocal']), 'index': R.choice(ELEMPLACES),
+                     'member': 'member', 'arrow': R.choice(['ptr', 'callptr']),
+                     'deref': R.choice(['ptr', 'callptr'])}[p]
+            holder = self.leaf(s, place, depth)
+        if holder is None or regstruct(holder):
+            return None
+        return Node('member', [holder], arg=FIELDS[s][0][0])
+
+    def field(self, fields, s):
+        """One of the member names fields of structure s: the first member
+        (at offset 0, where a structure value's address is its member's)
+        more often than its share."""
+        first = FIELDS[s][0][0]
+        return first if first in fields and self.R.random() < 0.3 else self.R.choice(fields)
 
     def structpointer(self, s, depth):
         """A pointer to a structure s: &object, a pointer object, pt_S(), a
@@ -1711,6 +1749,26 @@ def walk(n, ctx, out):
 AXES = [('production', PRODUCTIONS), ('context', CONTEXTS), ('type', TYPEAXIS), ('place', PLACES)]
 NOTARITH = ['p', 'struct']
 NOTINT = ['f', 'd', 'p', 'struct']
+# the pairs of axis values that C, or this dialect, has no expression for,
+# each with its reason: coverage counts them apart
+WHY = {
+    'fieldobj': 'a bit-field is a member only: no name, no pointer to it, no address, no size',
+    'arith': 'the operand of unary + and -, of * and / and of *= and /= is arithmetic',
+    'int': 'the operand of ~, %, <<, >>, &, ^ and | and of their assignments is an integer',
+    'scalar': 'a structure is no operand of !, a cast, +, -, ++, --, a comparison, && or ||',
+    'primary': 'a primary is a name or a constant: an element, a member, an object through a pointer or a '
+               'computed value is another production',
+    'constobj': 'a constant is no lvalue (++, --) and no object (&, *, ->, .)',
+    'regaddr': 'C refuses & of a register object',
+    'static': "a static's initializer is a constant: no call, object's value, assignment, ++, -- or comma",
+    'target': 'the target of an assignment, ++ and -- is an lvalue: a name, an element, a member or an '
+              'object through a pointer',
+    'intctx': 'a switch value and an index are integers, never an address',
+    'fieldstatic': "a bit-field is no constant and has no address or size: never in a static's initializer",
+    'regmember': 'the dialect refuses a member of a register structure: no member and no bit-field of a '
+                 'register local',
+    'noconst': 'C has no constant of a bit-field or a structure type',
+}
 # (production, type) pairs that C has no operand for
 PRODTYPE = {
     'primary': ['bf'], 'deref': ['bf'], 'addr': ['bf'], 'sizeof': ['bf'],
@@ -1737,24 +1795,36 @@ PRODCONTEXT = {
 
 
 @functools.lru_cache(maxsize=None)
-def feasible(a, va, b, vb):
-    """Whether C has an expression whose axis a has value va and axis b
-    value vb (the axes in AXES order)."""
+def excluded(a, va, b, vb):
+    """Why C (or this dialect) has no expression whose axis a has value va
+    and axis b value vb (the axes in AXES order): a key of WHY, or None."""
     pair = {a: va, b: vb}
     p, c, t, pl = (pair.get(x) for x, _ in AXES)
     if p and t and t in PRODTYPE.get(p, []):
-        return False
+        if t == 'bf':
+            return 'fieldobj'
+        if t == 'struct' or p in ('not', 'cast'):
+            return 'scalar'
+        return 'int' if p in INTONLY or p[1:] in INTONLY or p == 'compl' else 'arith'
     if p and pl and pl in PRODPLACE.get(p, []):
-        return False
+        if p == 'primary':
+            return 'primary'
+        return 'regaddr' if pl == 'reglocal' else 'constobj'
     if p and c and p in PRODCONTEXT.get(c, []):
-        return False
+        return {'static': 'static', 'target': 'target'}.get(c, 'intctx')
     if c == 'static' and t == 'bf':
-        return False        # a bit-field is no constant and has no address or size
-    if t == 'bf' and pl in ('reglocal', 'const'):
-        return False        # no register structure's member, no constant
-    if t == 'struct' and pl in ('const', 'reglocal'):
-        return False
-    return True
+        return 'fieldstatic'
+    if (t == 'bf' or p == 'member') and pl == 'reglocal':
+        return 'regmember'
+    if t in ('bf', 'struct') and pl == 'const':
+        return 'noconst'
+    return None
+
+
+def feasible(a, va, b, vb):
+    """Whether C has an expression whose axis a has value va and axis b
+    value vb."""
+    return excluded(a, va, b, vb) is None
 
 
 STATICADDR = ['global', 'fstatic', 'slocal', 'bext', 'elemc', 'member']
@@ -1782,42 +1852,75 @@ def pairs(tuples):
     return out
 
 
-def universe():
+def universe(why=None):
+    """The pairs C has an expression for; why (a dict), given, gets each
+    pair it has none for with the reason (a key of WHY)."""
     out = set()
     for i in range(4):
         for j in range(i + 1, 4):
             for va in AXES[i][1]:
                 for vb in AXES[j][1]:
-                    if feasible(AXES[i][0], va, AXES[j][0], vb):
+                    r = excluded(AXES[i][0], va, AXES[j][0], vb)
+                    if r is None:
                         out.add((i, va, j, vb))
+                    elif why is not None:
+                        why[(i, va, j, vb)] = r
     return out
 
 
-def coveragetable(tuples, depths=None):
+def coveragetable(tuples, depths=None, extra=()):
     """Lines: for each pair of axes, the pairs covered of those C has,
-    and the ones missing; pairs found outside the feasible set (a fault of
-    the rules) are named too."""
+    every one missing and how many C has no expression for; then the
+    reasons, with their counts; pairs found outside the admissible set (a
+    fault of the rules) are named too. extra: further lines of rows."""
     have = pairs(tuples)
-    want = universe()
+    why = {}
+    want = universe(why)
     lines = []
     total = covered = 0
     for i in range(4):
         for j in range(i + 1, 4):
             w = {x for x in want if x[0] == i and x[2] == j}
             h = {x for x in have if x[0] == i and x[2] == j}
+            no = sum(1 for x in why if x[0] == i and x[2] == j)
             total += len(w)
             covered += len(w & h)
             miss = sorted('%s/%s' % (x[1], x[3]) for x in w - h)
-            lines.append('%-10s x %-8s %4d of %4d%s' % (AXES[i][0], AXES[j][0], len(w & h), len(w),
-                                                       ('  missing: ' + ' '.join(miss[:12]) +
-                                                        (' ...' if len(miss) > 12 else '')) if miss else ''))
+            lines.append('%-10s x %-8s %4d of %4d admissible, %4d not%s' % (
+                AXES[i][0], AXES[j][0], len(w & h), len(w), no, ('  missing: ' + ' '.join(miss)) if miss else ''))
             odd = sorted('%s/%s' % (x[1], x[3]) for x in h - w)
             if odd:
                 lines.append('    outside the rules: ' + ' '.join(odd))
-    lines.append('pairs covered %d of %d; tuples %d' % (covered, total, len(set(tuples))))
+    lines.append('pairs covered %d of %d admissible, %d not admissible; tuples %d' % (covered, total, len(why),
+                                                                                    len(set(tuples))))
+    for k, text in WHY.items():
+        n = sum(1 for r in why.values() if r == k)
+        lines.append('  not admissible %4d: %s' % (n, text))
+    lines += list(extra)
     if depths:
         lines.append('statements by depth: ' + ', '.join('%d: %d' % (d, depths[d]) for d in sorted(depths)))
     return lines
+
+
+# a row of its own: the member at offset 0 of a structure value (its
+# address is the structure's) by the production that gives the structure
+STRUCTPRODS = ['primary', 'index', 'member', 'arrow', 'deref', 'call', 'cond', 'comma', 'assign']
+ZEROROW = [(p, t) for t in STRUCTS for p in STRUCTPRODS if t == 'N' or p not in ('member', 'arrow')]
+
+
+def zeromembers(n):
+    """The cells of ZEROROW that n holds."""
+    out = set()
+    for x in n.nodes():
+        if x.prod == 'member' and x.kids[0].t in STRUCTS and x.arg == FIELDS[x.kids[0].t][0][0]:
+            out.add((leafprod(x.kids[0]), x.kids[0].t))
+    return out
+
+
+def zerorow(cells):
+    miss = ['%s/%s' % c for c in ZEROROW if c not in cells]
+    return ['member at offset 0 of a structure value, by the production that gives it: %d of %d%s' % (
+        len(ZEROROW) - len(miss), len(ZEROROW), ('  missing: ' + ' '.join(miss)) if miss else '')]
 
 
 def depthof(n):
@@ -2027,6 +2130,8 @@ def shapes(s):
             tochar = True
         if asg and n.kids[0].t == 'b32' and isfloat(n.kids[1].t) and used:
             found.add('field32float')
+        if asg and n.kids[0].t in BITS and isfloat(n.kids[1].t):
+            found.add('fieldfloat')
         if p in ('adiv', 'amod') and n.kids[1].t in BITS and BITS[n.kids[1].t] < 32:
             found.add('fielddiv')
         if p in COMPOUND and n.kids[1].prod == 'assign' and n.kids[1].t in BITS and \
@@ -2040,7 +2145,40 @@ def shapes(s):
         found.add('retnarrow')
     if schar and tochar:
         found.add('scharfloat')
+    if zeromembers(s.root):
+        found.add('zeromember')
     return found
+
+
+# the known faults still open: a program of variant clean holds none of
+# their shapes (every fault of KNOWN is mended: its variant is a regression
+# sample)
+OPEN = set()
+# shapes a variant of that name focuses on, without a known fault
+FOCUS = {
+    'fieldfloat': 'a floating value assigned to a bit-field of every width, with = and op=, in every context',
+    'zeromember': 'the member at offset 0 of a structure value, of every production that gives one',
+}
+# the contexts of an assignment's value (the last: a return)
+FIELDFLOATCTX = [c for c in CONTEXTS if c not in ('static', 'target', 'ret')] + ['ret']
+
+
+def fieldfloats(n, ctx, out):
+    """The (width, source type, context) of every assignment of a floating
+    value to a bit-field in n (n in context ctx)."""
+    if (n.prod == 'assign' or n.prod in COMPOUND) and n.kids[0].t in BITS and isfloat(n.kids[1].t):
+        out.add((n.kids[0].t, n.kids[1].t, ctx))
+    for i, k in enumerate(n.kids):
+        fieldfloats(k, ctxof(n, i), out)
+
+
+def fieldfloatrow(cells):
+    if not cells:
+        return ['a floating value into a bit-field: none']
+    want = [(b, f, c) for b in sorted(BITS, key=lambda b: BITS[b]) for f in FLOATS for c in FIELDFLOATCTX]
+    miss = ['%s/%s/%s' % c for c in want if c not in cells]
+    return ['a floating value into a bit-field (width, source, context): %d of %d%s' % (
+        len(want) - len(miss), len(want), ('  missing: ' + ' '.join(miss)) if miss else '')]
 
 
 # the known faults that give wrong values (the others stop the program or
@@ -2054,15 +2192,17 @@ class Grammar(Gen):
         Gen.__init__(self, name, stream)
         self.variant = variant
         # the known faults whose shapes the statements hold, one each
-        self.keys = VALUEFAULTS if variant == 'values' else [variant] if variant in KNOWN else []
+        self.keys = VALUEFAULTS if variant == 'values' else [variant] if variant in KNOWN or variant in FOCUS else []
         self.focus = None
-        if variant not in ('all', 'blockextern'):
-            # every block extern of a file static that is defined later is
-            # fault 4: declared in a statement not kept, it is still there
+        if variant != 'all' and 'blockextern' in OPEN and variant != 'blockextern':
+            # a block extern of a file static that is defined later is
+            # declared in a statement even when it is not kept
             self.avoid.add('bext')
         self.todo = sorted(x for x in universe() if not {x[1], x[3]} & self.avoid)
         self.todoset = set(self.todo)
         self.stats = {'kept': 0, 'tried': 0}
+        self.zero = set()       # the cells of ZEROROW covered
+        self.fieldfloat = set()  # the cells of fieldfloatrow covered
 
     # ---- requests
     def missing(self):
@@ -2115,6 +2255,12 @@ class Grammar(Gen):
             return ('mul', ctx, R.choice(INTS + FLOATS), R.choice(LEAFPLACES + ['const']))
         if k == 'blockextern':
             return (R.choice(PRODUCTIONS), ctx, R.choice(TYPEAXIS), 'bext')
+        if k == 'zeromember':
+            return ('member', ctx, R.choice(['i', 'c']), 'value')
+        if k == 'fieldfloat':
+            return (R.choice(['assign', 'assign', 'aadd', 'asub', 'amul', 'adiv']),
+                    'ret' if last else R.choice(FIELDFLOATCTX[:-1]), 'bf',
+                    R.choice([p for p in LEAFPLACES if p != 'reglocal']))
         if k == 'field32float':
             return (R.choice(['assign', 'aadd', 'amul']), R.choice(['asgsrc', 'switch', 'auto', 'arg']), 'bf',
                     R.choice([p for p in LEAFPLACES if p != 'reglocal']))
@@ -2133,7 +2279,8 @@ class Grammar(Gen):
         R = self.R
         P, C, T, Pl = req
         depth = R.choice([1, 1, 2, 2, 3, 4])
-        self.constmode = C == 'static'
+        # the size of any object is a constant, also in a static's initializer
+        self.constmode = C == 'static' and P != 'sizeof'
         try:
             if Pl == 'value':
                 depth = max(depth, 2)
@@ -2142,6 +2289,11 @@ class Grammar(Gen):
                 x = self.leaf(self.concrete(T), Pl, depth - 1)
             if x is None or axis(x.t) != T and taxis(x) != T:
                 return None
+            self.constmode = C == 'static'
+            if P == 'addr' and C == 'asgsrc' and (x.t in ('i', 'R') and Pl in ELEMPLACES or R.random() < 0.3):
+                # p = &a[k]: a pointer object points into its own array only
+                x = self.arrayleaf(x.t if x.t in ('i', 'R') else R.choice(['i', 'R']),
+                                   Pl if Pl in ELEMPLACES else R.choice(ELEMPLACES), depth - 1, home=True)
             if C == 'static' and x.prod != 'const' and P not in ('addr', 'sizeof'):
                 return None     # an object is no constant: only its address or size
             if P == leafprod(x) and x.place and (P == 'primary' or R.random() < 0.5):
@@ -2161,9 +2313,14 @@ class Grammar(Gen):
                 if y is None or target is None:
                     return None
                 q = Node('assign', [target, Node(P, [x, y][::R.choice([1, -1])])])
-            elif self.focus == 'field32float' and T == 'bf' and P in ('assign', 'aadd', 'asub', 'amul', 'adiv'):
-                x = self.leaf('b32', Pl)
-                y = self.sub('float', depth)
+            elif self.focus == 'zeromember' and P == 'member':
+                q = self.zeromember(depth)
+            elif self.focus in ('field32float', 'fieldfloat') and T == 'bf' and \
+                    P in ('assign', 'aadd', 'asub', 'amul', 'adiv'):
+                # a field = or op= a floating value (fieldfloat: of every width,
+                # float and double)
+                x = self.leaf('b32' if self.focus == 'field32float' else R.choice(sorted(BITS)), Pl)
+                y = self.sub(R.choice(FLOATS) if self.focus == 'fieldfloat' else 'float', depth)
                 if x is None or y is None:
                     return None
                 q = Node(P, [x, y])
@@ -2206,6 +2363,9 @@ class Grammar(Gen):
                 p = R.choice([p for p in WEIGHTS if p not in ('call', 'assign', 'index', 'deref', 'addr', 'arrow')
                               and p not in COMPOUND and p not in INCDEC])
                 n = self.build(p, 'any', 2, q)
+            elif c == 'asgsrc' and q.t in HOME and R.random() < 0.5:
+                target = self.lvalue(q.t, types=[q.t])
+                n = Node('assign', [target, q]) if target is not None else None
             elif c == 'asgsrc':
                 n = self.build(R.choice(['assign', 'assign', R.choice(list(COMPOUND))]), 'any', 2, q, 1)
             elif c == 'target':
@@ -2226,8 +2386,14 @@ class Grammar(Gen):
                 elif isptr(q.t) and q.t[1] in OBJTYPES:
                     n = Node('deref', [q])
                 elif isint(q.t):
+                    # *(p + q): q is an operand of the pointer's sum
                     p = self.leaf(PI, R.choice(LEAFPLACES))
-                    n = Node('deref', [Node(R.choice(['add', 'sub']), [p, q])]) if p is not None else None
+                    if p is None:
+                        continue
+                    moved = Node(R.choice(['add', 'sub']), [p, q])
+                    if ctxof(moved, 1) == c:
+                        return Node('deref', [moved])
+                    continue
                 else:
                     return None
             elif c == 'arg':
@@ -2331,7 +2497,10 @@ class Grammar(Gen):
             if s is None or (s.ctx == 'ret') != last:
                 continue
             found = shapes(s)
-            if self.variant == 'clean' and found or known and found != {known}:
+            if known in FOCUS:
+                if known not in found:
+                    continue
+            elif self.variant == 'clean' and found & OPEN or known and found - set(FOCUS) != {known}:
                 continue
             r = self.tryrun(s)
             if r is None:
@@ -2352,6 +2521,8 @@ class Grammar(Gen):
         tuples = set()
         walk(s.root, s.ctx, tuples)
         self.cover |= tuples
+        self.zero |= zeromembers(s.root)
+        fieldfloats(s.root, s.ctx, self.fieldfloat)
         for x in pairs(tuples):
             self.todoset.discard(x)
         text = s.text()
@@ -2438,11 +2609,11 @@ class Grammar(Gen):
 
 
 # ---- programs by name
-VARIANTS = ['all', 'clean', 'values'] + list(KNOWN)
+VARIANTS = ['all', 'clean', 'values'] + list(KNOWN) + list(FOCUS)
 # functions, and the least and most statements of each before its return
 # (a small program of block externs: more of them make cpppc loop for ever)
 SIZES = {'program': (40, 3, 7), 'sample': (60, 5, 9), 'known': (6, 1, 3), 'retnarrow': (24, 0, 0),
-         'blockextern': (3, 1, 2), 'values': (24, 1, 2)}
+         'blockextern': (3, 1, 2), 'values': (24, 1, 2), 'fieldfloat': (24, 2, 4), 'zeromember': (24, 2, 4)}
 
 
 def parse(name):
@@ -2460,7 +2631,8 @@ def parse(name):
         return 0, variant or 'clean', 'known' if variant else 'sample'
     if not parts[1].isdigit():
         return None
-    return int(parts[1]), variant or 'all', 'known' if variant in KNOWN or variant == 'values' else 'program'
+    return int(parts[1]), variant or 'all', ('known' if variant in KNOWN or variant in FOCUS or variant == 'values'
+                                             else 'program')
 
 
 def program(name):
@@ -2502,15 +2674,17 @@ def expect(binary, name):
 
 
 def coverage(names):
-    tuples, depths, stats = set(), {}, {'kept': 0, 'tried': 0}
+    tuples, depths, stats, zero, ff = set(), {}, {'kept': 0, 'tried': 0}, set(), set()
     for name in names:
         p = program(name)
         tuples |= p.cover
+        zero |= p.zero
+        ff |= p.fieldfloat
         for d, n in p.depths.items():
             depths[d] = depths.get(d, 0) + n
         for k in stats:
             stats[k] += p.stats[k]
-    lines = coveragetable(tuples, depths)
+    lines = coveragetable(tuples, depths, zerorow(zero) + fieldfloatrow(ff))
     lines.append('programs %d; statements kept %d of %d tried' % (len(names), stats['kept'], stats['tried']))
     return lines
 
@@ -2535,7 +2709,8 @@ def main():
     if len(args) == 3 and args[0] == 'expect':
         return expect(args[1], args[2])
     if args == ['samples']:
-        print(' '.join('grammar.sample.' + k for k in ['values'] + [k for k in KNOWN if k not in VALUEFAULTS]))
+        print(' '.join('grammar.sample.' + k for k in ['values'] + [k for k in KNOWN if k not in VALUEFAULTS] +
+                       list(FOCUS)))
         return 0
     print('usage: grammar.py coverage NAME... | grammar.py expect BIN NAME | grammar.py samples', file=sys.stderr)
     return 2

@@ -299,6 +299,39 @@ const std::string kAsmConditions = mainfn(
     "143 11 (asmargs int (leaf int [0 0x84 \"_asm\"] 0 0 0) \"\\taddi\\tr3,r3,1\\n\\0\" (leaf int [0 0x81 \"sel\"] 0 0 1)) " +
     num(0) + "\n" + set(1, num(6)) + "130 11 4 0\n");
 
+// A float or double stored into a 32-bit field (struct { unsigned b32 : 32;
+// unsigned b9 : 9; } fld) whose value is used, the floating value as it is,
+// with no conversion to unsigned int in the tree: in a register variable
+// (viareg: x = (fld.b32 = fv)), returned (ret: return fld.b32 = big), as
+// an operand, a condition and a compound assignment's sum (fld.b32 += fv).
+const std::string kFld = "(leaf ibits:0:32 [0 0x81 \"fld\"] 0 0 1)";
+const std::string kFld9 = "(leaf ibits:0:9 [0 0x81 \"fld\"] 4 0 1)";
+std::string flt(const char* name, const char* type = "double") {
+    return std::string("(leaf ") + type + " [0 0x81 \"" + name + "\"] 0 0 1)";
+}
+std::string intofield(const std::string& value) { return "(= ibits:0:32 " + kFld + " " + value + ")"; }
+std::string callof(const char* f) { return std::string("(call uint (leaf ptr>0x3800 [0 0x84 \"") + f + "\"] 0 0 0))"; }
+const std::string kFloatsIntoWholeWordFields =
+    "131 2 [0 0x81 \"fv\"]\n137 4 0x40400000\n210\n"
+    "131 2 [0 0x81 \"big\"]\n137 4 0x41EDCD65\n137 4 0\n210\n"
+    "131 2 [0 0x81 \"fld\"]\n147 8\n210\n"
+    "134 [0 0x84 \"viareg\"] 0x3800 0\n251 1 1\n218 0\n145 0x3FFFE 0 0\n"
+    "150 (= uint (leaf uint [0] 0 5 0) " + intofield(flt("fv", "float")) + ")\n"
+    "150 (= uint (leaf uint [0] 0 1 0) (leaf uint [0] 0 5 0))\n146\n211\n"
+    "134 [0 0x84 \"ret\"] 0x3800 0\n251 1 1\n218 0\n145 0x3FFFF 0 0\n"
+    "150 (= uint (leaf uint [0] 0 1 0) (cast uint " + intofield(flt("big")) + "))\n146\n211\n"
+    "134 [0 0x84 \"sum\"] 0x3800 0\n251 1 1\n218 0\n145 0x3FFFE 0 0\n"
+    "150 (= uint (leaf uint [0] 0 5 0) " +
+    intofield("(+ float (cast float " + kFld + ") " + flt("fv", "float") + ")") + ")\n"
+    "150 (= uint (leaf uint [0] 0 1 0) (leaf uint [0] 0 5 0))\n146\n211\n" +
+    mainfn(set(0, callof("viareg")) + set(1, callof("ret")) + set(2, kFld) +
+           set(3, "(+ uint " + intofield(flt("three")) + " " + num(1) + ")") +
+           set(4, "(> int " + intofield(flt("big")) + " (leaf uint [0] -1294967296 0 0))") +
+           "138 9 " + intofield(flt("two")) + " " + num(0) + "\n" + set(5, num(1)) + "130 9 4 0\n" +
+           set(6, "(* uint " + intofield(flt("fv", "float")) + " (& int (= ibits:0:9 " + kFld9 + " " + flt("two") +
+                      ") " + num(511) + "))") +
+           set(7, "(+ uint " + callof("sum") + " " + kFld9 + ")"));
+
 const RunCase kRuns[] = {
     {"Conditions", kConditions,
      {{5, "1 2 1 7 0 15 0 1"}, {0, "0 0 0 0 7 99 1 1"}, {2, "0 2 0 0 0 99 1 1"}}},
@@ -314,6 +347,7 @@ const RunCase kRuns[] = {
     {"InlineAssemblyInConditions", kAsmConditions, {{0, "5 0 0 0 0 0 0 0"}, {-1, "5 6 0 0 0 0 0 0"}}},
     {"TwentyKilobyteFrame", kBigFrame, {{77, "77 9 0 0 0 0 0 0"}}},
     {"RenamedRegisterVariables", kRenamed, {{5, "24 30 0 0 0 0 0 0"}, {-2, "3 2 0 0 0 0 0 0"}}},
+    {"FloatsIntoWholeWordFields", kFloatsIntoWholeWordFields, {{0, "3 -294967296 -294967296 4 1 1 6 8"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Programs, testing::ValuesIn(kRuns),
