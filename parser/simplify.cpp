@@ -256,7 +256,11 @@ ExprNode* rewriteafter(Parser& P, ExprNode* e) {
         bool same = typesize(P, l->type) == typesize(P, type);
         bool covers = (c & mask) == mask && (same || (lunsigned && (c & ~mask) == 0));
         if (covers) return op == 74 ? constant(P, l, c, type) : asvalue(P, l, type);
-        if (op == 104 && ty::isbitfield(lc) && c < mask && tgt::ispow2(c + 1, k)) {
+        // a read of the field narrows to the low bits; an assignment, an
+        // increment or a comma of field type keeps its width (its store
+        // and its value are the whole field's)
+        if (op == 104 && ty::isbitfield(lc) && c < mask && tgt::ispow2(c + 1, k) &&
+            (isleaf(l) || l->op == opc::Ind)) {
             TypeNode* old = basetype(l->type);
             TypeNode* bf = newtype(P, old->code, nullptr);
             bf->detail = old->bitpos() | static_cast<uint32_t>(k) << 8;

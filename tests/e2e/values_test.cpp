@@ -1063,6 +1063,21 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {3, 2000000000, 6, -1, 1, 6}, true},
+    // a whole-word bit-field assigned, its value masked: the mask stays,
+    // the store keeps every bit
+    {"MaskedValuesOfWholeWordFieldAssignments",
+     "int r[8]; int tab[64];\n"
+     "struct R { unsigned b32 : 32; unsigned b9 : 9; } s, sa[3];\n"
+     "int h = 1;\n"
+     "int f(void) { return (s.b32 = -3) & 63; }\n"
+     "int main(void) {\n"
+     "    int j; for (j = 0; j < 64; j++) tab[j] = j * 3 + 1;\n"
+     "    r[0] = f(); r[1] = s.b32; r[2] = tab[(sa[h].b32 = -3) & 63]; r[3] = (s.b32 = 0x12345) & 0xFF;\n"
+     "    r[4] = (h, s.b32 = 0x12345) & 63; r[5] = ((s.b32 = 0x12340) & 1) ? 1 : 2;\n"
+     "    r[6] = (s.b32 = 0xABCDEF) & 0xFFFF; r[7] = s.b32 & 0xFF;\n"
+     "    return 0;\n"
+     "}\n",
+     {61, -3, 184, 0x45, 5, 2, 0xCDEF, 0xEF}, true},
     fielddivisions(),
     {"CountedLoopsPastTheBranchReach", longloops(1100), {64281824, 0, 0, 2029830008}},
     // expressions whose evaluation orders have to be searched at every level
