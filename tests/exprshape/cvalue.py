@@ -83,8 +83,10 @@ class Model:
         return v
 
     def promote(self, t):
-        if t in ('c', 'uc', 's', 'us') or t.startswith('b'):
+        if t in ('c', 'uc', 's', 'us') or (t.startswith('b') and int(t[1:]) < 32):
             return 'i'
+        if t.startswith('b'):
+            return 'u'
         return t
 
     def common(self, a, b):

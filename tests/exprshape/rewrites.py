@@ -129,8 +129,9 @@ ROWS = [
         'x | c and x & c where c covers every bit x can have: the constant, and x; x & (2^n - 1) of a wider '
         'field is a narrower field',
         'unsigned narrow x and fields (a signed char or short has bits above its width once promoted)',
-        ['A | 0xFF', 'A & 0xFF', 'A | 0xFFFF', 'A & 0xFFFF', 'A & 0x1FF', 'A | 0x1FF', 'A & 3', 'A & 0x7F'],
-        {'A': INT + ['b9']}),
+        ['A | 0xFF', 'A & 0xFF', 'A | 0xFFFF', 'A & 0xFFFF', 'A & 0x1FF', 'A | 0x1FF', 'A & 3', 'A & 0x7F',
+         '(X = B) & 0x3F', '(X += B) & 0xFF'],
+        {'A': INT + ['b9', 'b32'], 'B': ['i', 'u']}),
     row('muldiv', 'parser/simplify.cpp:reassociate', '(x * c1) / c2 is x * (c1 / c2) where c2 divides c1',
         'signed results where x * c1 cannot wrap around: x of a type whose range times c1 lies in int',
         ['(A * 4) / 2', '(A * 6) / 3', '(A * -4) / 2', '(A * 6) / 4', '(A * 65536) / 2'], {'A': INT},
@@ -369,6 +370,7 @@ VALUES = {
           7.0, 0.5],
     'b1': [0, 1],
     'b9': [0, 1, 255, 256, 511, 7],
+    'b32': [0, 1, 255, 4294967295, 2147483648, 4294967293],
 }
 VALUES['ll'] = VALUES['i']
 VALUES['ull'] = VALUES['u']
@@ -377,7 +379,7 @@ THIRD = 3
 
 CNAME = {'c': 'signed char', 'uc': 'unsigned char', 's': 'short', 'us': 'unsigned short', 'i': 'int',
          'u': 'unsigned', 'll': 'long long', 'ull': 'unsigned long long', 'f': 'float', 'd': 'double',
-         'b1': 'unsigned', 'b9': 'unsigned'}
+         'b1': 'unsigned', 'b9': 'unsigned', 'b32': 'unsigned'}
 OPERAND = re.compile(r'\b([ABCX])\b')
 
 
