@@ -692,8 +692,12 @@ RegSet genincdec(Gen& G, GenNode* n, uint32_t w, RegSet s) {
         if (G.ex.hint >= gpr(3) && (G.ex.hint <= high || ispair(G.ex.hint))) G.ex.hint = 0;
     }
     RegSet t = forceloc(G, n, LK_REG | LK_FLOATREG, s, ownertype(X->type) == ir::T_UCHAR || ownertype(X->type) == ir::T_USHORT || ownertype(X->type) == ir::T_UINT ? ownertype(X->type) : 0);
+    // X's address pushed here, and the stack as it was before
+    bool pushedx = false;
+    auto basebefore = G.ex.framebase;
     if (!setvalid(t)) {
         t = pushvalue(G, X, LK_MEMREG, s);
+        pushedx = setvalid(t) && (X->loc.reg & kPushedBit);
         if (setvalid(t)) t = forceloc(G, n, LK_REG | LK_FLOATREG, t, 0);
     }
     G.ex.limit = limit;
@@ -716,6 +720,9 @@ RegSet genincdec(Gen& G, GenNode* n, uint32_t w, RegSet s) {
         return failset();
     }
     n->flags &= ~uint32_t{NF_SETCC};
+    // the assignment popped the address pushed above: nothing is left on
+    // the stack to drop
+    if (pushedx && (X->loc.reg & kPushedBit) && G.ex.framebase == basebefore) X->loc.reg &= ~kPushedBit;
     ownregs(X, &r, 1);
     return forceloc(G, X, W_NOVALUE, r, 0);
 }

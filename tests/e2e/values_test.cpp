@@ -1094,6 +1094,33 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {-2, 2, 2, 2, 0, 0, 2, 0, -96, 7, 1, 1}, true},
+    // a whole-word bit-field assigned, its value masked: the mask stays,
+    // the store keeps every bit
+    {"MaskedValuesOfWholeWordFieldAssignments",
+     "int r[8]; int tab[64];\n"
+     "struct R { unsigned b32 : 32; unsigned b9 : 9; } s, sa[3];\n"
+     "int h = 1;\n"
+     "int f(void) { return (s.b32 = -3) & 63; }\n"
+     "int main(void) {\n"
+     "    int j; for (j = 0; j < 64; j++) tab[j] = j * 3 + 1;\n"
+     "    r[0] = f(); r[1] = s.b32; r[2] = tab[(sa[h].b32 = -3) & 63]; r[3] = (s.b32 = 0x12345) & 0xFF;\n"
+     "    r[4] = (h, s.b32 = 0x12345) & 63; r[5] = ((s.b32 = 0x12340) & 1) ? 1 : 2;\n"
+     "    r[6] = (s.b32 = 0xABCDEF) & 0xFFFF; r[7] = s.b32 & 0xFF;\n"
+     "    return 0;\n"
+     "}\n",
+     {61, -3, 184, 0x45, 5, 2, 0xCDEF, 0xEF}, true},
+    // a double incremented in place as an argument while the argument
+    // registers are taken: its address waits on the stack, popped once
+    {"PostIncrementedDoubleArgumentsBesideStackArguments",
+     "int r[8]; double wd[4];\n"
+     "int f(double a0, double a1, int a2, int a3, int a4, int a5, int a6) { r[0] = a1; r[1] = a5; r[2] = a6; return 1; }\n"
+     "int g(float a0, double a1, int a2, int a3, int a4, int a5, double a6, int a7) { r[3] = a1; r[4] = a6; r[5] = a7; return 2; }\n"
+     "int main(void) {\n"
+     "    wd[1] = 2.5; r[6] = f(1.0, wd[1]++, 3, 4, 5, 6, 7) + g(1.0f, wd[1]--, 3, 4, 5, 6, 7.0, 8);\n"
+     "    r[7] = wd[1] * 10;\n"
+     "    return 0;\n"
+     "}\n",
+     {2, 6, 7, 3, 7, 8, 3, 25}, true},
     fielddivisions(),
     {"CountedLoopsPastTheBranchReach", longloops(1100), {64281824, 0, 0, 2029830008}},
     // expressions whose evaluation orders have to be searched at every level

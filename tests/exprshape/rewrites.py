@@ -129,8 +129,9 @@ ROWS = [
         'x | c and x & c where c covers every bit x can have: the constant, and x; x & (2^n - 1) of a wider '
         'field is a narrower field',
         'unsigned narrow x and fields (a signed char or short has bits above its width once promoted)',
-        ['A | 0xFF', 'A & 0xFF', 'A | 0xFFFF', 'A & 0xFFFF', 'A & 0x1FF', 'A | 0x1FF', 'A & 3', 'A & 0x7F'],
-        {'A': INT + ['b9']}),
+        ['A | 0xFF', 'A & 0xFF', 'A | 0xFFFF', 'A & 0xFFFF', 'A & 0x1FF', 'A | 0x1FF', 'A & 3', 'A & 0x7F',
+         '(X = B) & 0x3F', '(X += B) & 0xFF'],
+        {'A': INT + ['b9', 'b32'], 'B': ['i', 'u']}),
     row('fieldnarrow', 'parser/simplify.cpp:rewriteafter',
         'a field read masked by 2^n - 1 below its width is read as a field of n bits at its place',
         'reads of the field only: the value of an assignment to it (a 32-bit field keeps the field\'s type) is '
