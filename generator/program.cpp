@@ -121,10 +121,10 @@ void readheader(Gen& G) {
         fault[i] = raw[i] < 0;
     }
     for (const ir::HeaderFault& f : ir::headerfaults(bytes)) fault[f.byte] = true;
-    // a file that is not ours or not for this target is refused on that
-    // alone; one that is, for its flags and the parser's generation, or for
-    // ending before them
-    int last = fault[ir::HB_MAGIC] || fault[ir::HB_TARGET] ? ir::HB_FLAGS : 4;
+    // a file that is not ours is refused on that alone (its other bytes
+    // mean nothing); one not for this target on that; one that is, for
+    // its flags and the parser's generation, or for ending before them
+    int last = fault[ir::HB_MAGIC] ? ir::HB_TARGET : fault[ir::HB_TARGET] ? ir::HB_FLAGS : 4;
     if (last == 4 && (raw[ir::HB_FLAGS] < 0 || raw[ir::HB_GENERATION] < 0)) {
         generror(G, "bad intermediate file ", G.inname);
         stopheader(G);

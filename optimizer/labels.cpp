@@ -55,24 +55,44 @@ void removeref(InsnNode* label, const InsnNode* n) {
         }
 }
 
-InsnNode* findlabel(const Unit& u, std::string_view name) {
+// The first label of the list of the name.
+InsnNode* firstlabel(const Unit& u, std::string_view name) {
     for (InsnNode* l = u.labels; l; l = l->nextlabel)
         if (labelname(l) == name) return l;
     return nullptr;
 }
 
+InsnNode* findlabel(const Unit& u, std::string_view name) {
+    if (!u.linked) return firstlabel(u, name);
+    auto it = u.named.find(std::string(name));
+    if (it == u.named.end()) return nullptr;
+    return it->second.count == 1 ? it->second.label : firstlabel(u, name);
+}
+
+void namelabel(Unit& u, InsnNode* label) {
+    auto [it, added] = u.named.try_emplace(std::string(labelname(label)), Unit::Named{label, 1});
+    if (!added) ++it->second.count;
+}
+
 // Takes a label out of the unit's list; a sweep that stands on it goes on
 // from the label before it (or the first one).
 void unlistlabel(Unit& u, InsnNode* label) {
-    InsnNode* prior = nullptr;
-    InsnNode** p = &u.labels;
-    while (*p && *p != label) {
-        prior = *p;
-        p = &(*p)->nextlabel;
+    InsnNode* prior = label->prevlabel;
+    bool listed = prior ? prior->nextlabel == label : u.labels == label;
+    if (listed) {
+        (prior ? prior->nextlabel : u.labels) = label->nextlabel;
+        if (label->nextlabel) label->nextlabel->prevlabel = prior;
+        if (u.sweepat == label) u.sweepat = prior ? prior : u.labels;
+        if (u.linked) {
+            std::string name(labelname(label));
+            auto it = u.named.find(name);
+            if (it != u.named.end() && --it->second.count == 0)
+                u.named.erase(it);
+            else if (it != u.named.end() && it->second.label == label)
+                it->second.label = firstlabel(u, name);
+        }
     }
-    if (*p) *p = label->nextlabel;
-    if (u.sweepat == label) u.sweepat = prior ? prior : u.labels;
-    label->nextlabel = nullptr;
+    label->nextlabel = label->prevlabel = nullptr;
     label->rec.reset();
 }
 
@@ -83,8 +103,36 @@ void droplabel(Optimizer& o, InsnNode* label) {
         unlistlabel(o.unit, label);
         label->kind = static_cast<uint16_t>((label->kind & ~(KLabel | KVisited | KScanned)) | KText);
         label->gprread = label->crread = 0;
+        notejoin(o.unit, label);   // its neighbours may be labels
     } else {
         delinsn(o, label);
+    }
+}
+
+bool mergeable(const InsnNode* label) { return !label->isvolatile() && label->rec; }
+
+// Merges into l the labels that follow it with only text between: their
+// references are renamed to l and join its list, in their order.
+void mergeafter(Optimizer& o, InsnNode* l) {
+    for (;;) {
+        InsnNode* m = l->next;
+        while (m && m->istext()) m = m->next;
+        if (!m || !m->islabel() || !mergeable(m)) return;
+        std::string name(labelname(l));
+        for (InsnNode* r : m->rec->refs) {
+            if (r->isinsn()) {
+                r->link = l;
+                std::string_view last = lastoperand(r->text);
+                size_t at = static_cast<size_t>(last.data() - r->text.data());
+                r->text.replace(at, last.size(), name);
+                readoperands(r);
+            } else {
+                r->text.replace(kJumpTable.size(), std::string::npos, name);
+            }
+            l->rec->refs.push_back(r);
+        }
+        m->rec->refs.clear();
+        delinsn(o, m);
     }
 }
 
@@ -103,7 +151,9 @@ void linklabels(Optimizer& o) {
     for (InsnNode* l = u.labels; l; l = l->nextlabel) {
         l->rec = std::make_unique<LabelRecord>();
         byname.emplace(labelname(l), l);
+        namelabel(u, l);
     }
+    u.linked = u.mergeall = true;
     for (InsnNode* n = u.head; n; n = n->next) {
         if (islabelbranch(n)) {
             auto it = byname.find(lastoperand(n->text));
@@ -151,28 +201,31 @@ void linklabels(Optimizer& o) {
 }
 
 void mergelabels(Optimizer& o) {
-    for (InsnNode* l = o.unit.labels; l; l = l->nextlabel) {
-        if (l->isvolatile() || !l->rec) continue;
-        for (;;) {
-            InsnNode* m = l->next;
-            while (m && m->istext()) m = m->next;
-            if (!m || !m->islabel() || m->isvolatile() || !m->rec) break;
-            std::string name(labelname(l));
-            for (InsnNode* r : m->rec->refs) {
-                if (r->isinsn()) {
-                    r->link = l;
-                    std::string_view last = lastoperand(r->text);
-                    size_t at = static_cast<size_t>(last.data() - r->text.data());
-                    r->text.replace(at, last.size(), name);
-                    readoperands(r);
-                } else {
-                    r->text.replace(kJumpTable.size(), std::string::npos, name);
-                }
-                l->rec->refs.push_back(r);
-            }
-            m->rec->refs.clear();
-            delinsn(o, m);
+    Unit& u = o.unit;
+    if (u.mergeall) {
+        u.mergeall = false;
+        for (InsnNode* l = u.labels; l; l = l->nextlabel)
+            if (mergeable(l)) mergeafter(o, l);
+        for (InsnNode* n : u.joins)
+            if (n) n->joinslot = 0;
+        u.joins.clear();
+        return;
+    }
+    // Elsewhere no two labels stand together since the last merge: a chain
+    // can only have formed through a line the list noted, and is merged
+    // into its first label as a walk over every label would.
+    while (!u.joins.empty()) {
+        InsnNode* n = u.joins.back();
+        u.joins.pop_back();
+        if (!n) continue;
+        n->joinslot = 0;
+        InsnNode* first = nullptr;
+        for (InsnNode* p = n; p; p = p->prev) {
+            if (p->istext()) continue;
+            if (!p->islabel() || !mergeable(p)) break;
+            first = p;
         }
+        if (first) mergeafter(o, first);
     }
 }
 
@@ -213,6 +266,7 @@ InsnNode* delinsn(Optimizer& o, InsnNode* n) {
         n->kind = KText;
         n->gprread = n->gprwrite = n->crread = n->crwrite = n->fprread = n->fprwrite = 0;
         n->width = n->opcount = 0;
+        notejoin(u, n);
         return n;
     }
     InsnNode* result = n->next ? n->next : n->prev;
@@ -231,13 +285,12 @@ InsnNode* newlabel(Optimizer& o, InsnNode* before, int refs) {
     // Into the label list after the nearest earlier label of the list.
     InsnNode* prior = l->prev;
     while (prior && !(prior->islabel() && prior->rec)) prior = prior->prev;
-    if (prior) {
-        l->nextlabel = prior->nextlabel;
-        prior->nextlabel = l;
-    } else {
-        l->nextlabel = o.unit.labels;
-        o.unit.labels = l;
-    }
+    InsnNode*& after = prior ? prior->nextlabel : o.unit.labels;
+    l->nextlabel = after;
+    l->prevlabel = prior;
+    if (after) after->prevlabel = l;
+    after = l;
+    if (o.unit.linked) namelabel(o.unit, l);
     return l;
 }
 

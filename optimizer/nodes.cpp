@@ -470,6 +470,12 @@ bool splitlabel(InsnNode* n, std::string& rest) {
 
 // ---- the list ----
 
+void notejoin(Unit& u, InsnNode* n) {
+    if (!u.linked || !n || n->joinslot) return;
+    u.joins.push_back(n);
+    n->joinslot = static_cast<uint32_t>(u.joins.size());
+}
+
 InsnNode* insinsn(Unit& u, InsnNode* place, InsnNode* n) {
     if (u.framestaken == 0 && takesframe(n)) u.framestaken = 1;
     n->prev = place;
@@ -482,11 +488,18 @@ InsnNode* insinsn(Unit& u, InsnNode* place, InsnNode* n) {
         place->next = n;
     else
         u.head = n;
+    notejoin(u, n);
     return n;
 }
 
 void unlinkinsn(Unit& u, InsnNode* n) {
     if (u.framestaken == 1 && takesframe(n)) u.framestaken = -1;
+    if (n->joinslot) {   // out of the list, out of the merge's sight
+        u.joins[n->joinslot - 1] = nullptr;
+        n->joinslot = 0;
+    }
+    notejoin(u, n->prev);
+    notejoin(u, n->next);
     if (n->prev)
         n->prev->next = n->next;
     else

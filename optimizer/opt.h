@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/output.h"
@@ -117,6 +118,7 @@ struct InsnNode {
     InsnNode* prev = nullptr;
     InsnNode* link = nullptr;       // a label branch: its target label
     InsnNode* nextlabel = nullptr;  // a label: the next label of the unit's list
+    InsnNode* prevlabel = nullptr;  // a label: the one before it in the list
     std::unique_ptr<LabelRecord> rec;  // a label of the list: its references
     uint16_t kind = 0;
     uint8_t width = 0;      // 0 word or none, 1 byte, 2 halfword
@@ -138,6 +140,7 @@ struct InsnNode {
     // second operand as an address.
     uint32_t reststart = 0;
     MemAddress address;
+    uint32_t joinslot = 0;  // 1 + its place in the unit's joins, 0 none
 
     bool islabel() const { return kind & KLabel; }
     bool isinsn() const { return kind & KInsn; }
@@ -269,6 +272,20 @@ struct Unit {
     // linked out (rules ask at every instruction, and a walk of the unit
     // each time made a long function quadratic)
     mutable int8_t framestaken = -1;
+    // Lines beside which two labels may have come together since the last
+    // label merge (a line linked in or out beside them, a line become text),
+    // watched from the linking of the label graph on: the merge looks only
+    // there, not at every label after every change.
+    std::vector<InsnNode*> joins;
+    bool linked = false;          // the label graph is linked (linklabels)
+    bool mergeall = false;        // the next merge looks at every label
+    // The labels of the list by name, once linked: the label and how many
+    // of the list bear the name (more than one: the first is looked for).
+    struct Named {
+        InsnNode* label;
+        int count;
+    };
+    std::unordered_map<std::string, Named> named;
     Unit() = default;
     Unit(const Unit&) = delete;
     Unit& operator=(const Unit&) = delete;
@@ -360,6 +377,8 @@ bool splitlabel(InsnNode* n, std::string& rest);
 InsnNode* insinsn(Unit& u, InsnNode* place, InsnNode* n);
 InsnNode* moveinsn(Unit& u, InsnNode* n, InsnNode* place);
 void unlinkinsn(Unit& u, InsnNode* n);
+// Notes that labels may have come together at n (see Unit::joins).
+void notejoin(Unit& u, InsnNode* n);
 // The output line of a node, without the line feed.
 std::string lineof(const InsnNode* n);
 std::string_view mnemonicof(const InsnNode* n);   // the row's mnemonic

@@ -97,6 +97,9 @@ void Unit::clear() {
     }
     head = tail = labels = sweepat = dentry = entry = nullptr;
     framestaken = -1;
+    joins.clear();
+    named.clear();
+    linked = mergeall = false;
     keepmask = 0;
     deferred = 0;
     opaque = function = closed = false;
@@ -112,6 +115,14 @@ long readunit(Optimizer& o) {
     if (o.ineof) return 0;
     u.firstline = o.linecount + 1;
     InsnNode* lastlabel = nullptr;   // the end of the label list
+    auto listlabel = [&](InsnNode* n) {
+        if (lastlabel)
+            lastlabel->nextlabel = n;
+        else
+            u.labels = n;
+        n->prevlabel = lastlabel;
+        lastlabel = n;
+    };
     bool inside = false;
     bool debuglines = false;         // between two XL: markers
     long count = 0;
@@ -174,22 +185,14 @@ long readunit(Optimizer& o) {
                 if (n->text.starts_with("LL") || n->text.starts_with("XL")) {
                     n->kind = KText;
                 } else {
-                    if (lastlabel)
-                        lastlabel->nextlabel = n;
-                    else
-                        u.labels = n;
-                    lastlabel = n;
+                    listlabel(n);
                 }
                 break;
             }
             if ((n->kind & KLabelText) == KLabelText) {
                 std::string rest;
                 if (splitlabel(n, rest)) {
-                    if (lastlabel)
-                        lastlabel->nextlabel = n;
-                    else
-                        u.labels = n;
-                    lastlabel = n;
+                    listlabel(n);
                     o.line = rest;
                     continue;
                 }

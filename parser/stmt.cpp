@@ -784,6 +784,15 @@ struct BlockParser {
                 s->filelink = s;
             } else {
                 Symbol* global = sclass == sc::Extern ? filesymbol(name) : nullptr;
+                if (global && global->sclass == sc::Static && !isfunc) {
+                    // where an outer block's name without linkage hides the
+                    // file's static object, the extern's name would be
+                    // external, and the unit's one identifier would have two
+                    // linkages
+                    Symbol* seen = lookupsym(P, name, &S.ordinary, nullptr);
+                    if (seen && seen != global && !(seen->flags & sf::FileLevel) && seen->sclass != sc::Extern)
+                        putdiag(P, "redeclared external %.*s", namelength(name), nametext(name));
+                }
                 s = newsym(P, &S.ordinary, name, sclass ? sclass : sc::Auto, d.s.type);
                 s->flags = sf::Declared;
                 s->attributes = d.s.attributes;

@@ -90,12 +90,12 @@ TEST(Program, RefusedHeaders) {
     std::string rest = irbytes(kHeader).substr(2);
     std::vector<HeaderCase> cases = {
         {"wrong magic", "\xCC\x0C" + rest, "#error cgppc:0\tbad intermediate file t.ir\n"},
-        {"analyser file", "\xCA\x13",
-         "#error cgppc:0\tbad intermediate file t.ir\n#error cgppc:0\tbad flags for PPC target t.ir\n"},
+        // a file that is not ours: that alone, its next byte not judged
+        {"analyser file", "\xCA\x13", "#error cgppc:0\tbad intermediate file t.ir\n"},
+        {"text file", "hello world\n", "#error cgppc:0\tbad intermediate file t.ir\n"},
         {"wrong target", "\xCB\x0D" + rest, "#error cgppc:0\tbad flags for PPC target t.ir\n"},
-        {"both", std::string("\x00\x80", 2) + rest,
-         "#error cgppc:0\tbad intermediate file t.ir\n#error cgppc:0\tbad flags for PPC target t.ir\n"},
-        {"empty", "", "#error cgppc:0\tbad intermediate file t.ir\n#error cgppc:0\tbad flags for PPC target t.ir\n"},
+        {"both", std::string("\x00\x80", 2) + rest, "#error cgppc:0\tbad intermediate file t.ir\n"},
+        {"empty", "", "#error cgppc:0\tbad intermediate file t.ir\n"},
         {"float registers", "\xCB\x0C\x10" + rest.substr(1),
          "#error cgppc:0\tfloat registers are not supported for VLE t.ir\n"},
         // the bits the checker refuses

@@ -329,6 +329,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"int f(void) { extern int h(void); return h(); }\nstatic int h(void);\nstatic int h(void) { return 7; }",
                 "#error cpppc t.c:2(11) redeclared external h\n"},
         BadCase{"int f(void) { extern int g; return g; }\nint g;\nstatic int g;", "#error cpppc t.c:3(11) redeclared external g\n"},
+        // a local of the name hides the file's static: the block's extern
+        // would be external (gcc refuses it too)
+        BadCase{"static int g;\nint f(void) { int g = 1; { extern int g; return g; } }",
+                "#error cpppc t.c:2(38) redeclared external g\n"},
         BadCase{"extern static int x;", "#error cpppc t.c:1(7+6) invalid storage class\n"},
         BadCase{"auto int x;", "#error cpppc t.c:1(0+4) illegal storage class\n"},
         BadCase{"const const int x;", "#error cpppc t.c:1(6+5) repeated type qualifier\n"},

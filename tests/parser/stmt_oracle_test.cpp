@@ -28,6 +28,12 @@ const char* kAccepted[] = {
     "int f(void) { int a[] = {1, 2, 3}; char s[] = \"abc\"; return a[1] + s[0]; }",
     "int f(int x) { extern int g(int); return g(x); }",
     "int g; int f(void) { extern int g; return g; }",
+    // a block's extern names the file's object, static or not, where no
+    // local of the name is in sight
+    "static int g; int f(void) { extern int g; return g; }",
+    "static int g; int f(void) { extern int g; { extern int g; return g; } }",
+    "static int g; int f(void) { { int g = 1; g++; } { extern int g; return g; } }",
+    "int g; int f(void) { int g = 1; { extern int g; return g; } }",
     "int f(int a) { return a ? a : -a; }",
     "float f(float x) { return x * 2; }",
     "double f(double x, char c, short s) { return x + c + s; }",
@@ -38,6 +44,12 @@ const char* kAccepted[] = {
 };
 
 const char* kRejected[] = {
+    // a local without linkage hides the file's static: the extern would
+    // give the one name of the unit an external linkage too
+    "static int g; int f(void) { int g = 1; { extern int g; return g; } }",
+    "static int g; int f(int g) { { extern int g; return g; } }",
+    "static int g; int f(void) { static int g; { extern int g; return g; } }",
+    "static int g; int f(void) { enum { g }; { extern int g; return g; } }",
     "void f(void) { break; }",
     "void f(void) { continue; }",
     "int f(int a) { return a }",
