@@ -2,6 +2,7 @@
 // the literal one (one instruction at a time): every line's hit count and
 // cycles, the function statistics, the frames and what stack, frame and
 // finish print must be the same, whatever stops the run and wherever.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <set>
@@ -213,6 +214,74 @@ TEST(Profile, CallStatisticsOfARun) {
               "poke calls 1 total 6 own 6-6 incl 6-6\n"
               "mix calls 6 total 354 own 59-59 incl 79-137\n"
               "main calls 1 total 413 own 413-413 incl 3061-3061\n");
+}
+
+// Chronology: with the switch on, every stretch of a function's running
+// has an entry and an exit stamp, ten to a chunk. One function runs at a
+// time, so the stretches of all functions, ordered by entry, follow each
+// other without a gap: each one's exit is the next one's entry. find is
+// called 12 times (a leaf: one stretch a call), its eleventh and twelfth
+// stamps in a second chunk. With the switch off nothing is stamped.
+TEST(Profile, ChronologyStampsEachStretchOfAFunctionsRunning) {
+    const Built& b = built();
+    ASSERT_FALSE(b.object.empty()) << "qvbuild failed (see " << b.dir << "/qvbuild.log)";
+    std::vector<std::string> seen;
+    for (const bool literal : {false, true}) {
+        Vek v(false);
+        v.d->chronology = true;
+        v.d->literal = literal;
+        v.run("load " + b.object + "\ngo");
+        struct Stretch {
+            uint32_t entry, exit;
+            std::string func;
+        };
+        std::vector<Stretch> all;
+        const vek::FunctionRecord* find = nullptr;
+        std::string text;
+        for (auto& file : v.d->di().files)
+            for (auto& fn : file->funcs) {
+                if (fn->name == "find") find = fn.get();
+                ASSERT_LT(fn->chronocount, 10);
+                for (size_t k = 0; k < fn->chrono.size(); ++k)
+                    for (int i = 0; i < 10; ++i) {
+                        const uint32_t in = fn->chrono[k].entry[i], out = fn->chrono[k].exit[i];
+                        if (k + 1 == fn->chrono.size() && i >= fn->chronocount) {
+                            EXPECT_EQ(in | out, 0u) << fn->name << " chunk " << k << " stamp " << i;
+                            continue;
+                        }
+                        all.push_back({in, out, fn->name});
+                        text += fn->name + " " + std::to_string(in) + "-" + std::to_string(out) + "\n";
+                    }
+            }
+        ASSERT_NE(find, nullptr);
+        EXPECT_EQ(find->chrono.size(), 2u);
+        EXPECT_EQ(find->chronocount, 2);
+        uint32_t own = 0;
+        for (size_t k = 0; k < 2; ++k)
+            for (int i = 0; i < (k ? 2 : 10); ++i) {
+                EXPECT_LT(find->chrono[k].entry[i], find->chrono[k].exit[i]);
+                own += find->chrono[k].exit[i] - find->chrono[k].entry[i];
+            }
+        EXPECT_LT(find->chrono[0].exit[9], find->chrono[1].entry[0]);
+        EXPECT_EQ(own, 616u);   // the cycles the call statistics give find
+        std::sort(all.begin(), all.end(), [](const Stretch& a, const Stretch& c) { return a.entry < c.entry; });
+        ASSERT_GT(all.size(), 60u);
+        for (size_t i = 0; i + 1 < all.size(); ++i) {
+            EXPECT_LE(all[i].entry, all[i].exit) << all[i].func;
+            EXPECT_EQ(all[i].exit, all[i + 1].entry) << all[i].func << " then " << all[i + 1].func;
+        }
+        EXPECT_EQ(all.back().func, "main");
+        seen.push_back(text);
+    }
+    EXPECT_EQ(seen[0], seen[1]);   // the fast path stamps as the literal one does
+
+    Vek off(false);
+    off.run("load " + b.object + "\ngo");
+    for (auto& file : off.d->di().files)
+        for (auto& fn : file->funcs) {
+            EXPECT_TRUE(fn->chrono.empty()) << fn->name;
+            EXPECT_EQ(fn->chronocount, 0) << fn->name;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Profile, FastAndLiteral, ::testing::ValuesIn(kScripts),

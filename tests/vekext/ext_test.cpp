@@ -733,6 +733,46 @@ TEST(Records, FilesFunctionsLinesAndFrames) {
     EXPECT_EQ(GetFunctionInfo("fact", nullptr)->firstline, 5u);
 }
 
+// The call stamps an extension reads after SetChronology(1) and a run:
+// add called 6 times, fact 3 times in a recursion (5 stretches), main's
+// stretches between its calls; nothing with the switch off, and nothing
+// after a zero.
+TEST(Records, ChronologyAsAnExtensionReadsIt) {
+    std::string out;
+    {
+        ExtVek v;
+        v.run("go main.c:17");
+        out = v.ioline("io chrono");
+        EXPECT_NE(out.find("sample chrono add count 0 chunks 0 ascending"), std::string::npos) << out;
+        EXPECT_NE(out.find("sample chrono main count 0 chunks 0 ascending"), std::string::npos) << out;
+    }
+
+    ExtVek on;
+    EXPECT_NE(on.ioline("io chrono on").find("sample chronology 1"), std::string::npos);
+    on.run("go main.c:17");
+    out = on.ioline("io chrono");
+    EXPECT_NE(out.find("sample chrono add count 6 chunks 1 ascending"), std::string::npos) << out;
+    EXPECT_NE(out.find("sample chrono fact count 5 chunks 1 ascending"), std::string::npos) << out;
+    EXPECT_NE(out.find("sample chrono main count 7 chunks 1 ascending"), std::string::npos) << out;
+    VekFunctionRecord* add = GetFunctionInfo("add", nullptr);
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(add->chrono, nullptr);
+    EXPECT_EQ(add->chrono->next, nullptr);
+    VekChronoChunk* chunk = add->chrono;
+    for (int i = 0; i < 6; ++i) EXPECT_LT(chunk->entry[i], chunk->exit[i]) << i;
+    EXPECT_LE(chunk->exit[5], GetCycleCount());
+    EXPECT_EQ(chunk->entry[6], 0u);
+
+    // A zero starts the stamps afresh; the chunk handed out stays readable.
+    on.run("zero");
+    EXPECT_EQ(GetFunctionInfo("add", nullptr)->chrono, nullptr);
+    EXPECT_EQ(add->chronocount, 0);
+    EXPECT_EQ(chunk->entry[0], 0u);
+    EXPECT_EQ(SetChronology(0), 0);
+    on.run("go main.c:17");
+    EXPECT_EQ(GetFunctionInfo("add", nullptr)->chrono, nullptr);
+}
+
 // The expression fixture's program: globals of every kind, an enum.
 struct FxVek : ExtVek {
     scratch::Dir dir{"vekextfx"};

@@ -123,7 +123,41 @@ static void records(void) {
     fflush(stdout);
 }
 
+/* The call stamps of every function: the stamps in use, the chunks, and
+ * whether each stretch ends no earlier than it starts and the next one
+ * starts no earlier than it ended. */
+static void chronology(void) {
+    const VekFileRecord* f;
+    const VekFunctionRecord* fn;
+    for (f = GetFileChain(); f; f = f->next)
+        for (fn = f->functions; fn; fn = fn->next) {
+            const VekChronoChunk* c;
+            int chunks = 0, ordered = 1, i;
+            uint32_t last = 0;
+            for (c = fn->chrono; c; c = c->next) {
+                ++chunks;
+                for (i = 0; i < 10; ++i) {
+                    if (!c->next && i >= fn->chronocount) break;
+                    if (c->entry[i] < last || c->exit[i] < c->entry[i]) ordered = 0;
+                    last = c->exit[i];
+                }
+            }
+            printf("sample chrono %s count %u chunks %d %s\n", fn->name, (unsigned)fn->chronocount, chunks,
+                   ordered ? "ascending" : "out of order");
+        }
+    fflush(stdout);
+}
+
 VEK_EXPORT void CallExtension(const char* line) {
+    if (strcmp(line, "io chrono on") == 0) {
+        printf("sample chronology %d\n", SetChronology(1));
+        fflush(stdout);
+        return;
+    }
+    if (strcmp(line, "io chrono") == 0) {
+        chronology();
+        return;
+    }
     if (strcmp(line, "io run") == 0) {
         pthread_t t;
         if (pthread_create(&t, NULL, runner, NULL) == 0) pthread_detach(t);

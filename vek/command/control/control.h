@@ -291,6 +291,7 @@ struct Debugger {
     // is in is shown, but the run did not reach it, so no line event fires.
     bool stopinline = false;
     std::map<const FunctionRecord*, FuncStats> stats;
+    bool chronology = false;         // call stamps in the function records (ChronoChunk)
     bool literal = false;            // debug switch: one instruction at a time
     bool simreset = false;           // the reset request
     uint32_t polltick = 0;           // literal steps since the windows were looked at

@@ -398,6 +398,8 @@ int Debugger::pushframe(LineRecord* key, LineRecord* rec) {
     // the frame making the call has run its prologue
     if (CallFrame* caller = innermost(); caller && atstart) frameready(*caller, nullptr);
     settle();
+    if (chronology)
+        if (CallFrame* caller = innermost()) caller->func->stampexit(now());
     CallFrame fr;
     fr.func = f;
     fr.line = f->firstline;
@@ -410,6 +412,7 @@ int Debugger::pushframe(LineRecord* key, LineRecord* rec) {
     ++fr.stats->depth;
     frames.push_back(fr);
     current = int(frames.size()) - 1;
+    if (chronology) f->stampentry(now());
     if (rec) {
         LineRecord* at = rec->kind == kind::Start ? rec : findkindat(di(), rec, kind::Start);
         if (!at) at = findkindat(di(), rec, kind::Line);
@@ -435,8 +438,10 @@ int Debugger::popframe() {
     settle();
     weighted(*frames.back().stats, charged);
     --frames.back().stats->depth;
+    if (chronology) f->stampexit(now());
     frames.pop_back();
     current = int(frames.size()) - 1;
+    if (chronology && !frames.empty()) frames.back().func->stampentry(now());
     return 1;
 }
 
@@ -500,6 +505,8 @@ void Debugger::clearframes() {
     mode.enteredpending = nullptr;
     simreset = false;
     stats.clear();
+    for (const auto& file : di().files)
+        for (const auto& fn : file->funcs) fn->clearchrono();
     dropgoneevents();
 }
 

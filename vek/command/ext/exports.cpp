@@ -1349,7 +1349,10 @@ void LoadTargetFile(const char* path) {
         });
     });
 }
-int SetChronology(int value) { return value; }
+int SetChronology(int value) {
+    ondebugger([&] { dbg().chronology = value != 0; });
+    return value;
+}
 
 }  // extern "C"
 

@@ -37,6 +37,7 @@ struct RecordCopies {
     std::vector<const FileRecord*> filesrc;
     std::vector<VekFunctionRecord> funcs;
     std::vector<const FunctionRecord*> funcsrc;
+    std::vector<std::deque<VekChronoChunk>> chrono;   // per function; kept until the next load
     std::unordered_map<const FunctionRecord*, VekFunctionRecord*> funcof;
     std::vector<VekVarRecord> vars;     // every function's, then every aggregate's members
     std::vector<const VarRecord*> varsrc;
@@ -195,6 +196,7 @@ void RecordCopies::build(Debugger& d) {
     for (const auto& a : info.aggregates) nmembers += a->members.size() + 1;
     files.assign(info.files.size(), VekFileRecord{});
     funcs.assign(nfuncs, VekFunctionRecord{});
+    chrono.assign(nfuncs, {});
     vars.assign(nvars + nmembers, VekVarRecord{});
     aggs.assign(info.aggregates.size(), VekAggregate{});
     varsrc.assign(vars.size(), nullptr);
@@ -308,6 +310,22 @@ void RecordCopies::freshfunc(Debugger& d, size_t i) {
     VekFunctionRecord& c = funcs[i];
     c.active = f.active;
     c.activated = f.activated;
+    // The stamps: chunks copied once stay where they are (an extension may
+    // hold them) and are used again when a zero started the stamps afresh.
+    std::deque<VekChronoChunk>& cc = chrono[i];
+    while (cc.size() < f.chrono.size()) cc.push_back(VekChronoChunk{});
+    for (size_t k = 0; k < cc.size(); ++k) {
+        VekChronoChunk& to = cc[k];
+        if (k < f.chrono.size()) {
+            std::copy(std::begin(f.chrono[k].entry), std::end(f.chrono[k].entry), to.entry);
+            std::copy(std::begin(f.chrono[k].exit), std::end(f.chrono[k].exit), to.exit);
+        } else {
+            to = VekChronoChunk{};
+        }
+        to.next = k + 1 < f.chrono.size() ? &cc[k + 1] : nullptr;
+    }
+    c.chrono = f.chrono.empty() ? nullptr : &cc[0];
+    c.chronocount = f.chronocount;
     auto it = d.stats.find(&f);
     if (it == d.stats.end()) return;
     const FuncStats& s = it->second;

@@ -116,6 +116,7 @@ typedef struct VekVarRecord VekVarRecord;
 typedef struct VekAggregate VekAggregate;
 typedef struct VekCallFrame VekCallFrame;
 typedef struct VekProgramSymbol VekProgramSymbol;
+typedef struct VekChronoChunk VekChronoChunk;
 
 struct VekLineRecord {
     VekLineRecord* next;        /* the address-ordered list */
@@ -166,6 +167,18 @@ struct VekVarRecord {
  * column); a mark at 0 gives the list back to the function's own scope.
  * Variables before any mark (and every one of an object whose records mark
  * no block) belong to the function's own scope. */
+/* A function's call stamps while SetChronology is on: each stretch of its
+ * running (from its entry, or the return of a call it made, to its exit or
+ * the next call it makes) has an entry and an exit value of the cycle
+ * counter (GetCycleCount), ten stretches to a chunk. The function record's
+ * chronocount indexes the last chunk of the chain; a stretch under way has
+ * its entry stamp and a zero exit stamp. */
+struct VekChronoChunk {
+    VekChronoChunk* next;
+    uint32_t entry[10];
+    uint32_t exit[10];
+};
+
 struct VekFunctionRecord {
     VekFunctionRecord* next;    /* the file's functions; the last holds the file scope */
     VekFileRecord* file;
@@ -181,7 +194,7 @@ struct VekFunctionRecord {
     uint8_t regarg;
     uint8_t core;
     uint16_t nlocals;
-    uint16_t chronocount;
+    uint16_t chronocount;       /* the stamp's place in the last chunk of chrono */
     uint32_t firstline, lastline;
     uint16_t ncallers, ncallees;
     const char* callers;
@@ -191,7 +204,7 @@ struct VekFunctionRecord {
     const char* args;           /* argument text */
     const char* returns;        /* return-type text */
     const char* name;           /* "" nameless; "." file scope */
-    void* chrono;
+    VekChronoChunk* chrono;     /* the call stamps (SetChronology), or null */
     uint32_t calls;
     int32_t total;
     uint32_t minown, maxown, minincl, maxincl;
@@ -253,6 +266,10 @@ VEK_ASSERT(sizeof(void*) != 8 || sizeof(VekAggregate) == 40, "aggregate");
 VEK_ASSERT(sizeof(void*) != 8 || sizeof(VekFunctionRecord) == 184, "function record");
 VEK_ASSERT(sizeof(void*) != 8 || offsetof(VekFunctionRecord, firstline) == 92, "function lines");
 VEK_ASSERT(sizeof(void*) != 8 || offsetof(VekFunctionRecord, name) == 144, "function name");
+VEK_ASSERT(sizeof(void*) != 8 || offsetof(VekFunctionRecord, chronocount) == 90, "function chronology count");
+VEK_ASSERT(sizeof(void*) != 8 || offsetof(VekFunctionRecord, chrono) == 152, "function chronology");
+VEK_ASSERT(sizeof(void*) != 8 || sizeof(VekChronoChunk) == 88, "chronology chunk");
+VEK_ASSERT(offsetof(VekChronoChunk, exit) == offsetof(VekChronoChunk, entry) + 40, "chronology stamps");
 VEK_ASSERT(sizeof(void*) != 8 || sizeof(VekFileRecord) == 80, "file record");
 VEK_ASSERT(sizeof(void*) != 8 || offsetof(VekFileRecord, name) == 64, "file name");
 VEK_ASSERT(sizeof(void*) != 8 || sizeof(VekCallFrame) == 56, "call frame");
@@ -394,7 +411,7 @@ int SetStopFlag(int value);
 int GetStopFlag(void);
 int IsTargetRunning(void);
 uint32_t GetCycleCount(void);
-int SetChronology(int value);
+int SetChronology(int value);  /* non-zero: call stamps in the function records */
 void LoadTargetFile(const char* path);
 
 /* ---- Menus, windows, paths and settings ---- */

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -99,6 +100,16 @@ struct AggregateDescriptor {
     std::vector<VarRecord> members;
 };
 
+// Chronology: while the step engine's switch is on, each stretch of a
+// function's running (from its entry, or the return of a call it made, to
+// its exit, or a call it makes) gets an entry and an exit stamp of the
+// cycle counter, ten stretches to a chunk.
+struct ChronoChunk {
+    static constexpr int kStamps = 10;
+    uint32_t entry[kStamps] = {};
+    uint32_t exit[kStamps] = {};
+};
+
 struct FunctionRecord {
     FileRecord* file = nullptr;
     LineRecord* start = nullptr;   // kind 0x20
@@ -115,6 +126,27 @@ struct FunctionRecord {
     std::string argtext;           // "int a, char *b", at most 504 characters
     std::string rettext;           // "int " in front of the name
     std::string name;              // "" nameless; "." file scope made by the builder
+    // The chronology chunks, in order (none until the first stamp); the
+    // count indexes the last one.
+    std::deque<ChronoChunk> chrono;
+    uint16_t chronocount = 0;
+
+    void stampentry(uint32_t cycles) {
+        if (chrono.empty()) chrono.emplace_back();
+        chrono.back().entry[chronocount] = cycles;
+    }
+    void stampexit(uint32_t cycles) {
+        if (chrono.empty()) chrono.emplace_back();
+        chrono.back().exit[chronocount] = cycles;
+        if (++chronocount == ChronoChunk::kStamps) {
+            chrono.emplace_back();
+            chronocount = 0;
+        }
+    }
+    void clearchrono() {
+        chrono.clear();
+        chronocount = 0;
+    }
 };
 
 namespace fileflag {
