@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tests/scratch.h"
+#include "tests/vekshell/qtfiles.h"
 #include "vek/shell/shell.h"
 
 int main(int argc, char** argv) {
@@ -12,8 +12,7 @@ int main(int argc, char** argv) {
     // that a window manager takes part in)
     const char* x = std::getenv("QV_TEST_X");
     setenv("QT_QPA_PLATFORM", x && *x ? "xcb" : "offscreen", 1);
-    // Qt keeps its runtime files here rather than in the temporary directory
-    setenv("XDG_RUNTIME_DIR", scratch::processdir().path().c_str(), 1);
+    qvtest::keepqtfiles();
     // a box or dialog that no test answers would wait for a person: it is
     // answered at once, its text on standard error, and the run fails (in
     // this process and in the vek programs the tests start)

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <map>
 
+#include "tests/vekshell/qtfiles.h"
 #include "vek/views/varviews.h"
 #include "vek/views/varwindows.h"
 
@@ -235,6 +236,7 @@ TEST(VarWindows, MonitorsFormatsAndPlaceholders) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qvtest::keepqtfiles();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
