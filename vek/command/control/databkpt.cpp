@@ -55,13 +55,14 @@ bool Debugger::takedatahits() {
     std::vector<DataHit> hits;
     hits.swap(datahits);
     bool stops = false;
-    // A call that has returned since the last statement (its stack given
-    // back; its frame goes at the next statement): the events on its
-    // variables are said to go before the hits are, in the order the run
-    // met them; a breakpoint among them stops the run, as it would at that
-    // statement.
-    if (returnpending && !frames.empty() && FrameHooks().stackpointer(s.target.regs) >= frames.back().sp)
-        stops = dropgoneevents(frames.back().serial);
+    // The events of a call that has returned since the last statement
+    // (its frame gone at its exit, or its stack given back and its frame
+    // to go at the next statement) are said to go before the hits are, in
+    // the order the run met them; a breakpoint among them stops the run, as
+    // it would at that statement.
+    const bool returned = (returnpending || exitreached) && !frames.empty() &&
+                          FrameHooks().stackpointer(s.target.regs) >= frames.back().sp;
+    stops = dropgoneevents(returned ? frames.back().serial : 0);
     ++walking;
     for (const DataHit& h : hits) {
         EventRecord* e = findnumber(h.number);   // (one removed above: none)
