@@ -49,7 +49,8 @@ TEST_F(Channels, OpenCloseAndOptions) {
 // file named with the quotes).
 TEST_F(Channels, AQuotedNameIsTheNameBetweenTheQuotes) {
     dir->write("in q.txt", "12\n");
-    EXPECT_EQ(run("fopen /c:1 \"in q.txt\"\nfread /c:1 \"%d\", gi\nfclose 1\nx gi"), "    gi = 12\n");
+    EXPECT_EQ(run("fopen /c:1 \"in q.txt\"\nfread /c:1 \"%d\", gi\nfclose 1\nx gi"),
+              "    int gi = -5 => 12\n    gi = 12\n");
     EXPECT_EQ(run("fopen /c:2  \"out.txt\" \nfwrite /c:2 \"x\"\nfclose 2"), "");
     EXPECT_EQ(dir->read("out.txt"), "x");
     EXPECT_FALSE(dir->exists("\"out.txt\""));

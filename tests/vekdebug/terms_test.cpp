@@ -849,11 +849,13 @@ TEST_F(DebugTest, AFilesFunctionAndALineAreRefusedWhole) {
     const std::string why = ": no location names a file, a function and more (b.c:7 or helper():7)\n";
     EXPECT_EQ(r.err, "Error: b.c:helper():7" + why + "Error: b.c:helper():7:8: no location names a file, a "
                      "function and more (b.c:7:8 or helper():7:8)\nError: b.c:helper():7" + why +
-                     "Error: b.c:helper():7" + why + "Error: b.c:helper():7" + why);
-    // nothing made, nothing ran (no frame: the program stands at its entry)
-    EXPECT_TRUE(has(r.out, "@@none\n@@made\n")) << r.out;
-    // (b.c:helper(): is b.c:helper(), as f(): is f())
-    EXPECT_TRUE(has(r.out, "@@made\n(1)    b.c helper():5:9  {} (user) (count = 1, left = 1) (on)\n"
+                     "Error: b.c:helper():7" + why + "Error: b.c:helper():7" + why +
+                     "Error: no breakpoint\nError: no breakpoint\n");
+    // nothing made, nothing ran (no frame to list); b.c:helper(): is
+    // b.c:helper(), as f(): is f()
+    EXPECT_TRUE(has(r.out, "@@none\n(1)   b.c helper():6:9  {} (user) (count = 1, left = 1) (on)\n"
+                           "(2)   b.c:7  {} (user) (count = 1, left = 1) (on)\n@@made\n"
+                           "(1)    b.c helper():6:9  {} (user) (count = 1, left = 1) (on)\n"
                            "(2)    b.c:7  {} (user) (count = 1, left = 1) (on)\n"))
         << r.out;
 }
