@@ -642,13 +642,13 @@ class Canned:
 
     def ask(self, commands):
         return [[" (on)   int add(int a, int b) at 0xa38      ",
-                 " (on)   int fold(int (*f)(), int *xs, int n, int seed) at 0xa54      "] for _ in commands]
+                 " (on)   int fold(int (*f)(), int *xs, int n, int init) at 0xa54      "] for _ in commands]
 
 
 try:
     functions = {}
     compare.listing(Canned(), [], functions)
-    args = dict(compare.vekframes(["fold(f=0xa38,xs=0xffffec,n=3,seed=1)", "main()"], functions)[0]["args"])
+    args = dict(compare.vekframes(["fold(f=0xa38,xs=0xffffec,n=3,init=1)", "main()"], functions)[0]["args"])
     named = compare.same("fn:add", args["f"]) and not compare.same("fn:fold", args["f"]) and \
         compare.same("ptr:0x10", args["xs"]) and args["n"] == "3"
 except (TypeError, KeyError) as e:

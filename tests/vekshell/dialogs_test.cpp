@@ -109,16 +109,16 @@ TEST(ShellGoTill, AnswersBecomeCommandLines) {
         {202, {"", "main", "12", "", ""}, "", "go main():12"},
         {202, {"", "", "12", "", ""}, "", "go :12"},
         {202, {"main.c", "", "12", "", ""}, "", "go main.c:12"},
-        {202, {"", "main", "", "0x100", ""}, "Conflicting Specification", ""},
-        {202, {"", "", "", "12z", ""}, "Wrong Address Specification", ""},
+        {202, {"", "main", "", "0x100", ""}, vek::shell::gotillerror::kAddressAndPlace, ""},
+        {202, {"", "", "", "12z", ""}, vek::shell::gotillerror::kBadAddress, ""},
         {202, {"", "", "", "0x100", ""}, "", "go @0x100"},
-        {202, {}, "Missing Specification", ""},
+        {202, {}, vek::shell::gotillerror::kNothing, ""},
         {206, {"", "", "", "", "5"}, "", "step 5"},
         {206, {"", "", "", "", "5", true}, "", "istep 5"},
         {212, {"", "f", "", "", ""}, "", "go f():7"},
         {212, {"", "g", "", "", ""}, "", "go g():"},
         {213, {"a.c", "f", "", "", "", true}, "", "istep f():7"},
-        {213, {"a.c", "", "", "", ""}, "Missing Specification", ""},
+        {213, {"a.c", "", "", "", ""}, vek::shell::gotillerror::kNothing, ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(vek::shell::gotillcheck(c.id, c.a), c.error) << c.line;
@@ -157,7 +157,7 @@ TEST_F(ShellTest, GoTillSendsItsLineAndAConflictKeepsTheDialog) {
     frame.dispatch(202);
     EXPECT_EQ(shown, 1);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Conflicting Specification");
+    EXPECT_EQ(boxes[0].text, vek::shell::gotillerror::kAddressAndPlace);
     EXPECT_EQ(recorder.lines, (std::vector<std::string>{"go main():12"}));
 
     // Cancel sends nothing; while running the menu beeps

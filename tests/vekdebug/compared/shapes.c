@@ -22,9 +22,9 @@ static int add(int a, int b) { return a + b; }
 static int mul(int a, int b) { return a * b; }
 static int neg(int a) { return -a; }
 
-static int fold(binop f, int *xs, int n, int seed)
+static int fold(binop f, int *xs, int n, int init)
 {
-    int acc = seed;
+    int acc = init;
     int k;
     for (k = 0; k < n; k++)
         acc = f(acc, xs[k]);
