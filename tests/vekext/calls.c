@@ -829,6 +829,10 @@ static void afresh(void) {
 static void* loader(void* arg) {
     (void)arg;
     afresh();
+    /* (a load that ran while vek's thread was in a load callback of ours,
+     * one that LoadTargetFile left for later, called no load callback: a
+     * list does not fire while it fires) */
+    setflag(&loadbegan, 1);
     return NULL;
 }
 
