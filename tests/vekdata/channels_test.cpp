@@ -44,6 +44,20 @@ TEST_F(Channels, OpenCloseAndOptions) {
     EXPECT_EQ(said, "#error: Can't write full.txt\n");
 }
 
+// A file name in double quotes is the name between them, for a channel
+// and for remove as for every command's file (fopen /c:1 "in.txt" made a
+// file named with the quotes).
+TEST_F(Channels, AQuotedNameIsTheNameBetweenTheQuotes) {
+    dir->write("in q.txt", "12\n");
+    EXPECT_EQ(run("fopen /c:1 \"in q.txt\"\nfread /c:1 \"%d\", gi\nfclose 1\nx gi"),
+              "    int gi = -5 => 12\n    gi = 12\n");
+    EXPECT_EQ(run("fopen /c:2  \"out.txt\" \nfwrite /c:2 \"x\"\nfclose 2"), "");
+    EXPECT_EQ(dir->read("out.txt"), "x");
+    EXPECT_FALSE(dir->exists("\"out.txt\""));
+    EXPECT_EQ(run("remove \"in q.txt\""), "");
+    EXPECT_FALSE(dir->exists("in q.txt"));
+}
+
 TEST_F(Channels, AppendKeepsWhatIsThere) {
     dir->write("log.txt", "old\n");
     run("fopen /ac:2 log.txt\nfwrite /c:2 \"new\\n\"\nfclose 2");

@@ -438,6 +438,35 @@ TEST_F(DebugTest, ATagIsATypeWhereverTheProgramUsesIt) {
     }
 }
 
+// An event its text alone places (obj.a, arr[3]) is an event of its own
+// beside one that the program's values place on the same bytes now (gp->a,
+// arr[obj.a % 4]), made before or after it, and a session keeps it. (A
+// break obj.a after break gp->a updated that event, which the session then
+// left out.)
+TEST_F(DebugTest, AnEventOfAFixedPlaceStandsBesideOneTheValuesPlace) {
+    writenames([this](const std::string& f, const std::string& text) { write(f, text); });
+    ASSERT_EQ(qvbuild({"+debug", "-o", path("prog.o"), path("d.c"), path("e.c"), path("f.c")}), 0) << errors;
+    // (at e.c:42 obj.a is 11: arr[obj.a % 4] is arr[3])
+    const vekc::Result r = vek(path("prog.o"), "go e.c:42\nbreak gp->a\nbreak obj.a\nbreak arr[3]\n"
+                                               "break arr[obj.a % 4]\nmess \"@@made\\n\"\nbreak\nsession s.ssn\nquit\n");
+    const std::string listed = r.out.substr(std::min(r.out.size(), r.out.find("@@made")));
+    EXPECT_EQ(listed,
+              "@@made\n"
+              "(1)   gp->a   {} (user) (count = 1, left = 1) (on)\n"
+              "(2)   obj.a   {} (user) (count = 1, left = 1) (on)\n"
+              "(3)   arr[3]   {} (user) (count = 1, left = 1) (on)\n"
+              "(4)   arr[obj.a % 4]   {} (user) (count = 1, left = 1) (on)\n")
+        << r.out;
+    EXPECT_EQ(r.err,
+              "Error: Session File: ./s.ssn: not kept, as no command makes it again:\n"
+              "event 1 (break gp->a): gp->a: its address comes from the program's values (a pointer or an index)\n"
+              "event 4 (break arr[obj.a % 4]): arr[obj.a % 4]: its address comes from the program's values (a "
+              "pointer or an index)\n");
+    std::ifstream in(path("s.ssn"));
+    const std::string kept(std::istreambuf_iterator<char>(in), {});
+    EXPECT_TRUE(has(kept, "1=break  obj.a") && has(kept, "2=break  arr[3]")) << kept;
+}
+
 // ---- bit-fields in arithmetic
 
 // The compiler makes every bit-field unsigned: one of 32 bits is an
@@ -678,6 +707,37 @@ TEST_F(DebugTest, EventsOfACallEndWithIt) {
     }
 }
 
+// A call that returns before a data breakpoint of its caller stops the
+// run (no statement between): the event on its variable is said to go
+// before the stop is reported, in the order the run met them.
+TEST_F(DebugTest, AnEventOfACallThatReturnedGoesBeforeTheNextStop) {
+    const std::string source = "int depthsum;\n"
+                               "int rec(int n)\n"
+                               "{\n"
+                               "    int buf[2];\n"
+                               "    buf[0] = n;\n"
+                               "    buf[1] = 0;\n"
+                               "    if (n > 0)\n"
+                               "        buf[1] = rec(n - 1);\n"   // 8
+                               "    buf[0] += buf[1];\n"          // 9
+                               "    depthsum += buf[0];\n"
+                               "    return buf[0];\n"
+                               "}\n"
+                               "int main(void)\n"
+                               "{\n"
+                               "    return rec(3);\n"
+                               "}\n";
+    ASSERT_FALSE(build("r", source).empty());
+    // at the deepest call: n = 2's buf[1] stops, n = 1's buf[0] is watched;
+    // n = 1 writes buf[0] and returns, n = 2 stores its buf[1]
+    const vekc::Result r = vek(path("r.o"), "break r.c:9\ngo\ndelete *\nmove /u\nmove /u\ndbreak /T:W buf[1]\n"
+                                            "move /d\ndwatch /T:W buf[0]\nmess \"@@go\\n\"\ngo\nstack\nquit\n");
+    EXPECT_TRUE(has(r.out, "@@go\n***** watchpoint: buf[0] (write) \nbuf[0]: its function has returned; event 2 "
+                           "removed\n***** breakpoint: buf[1] (write) \nrec(n=2)\nrec(n=3)\nmain()\n"))
+        << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
 // ---- what sessions and written command files keep
 
 // Two files with a static helper each and a static cnt each; b.c has a
@@ -773,6 +833,31 @@ TEST_F(DebugTest, ASessionKeepsEachEventAsItWasMade) {
     const vekc::Result ran = vek("", "session /l s.ssn\ngo\nstack\ngo\nstack\nquit\n");
     EXPECT_TRUE(has(ran.out, "***** breakpoint b.c helper():6\nhelper(v=3)\nmain()\n***** breakpoint b.c:8\nhelper(v=3)\n"))
         << ran.out << ran.err;
+}
+
+// A file's function followed by a line names no location: the text is
+// read whole and refused, and nothing is made or run (break b.c:helper():7
+// made the whole function's event and then said "missing ';'").
+TEST_F(DebugTest, AFilesFunctionAndALineAreRefusedWhole) {
+    write("a.c", kA);
+    write("b.c", kB);
+    ASSERT_EQ(qvbuild({"+debug", "-o", path("prog.o"), path("a.c"), path("b.c")}), 0) << errors;
+    const vekc::Result r = vek(path("prog.o"), "break b.c:helper():7\nwatch b.c:helper():7:8 {x w}\n"
+                                               "go b.c:helper():7\nprint b.c:helper():7\ndelete b.c:helper():7\n"
+                                               "mess \"@@none\\n\"\nbreak\nwatch\nstack\n"
+                                               "break b.c:helper():\nbreak b.c:7\nmess \"@@made\\n\"\nbreak\nquit\n");
+    const std::string why = ": no location names a file, a function and more (b.c:7 or helper():7)\n";
+    EXPECT_EQ(r.err, "Error: b.c:helper():7" + why + "Error: b.c:helper():7:8: no location names a file, a "
+                     "function and more (b.c:7:8 or helper():7:8)\nError: b.c:helper():7" + why +
+                     "Error: b.c:helper():7" + why + "Error: b.c:helper():7" + why +
+                     "Error: no breakpoint\nError: no breakpoint\n");
+    // nothing made, nothing ran (no frame to list); b.c:helper(): is
+    // b.c:helper(), as f(): is f()
+    EXPECT_TRUE(has(r.out, "@@none\n(1)   b.c helper():6:9  {} (user) (count = 1, left = 1) (on)\n"
+                           "(2)   b.c:7  {} (user) (count = 1, left = 1) (on)\n@@made\n"
+                           "(1)    b.c helper():6:9  {} (user) (count = 1, left = 1) (on)\n"
+                           "(2)    b.c:7  {} (user) (count = 1, left = 1) (on)\n"))
+        << r.out;
 }
 
 // A written command file gives back what a session does: events switched

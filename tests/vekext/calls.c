@@ -5,6 +5,11 @@
  * loaded, walks the table of calls (one row per export, each call with fixed
  * arguments, its answer printed as "calls <when> <export> <answer>") in
  * these situations, each on a program loaded afresh:
+ *   word    on a worker that runs the command word "calls word" itself,
+ *           while vek's thread waits in the extension for it (the command
+ *           word "calls words" joins the worker, whose ExecVekCommand of
+ *           "calls word" is carried out on the worker): first, before any
+ *           other walk has asked the windows for anything
  *   own     on vek's own thread (the command word "calls own")
  *   idle    on the conductor while vek waits for a command
  *   run     on the conductor while a run goes on
@@ -772,7 +777,7 @@ static void callrow(const char* when, int i, int carriedout) {
 }
 
 /* carriedout: where the calls are carried out as on vek's thread (not
- * "inside", where a dialog is not opened, nor "quit") */
+ * "word" and "inside", where a dialog is not opened, nor "quit") */
 static void walk(const char* when, int carriedout) {
     int i;
     for (i = 0; i < NROWS; ++i) callrow(when, i, carriedout);
@@ -877,10 +882,18 @@ static void* inside(void* arg) {
     return NULL;
 }
 
+/* (the command word runs on this thread: vek's waits in "calls words") */
+static void* wordworker(void* arg) {
+    (void)arg;
+    ExecVekCommand("calls word", NULL, 0);
+    return NULL;
+}
+
 static pthread_t conductor;
 static int conducting;
 static pthread_t vekthread;   /* vek's own (it calls InitExtension) */
 static int ownwalked;         /* the "own" walk ran, on vek's thread */
+static int wordwalked;        /* the "word" walk ran, on a worker */
 
 static int getflag(const int* flag) {
     int value;
@@ -904,6 +917,18 @@ static void* conduct(void* arg) {
     GetLineAddress("main.c", 17, &address);
     loopaddr = address;
     screen = GetVekMainWindow() != NULL;
+
+    /* (the worker's command word is carried out by vek's thread where that
+     * thread is back from the extension meanwhile: it is asked again until
+     * it ran on a worker) */
+    afresh();
+    while (!getflag(&wordwalked)) {
+        ExecVekCommand("calls words", NULL, 0);
+        if (!getflag(&wordwalked)) pause1ms();
+    }
+    waitstopped();
+    /* (what the windows were left to do is done by now) */
+    GetCycleCount();
 
     /* (vek's thread may still be in a callback of ours, the load's or the
      * status's, where the command would run on this thread, the screen set
@@ -971,6 +996,11 @@ VEK_EXPORT void CallExtension(const char* line) {
         setflag(&ownwalked, 1);
     }
     if (strcmp(line, "calls inside") == 0 && pthread_create(&t, NULL, inside, NULL) == 0) pthread_join(t, NULL);
+    if (strcmp(line, "calls words") == 0 && pthread_create(&t, NULL, wordworker, NULL) == 0) pthread_join(t, NULL);
+    if (strcmp(line, "calls word") == 0 && !pthread_equal(pthread_self(), vekthread)) {
+        walk("word", 0);
+        setflag(&wordwalked, 1);
+    }
 }
 
 VEK_EXPORT void CloseExtension(void) {

@@ -2,7 +2,9 @@
 // from each kind of thread at each moment (on vek's own thread, from a
 // thread of the extension while vek waits for a command, while a run goes
 // on, during a load, while vek's thread waits in the extension for that
-// thread, and between quit and the close of the extensions), in vek -c and
+// thread, by a command word that such a thread runs itself, before anything
+// else asked the windows for anything, and between quit and the close of
+// the extensions), in vek -c and
 // in the window program offscreen, on an X server and on an X server with a
 // window manager. Each answer is the one the README gives: what the call
 // answers on vek's own thread, but where the table below says otherwise.
@@ -34,8 +36,9 @@ struct Row {
     // call reads nothing of vek's state)
     const char* quit = nullptr;
     // on a screen, from a thread that runs its call itself while vek's
-    // thread is in the extension: the answer given before vek's thread does
-    // the window work (null: as on vek's thread)
+    // thread is in the extension (also in a command word it runs so): the
+    // answer given before vek's thread does the window work (null: as on
+    // vek's thread)
     const char* inside = nullptr;
     // while a run goes on (null: as idle)
     const char* run = nullptr;
@@ -307,7 +310,7 @@ TEST_P(CallTable, EachCallIsAnsweredAsTheReadmeSays) {
         if (row.person && windows) {
             EXPECT_EQ(mine, "person");
         }
-        for (const char* when : {"idle", "run", "load", "inside", "quit"}) {
+        for (const char* when : {"word", "idle", "run", "load", "inside", "quit"}) {
             SCOPED_TRACE(when);
             const auto& got = answers[when];
             if (!got.count(row.name)) {
@@ -318,7 +321,8 @@ TEST_P(CallTable, EachCallIsAnsweredAsTheReadmeSays) {
             ++cells;
             std::string want = mine;
             if (std::string(when) == "quit" && row.quit) want = row.quit;
-            if (std::string(when) == "inside" && windows && row.inside) want = row.inside;
+            const bool away = std::string(when) == "inside" || std::string(when) == "word";
+            if (away && windows && row.inside) want = row.inside;
             if (std::string(when) == "run" && row.run) want = row.run;
             // (a call during a load may come while vek's thread is in the
             // load callback, where it is answered as inside; the wait

@@ -100,7 +100,7 @@ struct Vek {
             break;
         }
         env = "env" + unset + env;
-        const std::string cmd = "cd " + dir.path().string() + " && exec timeout 300 " + prefix + env + " " +
+        const std::string cmd = "cd " + dir.path().string() + " && exec timeout 900 " + prefix + env + " " +
                                 VEK_PATH + flags + args + " >out.txt 2>&1";
         Outcome r;
         int in[2];

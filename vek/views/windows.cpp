@@ -190,7 +190,7 @@ ViewSet::ViewSet(shell::MainWindow& frame, Debugger& d)
     };
     sources.largestcount = [this](const std::string& file, bool timing) {
         uint32_t largest = 0;
-        if (auto f = lines_.find(file); f != lines_.end())
+        if (auto f = lines_.find(file); f != lines_.end() && d_.di().generation == generation_)
             for (const auto& [line, r] : f->second)
                 if (r.first)
                     largest = std::max(largest, timing ? uint32_t(linecycles(r.counting)) : linehits(r.counting));
@@ -591,7 +591,10 @@ LineInfo ViewSet::lineinfo(const std::string& file, int line) {
     LineInfo info;
     auto f = lines_.find(file);
     const LineRecords* records = nullptr;
-    if (f != lines_.end()) {
+    // (the index holds the records of the tables it was made of: a load
+    // that has put new ones in their place, and lets the windows paint
+    // before it ends, leaves it nothing to show until checkload)
+    if (f != lines_.end() && d_.di().generation == generation_) {
         auto l = f->second.find(line);
         if (l != f->second.end()) records = &l->second;
     }

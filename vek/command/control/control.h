@@ -529,8 +529,10 @@ struct Debugger {
     // that end with a call.
     static bool steptested(const EventRecord& e);
     // Removes the 'd' events whose variable is gone, each said (the end of
-    // a run: no later stop would test them).
-    void dropgoneevents();
+    // a run: no later stop would test them); with a call's serial, those of
+    // that call too (one that has returned, its frame not yet taken away).
+    // Whether a breakpoint was among them (where a run goes on, it stops).
+    bool dropgoneevents(uint32_t returned = 0);
     Cursor newdatabkpt(Cursor text, const ExprValue& value, uint32_t count, char access, bool watch, bool enabled);
     Cursor newlevent(Cursor text, const ExprValue& value, uint32_t count, int user, bool watch, bool enabled);
     // Data breakpoints during a run: their ranges become memory points,

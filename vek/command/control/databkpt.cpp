@@ -8,6 +8,7 @@
 // its body run, and a breakpoint (not a watch) stops the run unless its
 // body said go.
 #include "vek/command/control/control.h"
+#include "vek/core/exec/hooks.h"
 #include "vek/core/support/callbacks.h"
 #include "vek/core/support/messages.h"
 #include "vek/core/support/output.h"
@@ -54,9 +55,17 @@ bool Debugger::takedatahits() {
     std::vector<DataHit> hits;
     hits.swap(datahits);
     bool stops = false;
+    // The events of a call that has returned since the last statement
+    // (its frame gone at its exit, or its stack given back and its frame
+    // to go at the next statement) are said to go before the hits are, in
+    // the order the run met them; a breakpoint among them stops the run, as
+    // it would at that statement.
+    const bool returned = (returnpending || exitreached) && !frames.empty() &&
+                          FrameHooks().stackpointer(s.target.regs) >= frames.back().sp;
+    stops = dropgoneevents(returned ? frames.back().serial : 0);
     ++walking;
     for (const DataHit& h : hits) {
-        EventRecord* e = findnumber(h.number);
+        EventRecord* e = findnumber(h.number);   // (one removed above: none)
         if (!e || !e->enabled || e->cls != 'D') continue;
         if (e->countdown > 1) {
             --e->countdown;

@@ -1070,6 +1070,10 @@ static void runinsns(Debugger& d) {
 static bool internalevent(Debugger& d, Cursor& text, bool idle) {
     LocationSpec loc;
     Cursor after = parseloc(d.loc, text, loc);
+    if (loc.refused) {
+        puterror({d.loc.lasttext, ": ", loc.refused, "\n"});
+        return false;
+    }
     Cursor rest = skipblanks(after);
     // text that is no location ("-1", "*p") is an expression: refused, or
     // made an event, before anything runs

@@ -127,8 +127,12 @@ Cursor Debugger::newdataevent(Cursor text, const ExprValue& value, uint32_t coun
                                bool enabled) {
     EventRecord* e;
     Cursor after = makeevent(
-        *this, text, 'd', [&](const EventRecord& o) { return watchesvalue(o, value); }, count, user, watch, enabled,
-        e);
+        *this, text, 'd',
+        // (one that the program's values place, fa[i], *p, is another event
+        // than one its text alone places on the same bytes now, fa[1], ps:
+        // that one is kept by a session, and does not move)
+        [&](const EventRecord& o) { return o.placedbyprogram == value.placedbyprogram && watchesvalue(o, value); },
+        count, user, watch, enabled, e);
     if (e) {
         e->text = value.text;
         e->address = value.address;
@@ -225,17 +229,21 @@ const char* Debugger::scopegone(const EventRecord& e) const {
     return "its function has returned";
 }
 
-void Debugger::dropgoneevents() {
+bool Debugger::dropgoneevents(uint32_t returned) {
     // a walk: each removal only marks its event, freed once the walk is done
+    bool breakpoint = false;
     ++walking;
     for (auto& e : events)
         if (!e->removed && steptested(*e))
-            if (const char* why = scopegone(*e)) {
+            if (const char* why = returned && e->scope && e->frameserial == returned ? "its function has returned"
+                                                                                      : scopegone(*e)) {
                 puttext({e->text, ": ", why, e->user ? "; event " + std::to_string(e->number) + " removed\n" : "\n"});
+                breakpoint = breakpoint || !e->watch;
                 rmevent(e->number, 1);
             }
     --walking;
     purgeevents();
+    return breakpoint;
 }
 
 bool Debugger::framevarvalue(const EventRecord& e, uint64_t& bits) {

@@ -14,6 +14,7 @@
 #include "vek/core/support/openfiles.h"
 #include "vek/core/support/output.h"
 #include "vek/core/support/symbols.h"
+#include "vek/core/support/text.h"
 
 namespace vek {
 
@@ -197,8 +198,7 @@ Cursor cmdload(Debugger& d, Cursor text, int) {
     Options o;
     Cursor p = readoptions(text, "SO", "O", o, false, true);
     if (!p) return lineend(text);
-    std::string name(p);
-    while (!name.empty() && uint8_t(name.back()) <= ' ') name.pop_back();
+    const std::string name = unquotedname(p);
     if (name.empty()) {
         puterror({msgtext(msgid::NoName), "\n"});
         return lineend(text);
@@ -211,8 +211,7 @@ Cursor cmdload(Debugger& d, Cursor text, int) {
 Cursor cmdinput(Debugger& d, Cursor text, int) {
     Cursor p = text;
     while (*p && *p != '\t' && *p != ';' && *p != '}') ++p;
-    std::string name(text, size_t(p - text));
-    while (!name.empty() && name.back() == ' ') name.pop_back();
+    const std::string name = unquotedname(std::string_view(text, size_t(p - text)));
     d.runcmdfile(name.c_str());
     return p;
 }
@@ -260,6 +259,10 @@ Cursor eventcmd(Debugger& d, Cursor text, int user, bool watch) {
     for (;;) {
         LocationSpec loc;
         Cursor after = parseloc(d.loc, p, loc);
+        if (loc.refused) {
+            puterror({d.loc.lasttext, ": ", loc.refused, "\n"});
+            return stmtend(after);
+        }
         if (!loc.given && !goeson(after)) {
             d.listevents(watch);
             d.norefresh = true;
@@ -381,6 +384,10 @@ Cursor cmddelete(Debugger& d, Cursor text, int) {
         LocationSpec loc;
         Cursor after = parseloc(d.loc, p, loc);
         if (!loc.given && !goeson(after)) return after;
+        if (loc.refused) {
+            puterror({d.loc.lasttext, ": ", loc.refused, "\n"});
+            return stmtend(after);
+        }
         std::string what = d.loc.lasttext;
         bool removed = false;
         auto drop = [&](auto pred) {

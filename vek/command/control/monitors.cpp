@@ -317,7 +317,7 @@ void Debugger::restoreevents() {
         }
         LocationSpec loc;
         Cursor after = parseloc(this->loc, p, loc);
-        if (!loc.given) continue;
+        if (!loc.given || loc.refused) continue;
         const size_t before = events.size();
         if (iscodeloc(loc) && !di().lines.empty()) {
             locerror = 0;

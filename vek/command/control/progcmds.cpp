@@ -15,6 +15,7 @@
 #include "vek/core/support/openfiles.h"
 #include "vek/core/support/output.h"
 #include "vek/core/support/system.h"
+#include "vek/core/support/text.h"
 
 namespace vek {
 
@@ -27,8 +28,7 @@ Cursor restofline(Cursor text) { return text + std::strlen(text); }
 std::string filename(Cursor text, Cursor& end, bool local) {
     Cursor p = skipblanks(text);
     end = stmtend(p);
-    std::string name(p, size_t(end - p));
-    while (!name.empty() && uint8_t(name.back()) <= ' ') name.pop_back();
+    std::string name = unquotedname(std::string_view(p, size_t(end - p)));
     if (local && !name.empty() && name.find_first_of("/\\") == std::string::npos) name = "./" + name;
     return name;
 }
@@ -246,6 +246,10 @@ Cursor activation(Debugger& d, Cursor text, bool on) {
     for (;;) {
         LocationSpec loc;
         Cursor after = parseloc(d.loc, p, loc);
+        if (loc.refused) {
+            puterror({d.loc.lasttext, ": ", loc.refused, "\n"});
+            return stmtend(after);
+        }
         if (loc.given && !loc.function) {
             puterror({msgtext(msgid::Argument), ": ", d.loc.lasttext, "\n"});
             return stmtend(after);

@@ -78,9 +78,7 @@ std::string pathof(Cursor& p) {
     p = skipblanks(p);
     Cursor start = p;
     while (*p && *p != ';' && *p != '}') ++p;
-    Cursor end = p;
-    while (end > start && uint8_t(end[-1]) <= ' ') --end;
-    return std::string(start, size_t(end - start));
+    return unquotedname(std::string_view(start, size_t(p - start)));
 }
 
 }  // namespace

@@ -248,7 +248,9 @@ Cursor cmdprint(Debugger& d, Cursor text, int) {
     if (!p) return lineend(text);
     LocationSpec loc;
     Cursor after = parseloc(d.loc, p, loc);
-    if (loc.given && (iscodeloc(loc) || isnumloc(loc))) {
+    if (loc.refused) {
+        puterror({d.loc.lasttext, ": ", loc.refused, "\n"});
+    } else if (loc.given && (iscodeloc(loc) || isnumloc(loc))) {
         printsource(d, o.has('A'), loc, o.has('P'), false);
     } else if (loc.symbol) {
         // a variable's name given by mistake: say what print takes

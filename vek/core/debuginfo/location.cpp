@@ -3,7 +3,8 @@
 // separator) and what follows; the part before the separator names a file
 // or, ending in "()", a function; the part after it is a line range or a
 // symbol. A ':' second in the text before a '\' or a letter is a drive
-// letter, not a separator.
+// letter, not a separator. A file's function, "b.c:f()", ends the text:
+// "b.c:f():3" is read whole and refused.
 #include <cctype>
 #include <cstring>
 
@@ -107,7 +108,7 @@ const char* parseloc(LocationState& st, const char* text, LocationSpec& loc) {
     loc.isaddress = loc.given = loc.qualified = 0;
     loc.line = 0;
     loc.endline = 0;
-    loc.file = loc.function = loc.symbol = nullptr;
+    loc.file = loc.function = loc.symbol = loc.refused = nullptr;
     text = skipblanks(text);
     if (!*text) return text;
 
@@ -161,6 +162,22 @@ const char* parseloc(LocationState& st, const char* text, LocationSpec& loc) {
             if (std::strncmp(p, "()", 2) == 0 && !loc.function) {
                 loc.function = after;   // file:function()
                 p += 2;
+                // More after it (file:function():line) makes no location:
+                // the text is read whole and refused, and the file or the
+                // function alone with that line is named in its place.
+                if (*p == ':') {
+                    const char* q = p + 1;
+                    while (isloccopychar(*q) || *q == '.' || *q == ':') ++q;
+                    const std::string rest(p + 1, size_t(q - p - 1));
+                    // ("b.c:f():" is "b.c:f()", as "f():" is "f()")
+                    if (!rest.empty()) {
+                        st.refusal = "no location names a file, a function and more (" + std::string(before) + ":" +
+                                     rest + " or " + after + "():" + rest + ")";
+                        loc.refused = st.refusal.c_str();
+                    }
+                    p = q;
+                    st.lasttext.assign(text, size_t(p - text));
+                }
             } else {
                 loc.symbol = after;
             }

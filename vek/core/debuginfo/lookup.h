@@ -48,6 +48,10 @@ struct LocationSpec {
     const char* file = nullptr;
     const char* function = nullptr;   // "" means the current frame's function
     const char* symbol = nullptr;
+    // A text that no location is, read whole ("b.c:f():3": a file's
+    // function followed by more), and what it names in its place; nothing
+    // else of the location is to be used.
+    const char* refused = nullptr;
 };
 
 // The names of a parsed location and the last location text live here; the next
@@ -55,6 +59,7 @@ struct LocationSpec {
 struct LocationState {
     char work[3][128] = {};
     std::string lasttext;
+    std::string refusal;   // LocationSpec::refused
 };
 
 const char* parseloc(LocationState& st, const char* text, LocationSpec& loc);

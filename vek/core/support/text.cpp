@@ -316,6 +316,13 @@ bool quotedbytes(const char*& cursor, std::string& bytes) {
     return closed;
 }
 
+std::string unquotedname(std::string_view text) {
+    while (!text.empty() && uint8_t(text.front()) <= ' ') text.remove_prefix(1);
+    while (!text.empty() && uint8_t(text.back()) <= ' ') text.remove_suffix(1);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+    return std::string(text);
+}
+
 namespace {
 
 template <class U>

@@ -63,6 +63,10 @@ bool specialfloat(std::string_view text, double& result);
 // text without one). Returns whether the closing '"' was there.
 bool quotedbytes(const char*& cursor, std::string& bytes);
 
+// A file name as a command gives it, blanks around it aside: a name in
+// double quotes ("my file.txt") is the text between them.
+std::string unquotedname(std::string_view text);
+
 // Base 0 or negative: signed; |base| 2..36 (0 means 10). Lower-case digits,
 // no NUL written; returns the length. buf needs 33 characters.
 int32_t numtext(char* buf, uint32_t value, int base);

@@ -50,6 +50,11 @@ void bindsourceexports(shell::MainWindow& f, Debugger& d, SourceViews& sources, 
         if (text) *text = s.text.c_str();
         return 1;
     };
+    // The popup menus are made here, on the window thread: an extension's
+    // thread may be the first to ask for one, and what it is given is only
+    // read there.
+    sources.funcpopup();
+    sources.varpopup();
     h.popupmenu = [](bool variable) -> void* {
         return variable ? sourceviews->varpopup() : sourceviews->funcpopup();
     };
