@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "fxobject.h"
@@ -216,6 +217,11 @@ TEST(Exports, ProgramInformation) {
     char* args = GetFunctionArgs(nullptr, "main");
     ASSERT_NE(args, nullptr);
     std::free(args);
+    // (the return-type text as the function lists write it before the name)
+    char* returns = GetFunctionDescription(nullptr, "fact");
+    ASSERT_NE(returns, nullptr);
+    EXPECT_STREQ(returns, "int ");
+    std::free(returns);
     uint32_t address = 7;
     EXPECT_EQ(GetLineAddress("main.c", 12, &address), 0);  // a declaration: no code
     EXPECT_EQ(GetLineAddress("main.c", 3, &address), 1);
@@ -261,6 +267,61 @@ TEST(Exports, CommandsWithCapturedOutput) {
     const int length = Disassemble(v.symbol("_add"), text);
     EXPECT_TRUE(length == 2 || length == 4);
     EXPECT_GT(std::strlen(text), 0u);
+}
+
+// A command's output longer than the extension capture buffer (20,480
+// bytes) is given whole, as typed it shows; a smaller buffer of the caller's
+// holds its size - 1 first characters.
+TEST(Exports, ACapturedOutputLongerThanTheCaptureBufferIsGivenWhole) {
+    // (a command file of 3,000 lines, run by one command)
+    scratch::Dir dir{"veklong"};
+    {
+        std::ofstream f(dir.file("long.cmd"));
+        for (int i = 0; i < 3000; ++i) f << "x " << 1000000 + i << "\n";
+    }
+    const std::string input = "input " + dir.file("long.cmd");
+    const char* const line = input.c_str();
+    std::string typed;
+    {
+        ExtVek v;
+        v.run(line);
+        typed = v.host.out;
+        EXPECT_EQ(v.host.err, "");
+    }
+    ASSERT_GT(typed.size(), 20480u);
+    ExtVek v;
+    std::vector<char> text(typed.size() + 100, 'z');
+    EXPECT_EQ(ExecVekCommand(line, text.data(), int(text.size())), 1);
+    EXPECT_EQ(std::string(text.data()), typed);
+    std::vector<char> shorter(typed.size() - 7, 'z');
+    EXPECT_EQ(ExecVekCommand(line, shorter.data(), int(shorter.size())), 1);
+    EXPECT_EQ(std::string(shorter.data()), typed.substr(0, shorter.size() - 1));
+    // (the extension capture around it is the bounded buffer it always was)
+    const char* own = WinitFakeIo();
+    ExecVekCommand(line, nullptr, 0);
+    WinStopFakeIo();
+    EXPECT_EQ(std::string(own), typed.substr(0, std::strlen(own)));
+    EXPECT_LT(std::strlen(own), 20480u);
+    EXPECT_EQ(v.host.out, "");
+}
+
+// A command that fails inside a command file answers 0 with the error, as
+// it does outside one; one that succeeds there answers 1 with its output.
+TEST(Exports, AFailingCommandInACommandFileAnswersZero) {
+    ExtVek v;
+    scratch::Dir dir{"vekexec"};
+    std::ofstream(dir.file("f.cmd")) << "io exec nosuch\nio exec x 6\n";
+    const std::string out = v.ioline("io exec nosuch\ninput " + dir.file("f.cmd"));
+    std::istringstream lines(out);
+    std::vector<std::string> got;
+    for (std::string l; std::getline(lines, l);)
+        if (l.rfind("sample exec ", 0) == 0) got.push_back(l);
+    ASSERT_EQ(got.size(), 3u) << out;
+    EXPECT_EQ(got[0].substr(0, 14), "sample exec 0 ") << got[0];
+    EXPECT_NE(got[0].find("nosuch"), std::string::npos) << got[0];
+    EXPECT_EQ(got[1].substr(0, 14), "sample exec 0 ") << got[1];
+    EXPECT_NE(got[1].find("nosuch"), std::string::npos) << got[1];
+    EXPECT_EQ(got[2].substr(0, 14), "sample exec 1 ") << got[2];
 }
 
 // A capture holds all that a run command printed, whatever captures came

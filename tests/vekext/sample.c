@@ -174,6 +174,14 @@ VEK_EXPORT void CallExtension(const char* line) {
         records();
         return;
     }
+    /* io exec LINE: the command's answer and captured text */
+    if (strncmp(line, "io exec ", 8) == 0) {
+        static char text[256];
+        const int result = ExecVekCommand(line + 8, text, (int)sizeof text);
+        printf("sample exec %d [%s]\n", result, text);
+        fflush(stdout);
+        return;
+    }
     say("got", line);
 }
 

@@ -763,11 +763,14 @@ int execvek(const char* line, char* buffer, int size) {
     OutputState& out = outstate();
     const bool wason = out.ext.on;
     const size_t mark = out.ext.pos;
-    const char* start = vek::WinitFakeIo();
-    const size_t begin = size_t(start - out.ext.text);
+    // (all of the output, also where it passes the end of the capture
+    // buffer: the caller's buffer size alone bounds what it is given)
+    std::string captured;
+    std::string* const waswhole = std::exchange(out.ext.whole, &captured);
+    vek::WinitFakeIo();
     d.docmd(line, 1);
-    std::string captured(out.ext.text + begin);
     // Back to where the capture found the buffer.
+    out.ext.whole = waswhole;
     out.ext.pos = mark;
     out.ext.text[mark] = '\0';
     out.ext.on = wason;

@@ -281,6 +281,8 @@ VEK_ASSERT(sizeof(void*) != 8 || sizeof(VekProgramSymbol) == 32, "symbol");
 char* GetFileList(void);
 char* GetFunctionList(const char* file);
 char* GetFunctionArgs(const char* file, const char* function);
+/* The return-type text as the function lists write it before the name,
+ * its blank included ("int "); null for none or no such function. */
 char* GetFunctionDescription(const char* file, const char* function);
 int GetFileLineRange(const char* file, uint32_t* first, uint32_t* last);
 int GetFunctionStartAddress(const char* function, const char* file, uint32_t* address);
@@ -372,8 +374,10 @@ int Disassemble(uint32_t address, char* buffer);
 
 /* ---- Commands ---- */
 const char* docmd(const char* line, int user);
-/* 1, or 0 when the buffer holds an error, or why the command was not run
- * (vek ends, an extension closes); at most size - 1 characters and a NUL. */
+/* 1, or 0 when the buffer holds an error (also one that a command file's
+ * output would show as "#error: "), or why the command was not run (vek
+ * ends, an extension closes); all of the output, however long, up to
+ * size - 1 characters and a NUL. */
 int ExecVekCommand(const char* line, char* buffer, int size);
 int AddEventByCommand(const char* line);
 int GetLastBkptNum(void);

@@ -24,6 +24,7 @@ constexpr int kShowCommand = 300;  // the menu command that opens the Command wi
 }  // namespace
 
 void CaptureBuffer::append(const char* data, size_t length) {
+    if (whole) whole->append(data, length);
     size_t room = Size - 1 - pos;
     size_t n = length < room ? length : room;
     std::memcpy(text + pos, data, n);
@@ -101,12 +102,17 @@ void puterror(Pieces pieces) {
     if (state->cmdfile) {
         // One line per error: pieces that do not end the line themselves
         // (a message text alone) get the line feed here.
-        writeout("#error: ");
-        puttext(pieces);
-        std::string_view last;
-        for (std::string_view piece : pieces)
-            if (!piece.empty()) last = piece;
-        if (last.empty() || last.back() != '\n') writeout("\n");
+        std::string line = "#error: ";
+        for (std::string_view piece : pieces) line += piece;
+        if (line.back() != '\n') line += '\n';
+        writeout(line);
+        // An extension that captures the command's output is given the
+        // error as the command's answer, as where the box would open.
+        ErrorKeeping& keeping = errorkeeping();
+        if (keeping.capturing && activecapture() == &state->ext) {
+            keeping.text = line;
+            keeping.kept = true;
+        }
         return;
     }
     errorbox(pieces);

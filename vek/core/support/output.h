@@ -4,7 +4,8 @@
 // extension, in that order); otherwise to the Command window (opening it
 // first when AUTOCMD asks for that) and, when an output file is open, to
 // that file as well, whether or not the window is open. The capture buffers
-// are bounded: text beyond the end of a buffer is dropped.
+// are bounded: text beyond the end of a buffer is dropped (but for the
+// reader that asked for all of it, see CaptureBuffer::whole).
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,9 @@ struct CaptureBuffer {
     char text[Size] = {};
     size_t pos = 0;     // where the next text goes; text[pos] is always NUL
     bool on = false;
+    // Where a reader that must have all of the text (ExecVekCommand) is
+    // given every byte as well, what fits in text or not.
+    std::string* whole = nullptr;
 
     // Stores what fits before the last byte, then a NUL.
     void append(const char* data, size_t length);
