@@ -1,4 +1,7 @@
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixture.h"
@@ -111,6 +114,42 @@ TEST_F(Callbacks, AListDoesNotFireFromInsideItself) {
     calls.clear();
     vek::fireupdatecbs(1);
     EXPECT_EQ(calls, (std::vector<std::string>{"F1", "s1:1", "U1"}));
+}
+
+// Two threads that fire lists by turns (vek's thread in a load callback,
+// an extension's thread that runs the program meanwhile and fires the cycle
+// list) may end their walks in either order: each list fires again once
+// its own walk has ended, whichever ended first.
+std::atomic<int> turn{0};
+void waitturn(int t) {
+    while (turn.load() < t) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+void cycleHolding(uint32_t) {
+    calls.push_back("C");
+    if (turn.load() != 1) return;
+    turn = 2;     // the loading thread's walk may end
+    waitturn(3);  // until it has loaded again
+}
+std::thread runner;
+void loadStartingARun(const char* path, int32_t flag) {
+    calls.push_back(std::string("L") + path + std::to_string(flag));
+    if (turn.load() != 0) return;
+    turn = 1;
+    runner = std::thread([] { vek::firecyclecbs(); });
+    waitturn(2);
+}
+
+TEST_F(Callbacks, WalksOfTwoThreadsEndInEitherOrder) {
+    turn = 0;
+    vek::RegisterLoadFunction(loadStartingARun);
+    vek::RegisterCBFunction(cycleHolding);
+    vek::fireloadcbs("a", 0);  // its walk ends while the other thread's goes on
+    vek::fireloadcbs("b", 1);
+    turn = 3;
+    runner.join();
+    vek::firecyclecbs();
+    vek::fireloadcbs("c", 1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"La0", "C", "Lb1", "C", "Lc1"}));
 }
 
 TEST_F(Callbacks, ListFiredAgainFromItsOwnCallback) {

@@ -7,6 +7,7 @@
 #include "vek/core/support/callbacks.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -41,12 +42,19 @@ struct WalkDepth {
 
 // The lists firing now. A list fires once at a time: a command that one of
 // its callbacks runs (an update callback that prints a variable) does not
-// fire that list again, which would call the callback over and over.
+// fire that list again, which would call the callback over and over. Two
+// threads may fire lists by turns (vek's thread in a load callback, an
+// extension's thread running the program meanwhile), and either may end
+// first: each walk takes out its own list, not the one marked last.
 std::vector<const void*> firing;
 
 struct Firing {
-    explicit Firing(const void* list) { firing.push_back(list); }
-    ~Firing() { firing.pop_back(); }
+    const void* list;
+    explicit Firing(const void* l) : list(l) { firing.push_back(l); }
+    ~Firing() {
+        auto at = std::find(firing.rbegin(), firing.rend(), list);
+        if (at != firing.rend()) firing.erase(std::next(at).base());
+    }
     Firing(const Firing&) = delete;
     Firing& operator=(const Firing&) = delete;
 };
