@@ -213,6 +213,10 @@ Cursor cmdinput(Debugger& d, Cursor text, int) {
     while (*p && *p != '\t' && *p != ';' && *p != '}') ++p;
     std::string name(text, size_t(p - text));
     while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (name.empty()) {
+        puterror({msgtext(msgid::NoName), "\n"});
+        return p;
+    }
     d.runcmdfile(name.c_str());
     return p;
 }
