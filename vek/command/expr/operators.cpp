@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "toollib/floatword.h"
 #include "vek/command/expr/internal.h"
@@ -93,6 +94,59 @@ uint32_t exprimpl::fitint(uint32_t v, uint8_t code, const TypeDesc& desc) {
 
 namespace {
 
+// What each assignment of the evaluations under way overwrote, so that an
+// expression refused after an assignment inside it ran ("(g = k) = 2")
+// leaves every object as it found it.
+struct Written {
+    ExprValue target;
+    uint64_t old;
+};
+std::vector<Written>& written() {
+    static std::vector<Written> list;
+    return list;
+}
+
+uint64_t heldnow(const ExprValue& l) {
+    ExprEnv& env = exprenv();
+    switch (l.kind) {
+    case term::Counter:
+        if (l.address == 1) return symtab().time ? *symtab().time : 0;
+        return l.address == 3 && symtab().xtime ? *symtab().xtime : 0;
+    case term::DotVar: {
+        const ProgramSymbol* s = rensym("." + l.symname);
+        return s ? s->value : 0;
+    }
+    case term::Register: return env.regs ? env.regs->getreg(l.address) : 0;
+    default: return readval(l, l.derived() ? tc::Pointer : l.base());
+    }
+}
+
+void putback(const Written& w) {
+    ExprEnv& env = exprenv();
+    const ExprValue& l = w.target;
+    switch (l.kind) {
+    case term::Counter:
+        if (l.address == 1) {
+            if (symtab().time) *symtab().time = uint32_t(w.old);
+            if (env.hooks.settimestart) env.hooks.settimestart(uint32_t(w.old));
+        } else if (l.address == 3 && symtab().xtime) {
+            *symtab().xtime = uint32_t(w.old);
+        }
+        return;
+    case term::DotVar:
+        if (ProgramSymbol* s = rensym("." + l.symname)) s->value = uint32_t(w.old);
+        return;
+    case term::Register:
+        if (env.regs) {
+            uint32_t pc = env.regs->getpc();
+            env.regs->storereg(l.address, uint32_t(w.old));
+            syncregs(env.regs->getpc() != pc);
+        }
+        return;
+    default: writeval(l, w.old); return;
+    }
+}
+
 void assign(ExprValue& l, const ExprValue& r) {
     if (failed()) return;
     uint8_t base = l.base();
@@ -115,6 +169,11 @@ void assign(ExprValue& l, const ExprValue& r) {
         bits = fitint(v, base, descof(l));
     }
     ExprEnv& env = exprenv();
+    if (l.kind != term::Counter && l.kind != term::DotVar && l.kind != term::Register &&
+        (pastthetop(l) ||
+         (env.mem && !valueinreg(l) && !env.mem->fits(l.address, typesizeof(l), true) && (seterror(9), true))))
+        return;   // (9: memory file overflow)
+    written().push_back({l, heldnow(l)});
     switch (l.kind) {
     case term::Counter:
         if (l.address == 1) {
@@ -141,13 +200,8 @@ void assign(ExprValue& l, const ExprValue& r) {
         }
         break;
     default:
-        // a value that memory past its bound would take only in part (or
-        // not at all) is not written: the assignment fails
-        if (pastthetop(l)) return;
-        if (env.mem && !valueinreg(l) && !env.mem->fits(l.address, typesizeof(l), true)) {
-            seterror(9);   // memory file overflow
-            return;
-        }
+        // (a value that memory past its bound would take only in part, or
+        // not at all, was refused above: the assignment failed)
         writeval(l, bits);
         // The target's float format saturates where the host's overflows:
         // the result is what the object now holds.
@@ -429,12 +483,27 @@ void applybinary(int op, ExprValue& l, ExprValue& r) {
 int storevalue(ExprValue& target, const ExprValue& value) {
     ExprState& s = st();
     const ExprState saved = s;
+    const size_t mark = written().size();
     s.mode = 1;
     s.error = 0;
     assign(target, value);
     const int error = s.error;
     s = saved;
+    written().resize(mark);
     return error;
+}
+
+size_t exprimpl::writtenmark() { return written().size(); }
+
+void exprimpl::endwrites(size_t mark, bool failed) {
+    std::vector<Written>& list = written();
+    if (failed)
+        while (list.size() > mark) {
+            putback(list.back());
+            list.pop_back();
+        }
+    // the outermost evaluation's writes stand once it went right
+    if (mark == 0) list.clear();
 }
 
 }  // namespace vek
