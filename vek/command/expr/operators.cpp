@@ -121,29 +121,34 @@ uint64_t heldnow(const ExprValue& l) {
     }
 }
 
-void putback(const Written& w) {
+// Writes bits into the object l names (its checks passed).
+void store(const ExprValue& l, uint64_t bits) {
     ExprEnv& env = exprenv();
-    const ExprValue& l = w.target;
     switch (l.kind) {
     case term::Counter:
         if (l.address == 1) {
-            if (symtab().time) *symtab().time = uint32_t(w.old);
-            if (env.hooks.settimestart) env.hooks.settimestart(uint32_t(w.old));
+            if (symtab().time) *symtab().time = uint32_t(bits);
+            if (env.hooks.settimestart) env.hooks.settimestart(uint32_t(bits));
         } else if (l.address == 3 && symtab().xtime) {
-            *symtab().xtime = uint32_t(w.old);
+            *symtab().xtime = uint32_t(bits);
         }
         return;
     case term::DotVar:
-        if (ProgramSymbol* s = rensym("." + l.symname)) s->value = uint32_t(w.old);
+        // .btime written where the program has none sets the time point
+        // as the program's own would: what is read back is what the run uses
+        if (l.symname == "btime" && !rensym(".btime"))
+            defsym(".btime", uint32_t(bits));
+        else
+            dotsymbol(l.symname)->value = uint32_t(bits);
         return;
     case term::Register:
         if (env.regs) {
             uint32_t pc = env.regs->getpc();
-            env.regs->storereg(l.address, uint32_t(w.old));
+            env.regs->storereg(l.address, uint32_t(bits));
             syncregs(env.regs->getpc() != pc);
         }
         return;
-    default: writeval(l, w.old); return;
+    default: writeval(l, bits); return;
     }
 }
 
@@ -169,45 +174,19 @@ void assign(ExprValue& l, const ExprValue& r) {
         bits = fitint(v, base, descof(l));
     }
     ExprEnv& env = exprenv();
-    if (l.kind != term::Counter && l.kind != term::DotVar && l.kind != term::Register &&
-        (pastthetop(l) ||
-         (env.mem && !valueinreg(l) && !env.mem->fits(l.address, typesizeof(l), true) && (seterror(9), true))))
-        return;   // (9: memory file overflow)
+    const bool object = l.kind != term::Counter && l.kind != term::DotVar && l.kind != term::Register;
+    // a value that memory past its bound would take only in part (or not
+    // at all) is not written: the assignment fails
+    if (object && pastthetop(l)) return;
+    if (object && env.mem && !valueinreg(l) && !env.mem->fits(l.address, typesizeof(l), true)) {
+        seterror(9);   // memory file overflow
+        return;
+    }
     written().push_back({l, heldnow(l)});
-    switch (l.kind) {
-    case term::Counter:
-        if (l.address == 1) {
-            if (symtab().time) *symtab().time = uint32_t(bits);
-            if (env.hooks.settimestart) env.hooks.settimestart(uint32_t(bits));
-        } else if (l.address == 3 && symtab().xtime) {
-            *symtab().xtime = uint32_t(bits);
-        }
-        break;
-    case term::DotVar: {
-        // .btime written where the program has none sets the time point
-        // as the program's own would: what is read back is what the run uses
-        if (l.symname == "btime" && !rensym(".btime"))
-            defsym(".btime", uint32_t(bits));
-        else
-            dotsymbol(l.symname)->value = uint32_t(bits);
-        break;
-    }
-    case term::Register:
-        if (env.regs) {
-            uint32_t pc = env.regs->getpc();
-            env.regs->storereg(l.address, uint32_t(bits));
-            syncregs(env.regs->getpc() != pc);
-        }
-        break;
-    default:
-        // (a value that memory past its bound would take only in part, or
-        // not at all, was refused above: the assignment failed)
-        writeval(l, bits);
-        // The target's float format saturates where the host's overflows:
-        // the result is what the object now holds.
-        if (l.isfloat()) bits = readval(l, base);
-        break;
-    }
+    store(l, bits);
+    // The target's float format saturates where the host's overflows:
+    // the result is what the object now holds.
+    if (object && l.isfloat()) bits = readval(l, base);
     l.bits = bits;
     plain(l);
 }
@@ -499,7 +478,7 @@ void exprimpl::endwrites(size_t mark, bool failed) {
     std::vector<Written>& list = written();
     if (failed)
         while (list.size() > mark) {
-            putback(list.back());
+            store(list.back().target, list.back().old);
             list.pop_back();
         }
     // the outermost evaluation's writes stand once it went right
