@@ -291,6 +291,35 @@ TEST(Program, AStartFileRunsAfterTheProgramLoads) {
     EXPECT_EQ(badoption.status, 1);
 }
 
+// A raw image is announced where errors go, in their form, but its load
+// went right: vek -c ends with status 0, typed or from a command file.
+TEST(Program, ARawImageLoadsWithoutAFailure) {
+    qvtest::Scratch dir("vekraw");
+    dir.write("raw.bin", std::string("\x18\x00\x00\x00", 4));
+    Result typed = runvek(dir, "-c raw.bin", "x $pc\n");
+    EXPECT_EQ(typed.err, "Error: ***** absolute *****\n");
+    EXPECT_NE(typed.out.find("A: 0x0(4)\n"), std::string::npos) << typed.out;
+    EXPECT_NE(typed.out.find("$pc = 0x0"), std::string::npos) << typed.out;
+    EXPECT_EQ(typed.status, 0);
+    dir.write("r.in", "load raw.bin\n");
+    Result file = runvek(dir, "-c -i r.in", "");
+    EXPECT_NE(file.out.find("#error: ***** absolute *****\nA: 0x0(4)\n"), std::string::npos) << file.out;
+    EXPECT_EQ(file.status, 0) << file.err;
+    // a load that fails still fails
+    EXPECT_EQ(runvek(dir, "-c nosuch.bin", "").status, 1);
+}
+
+// input without a name says so; fopen's path may look like an option
+// group, as the statement's last word ("/tmp" a directory, no channel).
+TEST(Program, InputWithoutANameAndFopensSlashPaths) {
+    qvtest::Scratch dir("vekinput");
+    Result r = runvek(dir, "-c", "input\ninput   ;x 1\nfopen /c:2 /tmp\nfopen /a\nfopen /c:3 /x/y\n");
+    EXPECT_EQ(r.err, "Error: missing input file name \nError: missing input file name \n"
+                     "Error: Can't Open:/tmp: not a regular file\nError: Can't Open:\n"
+                     "Error: Can't Open:/x/y\n");
+    EXPECT_NE(r.out.find("1 = 1"), std::string::npos) << r.out;
+}
+
 // A session's numbered entries are read from the file as it was when the
 // load began, once: what the entries (or the windows) do meanwhile to the
 // file changes nothing, and thousands of entries cost one reading.

@@ -258,6 +258,26 @@ TEST_F(Eval, AssignmentWritesTheObjectsOwnType) {
               "    fl = -nan\n    d = -nan\n");
 }
 
+// An expression refused after an assignment inside it ran leaves every
+// object, register and counter as it was; one that goes right keeps all
+// its assignments.
+TEST_F(Eval, ARefusedExpressionWritesNothing) {
+    const std::string before = run("x gi, u, bf, fl, $r3, .time");
+    const std::pair<const char*, const char*> refused[] = {
+        {"x (gi = 7) = 2", "#error: expression not updatable: (gi = 7) = 2\n"},
+        {"x gi = u = l", "#error: expression not updatable: gi = u = l\n"},
+        {"x (u = 9) + 7/0", "#error: zero divide: (u = 9) + 7/0\n"},
+        {"x (bf = 3) + (fl = 2.5) + ($r3 = 11) + (.time = 5) + nosuch",
+         "#error: variable can't be accessed: (bf = 3) + (fl = 2.5) + ($r3 = 11) + (.time = 5) + nosuch\n"},
+    };
+    for (const auto& [line, error] : refused) {
+        EXPECT_EQ(run(line), error);
+        EXPECT_EQ(run("x gi, u, bf, fl, $r3, .time"), before) << line;
+    }
+    EXPECT_EQ(run("x (gi = 7) + (u = 9)"), "    (gi = 7) + (u = 9) = 16\n");
+    EXPECT_EQ(run("x gi, u"), "    gi = 7\n    u = 9\n");
+}
+
 TEST_F(Eval, ResolvingModeNeitherReadsNorWrites) {
     const char* text = "gi = 5";
     int error = 0;

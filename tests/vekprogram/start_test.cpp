@@ -47,6 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"version", "-vers", 1, "Vek for PPC SIMULATION V5.6.33 - 26 JUN 2012", "can't open", false},
         StartCase{"missingstartfile", "-c -i nosuch.in prog.o", 1, "vek: can't open nosuch.in\n", "redirect", false},
         StartCase{"missingprogram", "-c missing.o", 1, "can't open: missing.o", "DBCOM", true},
+        // a file of no other format loads as a raw image: announced where
+        // errors go, but the load went right
+        StartCase{"rawimage", "-c in.txt", 0, "Error: ***** absolute *****\n", "can't open", true},
         StartCase{"running", "-c", 0, "", "Error", true},
         // no extension takes "remote": said as what -r could not do
         StartCase{"noremote", "-c -r", 1, "-r: no extension offers a remote link", "unknown command", true},

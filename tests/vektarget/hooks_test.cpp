@@ -74,6 +74,26 @@ TEST_F(InterruptFile, AtMost128Entries)
     EXPECT_EQ(st.log.at(2), "Can't open INTERRUPT file : " + dir.path);
 }
 
+// A number wider than 32 bits would be taken as another interrupt's (its
+// low word): the file is refused, the list kept; 32 bits either way load.
+TEST_F(InterruptFile, NumbersFitIn32Bits)
+{
+    InterruptState st;
+    ASSERT_TRUE(LoadInterrupts(st, write("0xFFFFFFFF top\n-4 minus\n1 one\n")));
+    ASSERT_EQ(st.list.size(), 3u);
+    EXPECT_EQ(uint32_t(st.list[0].number), 0xFFFFFFFFu);
+    EXPECT_EQ(st.list[1].number, -4);
+    for (const char* wide : {"0x100000010 wide\n", "4294967296 wide\n", "99999999999999999999 huge\n",
+                             "-2147483649 low\n"}) {
+        const size_t logged = st.log.size();
+        EXPECT_FALSE(LoadInterrupts(st, write(std::string("2 two\n") + wide))) << wide;
+        EXPECT_EQ(st.list.size(), 3u) << "the previous list stays";
+        ASSERT_EQ(st.log.size(), logged + 1);
+        EXPECT_EQ(st.log.back(), "Interrupts: Number does not fit in 32 bits: " +
+                                     std::string(wide).substr(0, std::strlen(wide) - 1));
+    }
+}
+
 TEST(TargetFloat, FromTargetBytes)
 {
     const uint8_t one[] = {0x3F, 0x80, 0, 0}, inf[] = {0x7F, 0x80, 0, 0}, nan[] = {0x7F, 0xC0, 0, 0},

@@ -28,7 +28,7 @@ namespace {
 struct BatchHost : platform::WindowHost {
     uint32_t errors = 0;
     platform::BoxAnswer messagebox(const platform::BoxRequest& box) override {
-        if (box.caption == "Error") ++errors;
+        if (box.caption == "Error" && !outstate().notice) ++errors;
         return WindowHost::messagebox(box);
     }
     bool pumpmsgs() override {

@@ -212,6 +212,10 @@ Cursor cmdinput(Debugger& d, Cursor text, int) {
     Cursor p = text;
     while (*p && *p != '\t' && *p != ';' && *p != '}') ++p;
     const std::string name = unquotedname(std::string_view(text, size_t(p - text)));
+    if (name.empty()) {
+        puterror({msgtext(msgid::NoName), "\n"});
+        return p;
+    }
     d.runcmdfile(name.c_str());
     return p;
 }

@@ -87,11 +87,19 @@ Cursor cmdfopen(Debugger&, Cursor text, int) {
     Cursor p = skipblanks(text);
     bool append = false;
     int32_t number = 0;
-    // an absolute file name is not options; "/c:n" and "/a/c:n" are
+    // an absolute file name is not options; "/c:n" and "/a/c:n" are, and
+    // so is a word of fopen's letters alone ("/a"); the statement's last
+    // word is the path that fopen needs ("/tmp", "/log")
     auto isname = [](Cursor w) {
-        for (Cursor q = w; *q && uint8_t(*q) > ' '; ++q)
+        Cursor q = w;
+        bool letters = true;
+        for (; *q && uint8_t(*q) > ' ' && *q != ';' && *q != '}'; ++q) {
             if (*q == ':') return false;
-        return isabsolutepath(w);
+            if (q > w && !std::strchr("aAcC", *q)) letters = false;
+        }
+        q = skipblanks(q);
+        const bool last = !*q || *q == ';' || *q == '}';
+        return isabsolutepath(w) || (last && !letters);
     };
     while (*p == '/' && !isname(p)) {
         ++p;

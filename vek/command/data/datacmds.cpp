@@ -257,7 +257,15 @@ Cursor cmdprint(Debugger& d, Cursor text, int) {
         puterror({"print: ", d.loc.lasttext, " is no source location (print file:first:last lists lines; x ",
                   d.loc.lasttext, " shows a variable)\n"});
     } else {
-        puterror({msgtext(MsgArgument), ": ", d.loc.lasttext, "\n"});
+        // the location as typed (a number or a constant leaves no name)
+        Cursor from = skipblanks(p), end = after > from ? after : from;
+        while (*end && *end != ';' && *end != '}') ++end;
+        while (end > from && uint8_t(end[-1]) <= ' ') --end;
+        if (end == from)
+            puterror({"print: no location (print file:first:last)\n"});
+        else
+            puterror({msgtext(MsgArgument), ": ", std::string_view(from, size_t(end - from)), "\n"});
+        return end;
     }
     return after;
 }

@@ -177,7 +177,10 @@ void printsource(Debugger& d, bool showcode, const LocationSpec& loc, bool count
     } else {
         const CallFrame* f = d.currentframe();
         if (!loc.line || !f || !f->func) {
-            puterror({msgtext(MsgArgument), "\n"});
+            // a line without a file is the current function's file
+            std::string lines = std::to_string(loc.line);
+            if (loc.endline > 0) lines += ":" + std::to_string(loc.endline);
+            puterror({msgtext(MsgArgument), ": ", lines, " (no current function: name the file, file:", lines, ")\n"});
             return;
         }
         file = f->func->file;

@@ -73,6 +73,10 @@ void addstep(ExprValue& v, uint32_t s, uint32_t word);
 // A value as an integer object of that type holds it (sign, width, bits;
 // an enum's sign by its constants).
 uint32_t fitint(uint32_t v, uint8_t code, const TypeDesc& desc);
+// The assignments an evaluation made: where the list stands before it, and
+// at its end (a failed one puts back what its assignments overwrote).
+size_t writtenmark();
+void endwrites(size_t mark, bool failed);
 
 // The symbol of the dot variable .name: the program's own symbol ".name"
 // when it defines one (the time point's ".btime"), so that what vek reads,

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "toollib/floatword.h"
 #include "vek/command/expr/internal.h"
@@ -93,6 +94,64 @@ uint32_t exprimpl::fitint(uint32_t v, uint8_t code, const TypeDesc& desc) {
 
 namespace {
 
+// What each assignment of the evaluations under way overwrote, so that an
+// expression refused after an assignment inside it ran ("(g = k) = 2")
+// leaves every object as it found it.
+struct Written {
+    ExprValue target;
+    uint64_t old;
+};
+std::vector<Written>& written() {
+    static std::vector<Written> list;
+    return list;
+}
+
+uint64_t heldnow(const ExprValue& l) {
+    ExprEnv& env = exprenv();
+    switch (l.kind) {
+    case term::Counter:
+        if (l.address == 1) return symtab().time ? *symtab().time : 0;
+        return l.address == 3 && symtab().xtime ? *symtab().xtime : 0;
+    case term::DotVar: {
+        const ProgramSymbol* s = rensym("." + l.symname);
+        return s ? s->value : 0;
+    }
+    case term::Register: return env.regs ? env.regs->getreg(l.address) : 0;
+    default: return readval(l, l.derived() ? tc::Pointer : l.base());
+    }
+}
+
+// Writes bits into the object l names (its checks passed).
+void store(const ExprValue& l, uint64_t bits) {
+    ExprEnv& env = exprenv();
+    switch (l.kind) {
+    case term::Counter:
+        if (l.address == 1) {
+            if (symtab().time) *symtab().time = uint32_t(bits);
+            if (env.hooks.settimestart) env.hooks.settimestart(uint32_t(bits));
+        } else if (l.address == 3 && symtab().xtime) {
+            *symtab().xtime = uint32_t(bits);
+        }
+        return;
+    case term::DotVar:
+        // .btime written where the program has none sets the time point
+        // as the program's own would: what is read back is what the run uses
+        if (l.symname == "btime" && !rensym(".btime"))
+            defsym(".btime", uint32_t(bits));
+        else
+            dotsymbol(l.symname)->value = uint32_t(bits);
+        return;
+    case term::Register:
+        if (env.regs) {
+            uint32_t pc = env.regs->getpc();
+            env.regs->storereg(l.address, uint32_t(bits));
+            syncregs(env.regs->getpc() != pc);
+        }
+        return;
+    default: writeval(l, bits); return;
+    }
+}
+
 void assign(ExprValue& l, const ExprValue& r) {
     if (failed()) return;
     uint8_t base = l.base();
@@ -115,45 +174,19 @@ void assign(ExprValue& l, const ExprValue& r) {
         bits = fitint(v, base, descof(l));
     }
     ExprEnv& env = exprenv();
-    switch (l.kind) {
-    case term::Counter:
-        if (l.address == 1) {
-            if (symtab().time) *symtab().time = uint32_t(bits);
-            if (env.hooks.settimestart) env.hooks.settimestart(uint32_t(bits));
-        } else if (l.address == 3 && symtab().xtime) {
-            *symtab().xtime = uint32_t(bits);
-        }
-        break;
-    case term::DotVar: {
-        // .btime written where the program has none sets the time point
-        // as the program's own would: what is read back is what the run uses
-        if (l.symname == "btime" && !rensym(".btime"))
-            defsym(".btime", uint32_t(bits));
-        else
-            dotsymbol(l.symname)->value = uint32_t(bits);
-        break;
+    const bool object = l.kind != term::Counter && l.kind != term::DotVar && l.kind != term::Register;
+    // a value that memory past its bound would take only in part (or not
+    // at all) is not written: the assignment fails
+    if (object && pastthetop(l)) return;
+    if (object && env.mem && !valueinreg(l) && !env.mem->fits(l.address, typesizeof(l), true)) {
+        seterror(9);   // memory file overflow
+        return;
     }
-    case term::Register:
-        if (env.regs) {
-            uint32_t pc = env.regs->getpc();
-            env.regs->storereg(l.address, uint32_t(bits));
-            syncregs(env.regs->getpc() != pc);
-        }
-        break;
-    default:
-        // a value that memory past its bound would take only in part (or
-        // not at all) is not written: the assignment fails
-        if (pastthetop(l)) return;
-        if (env.mem && !valueinreg(l) && !env.mem->fits(l.address, typesizeof(l), true)) {
-            seterror(9);   // memory file overflow
-            return;
-        }
-        writeval(l, bits);
-        // The target's float format saturates where the host's overflows:
-        // the result is what the object now holds.
-        if (l.isfloat()) bits = readval(l, base);
-        break;
-    }
+    written().push_back({l, heldnow(l)});
+    store(l, bits);
+    // The target's float format saturates where the host's overflows:
+    // the result is what the object now holds.
+    if (object && l.isfloat()) bits = readval(l, base);
     l.bits = bits;
     plain(l);
 }
@@ -429,12 +462,27 @@ void applybinary(int op, ExprValue& l, ExprValue& r) {
 int storevalue(ExprValue& target, const ExprValue& value) {
     ExprState& s = st();
     const ExprState saved = s;
+    const size_t mark = written().size();
     s.mode = 1;
     s.error = 0;
     assign(target, value);
     const int error = s.error;
     s = saved;
+    written().resize(mark);
     return error;
+}
+
+size_t exprimpl::writtenmark() { return written().size(); }
+
+void exprimpl::endwrites(size_t mark, bool failed) {
+    std::vector<Written>& list = written();
+    if (failed)
+        while (list.size() > mark) {
+            store(list.back().target, list.back().old);
+            list.pop_back();
+        }
+    // the outermost evaluation's writes stand once it went right
+    if (mark == 0) list.clear();
 }
 
 }  // namespace vek

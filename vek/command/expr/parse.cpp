@@ -810,7 +810,13 @@ ExprValue* xexpr(const char*& cursor, int& error, int mode) {
     s.cursor = cursor;
     s.tokstart = cursor;
     ExprPtr v(new ExprValue);
+    struct Writes {
+        size_t mark = writtenmark();
+        bool failed = false;
+        ~Writes() { endwrites(mark, failed); }
+    } writes;
     parseexpr(*v);
+    writes.failed = s.error != 0;
     if (s.pushed && !s.error) s.cursor = s.pushedstart;
     const char* end = s.cursor;
     if (*start == ':') ++start;

@@ -2,6 +2,8 @@
 // a number (C syntax: decimal, 0x hex, leading 0 octal) and a name per line;
 // empty lines and lines starting with ';' are skipped.
 #include <bit>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -52,17 +54,20 @@ std::vector<std::string> entrylines(std::istream& in)
     return lines;
 }
 
-InterruptEntry parseentry(const std::string& line)
+// False when the line's number does not fit in 32 bits (it would be taken
+// as another interrupt's).
+bool parseentry(const std::string& line, InterruptEntry& e)
 {
-    InterruptEntry e;
     const char* start = line.c_str();
     char* end = nullptr;
+    errno = 0;
     long long v = std::strtoll(start, &end, 0);
     if (end == start) end = const_cast<char*>(start);  // no number: 0, the line is the name
+    if (errno == ERANGE || v < INT32_MIN || v > int64_t(UINT32_MAX)) return false;
     e.number = int32_t(uint32_t(v));
     while (*end == ' ' || *end == '\t') end++;
     e.name = end;
-    return e;
+    return true;
 }
 
 }  // namespace
@@ -83,8 +88,13 @@ bool LoadInterrupts(InterruptState& state, const std::string& path)
         show(state, "Too Many Interrupts (Max 128)", "Interrupts");
         return false;
     }
-    state.list.clear();
-    for (const std::string& line : lines) state.list.push_back(parseentry(line));
+    std::vector<InterruptEntry> list(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (!parseentry(lines[i], list[i])) {
+            show(state, "Number does not fit in 32 bits: " + lines[i], "Interrupts");
+            return false;
+        }
+    state.list = std::move(list);
     state.loaded = true;
     return true;
 }

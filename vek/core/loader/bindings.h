@@ -58,14 +58,15 @@ struct SinkReport : LoadReport {
     const volatile int* stopflag = nullptr;
     void print(std::string_view text) override { puttext({text}); }
     void error(std::string_view text) override { puterror({text}); }
-    // Notices are errors to the debugger; a tool that asked for what they
-    // tell (vekrun -raw) prints them as lines of its output.
+    // Notices go where errors go, in their form, but fail nothing; a tool
+    // that asked for what they tell (vekrun -raw) prints them as lines of
+    // its output.
     bool plainnotices = false;
     void notice(std::string_view text) override {
         if (plainnotices)
             puttext({text, "\n"});
         else
-            error(text);
+            putnotice({text});
     }
     // What goes to the error stream is a damaged file's report: it counts
     // as an error (vek then ends with status 1), as a puterror would.

@@ -185,6 +185,13 @@ int errmsg(int32_t id) {
 ErrorKeeping& errorkeeping() { return keeping; }
 
 void errorbox(Pieces pieces) {
+    // what fails nothing is output to an extension that captures it
+    if (keeping.capturing && outstate().notice) {
+        std::string line = joinpieces(pieces);
+        if (line.empty() || line.back() != '\n') line += '\n';
+        writeout(line);
+        return;
+    }
     if (keeping.capturing) {
         keeping.text = joinpieces(pieces);
         keeping.kept = true;

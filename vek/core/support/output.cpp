@@ -97,8 +97,9 @@ void putbuf(void*, const char* text, int32_t length) {
 
 void putfmtv(const char* format, FmtArgs args) { fmtsink(putbuf, nullptr, format, args); }
 
-void puterror(Pieces pieces) {
-    ++state->errors;
+namespace {
+
+void reporterror(Pieces pieces) {
     if (state->cmdfile) {
         // One line per error: pieces that do not end the line themselves
         // (a message text alone) get the line feed here.
@@ -116,6 +117,20 @@ void puterror(Pieces pieces) {
         return;
     }
     errorbox(pieces);
+}
+
+}  // namespace
+
+void puterror(Pieces pieces) {
+    ++state->errors;
+    reporterror(pieces);
+}
+
+void putnotice(Pieces pieces) {
+    const bool was = state->notice;
+    state->notice = true;
+    reporterror(pieces);
+    state->notice = was;
 }
 
 int redirectout(const char* name, int append) {

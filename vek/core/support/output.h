@@ -44,6 +44,7 @@ struct OutputState {
     bool cmdfile = false;  // a command file's lines are running: "#error: " lines
     bool autocmd = false;  // AUTOCMD=Y: output opens the Command window
     uint32_t errors = 0;   // errors reported through puterror
+    bool notice = false;   // putnotice's text is being shown: no error
     OpenFiles files;       // what the debugger reads and writes now
 };
 
@@ -70,6 +71,10 @@ void putfmt(const char* format, const A&... args) {
 // "#error: " and the pieces while a command file runs (ended with a line
 // feed when the pieces do not carry one), else the "Error" box.
 void puterror(Pieces pieces);
+// Where an error goes and in its form (the Error box, a "#error: " line),
+// for what is told there though nothing failed: it is not counted among
+// the errors (vek -c's status stays 0).
+void putnotice(Pieces pieces);
 
 // Closes the current file; an empty (or blank) name ends redirection and
 // returns 1; otherwise opens the file for appending or truncated. Returns 0
