@@ -38,45 +38,98 @@ int nextlinebranch(Optimizer& o, InsnNode* label) {
     return 1;
 }
 
-// F0: every way into a label ends with the same instruction: one copy
-// after the label does. A label may have thousands of jumps (the breaks of
-// a large switch): each way in is looked at once, the first that differs
-// from the others ends the look, so that a visit costs at most one step per
-// jump and usually two.
+// F0: cross jumping. Ways into a label that end with the same instruction
+// share one copy of it. The candidates are the line that falls into the
+// label (F) and, failing matches of that, the first line before a jump to
+// it (F2); every other way in is a match of the candidate or a miss.
+//  - Without misses every way in ends alike: one copy after the label
+//    does, and the lines before the jumps go.
+//  - With misses the candidate stays where it is, a new label goes in
+//    front of it, and each jump whose line before it is the same line is
+//    turned to that label, its line deleted: it now runs the candidate and
+//    reaches the label through it.
+// A visit looks at each way in once.
 int crossjump(Optimizer& o, InsnNode* label) {
     if (!enterpass(o, "F0")) return 0;
     if (!label->rec || label->rec->refs.empty() || label->isvolatile()) return 0;
-    std::vector<InsnNode*> copies;
-    std::unordered_set<const InsnNode*> seen;
-    auto plain = [](const InsnNode* q) { return q && q->isinsn() && !q->isvolatile() && !barrier(q); };
-    // q joins the copies when it is the same line as the first and not one
-    // of them already
-    auto join = [&](InsnNode* q) {
-        if (!copies.empty() && (q->kind != copies[0]->kind || q->text != copies[0]->text)) return false;
-        if (!seen.insert(q).second) return false;
-        copies.push_back(q);
-        return true;
-    };
     InsnNode* p = insnbefore(label);
-    // the line that falls into the label
-    if (p && fallsthrough(p)) {
+    if (!p) return 0;
+    auto plain = [](const InsnNode* q) { return q && q->isinsn() && !q->isvolatile() && !barrier(q); };
+    auto same = [&](const InsnNode* q, const InsnNode* base) {
+        return plain(q) && plain(base) && q->kind == base->kind && q->text == base->text;
+    };
+    InsnNode* f = nullptr;
+    if (fallsthrough(p)) {
+        // a label between them is another way in that runs no part of P
         for (InsnNode* q = p->next; q != label; q = q->next)
             if (q->islabel() || (q->kind & KLabelText) == KLabelText) return 0;
-        if (!plain(p)) return 0;
-        join(p);
+        f = p;
     }
-    for (InsnNode* r : label->rec->refs) {
-        if (!r->isinsn() || !isjump(r) || r->isvolatile()) return 0;
+    struct Way {
+        InsnNode* jump;
+        InsnNode* line;   // the line before the jump
+    };
+    std::vector<Way> ways;
+    InsnNode* f2 = nullptr;
+    int fmatch = 0, fmiss = 0, f2match = 0, f2miss = 0;
+    const std::vector<InsnNode*>& refs = label->rec->refs;
+    for (size_t k = refs.size(); k-- > 0;) {
+        InsnNode* r = refs[k];
+        if (!r->isinsn() || !isjump(r) || r->isvolatile()) {   // a conditional branch, a jump table
+            ++fmiss, ++f2miss;
+            continue;
+        }
         InsnNode* q = r->prev;
-        while (q && q->istext()) q = q->prev;
-        if (!q || !q->isinsn() || !plain(q) || !join(q)) return 0;
+        while (q && q->istext() && (q->kind & KLabelText) != KLabelText) q = q->prev;
+        if (!q || !q->isinsn()) return 0;
+        ways.push_back({r, q});
+        bool ends = !fallsthrough(q);   // a jump or an exit
+        if (!f2) {
+            if (ends) {
+                ++f2miss;
+            } else {
+                f2 = q;
+                if (f) ++f2miss;   // the way falling into the label
+            }
+        } else if (same(q, f2)) {
+            ++f2match;
+        } else {
+            ++f2miss;
+        }
+        if (f) {
+            if (same(q, f))
+                ++fmatch;
+            else
+                ++fmiss;
+        }
     }
-    if (copies.size() < 2) return 0;
+    InsnNode* base = nullptr;
+    int misses = 0, matches = 0;
+    if (f && fmatch) {
+        base = f, misses = fmiss, matches = fmatch;
+    } else if (f2 && f2match) {
+        base = f2, misses = f2miss, matches = f2match;
+    } else {
+        return 0;
+    }
     if (!armed(o)) return 0;
-    putafter(o, label, lineof(copies[0]));
-    for (size_t k = 0; k < copies.size(); ++k) {
-        delinsn(o, copies[k]);
-        if (k) ++o.destructions;
+    if (!misses) {
+        putafter(o, label, lineof(base));
+        for (const Way& w : ways)
+            if (w.line != base) {
+                delinsn(o, w.line);
+                ++o.destructions;
+            }
+        delinsn(o, base);
+        return 1;
+    }
+    InsnNode* at = newlabel(o, base, matches);
+    std::string jump = "b " + std::string(labelname(at));
+    for (const Way& w : ways) {
+        if (w.line == base || !same(w.line, base)) continue;
+        replaceinsn(o, w.jump, jump);
+        delinsn(o, w.line);
+        ++o.destructions;
     }
     return 1;
 }
