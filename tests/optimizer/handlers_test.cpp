@@ -190,6 +190,15 @@ const Case kCases[] = {
      "stw r4,_x(r13)|b L9|L8:|li r3,0|use (r3)|blr|L9:|addi r3,1|use (r3)|blr",
      "cmpwi r3,0|beq L1|cmpwi r3,1|beq L2|li r4,1|stw r4,_y(r13)|b L9|L1:|li r4,8|b LC001|L2:|li r4,9|LC001:|"
      "stw r4,_x(r13)|L9:|addi r3,1|blr"},
+    {"store out of a loop closed by a compare",
+     "li r6,0|L2:|lwz r5,_k(r13)|add r6,r5|stw r6,_y(r13)|addi r9,4|cmpw r9,r10|blt L2|mr r3,r6|use (r3)|blr",
+     "li r6,0|lwz r5,_k(r13)|L2:|add r6,r5|addi r9,4|cmpw r9,r10|blt L2|stw r6,_y(r13)|mr r3,r6|blr"},
+    // a branch out of the loop to the line after it goes through the store
+    {"store out of a loop with a second way out",
+     "li r6,0|L2:|lwz r5,_k(r13)|add r6,r5|stw r6,_y(r13)|cmpwi r5,0|beq L3|addi r9,4|cmpw r9,r10|blt L2|L3:|"
+     "mr r3,r6|use (r3)|blr",
+     "li r6,0|lwz r5,_k(r13)|L2:|add r6,r5|cmpwi r5,0|beq LC001|addi r9,4|cmpw r9,r10|blt L2|LC001:|stw r6,_y(r13)|"
+     "mr r3,r6|blr"},
     {"addition and access make the update form", "addi r3,64|lwz r4,0(r3)|add r3,r4|use (r3)|blr",
      "lwzu r4,64(r3)|add r3,r4|blr"},
     {"constant built twice", "lis r3,1|ori r3,r3,2|stw r3,_x(r13)|lis r3,1|ori r3,r3,2|stw r3,_y(r13)|use (r3)|blr",
@@ -442,6 +451,36 @@ const Case kKept[] = {
     {"ways into a join that end differently",
      "cmpwi r3,0|beq L1|cmpwi r3,1|beq L2|addi r3,r3,7|b L9|L2:|addi r3,r3,9|b L9|L1:|addi r3,r3,8|L9:|use (r3)|blr",
      "cmpwi r3,0|beq L1|cmpwi r3,1|beq L2|addi r3,7|blr|L2:|addi r3,9|blr|L1:|addi r3,8|blr"},
+    // a loop's store stays: a way out passes no store; the store is
+    // volatile; the place is loaded in the loop; a way out leaves for
+    // another label; the stored register changes on a way out; an access
+    // through a register the loop changes may be the place
+    {"store a way out of the loop passes by",
+     "li r6,0|L2:|lwz r5,_k(r13)|cmpwi r5,0|beq L3|add r6,r5|stw r6,_y(r13)|addi r9,4|cmpw r9,r10|blt L2|L3:|mr r3,r6|"
+     "use (r3)|blr",
+     "li r6,0|lwz r5,_k(r13)|L2:|cmpwi r5,0|beq L3|add r6,r5|stw r6,_y(r13)|addi r9,4|cmpw r9,r10|blt L2|L3:|mr r3,r6|"
+     "blr"},
+    {"volatile store in a loop",
+     "li r6,0|L2:|lwz r5,_k(r13)|add r6,r5|stw r6,_y(r13)|VL:|addi r9,4|cmpw r9,r10|blt L2|mr r3,r6|use (r3)|blr",
+     "li r6,0|L2:|lwz r5,_k(r13)|add r6,r5|stw r6,_y(r13)|addi r9,4|cmpw r9,r10|blt L2|mr r3,r6|blr"},
+    {"place of a loop's store loaded in the loop",
+     "li r6,0|L2:|lwz r7,_y(r13)|add r7,r9|lwz r5,_k(r13)|add r6,r5|stw r6,_y(r13)|addi r9,4|cmpw r9,r10|blt L2|"
+     "mr r3,r6|use (r3,r7)|blr",
+     "li r6,0|L2:|lwz r7,_y(r13)|add r7,r9|lwz r5,_k(r13)|add r6,r5|stw r6,_y(r13)|addi r9,4|cmpw r9,r10|blt L2|"
+     "mr r3,r6|blr"},
+    {"loop left for another label",
+     "li r6,0|L2:|lwz r5,_k(r13)|add r6,r5|stw r6,_y(r13)|cmpwi r5,0|beq L4|addi r9,4|cmpw r9,r10|blt L2|L3:|mr r3,r6|"
+     "use (r3)|blr|L4:|li r3,0|use (r3)|blr",
+     "li r6,0|lwz r5,_k(r13)|L2:|add r6,r5|stw r6,_y(r13)|cmpwi r5,0|beq L4|addi r9,4|cmpw r9,r10|blt L2|mr r3,r6|blr|"
+     "L4:|li r3,0|blr"},
+    {"stored register changed on a way out of the loop",
+     "li r6,0|L2:|lwz r5,_k(r13)|add r6,r5|stw r6,_y(r13)|cmpwi r5,0|beq L3|addi r6,1|addi r9,4|cmpw r9,r10|blt L2|L3:|"
+     "mr r3,r6|use (r3)|blr",
+     "li r6,0|lwz r5,_k(r13)|L2:|add r6,r5|stw r6,_y(r13)|cmpwi r5,0|beq L3|addi r6,1|addi r9,4|cmpw r9,r10|blt L2|L3:|"
+     "mr r3,r6|blr"},
+    {"access through a pointer the loop moves",
+     "li r6,0|L2:|lwz r5,0(r9)|add r6,r5|stw r6,_y(r13)|addi r9,4|cmpw r9,r10|blt L2|mr r3,r6|use (r3)|blr",
+     "li r6,0|L2:|lwz r5,0(r9)|add r6,r5|stw r6,_y(r13)|addi r9,4|cmpw r9,r10|blt L2|mr r3,r6|blr"},
     // x = p->a; p->a = 5; y = p->a through a pointer loaded twice
     {"pointer reload after a store", "lwz r3,_p(r13)|lwz r3,0(r3)|mr r6,r3|lwz r4,_p(r13)|li r5,5|stw r5,0(r4)|"
      "lwz r3,_p(r13)|lwz r3,0(r3)|add r3,r6|use (r3)|blr",
