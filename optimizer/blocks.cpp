@@ -38,45 +38,98 @@ int nextlinebranch(Optimizer& o, InsnNode* label) {
     return 1;
 }
 
-// F0: every way into a label ends with the same instruction: one copy
-// after the label does. A label may have thousands of jumps (the breaks of
-// a large switch): each way in is looked at once, the first that differs
-// from the others ends the look, so that a visit costs at most one step per
-// jump and usually two.
+// F0: cross jumping. Ways into a label that end with the same instruction
+// share one copy of it. The candidates are the line that falls into the
+// label (F) and, failing matches of that, the first line before a jump to
+// it (F2); every other way in is a match of the candidate or a miss.
+//  - Without misses every way in ends alike: one copy after the label
+//    does, and the lines before the jumps go.
+//  - With misses the candidate stays where it is, a new label goes in
+//    front of it, and each jump whose line before it is the same line is
+//    turned to that label, its line deleted: it now runs the candidate and
+//    reaches the label through it.
+// A visit looks at each way in once.
 int crossjump(Optimizer& o, InsnNode* label) {
     if (!enterpass(o, "F0")) return 0;
     if (!label->rec || label->rec->refs.empty() || label->isvolatile()) return 0;
-    std::vector<InsnNode*> copies;
-    std::unordered_set<const InsnNode*> seen;
-    auto plain = [](const InsnNode* q) { return q && q->isinsn() && !q->isvolatile() && !barrier(q); };
-    // q joins the copies when it is the same line as the first and not one
-    // of them already
-    auto join = [&](InsnNode* q) {
-        if (!copies.empty() && (q->kind != copies[0]->kind || q->text != copies[0]->text)) return false;
-        if (!seen.insert(q).second) return false;
-        copies.push_back(q);
-        return true;
-    };
     InsnNode* p = insnbefore(label);
-    // the line that falls into the label
-    if (p && fallsthrough(p)) {
+    if (!p) return 0;
+    auto plain = [](const InsnNode* q) { return q && q->isinsn() && !q->isvolatile() && !barrier(q); };
+    auto same = [&](const InsnNode* q, const InsnNode* base) {
+        return plain(q) && plain(base) && q->kind == base->kind && q->text == base->text;
+    };
+    InsnNode* f = nullptr;
+    if (fallsthrough(p)) {
+        // a label between them is another way in that runs no part of P
         for (InsnNode* q = p->next; q != label; q = q->next)
             if (q->islabel() || (q->kind & KLabelText) == KLabelText) return 0;
-        if (!plain(p)) return 0;
-        join(p);
+        f = p;
     }
-    for (InsnNode* r : label->rec->refs) {
-        if (!r->isinsn() || !isjump(r) || r->isvolatile()) return 0;
+    struct Way {
+        InsnNode* jump;
+        InsnNode* line;   // the line before the jump
+    };
+    std::vector<Way> ways;
+    InsnNode* f2 = nullptr;
+    int fmatch = 0, fmiss = 0, f2match = 0, f2miss = 0;
+    const std::vector<InsnNode*>& refs = label->rec->refs;
+    for (size_t k = refs.size(); k-- > 0;) {
+        InsnNode* r = refs[k];
+        if (!r->isinsn() || !isjump(r) || r->isvolatile()) {   // a conditional branch, a jump table
+            ++fmiss, ++f2miss;
+            continue;
+        }
         InsnNode* q = r->prev;
-        while (q && q->istext()) q = q->prev;
-        if (!q || !q->isinsn() || !plain(q) || !join(q)) return 0;
+        while (q && q->istext() && (q->kind & KLabelText) != KLabelText) q = q->prev;
+        if (!q || !q->isinsn()) return 0;
+        ways.push_back({r, q});
+        bool ends = !fallsthrough(q);   // a jump or an exit
+        if (!f2) {
+            if (ends) {
+                ++f2miss;
+            } else {
+                f2 = q;
+                if (f) ++f2miss;   // the way falling into the label
+            }
+        } else if (same(q, f2)) {
+            ++f2match;
+        } else {
+            ++f2miss;
+        }
+        if (f) {
+            if (same(q, f))
+                ++fmatch;
+            else
+                ++fmiss;
+        }
     }
-    if (copies.size() < 2) return 0;
+    InsnNode* base = nullptr;
+    int misses = 0, matches = 0;
+    if (f && fmatch) {
+        base = f, misses = fmiss, matches = fmatch;
+    } else if (f2 && f2match) {
+        base = f2, misses = f2miss, matches = f2match;
+    } else {
+        return 0;
+    }
     if (!armed(o)) return 0;
-    putafter(o, label, lineof(copies[0]));
-    for (size_t k = 0; k < copies.size(); ++k) {
-        delinsn(o, copies[k]);
-        if (k) ++o.destructions;
+    if (!misses) {
+        putafter(o, label, lineof(base));
+        for (const Way& w : ways)
+            if (w.line != base) {
+                delinsn(o, w.line);
+                ++o.destructions;
+            }
+        delinsn(o, base);
+        return 1;
+    }
+    InsnNode* at = newlabel(o, base, matches);
+    std::string jump = "b " + std::string(labelname(at));
+    for (const Way& w : ways) {
+        if (w.line == base || !same(w.line, base)) continue;
+        replaceinsn(o, w.jump, jump);
+        delinsn(o, w.line);
+        ++o.destructions;
     }
     return 1;
 }
@@ -195,36 +248,138 @@ int hoistinvariant(Optimizer& o, InsnNode* label, const char* code, bool loads) 
 int invariant(Optimizer& o, InsnNode* label) { return hoistinvariant(o, label, "I3", false); }
 int invariantload(Optimizer& o, InsnNode* label) { return hoistinvariant(o, label, "F1", true); }
 
-// S1: a store of a counted loop that nothing else in the loop touches is
-// made once after it, with the value of the last round.
-//     L: ... stw S,a ... bdnz L    becomes    L: ... bdnz L; stw S,a
-// The loop is one block that P falls into; no other access of the loop may
-// touch the place, nothing in it writes the address registers, and S is
-// not written after the store.
+// S1: a store of a loop that nothing else in the loop touches is made once
+// after it, with the value of the last round.
+//     L: ... stw S,a ... bcc L    becomes    L: ... bcc L; stw S,a
+// The loop is the run of lines from L to its back branch R, L's only
+// reference; nothing outside branches into it except by falling into L,
+// and its branches stay inside it or leave to E, the line after R: those
+// are its exits, and go to a new label before the moved store. The store
+// must run on every way from L out of the loop, and after it nothing on a
+// way out may change the stored register; nothing in the loop writes its
+// address registers, calls, or touches memory the store may touch.
 int sinkstore(Optimizer& o, InsnNode* label) {
     if (!enterpass(o, "S1")) return 0;
-    InsnNode* p = nullptr;
-    InsnNode* r = countedloop(label, p);
-    if (!r) return 0;
-    uint32_t loopwrites = r->gprwrite;   // as in hoistinvariant
-    for (InsnNode* q = label->next; q != r; q = q->next) {
-        if (q->isinsn() && (barrier(q) || (insnrow(q->kind).attr & Eff))) return 0;
-        if (q->isinsn()) loopwrites |= q->gprwrite;
+    if (!label->rec || label->rec->refs.size() != 1 || label->isvolatile()) return 0;
+    InsnNode* r = label->rec->refs[0];
+    if (!r->isinsn() || !islabelbranch(r) || r->link != label || r->isvolatile() || (r->crwrite & (Call | Lr)) ||
+        (r->crread & Lr))
+        return 0;
+    // the lines of the loop, L first and R last
+    std::vector<InsnNode*> body;
+    std::unordered_map<const InsnNode*, int> at;
+    WalkBound bound;
+    for (InsnNode* q = label; q != r->next; q = q->next) {
+        if (!q || bound.spent() || (q->kind & KLabelText) == KLabelText) return 0;
+        at.emplace(q, static_cast<int>(body.size()));
+        body.push_back(q);
     }
-    for (InsnNode* d = label->next; d != r; d = d->next) {
-        if (!d->isinsn() || !isstore(d) || d->isvolatile() || (insnrow(d->kind).attr & Upd) || d->gprwrite) continue;
+    InsnNode* e = r->next;
+    while (e && e->istext() && (e->kind & KLabelText) != KLabelText) e = e->next;
+    if (!e) return 0;
+    const int n = static_cast<int>(body.size());
+    const int kOut = n;   // an edge out of the loop
+    std::vector<std::vector<int>> next(n), prev(n + 1);
+    std::vector<InsnNode*> exits;
+    uint32_t loopwrites = 0;
+    for (int i = 0; i < n; ++i) {
+        InsnNode* q = body[i];
+        auto edge = [&](int to) {
+            next[i].push_back(to);
+            prev[to].push_back(i);
+        };
+        if (q->islabel() && q != label) {
+            // entered only from inside the loop
+            if (!q->rec || q->isvolatile()) return 0;
+            for (InsnNode* ref : q->rec->refs)
+                if (!at.count(ref)) return 0;
+        }
+        if (q->isinsn()) {
+            loopwrites |= q->gprwrite;
+            if (q != r && (barrier(q) && !(islabelbranch(q) && !q->isvolatile() && !(q->crwrite & (Call | Lr | Ctr)) &&
+                                           !(q->crread & (Lr | Ctr)))))
+                return 0;
+            if (insnrow(q->kind).attr & Eff) return 0;
+            if (islabelbranch(q) && q != r) {
+                if (!q->link) return 0;
+                if (q->link == e) {
+                    exits.push_back(q);
+                    edge(kOut);
+                } else {
+                    auto t = at.find(q->link);
+                    if (t == at.end() || q->link == label) return 0;
+                    edge(t->second);
+                }
+            }
+            if (!fallsthrough(q) && !isjump(q)) return 0;   // an exit of the function
+            if (!fallsthrough(q)) continue;
+        }
+        edge(i + 1 < n ? i + 1 : kOut);
+    }
+    if (!fallsthrough(r) && exits.empty()) return 0;   // a loop that never ends
+    if (!exits.empty() && !e->islabel()) return 0;
+    for (int i = 0; i < n; ++i) {
+        InsnNode* d = body[i];
+        if (!d->isinsn() || !isstore(d) || d->isvolatile() || (insnrow(d->kind).attr & (Upd | Eff)) || d->gprwrite ||
+            d->fprread || operandcount(d->text) != 2)
+            continue;
         uint32_t areg = addressregs(d), sreg = d->gprread & ~areg;
-        bool ok = areg && !(d->gprread & regbit(0));
-        for (InsnNode* q = label->next; q != r && ok; q = q->next) {
+        if (!areg || (areg & regbit(0)) || !sreg || (sreg & (sreg - 1)) || !(sreg & (regbit(0) | regrange(3, 12))))
+            continue;
+        if (loopwrites & areg) continue;
+        bool ok = true;
+        for (int k = 0; k < n && ok; ++k) {
+            InsnNode* q = body[k];
             if (q == d || !q->isinsn()) continue;
-            if (q->gprwrite & areg) ok = false;
             if (((q->crread | q->crwrite) & Mem) && mayalias(o, q, d, loopwrites)) ok = false;
         }
-        for (InsnNode* q = d->next; q != r && ok; q = q->next)
-            if (q->isinsn() && (q->gprwrite & sreg)) ok = false;
+        if (!ok) continue;
+        // every way from L out of the loop passes the store
+        std::vector<char> seen(n + 1, 0);
+        std::vector<int> work{0};
+        seen[0] = 1;
+        while (!work.empty() && ok) {
+            int k = work.back();
+            work.pop_back();
+            for (int t : next[k]) {
+                if (t == kOut) ok = false;
+                if (t == i || seen[t]) continue;
+                seen[t] = 1;
+                work.push_back(t);
+            }
+        }
+        if (!ok) continue;
+        // nothing on a way from the store out of the loop writes S
+        std::fill(seen.begin(), seen.end(), 0);
+        work.assign(1, kOut);
+        seen[kOut] = 1;
+        while (!work.empty() && ok) {
+            int k = work.back();
+            work.pop_back();
+            for (int f : prev[k]) {
+                if (f == i || seen[f]) continue;
+                if (body[f]->isinsn() && (body[f]->gprwrite & sreg)) ok = false;
+                seen[f] = 1;
+                work.push_back(f);
+            }
+        }
         if (!ok) continue;
         if (!armed(o)) return 0;
         moveinsn(o.unit, d, r);
+        if (!exits.empty()) {
+            InsnNode* there = newlabel(o, d, static_cast<int>(exits.size()));
+            std::string name(labelname(there));
+            for (InsnNode* x : exits) {
+                std::string_view t = x->text;
+                std::string_view last = lastoperand(t);
+                std::string line(mnemonicof(x));
+                line += suffixes(x);
+                line += " ";
+                line += t.substr(0, static_cast<size_t>(last.data() - t.data()));
+                line += name;
+                replaceinsn(o, x, line);
+            }
+        }
         return 1;
     }
     return 0;

@@ -175,6 +175,30 @@ const Case kCases[] = {
     {"same last instruction on both ways into a join",
      "cmpwi r4,0|beq L2|li r5,1|stw r5,_x(r13)|b L3|L2:|li r5,2|stw r5,_x(r13)|L3:|mr r3,r4|use (r3)|blr",
      "cmpwi r4,0|beq L2|li r5,1|b L3|L2:|li r5,2|L3:|stw r5,_x(r13)|mr r3,r4|blr"},
+    // a conditional branch is a third way in: the line stays before the
+    // label, and the jumps whose line is the same go to a new label in
+    // front of it
+    {"same last line on two of three ways into a join",
+     "cmpi r3,0|blt L3|cmpi r3,10|bgt L4|li r4,3|addi r3,r3,100|b L5|L4:|li r4,4|addi r3,r3,100|b L5|L3:|li r4,5|"
+     "cmpi r3,-5|beq L5|addi r3,r3,100|L5:|add r3,r3,r4|use (r3)|blr",
+     "cmpi r3,0|blt L3|cmpi r3,10|bgt L4|li r4,3|b LC001|L4:|li r4,4|b LC001|L3:|li r4,5|cmpi r3,-5|beq L5|LC001:|"
+     "addi r3,100|L5:|add r3,r4|blr"},
+    // nothing falls into the label: the line before the last jump is the
+    // candidate, the first jump's line differs
+    {"same line before two of three jumps to a label",
+     "cmpwi r3,0|beq L1|cmpwi r3,1|beq L2|li r4,1|stw r4,_y(r13)|b L9|L1:|li r4,8|stw r4,_x(r13)|b L9|L2:|li r4,9|"
+     "stw r4,_x(r13)|b L9|L8:|li r3,0|use (r3)|blr|L9:|addi r3,1|use (r3)|blr",
+     "cmpwi r3,0|beq L1|cmpwi r3,1|beq L2|li r4,1|stw r4,_y(r13)|b L9|L1:|li r4,8|b LC001|L2:|li r4,9|LC001:|"
+     "stw r4,_x(r13)|L9:|addi r3,1|blr"},
+    {"store out of a loop closed by a compare",
+     "li r6,0|L2:|lwz r5,_k(r13)|add r6,r5|stw r6,_y(r13)|addi r9,4|cmpw r9,r10|blt L2|mr r3,r6|use (r3)|blr",
+     "li r6,0|lwz r5,_k(r13)|L2:|add r6,r5|addi r9,4|cmpw r9,r10|blt L2|stw r6,_y(r13)|mr r3,r6|blr"},
+    // a branch out of the loop to the line after it goes through the store
+    {"store out of a loop with a second way out",
+     "li r6,0|L2:|lwz r5,_k(r13)|add r6,r5|stw r6,_y(r13)|cmpwi r5,0|beq L3|addi r9,4|cmpw r9,r10|blt L2|L3:|"
+     "mr r3,r6|use (r3)|blr",
+     "li r6,0|lwz r5,_k(r13)|L2:|add r6,r5|cmpwi r5,0|beq LC001|addi r9,4|cmpw r9,r10|blt L2|LC001:|stw r6,_y(r13)|"
+     "mr r3,r6|blr"},
     {"addition and access make the update form", "addi r3,64|lwz r4,0(r3)|add r3,r4|use (r3)|blr",
      "lwzu r4,64(r3)|add r3,r4|blr"},
     {"constant built twice", "lis r3,1|ori r3,r3,2|stw r3,_x(r13)|lis r3,1|ori r3,r3,2|stw r3,_y(r13)|use (r3)|blr",
@@ -413,6 +437,50 @@ const Case kKept[] = {
     // the rebased register is returned
     {"returned base register", "la r3,_s(r13)|lwz r4,64(r3)|lwz r5,68(r3)|stw r4,72(r3)|stw r5,76(r3)|use (r3)|blr",
      "la r3,_s(r13)|lwz r4,64(r3)|lwz r5,68(r3)|stw r4,72(r3)|stw r5,76(r3)|blr"},
+    // the same volatile store on three ways into a join: each stays
+    {"volatile store before the jumps to a join",
+     "cmpwi r3,0|blt L3|cmpwi r3,10|bgt L4|li r4,3|stw r4,_x(r13)|VL:|b L5|L4:|li r4,4|stw r4,_x(r13)|VL:|b L5|L3:|"
+     "li r4,5|cmpwi r3,-5|beq L5|stw r4,_x(r13)|VL:|L5:|addi r3,1|use (r3)|blr",
+     "cmpwi r3,0|blt L3|cmpwi r3,10|bgt L4|li r4,3|stw r4,_x(r13)|b L5|L4:|li r4,4|stw r4,_x(r13)|b L5|L3:|"
+     "li r4,5|cmpwi r3,-5|beq L5|stw r4,_x(r13)|L5:|addi r3,1|blr"},
+    // a conditional branch is the only other way in: nothing to share
+    {"line falling into a label a conditional branch enters",
+     "cmpwi r3,0|beq L1|li r4,1|addi r3,r3,100|L1:|add r3,r3,r4|use (r3)|blr",
+     "cmpwi r3,0|beq L1|li r4,1|addi r3,100|L1:|add r3,r4|blr"},
+    // every way in ends with another line
+    {"ways into a join that end differently",
+     "cmpwi r3,0|beq L1|cmpwi r3,1|beq L2|addi r3,r3,7|b L9|L2:|addi r3,r3,9|b L9|L1:|addi r3,r3,8|L9:|use (r3)|blr",
+     "cmpwi r3,0|beq L1|cmpwi r3,1|beq L2|addi r3,7|blr|L2:|addi r3,9|blr|L1:|addi r3,8|blr"},
+    // a loop's store stays: a way out passes no store; the store is
+    // volatile; the place is loaded in the loop; a way out leaves for
+    // another label; the stored register changes on a way out; an access
+    // through a register the loop changes may be the place
+    {"store a way out of the loop passes by",
+     "li r6,0|L2:|lwz r5,_k(r13)|cmpwi r5,0|beq L3|add r6,r5|stw r6,_y(r13)|addi r9,4|cmpw r9,r10|blt L2|L3:|mr r3,r6|"
+     "use (r3)|blr",
+     "li r6,0|lwz r5,_k(r13)|L2:|cmpwi r5,0|beq L3|add r6,r5|stw r6,_y(r13)|addi r9,4|cmpw r9,r10|blt L2|L3:|mr r3,r6|"
+     "blr"},
+    {"volatile store in a loop",
+     "li r6,0|L2:|lwz r5,_k(r13)|add r6,r5|stw r6,_y(r13)|VL:|addi r9,4|cmpw r9,r10|blt L2|mr r3,r6|use (r3)|blr",
+     "li r6,0|L2:|lwz r5,_k(r13)|add r6,r5|stw r6,_y(r13)|addi r9,4|cmpw r9,r10|blt L2|mr r3,r6|blr"},
+    {"place of a loop's store loaded in the loop",
+     "li r6,0|L2:|lwz r7,_y(r13)|add r7,r9|lwz r5,_k(r13)|add r6,r5|stw r6,_y(r13)|addi r9,4|cmpw r9,r10|blt L2|"
+     "mr r3,r6|use (r3,r7)|blr",
+     "li r6,0|L2:|lwz r7,_y(r13)|add r7,r9|lwz r5,_k(r13)|add r6,r5|stw r6,_y(r13)|addi r9,4|cmpw r9,r10|blt L2|"
+     "mr r3,r6|blr"},
+    {"loop left for another label",
+     "li r6,0|L2:|lwz r5,_k(r13)|add r6,r5|stw r6,_y(r13)|cmpwi r5,0|beq L4|addi r9,4|cmpw r9,r10|blt L2|L3:|mr r3,r6|"
+     "use (r3)|blr|L4:|li r3,0|use (r3)|blr",
+     "li r6,0|lwz r5,_k(r13)|L2:|add r6,r5|stw r6,_y(r13)|cmpwi r5,0|beq L4|addi r9,4|cmpw r9,r10|blt L2|mr r3,r6|blr|"
+     "L4:|li r3,0|blr"},
+    {"stored register changed on a way out of the loop",
+     "li r6,0|L2:|lwz r5,_k(r13)|add r6,r5|stw r6,_y(r13)|cmpwi r5,0|beq L3|addi r6,1|addi r9,4|cmpw r9,r10|blt L2|L3:|"
+     "mr r3,r6|use (r3)|blr",
+     "li r6,0|lwz r5,_k(r13)|L2:|add r6,r5|stw r6,_y(r13)|cmpwi r5,0|beq L3|addi r6,1|addi r9,4|cmpw r9,r10|blt L2|L3:|"
+     "mr r3,r6|blr"},
+    {"access through a pointer the loop moves",
+     "li r6,0|L2:|lwz r5,0(r9)|add r6,r5|stw r6,_y(r13)|addi r9,4|cmpw r9,r10|blt L2|mr r3,r6|use (r3)|blr",
+     "li r6,0|L2:|lwz r5,0(r9)|add r6,r5|stw r6,_y(r13)|addi r9,4|cmpw r9,r10|blt L2|mr r3,r6|blr"},
     // x = p->a; p->a = 5; y = p->a through a pointer loaded twice
     {"pointer reload after a store", "lwz r3,_p(r13)|lwz r3,0(r3)|mr r6,r3|lwz r4,_p(r13)|li r5,5|stw r5,0(r4)|"
      "lwz r3,_p(r13)|lwz r3,0(r3)|add r3,r6|use (r3)|blr",
@@ -604,6 +672,26 @@ TEST_F(Rewrites, DeferredWorkWaitsForTheHandlers) {
     EXPECT_EQ(r.changes[1].pass, "M0");
     EXPECT_EQ(r.changes[2].pass, "A0");
     EXPECT_EQ(r.out, lines("extzb r3|li r4,2|blr"));
+}
+
+// Cross jumping with misses is a deferred pass and has its -d code.
+TEST_F(Rewrites, CrossJumpWithMissesWaitsAndHasItsSwitch) {
+    std::string text = unit(lines("cmpwi r3,0|blt L3|li r4,3|addi r3,r3,100|b L5|L3:|li r4,5|cmpwi r3,-5|beq L5|"
+                                  "addi r3,r3,100|L5:|add r3,r3,r4|use (r3)|blr"));
+    Optimized r = optimize(text);
+    EXPECT_EQ(r.out, lines("cmpwi r3,0|blt L3|li r4,3|b LC001|L3:|li r4,5|cmpwi r3,-5|beq L5|LC001:|addi r3,100|L5:|"
+                           "add r3,r4|blr"));
+    EXPECT_TRUE(r.verdict.ok) << r.verdict.message;
+    ASSERT_FALSE(r.changes.empty());
+    // every other pass was done first: the three-operand forms are short
+    size_t f0 = 0;
+    while (f0 < r.changes.size() && r.changes[f0].pass != "F0") ++f0;
+    ASSERT_LT(f0, r.changes.size());
+    EXPECT_EQ(r.changes[f0].text.find("addi\tr3,r3,100"), std::string::npos);
+    for (size_t k = f0 + 1; k < r.changes.size(); ++k) EXPECT_NE(r.changes[k].pass, "T0") << k;
+    r = optimize(text, {"-dF0"});
+    EXPECT_EQ(r.out, lines("cmpwi r3,0|blt L3|li r4,3|addi r3,100|b L5|L3:|li r4,5|cmpwi r3,-5|beq L5|addi r3,100|L5:|"
+                           "add r3,r4|blr"));
 }
 
 // ---- generated functions ----
