@@ -202,6 +202,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"addresses", "register int r; &r; &bs.bf; &*p; *&x",
                  {"(addr ptr(int) r:int)", "(addr ptr(int) bs:bits(int,0,4))", "p:ptr(int)", "x:int"}, {},
                  at("17", "invalid address operand") + at("24+2", "invalid address type")},
+        // a member of a register structure is read and written through the
+        // structure's address; the program may not take it
+        ExprCase{"members of a register structure", "register struct C rs; rs.m = 1; rs.lo; &rs.m; &rs",
+                 {"(= int rs+4:int 1:int)", "rs:bits(char,0,3)", "(addr ptr(int) rs+4:int)", "(addr ptr(struct C) rs:struct C)"}, {},
+                 at("43", "invalid address operand") + at("47+2", "invalid address operand")},
         ExprCase{"members", "bs.w5; cs.m; cst.i; (&cs)->m",
                  {"bs:bits(int,4,5)", "cs+4:int", "(ind int &cst+4:ptr(int))", "cs+4:int"}},
         ExprCase{"member errors", "x.m; bs.nothing; cs.", {"0:int", "bs:int", "0:int"}, {},
