@@ -231,6 +231,20 @@ TEST(Placements, AddressesAndAliases) {
     EXPECT_EQ(w, want) << "placements are written at once and get no definition record";
 }
 
+// A placement is a conditional expression: an '=' after it starts an
+// initializer, which a placed object cannot have (it has no storage of its
+// own); a conditional is read whole.
+TEST(Placements, AnInitializerAfterThePlacement) {
+    Scratch s;
+    RunResult r = parsedump(s, "int f(void) { int x @ 0x100 = 1; return x; }\n");
+    EXPECT_EQ(r.err, "#error cpppc t.c:1(28) invalid local initialization\n");
+    r = parsedump(s, "int x @ 0x100 = 1;\nint y @ 1 ? 0x200 : 0x300;\nint z;\n");
+    EXPECT_EQ(r.err, "#error cpppc t.c:1(8+5) missing ;\n");
+    std::string y = entry(r.out, "symbols", "y");
+    EXPECT_NE(y.find(" value 512 "), std::string::npos) << y;
+    EXPECT_NE(entry(r.out, "symbols", "z"), "") << "the declarations after it are read";
+}
+
 // The end of the unit: tentative definitions newest first with the odd byte
 // filled, statics only when used (or with -ku), definitions and references.
 TEST(EndUnit, OddBytesAreFilled) {
