@@ -347,6 +347,13 @@ INSTANTIATE_TEST_SUITE_P(
         // would be external (gcc refuses it too)
         BadCase{"static int g;\nint f(void) { int g = 1; { extern int g; return g; } }",
                 "#error cpppc t.c:2(38) redeclared external g\n"},
+        // a function the same: one message, the call not refused again (gcc
+        // takes the file's function unoptimized and an external one
+        // optimized: C leaves it undefined)
+        BadCase{"static int h(void) { return 7; }\nint f(void) { int h = 1; { extern int h(void); return h(); } }",
+                "#error cpppc t.c:2(44) redeclared external h\n"},
+        BadCase{"static int h(void);\nint f(int h) { { extern int h(void); return h(); } }\nstatic int h(void) { return 7; }",
+                "#error cpppc t.c:2(34) redeclared external h\n"},
         BadCase{"extern static int x;", "#error cpppc t.c:1(7+6) invalid storage class\n"},
         BadCase{"auto int x;", "#error cpppc t.c:1(0+4) illegal storage class\n"},
         BadCase{"const const int x;", "#error cpppc t.c:1(6+5) repeated type qualifier\n"},
