@@ -282,6 +282,14 @@ TEST(EndUnit, Messages) {
     EXPECT_EQ(r.err,
               "#error cpppc t.c:1(10) invalid constant expression\n#error cpppc t.c:1 array size unknown n\n"
               "#error cpppc t.c:1(6) m undefined\n");
+    // names used and never declared: a block's at its end, the heaviest
+    // first (a loop's use weighs more), of equal weight the newest first;
+    // the file's at the unit's end, newest first
+    r = parsedump(s, "int *p1 = &u1;\nint *p2 = &u2;\nint f(int k) { if (k) return a3; while (k--) b3++; return c3; }\n");
+    EXPECT_EQ(r.err,
+              "#error cpppc t.c:3(45+2) b3 undefined\n#error cpppc t.c:3(58+2) c3 undefined\n"
+              "#error cpppc t.c:3(29+2) a3 undefined\n#error cpppc t.c:2(11+2) u2 undefined\n"
+              "#error cpppc t.c:1(11+2) u1 undefined\n");
     // an address taken before any declaration names an external object: a
     // static defined later is not it (declared static first, it is)
     r = parsedump(s, "int *p = &g;\nstatic int g = 1;\n");
