@@ -611,24 +611,11 @@ ExprNode* commaexpr(Parser& P, int voidctx) {
     return outermost ? boundheight(P, e) : e;
 }
 
-ExprNode* assignexpr(Parser& P) {
-    bool outermost = P.ex.nesting == 0;
-    ExprNode* e = nullptr;
-    {
-        Nest n(P);
-        if (!n.ok) return nullptr;
-        ExprNode* left = unaryexpr(P, 0);
-        if (!left) return nullptr;
-        ExprNode* pending = nextbinop(P);
-        e = binaryexpr(P, 0, left, pending);
-        endcond(P, pending);
-    }
-    return outermost ? boundheight(P, e) : e;
-}
+namespace {
 
-// A conditional expression: an assignment operator after it is left
-// unread (what follows the address of a placed object is its initializer).
-ExprNode* condexpr(Parser& P) {
+// An expression of the operators that bind tighter than outer (0: all of
+// them); the operator that stops it is left unread.
+ExprNode* operatorexpr(Parser& P, uint8_t outer) {
     bool outermost = P.ex.nesting == 0;
     ExprNode* e = nullptr;
     {
@@ -637,11 +624,20 @@ ExprNode* condexpr(Parser& P) {
         ExprNode* left = unaryexpr(P, 0);
         if (!left) return nullptr;
         ExprNode* pending = nextbinop(P);
-        e = binaryexpr(P, opc::Cond, left, pending);
+        e = binaryexpr(P, outer, left, pending);
+        endcond(P, pending);
         if (pending) pushtoken(P);
     }
     return outermost ? boundheight(P, e) : e;
 }
+
+}  // namespace
+
+ExprNode* assignexpr(Parser& P) { return operatorexpr(P, 0); }
+
+// A conditional expression: an assignment operator after it is left
+// unread (what follows the address of a placed object is its initializer).
+ExprNode* condexpr(Parser& P) { return operatorexpr(P, opc::Cond); }
 
 // A value-discarded position: postfix increments become compound
 // assignments, and casts and the operands of commas are looked through.
