@@ -526,6 +526,15 @@ ExprNode* postfix(Parser& P, ExprNode* e) {
     return e;
 }
 
+bool isregisterclass(const Symbol* s) { return s->sclass == sc::Register || s->sclass == sc::RegParam; }
+
+// The address of a register object, or that address plus an offset: what
+// a member access of a register structure leaves.
+bool registerbase(const ExprNode* p) {
+    if (p->op == 97 && p->left) p = p->left;
+    return isnamedaddr(p) && isregisterclass(p->sym);
+}
+
 // '&' over a node: unaryop's share, with takeaddress's implicit mark.
 ExprNode* addressof(Parser& P, ExprNode* e, bool implicit) {
     ExprNode* x = e->left;
@@ -538,6 +547,9 @@ ExprNode* addressof(Parser& P, ExprNode* e, bool implicit) {
     }
     if (x->op == opc::Ind) {
         ExprNode* p = x->left;
+        // a member of a register structure is reached through the
+        // structure's address, which the program itself may not take
+        if (!implicit && registerbase(p)) putdiag(P, "invalid address operand");
         TypeNode* pt = basetype(p->type);
         TypeNode* np = newtype(P, ty::Pointer, x->type);
         np->detail = pt && pt->code == ty::Pointer ? pt->pointerattr() : 0;
@@ -555,7 +567,9 @@ ExprNode* addressof(Parser& P, ExprNode* e, bool implicit) {
         return e;
     }
     Symbol* s = isnamed(x) ? x->sym : nullptr;
-    if (!(x->leafbits & leaf::Contents) || (s && (s->sclass == sc::Register || s->sclass == sc::RegParam))) {
+    // a member access reaches a register structure through its address
+    bool member = implicit && (tcode(x) == ty::Struct || tcode(x) == ty::Union);
+    if (!(x->leafbits & leaf::Contents) || (s && isregisterclass(s) && !member)) {
         putdiag(P, "invalid address operand");
         e->type = pointerto(P, x->type, 0);
         return e;
@@ -597,7 +611,11 @@ ExprNode* commaexpr(Parser& P, int voidctx) {
     return outermost ? boundheight(P, e) : e;
 }
 
-ExprNode* assignexpr(Parser& P) {
+namespace {
+
+// An expression of the operators that bind tighter than outer (0: all of
+// them); the operator that stops it is left unread.
+ExprNode* operatorexpr(Parser& P, uint8_t outer) {
     bool outermost = P.ex.nesting == 0;
     ExprNode* e = nullptr;
     {
@@ -606,11 +624,20 @@ ExprNode* assignexpr(Parser& P) {
         ExprNode* left = unaryexpr(P, 0);
         if (!left) return nullptr;
         ExprNode* pending = nextbinop(P);
-        e = binaryexpr(P, 0, left, pending);
+        e = binaryexpr(P, outer, left, pending);
         endcond(P, pending);
+        if (pending) pushtoken(P);
     }
     return outermost ? boundheight(P, e) : e;
 }
+
+}  // namespace
+
+ExprNode* assignexpr(Parser& P) { return operatorexpr(P, 0); }
+
+// A conditional expression: an assignment operator after it is left
+// unread (what follows the address of a placed object is its initializer).
+ExprNode* condexpr(Parser& P) { return operatorexpr(P, opc::Cond); }
 
 // A value-discarded position: postfix increments become compound
 // assignments, and casts and the operands of commas are looked through.

@@ -32,7 +32,7 @@ Symbol* placeholder(Parser& P, const Decl& d, const unsigned char* name) {
 
 void parsealias(Parser& P, Symbol* s) {
     if (s->flags & sf::Referenced) putdiag(P, "redefined alias %.*s", namelength(s->name), nametext(s->name));
-    ExprNode* e = assignexpr(P);
+    ExprNode* e = condexpr(P);
     if (e) foldexpr(P, e, 0);
     bool isleaf = e && e->op == 0 && !(e->leafbits & leaf::Literal);
     if (isleaf && !(e->leafbits & leaf::Symbol) && !(e->leafbits & leaf::Contents)) {

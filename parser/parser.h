@@ -682,6 +682,7 @@ uint32_t escapevalue(Parser& P, const char*& pos, const char* end);
 // expr.cpp: the grammar and the prefix operators.
 ExprNode* commaexpr(Parser& P, int voidctx);
 ExprNode* assignexpr(Parser& P);
+ExprNode* condexpr(Parser& P);
 ExprNode* unaryexpr(Parser& P, uint8_t enclosing);
 ExprNode* unaryop(Parser& P, ExprNode* e);
 ExprNode* takeaddress(Parser& P, ExprNode* e);

@@ -784,14 +784,15 @@ struct BlockParser {
                 s->filelink = s;
             } else {
                 Symbol* global = sclass == sc::Extern ? filesymbol(name) : nullptr;
-                if (global && global->sclass == sc::Static && !isfunc) {
+                bool twolinkages = false;
+                if (global && global->sclass == sc::Static) {
                     // where an outer block's name without linkage hides the
-                    // file's static object, the extern's name would be
-                    // external, and the unit's one identifier would have two
-                    // linkages
+                    // file's static object or function, the extern's name
+                    // would be external, and the unit's one identifier would
+                    // have two linkages
                     Symbol* seen = lookupsym(P, name, &S.ordinary, nullptr);
-                    if (seen && seen != global && !(seen->flags & sf::FileLevel) && seen->sclass != sc::Extern)
-                        putdiag(P, "redeclared external %.*s", namelength(name), nametext(name));
+                    twolinkages = seen && seen != global && !(seen->flags & sf::FileLevel) && seen->sclass != sc::Extern;
+                    if (twolinkages) putdiag(P, "redeclared external %.*s", namelength(name), nametext(name));
                 }
                 s = newsym(P, &S.ordinary, name, sclass ? sclass : sc::Auto, d.s.type);
                 s->flags = sf::Declared;
@@ -833,7 +834,7 @@ struct BlockParser {
                         // the name keeps referring to the static object: the
                         // block's declaration stays out of sight (under its
                         // own name, which its scope's end unlinks it by)
-                        if (global->sclass == sc::Static) s->flags |= sf::Hidden;
+                        if (global->sclass == sc::Static && !twolinkages) s->flags |= sf::Hidden;
                     }
                 }
             }

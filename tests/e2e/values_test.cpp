@@ -1121,6 +1121,48 @@ const std::vector<Program>& programs() {
      "    return 0;\n"
      "}\n",
      {2, 6, 7, 3, 7, 8, 3, 25}, true},
+    // the members of register structures and parameters, read and written
+    // in every context: the structure lives in memory, reached by its address
+    {"MembersOfRegisterStructures",
+     "int r[16];\n"
+     "struct In { short x; char y; };\n"
+     "struct R { char c; unsigned char uc; short s; int a; float f; double d; unsigned bf:5; unsigned b32:32; struct In in; };\n"
+     "union U { int i; float f; };\n"
+     "int tab[8] = {1,2,3,4,5,6,7,8};\n"
+     "struct R gs;\n"
+     "int take(struct R v) { return v.a * 10 + v.in.x; }\n"
+     "struct R mk(int k) { struct R t; t.a = k; t.in.x = k + 1; return t; }\n"
+     "int pr(register struct R p, int k) { return p.a + p.s + k + (p.bf ? p.in.y : 0); }\n"
+     "double fd(register struct R p) { p.d += p.f; return p.d; }\n"
+     "struct R back(void) { register struct R q; q = gs; q.a += 5; return q; }\n"
+     "int main(void) {\n"
+     "    register struct R q, t;\n"
+     "    register union U u;\n"
+     "    int k = 0;\n"
+     "    q.a = 1; q.b32 = 0xFFFFFFF0u; q.c = -3; q.uc = 250; q.s = -300; q.f = 1.5f; q.d = 2.25; q.bf = 31; q.in.x = 7; q.in.y = -2;\n"
+     "    gs = q;\n"
+     "    r[0] = q.a ? q.s : q.c;\n"
+     "    while (q.a < 4) q.a += q.bf - 29;\n"
+     "    r[1] = q.a;\n"
+     "    do { k += q.in.y; } while (k > -5 && q.c);\n"
+     "    r[2] = k;\n"
+     "    r[3] = tab[q.in.x & 7] + tab[q.bf & 7];\n"
+     "    t = q; t.a = 9;\n"
+     "    r[4] = take(t) + take(q);\n"
+     "    r[5] = pr(q, 3);\n"
+     "    r[6] = (int)(fd(q) * 4);\n"
+     "    r[7] = q.b32 >> 28;\n"
+     "    r[8] = (q.in.x = q.uc) + (q.a = q.in.y);\n"
+     "    u.i = 0x3f800000; r[9] = (int)(u.f * 8);\n"
+     "    r[10] = mk(4).in.x + back().a;\n"
+     "    switch (q.in.y) { case -2: r[11] = 1; break; default: r[11] = 2; }\n"
+     "    for (q.a = 0; q.a < 3; q.a++) r[12] += q.a;\n"
+     "    r[13] = -q.uc + +q.bf - ~q.c;\n"
+     "    r[14] = q.f > q.d ? 1 : 2;\n"
+     "    r[15] = q.in.x;\n"
+     "    return 0;\n"
+     "}\n",
+     {-300, 5, -6, 16, 154, -294, 15, 15, 248, 8, 11, 1, 3, -221, 2, 250}, true},
     fielddivisions(),
     {"CountedLoopsPastTheBranchReach", longloops(1100), {64281824, 0, 0, 2029830008}},
     // expressions whose evaluation orders have to be searched at every level

@@ -41,6 +41,8 @@
 #                     a bit-field of every width, in every context (FOCUS)
 #   grammar.N.zeromember  only statements that read the member at offset 0
 #                     of a structure value (ZEROROW)
+#   grammar.N.regmember  only statements with a member or a bit-field of a
+#                     register structure
 #   grammar.N.values  only statements with the shape of a known fault that
 #                     gives wrong values (VALUEFAULTS), one in each
 #   grammar.sample    the CI share: a program of every shape but the open
@@ -429,17 +431,6 @@ def addressable(n):
     if n.prod == 'member':
         return addressable(n.kids[0])
     return True
-
-
-def regstruct(n):
-    """Whether structure value n may be a register structure (the
-    dialect refuses a member of one, also of one chosen by ?: or assigned;
-    a copy passed to a call is another object)."""
-    if n.prod == 'name':
-        return n.arg.storage == 'reg' and n.t in STRUCTS
-    if n.prod == 'call':
-        return False
-    return any(regstruct(k) for k in n.kids)
 
 
 def isnull(n):
@@ -1264,8 +1255,6 @@ class Gen(Program):
             return Node('member', [holder], arg='c', place='member')
         s = 'N' if t == 'b7' else 'R'
         f = 'c' if t == 'b7' else t
-        if place == 'reglocal':
-            return None
         if place in ('ptr', 'callptr'):
             p = (Node('name', arg=self.objs['gp_' + s], place='global') if place == 'ptr' else
                  Node('call', arg=self.fns['pt_' + s]))
@@ -1409,8 +1398,8 @@ class Gen(Program):
     def b_member(self, p, want, depth, x, slot):
         R = self.R
         if x is not None:
-            if x.t not in STRUCTS or regstruct(x):
-                return None     # a member of a register structure is refused
+            if x.t not in STRUCTS:
+                return None
             fields = [name for name, ft in FIELDS[x.t] if sat(ft, want)]
             return Node('member', [x], arg=self.field(fields, x.t)) if fields else None
         s = R.choice(STRUCTS)
@@ -1418,7 +1407,7 @@ class Gen(Program):
         if not fields:
             return None
         holder = self.structvalue(s, depth - 1) if R.random() < 0.6 else self.leaf(s, R.choice(LEAFPLACES))
-        if holder is None or regstruct(holder):
+        if holder is None:
             return None
         return Node('member', [holder], arg=self.field(fields, s))
 
@@ -1430,11 +1419,11 @@ class Gen(Program):
         if p in ('call', 'cond', 'comma', 'assign'):
             holder = self.build(p, s, max(depth, 1))
         else:
-            place = {'primary': R.choice([x for x in NAMEPLACES if x != 'reglocal']), 'index': R.choice(ELEMPLACES),
+            place = {'primary': R.choice(NAMEPLACES), 'index': R.choice(ELEMPLACES),
                      'member': 'member', 'arrow': R.choice(['ptr', 'callptr']),
                      'deref': R.choice(['ptr', 'callptr'])}[p]
             holder = self.leaf(s, place, depth)
-        if holder is None or regstruct(holder):
+        if holder is None:
             return None
         return Node('member', [holder], arg=FIELDS[s][0][0])
 
@@ -1765,8 +1754,6 @@ WHY = {
               'object through a pointer',
     'intctx': 'a switch value and an index are integers, never an address',
     'fieldstatic': "a bit-field is no constant and has no address or size: never in a static's initializer",
-    'regmember': 'the dialect refuses a member of a register structure: no member and no bit-field of a '
-                 'register local',
     'noconst': 'C has no constant of a bit-field or a structure type',
 }
 # (production, type) pairs that C has no operand for
@@ -1814,8 +1801,6 @@ def excluded(a, va, b, vb):
         return {'static': 'static', 'target': 'target'}.get(c, 'intctx')
     if c == 'static' and t == 'bf':
         return 'fieldstatic'
-    if (t == 'bf' or p == 'member') and pl == 'reglocal':
-        return 'regmember'
     if t in ('bf', 'struct') and pl == 'const':
         return 'noconst'
     return None
@@ -2147,6 +2132,8 @@ def shapes(s):
         found.add('scharfloat')
     if zeromembers(s.root):
         found.add('zeromember')
+    if any(x.prod == 'member' and x.kids[0].prod == 'name' and x.kids[0].arg.storage == 'reg' for x in s.root.nodes()):
+        found.add('regmember')
     return found
 
 
@@ -2158,6 +2145,7 @@ OPEN = set()
 FOCUS = {
     'fieldfloat': 'a floating value assigned to a bit-field of every width, with = and op=, in every context',
     'zeromember': 'the member at offset 0 of a structure value, of every production that gives one',
+    'regmember': 'a member or a bit-field of a register structure, read and written in every context',
 }
 # the contexts of an assignment's value (the last: a return)
 FIELDFLOATCTX = [c for c in CONTEXTS if c not in ('static', 'target', 'ret')] + ['ret']
@@ -2257,6 +2245,9 @@ class Grammar(Gen):
             return (R.choice(PRODUCTIONS), ctx, R.choice(TYPEAXIS), 'bext')
         if k == 'zeromember':
             return ('member', ctx, R.choice(['i', 'c']), 'value')
+        if k == 'regmember':
+            return (R.choice(['member', 'member', 'assign', 'aadd', 'amul', 'add', 'postinc', 'cond', 'lt']), ctx,
+                    R.choice(['bf', 'struct']), 'reglocal')
         if k == 'fieldfloat':
             return (R.choice(['assign', 'assign', 'aadd', 'asub', 'amul', 'adiv']),
                     'ret' if last else R.choice(FIELDFLOATCTX[:-1]), 'bf',
@@ -2613,7 +2604,8 @@ VARIANTS = ['all', 'clean', 'values'] + list(KNOWN) + list(FOCUS)
 # functions, and the least and most statements of each before its return
 # (a small program of block externs: more of them make cpppc loop for ever)
 SIZES = {'program': (40, 3, 7), 'sample': (60, 5, 9), 'known': (6, 1, 3), 'retnarrow': (24, 0, 0),
-         'blockextern': (3, 1, 2), 'values': (24, 1, 2), 'fieldfloat': (24, 2, 4), 'zeromember': (24, 2, 4)}
+         'blockextern': (3, 1, 2), 'values': (24, 1, 2), 'fieldfloat': (24, 2, 4), 'zeromember': (24, 2, 4),
+         'regmember': (24, 2, 4)}
 
 
 def parse(name):

@@ -231,6 +231,20 @@ TEST(Placements, AddressesAndAliases) {
     EXPECT_EQ(w, want) << "placements are written at once and get no definition record";
 }
 
+// A placement is a conditional expression: an '=' after it starts an
+// initializer, which a placed object cannot have (it has no storage of its
+// own); a conditional is read whole.
+TEST(Placements, AnInitializerAfterThePlacement) {
+    Scratch s;
+    RunResult r = parsedump(s, "int f(void) { int x @ 0x100 = 1; return x; }\n");
+    EXPECT_EQ(r.err, "#error cpppc t.c:1(28) invalid local initialization\n");
+    r = parsedump(s, "int x @ 0x100 = 1;\nint y @ 1 ? 0x200 : 0x300;\nint z;\n");
+    EXPECT_EQ(r.err, "#error cpppc t.c:1(8+5) missing ;\n");
+    std::string y = entry(r.out, "symbols", "y");
+    EXPECT_NE(y.find(" value 512 "), std::string::npos) << y;
+    EXPECT_NE(entry(r.out, "symbols", "z"), "") << "the declarations after it are read";
+}
+
 // The end of the unit: tentative definitions newest first with the odd byte
 // filled, statics only when used (or with -ku), definitions and references.
 TEST(EndUnit, OddBytesAreFilled) {
@@ -268,6 +282,14 @@ TEST(EndUnit, Messages) {
     EXPECT_EQ(r.err,
               "#error cpppc t.c:1(10) invalid constant expression\n#error cpppc t.c:1 array size unknown n\n"
               "#error cpppc t.c:1(6) m undefined\n");
+    // names used and never declared: a block's at its end, the heaviest
+    // first (a loop's use weighs more), of equal weight the newest first;
+    // the file's at the unit's end, newest first
+    r = parsedump(s, "int *p1 = &u1;\nint *p2 = &u2;\nint f(int k) { if (k) return a3; while (k--) b3++; return c3; }\n");
+    EXPECT_EQ(r.err,
+              "#error cpppc t.c:3(45+2) b3 undefined\n#error cpppc t.c:3(58+2) c3 undefined\n"
+              "#error cpppc t.c:3(29+2) a3 undefined\n#error cpppc t.c:2(11+2) u2 undefined\n"
+              "#error cpppc t.c:1(11+2) u1 undefined\n");
     // an address taken before any declaration names an external object: a
     // static defined later is not it (declared static first, it is)
     r = parsedump(s, "int *p = &g;\nstatic int g = 1;\n");
@@ -333,6 +355,13 @@ INSTANTIATE_TEST_SUITE_P(
         // would be external (gcc refuses it too)
         BadCase{"static int g;\nint f(void) { int g = 1; { extern int g; return g; } }",
                 "#error cpppc t.c:2(38) redeclared external g\n"},
+        // a function the same: one message, the call not refused again (gcc
+        // takes the file's function unoptimized and an external one
+        // optimized: C leaves it undefined)
+        BadCase{"static int h(void) { return 7; }\nint f(void) { int h = 1; { extern int h(void); return h(); } }",
+                "#error cpppc t.c:2(44) redeclared external h\n"},
+        BadCase{"static int h(void);\nint f(int h) { { extern int h(void); return h(); } }\nstatic int h(void) { return 7; }",
+                "#error cpppc t.c:2(34) redeclared external h\n"},
         BadCase{"extern static int x;", "#error cpppc t.c:1(7+6) invalid storage class\n"},
         BadCase{"auto int x;", "#error cpppc t.c:1(0+4) illegal storage class\n"},
         BadCase{"const const int x;", "#error cpppc t.c:1(6+5) repeated type qualifier\n"},

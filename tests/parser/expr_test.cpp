@@ -182,6 +182,13 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"sizeof of a bit-field", "sizeof bs.bf", {"4:uint"}, {}, at("10+2", "invalid sizeof(type)")},
         ExprCase{"constants by value and sign", "-32768; 32768; 2147483648; -2147483648; 'a'; \"abc\"",
                  {"-32768:int", "32768:long", "2147483648:ulong", "-2147483648:long", "97:int", "\"abc\":arr[4](char)"}},
+        // 2^31 right after a minus is the long -2^31 in every spelling, and
+        // stays so under a second minus; in parentheses, or with a 'u', it is
+        // unsigned, as every other value with bit 31 set
+        ExprCase{"2^31 under a minus", "-0x80000000; -020000000000; - -2147483648; -(0x80000000); -0x80000000u; "
+                 "-0xFFFFFFFF; 0x80000001; (double)-0x80000000; (double)-(0x80000000)",
+                 {"-2147483648:long", "-2147483648:long", "-2147483648:long", "2147483648:ulong", "2147483648:uint",
+                  "1:uint", "2147483649:uint", "-2147483648:double", "2147483648:double"}},
         ExprCase{"calls", "two(1, 2); var(1); var(1, 2, 3)",
                  {"(call int &two:ptr(fn(int)) 1:int 2:int)", "(call int &var:ptr(fn(int)) 1:int)",
                   "(call int &var:ptr(fn(int)) 1:int 2:int 3:int)"}},
@@ -202,6 +209,11 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"addresses", "register int r; &r; &bs.bf; &*p; *&x",
                  {"(addr ptr(int) r:int)", "(addr ptr(int) bs:bits(int,0,4))", "p:ptr(int)", "x:int"}, {},
                  at("17", "invalid address operand") + at("24+2", "invalid address type")},
+        // a member of a register structure is read and written through the
+        // structure's address; the program may not take it
+        ExprCase{"members of a register structure", "register struct C rs; rs.m = 1; rs.lo; &rs.m; &rs",
+                 {"(= int rs+4:int 1:int)", "rs:bits(char,0,3)", "(addr ptr(int) rs+4:int)", "(addr ptr(struct C) rs:struct C)"}, {},
+                 at("43", "invalid address operand") + at("47+2", "invalid address operand")},
         ExprCase{"members", "bs.w5; cs.m; cst.i; (&cs)->m",
                  {"bs:bits(int,4,5)", "cs+4:int", "(ind int &cst+4:ptr(int))", "cs+4:int"}},
         ExprCase{"member errors", "x.m; bs.nothing; cs.", {"0:int", "bs:int", "0:int"}, {},
