@@ -25,7 +25,7 @@ MODES = {'plain': [], 'optimized': ['-O'], 'no_cse': ['-g-nc'], 'debug': ['+debu
          'debug_optimized': ['+debug', '-O']}
 
 
-FOURBUILDS = ('conv.', 'calls.', 'float.', 'bitfield.', 'place.', 'fold.', 'chains.', 'rewrite.', 'grammar.')
+FOURBUILDS = ('conv.', 'calls.', 'float.', 'bitfield.', 'place.', 'fold.', 'chains.', 'rewrite.', 'grammar.', 'ctx.')
 
 
 def defaultmodes(op):
