@@ -59,11 +59,11 @@ PLACES = ['regparam', 'stackparam', 'local', 'reglocal', 'slocal', 'global', 'fs
           'elemcall', 'member', 'ptr', 'callptr']
 # (and for a target, an element whose index holds a form: elemform)
 BFPLACES = ['member', 'ptr', 'callptr', 'elemcall', 'local']
-CONTEXTS = ['stmt', 'auto', 'static', 'if', 'while', 'do', 'for', 'cond', 'land', 'lor', 'not', 'arith',
+CONTEXTS = ['stmt', 'auto', 'static', 'if', 'while', 'do', 'for', 'forinit', 'forstep', 'cond', 'land', 'lor', 'not', 'arith',
             'shift', 'bitwise', 'relational', 'equality', 'arg', 'ret', 'index', 'addr', 'switch', 'asgsrc',
             'chain']
 FORMS = ['assign', 'compound', 'preinc', 'predec', 'postinc', 'postdec', 'cond', 'comma', 'cast', 'call',
-         'retmember', 'smember', 'chain']
+         'retmember', 'smember', 'fpcall', 'chain']
 STRUCTFORMS = ['sassign', 'scall', 'schain']
 NARR = 4
 NPARAMS = 12
@@ -344,6 +344,12 @@ class Program:
                 st['reads'].add(('gs2', t))
                 return Expr('(*pq()).m_%s' % t, t, place='value')
             return Expr('sid(gs3).m_%s' % t, t, place='value')
+        if kind == 'fpcall':
+            # a call through a pointer: from a table by a called index, or
+            # one a call returns
+            src = self.operand(fn, t, st, depth)
+            f = R.choice(['tab_%s[ix(1)]' % t, 'getf_%s()' % t, '(*tab_%s[0])' % t])
+            return Expr('%s(%s)' % (f, src.text), t, after=src.after, place=src.place)
         if kind == 'retmember':
             a = self.operand(fn, 'i', st, depth)
             return Expr('mk(%s).m_%s' % (a.text, t), t, after=a.after, place='value')
@@ -436,6 +442,10 @@ class Program:
             lines = ['n_ = 0; do { if (++n_ > 2) break; } while (%s); put(n_);' % e.text]
         elif ctx == 'for':
             lines = ['for (n_ = 0; %s; ) { if (++n_ > 2) break; } put(n_);' % e.text]
+        elif ctx == 'forinit':
+            lines = ['for (%s, n_ = 0; n_ < 2; n_++) put(n_);' % e.text]
+        elif ctx == 'forstep':
+            lines = ['for (n_ = 0; n_ < 2; %s, n_++) put(n_);' % e.text]
         elif ctx == 'cond':
             other = value(R, ty if not isbf(ty) else 'i')
             lines = [R.choice([putof('i', '(%s) ? 11 : 22' % e.text),
@@ -604,6 +614,8 @@ class Program:
             ['(unsigned)v.%s * %du' % (fieldname(b), 2 * j + 41) for j, b in enumerate(BFS)]))
         for t in SCALAR:
             out.append('static %s rt_%s(%s x) { return x; }' % (CNAME[t], t, CNAME[t]))
+            out.append('static %s (*tab_%s[2])(%s) = { rt_%s, rt_%s };' % (CNAME[t], t, CNAME[t], t, t))
+            out.append('static %s (*getf_%s(void))(%s) { return rt_%s; }' % (CNAME[t], t, CNAME[t], t))
         # reset(): every object as at the start
         body = []
         for t in SCALAR:
