@@ -163,7 +163,7 @@ class Program:
         self.name = name
         self.R = random.Random('ctx/%s' % number)
         self.nfuncs = nfuncs
-        self.cells = set()
+        self.nstmts = [1] if number == 'sample' else [1, 2, 3]
 
     # ---- places
     def leaf(self, fn, t, place, target=False):
@@ -357,13 +357,12 @@ class Program:
         e = self.form(fn, self.anytype(), st, depth, 'assign')
         if not e:
             return None
-        for _ in range(R.choice([1, 2])):
-            tt = t if _ == 0 else self.anytype()
+        n = R.choice([1, 2])
+        for j in range(n):
+            tt = t if j == n - 1 else self.anytype()     # the outermost target has type t
             tgt, key = self.obj(fn, tt, st, True)
             if not tgt:
-                if _ == 0:
-                    return None     # the value would not have type t
-                break
+                return None
             e = Expr('(%s = %s)' % (tgt.text, e.text), promote(tt) if isbf(tt) else tt,
                      after=[(tgt.rec, tt)] + tgt.after + e.after, place=tgt.place)
         return e
@@ -391,11 +390,14 @@ class Program:
         return Expr(text, 'S', after=[(t, 'S') for t, _ in used], place='value')
 
     # ---- contexts
-    def statement(self, fn):
-        """One statement: a form in a context. Returns (lines, return type,
-        return expression, cell)."""
+    def statement(self, fn, last):
+        """One statement: a form in a context (the return value only in
+        the last). Returns (lines, (return type, expression) or None,
+        cell)."""
         R = self.R
         ctx = R.choice(CONTEXTS)
+        if ctx == 'ret' and not last:
+            ctx = 'stmt'
         st = {'reads': set(), 'writes': set(), 'keys': set()}
         depth = R.choice([0, 1, 1, 2, 2, 3])
         structs = ctx in ('stmt', 'arg', 'ret', 'asgsrc', 'auto') and R.random() < 0.15
@@ -412,7 +414,7 @@ class Program:
                 x = '%s ? %s : %s' % (value(R, 'i'), R.choice(SMALL[t]) if tofloat else value(R, t),
                                       R.choice(SMALL[t]) if tofloat else value(R, t))
                 form = 'cond'
-            lines = ['static %s v = %s;' % (CNAME[u2], x), putof(u2, 'v')]
+            lines = ['{ static %s v = %s; %s }' % (CNAME[u2], x, putof(u2, 'v'))]
             return lines, None, (ctx, form, taxis(t), 'const')
         if structs:
             e = self.structform(fn, st)
@@ -557,30 +559,39 @@ class Program:
         self.funcs = []
         for k in range(self.nfuncs):
             fn = Fn(k)
-            # the first form's kind names the statement's cell
-            self.formkind = R.choice(FORMS)
-            self.argpos = None
-            kind = self.formkind
-            orig = Program.form
+            # one to three statements: the later ones see what the earlier
+            # ones left in the function's locals
+            nstmts = R.choice(self.nstmts)
+            lines, ret, cells = [], None, []
+            for j in range(nstmts):
+                # the first form's kind names the statement's cell
+                self.formkind = R.choice(FORMS)
+                self.argpos = None
+                kind = self.formkind
+                orig = Program.form
 
-            def first(fn_, t, st, depth, kind_=None, _self=self, _state={'done': False}):
-                if not _state['done'] and kind_ is None:
-                    _state['done'] = True
-                    kind_ = kind
-                return orig(_self, fn_, t, st, depth, kind_)
-            self.form = first
-            got = self.statement(fn)
-            del self.form
-            if not got:
+                def first(fn_, t, st, depth, kind_=None, _self=self, _state={'done': False}, _kind=kind):
+                    if not _state['done'] and kind_ is None:
+                        _state['done'] = True
+                        kind_ = _kind
+                    return orig(_self, fn_, t, st, depth, kind_)
+                self.form = first
+                got = self.statement(fn, j == nstmts - 1)
+                del self.form
+                if not got:
+                    continue
+                more, ret, cell = got
+                lines += more
+                if cell[0] == 'arg':
+                    cell = ('arg%d' % self.argpos,) + cell[1:]
+                cells.append(cell)
+            if not cells:
                 continue
-            lines, ret, cell = got
             # every parameter's type and argument, drawn here: the host's
             # text and the kept functions' text are the same functions
             fn.params = [t or R.choice(['i', 'd', 'LL', 'f', 'c']) for t in fn.params]
             fn.args = [value(R, t) for t in fn.params]
-            if cell[0] == 'arg':
-                cell = ('arg%d' % self.argpos,) + cell[1:]
-            self.funcs.append((fn, lines, ret, cell))
+            self.funcs.append((fn, lines, ret, cells))
         return self
 
     # ---- text
@@ -645,7 +656,7 @@ class Program:
             if host:
                 call = '    if (from <= %d) { nres = 0; printf("S %d\\n"); %s dump(%d); }' % (fn.k, fn.k, call, fn.k)
             runners.append('    ' + call)
-            cases.append((fn.k, '%s %s' % (name, ' '.join(cell))))
+            cases.append((fn.k, '%s %s' % (name, '; '.join(' '.join(c) for c in cell))))
         return out, runners, cases
 
     def hostfilter(self, d):
@@ -712,7 +723,7 @@ class Program:
             if os.path.exists(os.path.join(d, f)):
                 os.remove(os.path.join(d, f))
         with open(os.path.join(d, 'cells.txt'), 'w') as f:
-            f.write(''.join(' '.join(self.funcs[j][3]) + '\n' for j in keep))
+            f.write(''.join(' '.join(c) + '\n' for j in keep for c in self.funcs[j][3]))
         return self
 
 
