@@ -65,6 +65,15 @@ CONTEXTS = ['stmt', 'auto', 'static', 'if', 'while', 'do', 'for', 'forinit', 'fo
 FORMS = ['assign', 'compound', 'preinc', 'predec', 'postinc', 'postdec', 'cond', 'comma', 'cast', 'call',
          'retmember', 'smember', 'fpcall', 'chain']
 STRUCTFORMS = ['sassign', 'scall', 'schain']
+# the statements that test a value, by context
+CONTROL = {
+    'if': 'if (%s) put(1); else put(2);',
+    'while': 'n_ = 0; while (%s) { if (++n_ > 2) break; } put(n_);',
+    'do': 'n_ = 0; do { if (++n_ > 2) break; } while (%s); put(n_);',
+    'for': 'for (n_ = 0; %s; ) { if (++n_ > 2) break; } put(n_);',
+    'forinit': 'for (%s, n_ = 0; n_ < 2; n_++) put(n_);',
+    'forstep': 'for (n_ = 0; n_ < 2; %s, n_++) put(n_);',
+}
 NARR = 4
 NPARAMS = 12
 REGPARAMS = 3          # parameters 0-2 are in registers, 9-11 on the stack
@@ -127,13 +136,8 @@ def value(R, t):
 
 
 def putof(t, x):
-    if t == 'f':
-        return 'putf(%s);' % x
-    if t == 'd':
-        return 'putd(%s);' % x
-    if t == 'S':
-        return 'put(hash_S(%s));' % x
-    return 'put((unsigned)(%s));' % x
+    import gen
+    return 'put(hash_S(%s));' % x if t == 'S' else gen.putexpr(t, x)
 
 
 class Expr:
@@ -436,18 +440,8 @@ class Program:
         elif ctx == 'auto':
             u = 'S' if structs else R.choice(SCALAR)
             lines = ['{ %s v = %s; %s }' % (CNAME[u], e.text, putof(u, 'v'))]
-        elif ctx == 'if':
-            lines = ['if (%s) put(1); else put(2);' % e.text]
-        elif ctx == 'while':
-            lines = ['n_ = 0; while (%s) { if (++n_ > 2) break; } put(n_);' % e.text]
-        elif ctx == 'do':
-            lines = ['n_ = 0; do { if (++n_ > 2) break; } while (%s); put(n_);' % e.text]
-        elif ctx == 'for':
-            lines = ['for (n_ = 0; %s; ) { if (++n_ > 2) break; } put(n_);' % e.text]
-        elif ctx == 'forinit':
-            lines = ['for (%s, n_ = 0; n_ < 2; n_++) put(n_);' % e.text]
-        elif ctx == 'forstep':
-            lines = ['for (n_ = 0; n_ < 2; %s, n_++) put(n_);' % e.text]
+        elif ctx in CONTROL:
+            lines = [CONTROL[ctx] % e.text]
         elif ctx == 'cond':
             other = value(R, ty if not isbf(ty) else 'i')
             lines = [R.choice([putof('i', '(%s) ? 11 : 22' % e.text),
