@@ -739,7 +739,7 @@ def program(name):
 def coverage(first, last):
     """The cells the kept functions of programs first..last hold."""
     cells = set()
-    nfuncs = 0
+    nfuncs = 0      # statements kept
     for k in range(first, last + 1):
         d = tempfile.mkdtemp(prefix='ctx.cover.')
         try:
@@ -773,7 +773,7 @@ def main():
                 len({(c[2], c[3]) for c in ctx[name]})))
         print('argument positions: %s' % ' '.join(sorted({c[0] for c in cells if c[0].startswith('arg')},
                                                          key=lambda x: int(x[3:]))))
-        print('functions kept %d; cells (context, type) %d; (context, form) %d; (context, type, place) %d; '
+        print('statements kept %d; cells (context, type) %d; (context, form) %d; (context, type, place) %d; '
               'types %d' % (nfuncs, len(ct), len(cf), len(ctp), len(types)))
         return 0
     print('usage: contexts.py coverage A-B', file=sys.stderr)
