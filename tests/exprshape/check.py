@@ -25,7 +25,7 @@ MODES = {'plain': [], 'optimized': ['-O'], 'no_cse': ['-g-nc'], 'debug': ['+debu
          'debug_optimized': ['+debug', '-O']}
 
 
-FOURBUILDS = ('conv.', 'calls.', 'float.', 'bitfield.', 'place.', 'fold.', 'chains.', 'rewrite.', 'grammar.')
+FOURBUILDS = ('conv.', 'calls.', 'float.', 'bitfield.', 'place.', 'fold.', 'chains.', 'rewrite.', 'grammar.', 'ctx.')
 
 
 def defaultmodes(op):
@@ -192,7 +192,8 @@ def main():
     if unknown:
         print('check.py: no mode %s' % ', '.join(unknown), file=sys.stderr)
         return 2
-    for tool in ('powerpc-linux-gnu-gcc', 'qemu-ppc'):
+    # (a context program is made with the host's compiler: contexts.py)
+    for tool in ('powerpc-linux-gnu-gcc', 'qemu-ppc') + (('gcc',) if op.startswith('ctx.') else ()):
         if not shutil.which(tool):
             print('skipped: %s is not installed' % tool)
             return 77

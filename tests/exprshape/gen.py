@@ -1194,6 +1194,13 @@ def main():
             return 2
         grammar.program(sys.argv[1]).write(sys.argv[2])
         return 0
+    if sys.argv[1].startswith('ctx.'):
+        import contexts
+        if contexts.parse(sys.argv[1]) is None:
+            print('gen.py: no context program %s (ctx.N, ctx.sample)' % sys.argv[1], file=sys.stderr)
+            return 2
+        contexts.program(sys.argv[1]).write(sys.argv[2])
+        return 0
     if sys.argv[1] == 'loops':
         generateloops().write(sys.argv[2])
         return 0

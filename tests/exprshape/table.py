@@ -14,6 +14,7 @@
 #   calls:A-B    the call-shape programs of numbers A to B (calls.direct:A-B:
 #                without calls whose function operand is a call; /N after
 #                B: N numbers to a program);
+#   ctx:A-B      the context programs of numbers A to B (contexts.py);
 #   grammar:A-B[.V...]  the grammar programs of numbers A to B (grammar.py),
 #                in each variant V named (clean, k1 ... k5; none: all);
 # --shapes adds every shape program in the same four builds. Prints each
@@ -53,6 +54,11 @@ def names(args):
             for variant in (m.group(3).split('.')[1:] or ['']):
                 tables += ['grammar.%d%s' % (k, '.' + variant if variant else '')
                            for k in range(int(m.group(1)), int(m.group(2)) + 1)]
+        elif re.match(r'ctx:(\d+)-(\d+)$', a):
+            # ctx:FIRST-LAST: the context programs of those numbers
+            # (contexts.py)
+            m = re.match(r'ctx:(\d+)-(\d+)$', a)
+            tables += ['ctx.%d' % k for k in range(int(m.group(1)), int(m.group(2)) + 1)]
         elif a == 'float':
             tables += ['float.' + t for t in subprocess.run(gen + ['--list-float'], stdout=subprocess.PIPE,
                                                             check=True).stdout.decode().split() if t != 'sample']
@@ -67,7 +73,7 @@ def names(args):
             import rewrites
             tables += ['rewrite.' + t for t in rewrites.tables() if t != 'sample']
         elif a != '--shapes':
-            tables.append(a if a in shapes or re.match(r'(float|bitfield|calls|place|fold|rewrite|grammar)\.', a)
+            tables.append(a if a in shapes or re.match(r'(float|bitfield|calls|place|fold|rewrite|grammar|ctx)\.', a)
                           else 'conv.' + a)
     if not tables:
         tables = ['conv.' + t for t in conv if t != 'sample']
