@@ -99,7 +99,7 @@ done
 # A floating value converted to an integer type that cannot hold it is
 # undefined in C, and csmith writes such conversions (an int32_t assigned
 # a float sum of 1.5e17): the reference saturates to INT32_MAX where our
-# helpers give 0xFFFFFFFF. A seed whose builds all ran but computed another
+# helpers give 0xFFFFFFFF. A program whose builds all ran but computed another
 # checksum is built once more by the reference with its conversion check,
 # which traps on such a conversion; one that traps is skipped.
 if [ $bad = 1 ] && [ "${CSMITH_FLOAT:-0}" = 1 ] && ! echo "$line" | grep -qE '=(build|run|timeout)'; then

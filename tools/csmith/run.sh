@@ -15,7 +15,7 @@ case $# in
   0 | 1) ;;
   2) case $2 in *,*) ;; *) set -- ;; esac ;;
 esac
-[ $# -ge 2 ] || { echo "usage: run.sh BUILD_BIN FIRST COUNT [JOBS] [KEEP_DIR] (FIRST: a seed, or seeds a,b,c without COUNT)" >&2; exit 2; }
+[ $# -ge 2 ] || { echo "usage: run.sh BUILD_BIN FIRST COUNT [JOBS] [KEEP_DIR] (FIRST: a program number, or numbers a,b,c without COUNT)" >&2; exit 2; }
 B=$1; first=$2; count=$3; jobs=${4:-4}; keep=${5:-csmith-failures}
 for tool in csmith powerpc-linux-gnu-gcc qemu-ppc python3; do
   command -v $tool >/dev/null || { echo "run.sh: $tool is not installed" >&2; exit 77; }
