@@ -346,10 +346,14 @@ RegSet genbind(Gen& G, GenNode* n, uint32_t w, RegSet s, uint8_t t) {
     // An operator whose left operand is a reference and which holds every
     // other reference (the binding stands right above it) is the last to
     // read the value: it may compute in the value's register, which then
-    // holds its result.
+    // holds its result. Not where the operator takes the left operand in
+    // another type: the conversion (float to double, char to int) is made
+    // when the left operand is evaluated, which may come before the right
+    // operand's references read the value.
     GenNode* top = n->right;
     bool last = !borrowed && top->left && top->left->op == G_CSEREF && top->left->left == L &&
-                computesinplace(top->op);
+                computesinplace(top->op) &&
+                unsignedtype(top->left->typecode()) == unsignedtype(top->typecode());
     const GenNode* lastref = x.lastref;
     if (last) x.lastref = top->left;
     s = genexpr(G, top, w, s, t);

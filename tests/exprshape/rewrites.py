@@ -337,6 +337,17 @@ ROWS = [
         'signed ones), the result extended to the node\'s type',
         'integers', ['A & 0x80', 'A | 0x80', 'A ^ 0x80', 'A ^ 0xFF80', 'A | 0x8000', 'A & 0x7FFF', 'A ^ -1',
                      'A & 0xFFFFFF80'], {'A': INT + ['b9']}),
+    row('gcse', 'generator/cse.cpp:genbind',
+        'a subexpression written twice in one statement is computed once, into a register that holds it until '
+        'its last reader; an operator whose left operand is that last reader computes in its register',
+        'every value; the operator converts its left operand first where the types differ (float to double, '
+        'char to int): the register is the value\'s until every other reader has read it',
+        ['(float)A - (float)A / B', '(float)A + ((float)A + B)', '(int)A - (int)A / B', '(char)A + (char)A * B',
+         '(short)A * ((short)A - B)', '(A + 1) - (A + 1) / B', '(double)A - (double)A * B',
+         '(unsigned char)A - ((unsigned char)A + B)'], {'A': ARITH, 'B': ARITH},
+        [('global', 'sc'), ('param', 'us'), ('reg', 'sc'), ('param', 'value'), ('global', 'value'),
+         ('reg', 'test'), ('known', 'value')], parts=4,
+        sample={'A': 'd', 'B': 'd'}),
     # ---- optimizer/: the -O builds' rewrites of instructions
     row('oadd', 'optimizer/arith.cpp:addchain, adddisp, addlater',
         'additions of constants in one register combined, folded into an address or a displacement',
