@@ -33,9 +33,9 @@ struct GoTillAnswer {
 // error box text.
 // What the go-till dialogs say of answers they cannot take.
 namespace gotillerror {
-inline constexpr const char* kNothing = "Missing Specification";
-inline constexpr const char* kAddressAndPlace = "Conflicting Specification";
-inline constexpr const char* kBadAddress = "Wrong Address Specification";
+inline constexpr const char* kNothing = "Missing Address or Place";
+inline constexpr const char* kAddressAndPlace = "Conflicting Address and Place";
+inline constexpr const char* kBadAddress = "Wrong Address";
 }  // namespace gotillerror
 
 std::string gotillcheck(int id, const GoTillAnswer& answer);

@@ -36,12 +36,12 @@ struct CodeEventFields {
 };
 // What the code event dialog says of fields it cannot take.
 namespace codeeventerror {
-inline constexpr const char* kNothing = "Missing Specification";
-inline constexpr const char* kAddressAndPlace = "Illegal Address AND File/Func Specification";
-inline constexpr const char* kAddressAndLines = "Illegal Address AND Start/End Specification";
-inline constexpr const char* kEndWithoutStart = "Missing START specification";
-inline constexpr const char* kStartWithoutPlace = "Missing File/Func Specification";
-inline constexpr const char* kBadAddress = "Incorrect Address Specification";
+inline constexpr const char* kNothing = "Missing Address or Place";
+inline constexpr const char* kAddressAndPlace = "Illegal Address AND File/Func";
+inline constexpr const char* kAddressAndLines = "Illegal Address AND Start/End";
+inline constexpr const char* kEndWithoutStart = "Missing START line";
+inline constexpr const char* kStartWithoutPlace = "Missing File/Func";
+inline constexpr const char* kBadAddress = "Incorrect Address";
 }  // namespace codeeventerror
 
 // The command the dialog runs, or an error text for its "Error" box (the
