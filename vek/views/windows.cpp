@@ -1162,9 +1162,9 @@ void ViewSet::syncmonitors() {
         monsignature_ = signature;
         // (a monitor as it was keeps its item: the formats chosen on its
         // members stay)
-        std::vector<MonitorTree::Spec> specs;
-        for (const MonitorRecord& m : d_.monitors) specs.push_back({m.number, m.text, m.format, m.size, m.address});
-        montree.sync(specs);
+        std::vector<MonitorTree::Entry> entries;
+        for (const MonitorRecord& m : d_.monitors) entries.push_back({m.number, m.text, m.format, m.size, m.address});
+        montree.sync(entries);
     } else {
         montree.refreshall();
     }

@@ -89,10 +89,10 @@ MonItem* MonitorTree::insert(int32_t number, const std::string& expr, char forma
     return items.back().get();
 }
 
-void MonitorTree::sync(const std::vector<Spec>& monitors) {
+void MonitorTree::sync(const std::vector<Entry>& monitors) {
     std::vector<std::unique_ptr<MonItem>> old = std::move(items);
     items.clear();
-    for (const Spec& s : monitors) {
+    for (const Entry& s : monitors) {
         auto same = std::find_if(old.begin(), old.end(), [&s](const std::unique_ptr<MonItem>& m) {
             return m && m->number == s.number && m->expr == s.expr && m->format == s.format && m->size == s.size &&
                    m->address == s.address;

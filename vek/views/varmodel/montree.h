@@ -50,13 +50,13 @@ public:
     // that is as it was (number, text, format, place) stays as it is, with
     // its members' formats and what is expanded, and is recomputed; others
     // are made anew, and the items of monitors gone go.
-    struct Spec {
+    struct Entry {
         int32_t number = 0;
         std::string expr;
         char format = 0, size = 0;
         uint32_t address = 0;
     };
-    void sync(const std::vector<Spec>& monitors);
+    void sync(const std::vector<Entry>& monitors);
     void expand(MonItem* item);
     void collapse(MonItem* item);
     // Recomputes one item, or every monitor.
