@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeldCase{"journal", "x 1\n", "record j.in\ninput j.in\n",
                  "Error: j.in: cannot redirect: the file is the command journal\n"},
         HeldCase{"channel", "x 1\n", "fopen /c:1 j.in\ninput j.in\n",
-                 "Error: j.in: cannot redirect: the file is open as a channel\n"},
+                 "Error: j.in: cannot redirect: the file is open as channel 1\n"},
         HeldCase{"outputinside", "output j.in\nx 1\n", "input j.in\n",
                  "#error: Can't Open j.in for output redirection: the file is being read\n"},
         HeldCase{"recordinside", "record j.in\nx 1\n", "input j.in\n",

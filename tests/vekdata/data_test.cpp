@@ -332,9 +332,10 @@ TEST_F(Data, TwoWritersOfOneFileAreRefused) {
     EXPECT_EQ(run("record o.txt"), "#error: cannot create file o.txt: the file is open for output\n");
     EXPECT_EQ(run("remove o.txt"), "#error: Can't remove file: o.txt: the file is open for output\n");
     run("fopen /c:2 c.txt");
-    EXPECT_EQ(run("fopen /c:3 c.txt"), "#error: Can't Open:c.txt: the file is open as a channel\n");
-    EXPECT_EQ(run("output c.txt"), "#error: Can't Open c.txt for output redirection: the file is open as a channel\n");
-    EXPECT_EQ(run("remove ./c.txt"), "#error: Can't remove file: ./c.txt: the file is open as a channel\n");
+    EXPECT_EQ(run("fopen /c:3 c.txt"), "#error: Can't Open:c.txt: the file is open as channel 2\n");
+    EXPECT_EQ(run("fopen /ac:3 c.txt"), "#error: Can't Open:c.txt: the file is open as channel 2\n");
+    EXPECT_EQ(run("output c.txt"), "#error: Can't Open c.txt for output redirection: the file is open as channel 2\n");
+    EXPECT_EQ(run("remove ./c.txt"), "#error: Can't remove file: ./c.txt: the file is open as channel 2\n");
     run("output");
     EXPECT_TRUE(dir->exists("o.txt") && dir->exists("c.txt"));
     // appending goes to no file through a link (nor replaces the link)

@@ -23,6 +23,10 @@ TEST_F(Listing, SourceLinesOfARange) {
               "#error: print: nosuch is no source location (print file:first:last lists lines; x nosuch shows a "
               "variable)\n");
     EXPECT_EQ(run("print h():3"), "#error: h(): function not found\n");
+    // a bare line with no current function says which file form to use
+    d->frames.clear();
+    EXPECT_EQ(run("print 5"), "#error: incorrect argument: 5 (no current function: name the file, file:5)\n");
+    EXPECT_EQ(run("print fx.c:5"), "5  /* line 5 */\n");
 }
 
 TEST_F(Listing, CodeLinesUnderTheirSourceLine) {

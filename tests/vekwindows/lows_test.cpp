@@ -315,7 +315,7 @@ TEST_F(Desks, EveryWindowsSaveRefusesAFileAnotherWriterHolds) {
     const Writer writers[] = {
         {"output", "output " + file, "x 1", "output", "open for output"},
         {"record", "record " + file, "x 2", "record", "the command journal"},
-        {"channel", "fopen /c:3 " + file, "fwrite /c:3 \"line\\n\"", "fclose /c:3", "open as a channel"},
+        {"channel", "fopen /c:3 " + file, "fwrite /c:3 \"line\\n\"", "fclose /c:3", "open as channel 3"},
     };
     vek::shell::responder().file = [&](const QString&) { return QString::fromStdString(file); };
     // the dumps ask From, To and the file in a form

@@ -152,7 +152,7 @@ Cursor cmdfopen(Debugger&, Cursor text, int) {
         puterror({"Can't Open:", path, why.empty() ? "" : ": ", why, "\n"});
         return lineend(text);
     }
-    holdfile(f, f, FileUse::Channel);
+    holdfile(f, f, FileUse::Channel, "channel " + std::to_string(number));
     datastate().channels.push_front({number, f, path});
     return p;
 }

@@ -18,11 +18,12 @@ bool identify(const struct stat& st, HeldFile& h) {
 }
 
 // Records a file already identified by stat as held by its owner.
-bool holdidentified(const struct stat& st, const void* owner, FileUse use) {
+bool holdidentified(const struct stat& st, const void* owner, FileUse use, const std::string& as = {}) {
     HeldFile h;
     identify(st, h);
     h.use = use;
     h.owner = owner;
+    h.as = as;
     openfiles().held.push_back(h);
     return true;
 }
@@ -31,9 +32,9 @@ bool holdidentified(const struct stat& st, const void* owner, FileUse use) {
 
 OpenFiles& openfiles() { return outstate().files; }
 
-bool holdfile(const void* owner, std::FILE* f, FileUse use) {
+bool holdfile(const void* owner, std::FILE* f, FileUse use, const std::string& as) {
     struct stat st;
-    return f && ::fstat(fileno(f), &st) == 0 && holdidentified(st, owner, use);
+    return f && ::fstat(fileno(f), &st) == 0 && holdidentified(st, owner, use, as);
 }
 
 bool holdpath(const void* owner, const std::string& path, FileUse use) {
@@ -67,7 +68,9 @@ const char* usetext(FileUse use) {
 
 std::string heldreason(const std::string& path) {
     const HeldFile* h = path.empty() ? nullptr : heldfile(path);
-    return h ? std::string("the file is ") + usetext(h->use) : std::string();
+    if (!h) return {};
+    if (h->use == FileUse::Channel && !h->as.empty()) return "the file is open as " + h->as;
+    return std::string("the file is ") + usetext(h->use);
 }
 
 }  // namespace vek
