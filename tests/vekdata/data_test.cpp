@@ -336,6 +336,15 @@ TEST_F(Data, TwoWritersOfOneFileAreRefused) {
     EXPECT_EQ(run("fopen /ac:3 c.txt"), "#error: Can't Open:c.txt: the file is open as channel 2\n");
     EXPECT_EQ(run("output c.txt"), "#error: Can't Open c.txt for output redirection: the file is open as channel 2\n");
     EXPECT_EQ(run("remove ./c.txt"), "#error: Can't remove file: ./c.txt: the file is open as channel 2\n");
+    // each channel is named by its own number, the one it has now
+    run("fopen /c:0 d.txt");
+    EXPECT_EQ(run("record d.txt"), "#error: cannot create file d.txt: the file is open as channel 0\n");
+    run("fclose 2");
+    run("fopen /c:9 c.txt");
+    EXPECT_EQ(run("output /a c.txt"), "#error: Can't Open c.txt for output redirection: the file is open as channel 9\n");
+    EXPECT_EQ(run("remove d.txt"), "#error: Can't remove file: d.txt: the file is open as channel 0\n");
+    run("fclose 9");
+    run("fclose 0");
     run("output");
     EXPECT_TRUE(dir->exists("o.txt") && dir->exists("c.txt"));
     // appending goes to no file through a link (nor replaces the link)

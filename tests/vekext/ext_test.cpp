@@ -269,18 +269,23 @@ TEST(Exports, CommandsWithCapturedOutput) {
     EXPECT_GT(std::strlen(text), 0u);
 }
 
-// A load of an image without debug records, asked for by an extension,
-// succeeds: the "no debug symbol table" line is output, not a failure, and
-// the program counter is at the image's start. A load that fails answers 0.
+// A load of a raw image, asked for by an extension, succeeds, typed or in
+// a command file: its announcement and the "no debug symbol table" line are
+// output, not a failure, and the program counter is at the image's start.
+// A load that fails answers 0.
 TEST(Exports, LoadingARawImageAnswersOneWithItsOutput) {
     ExtVek v;
     scratch::Dir dir{"vekraw"};
     std::ofstream(dir.file("raw.bin"), std::ios::binary) << std::string("\x18\x00\x00\x00", 4);
+    std::ofstream(dir.file("raw.cmd")) << "load " << dir.file("raw.bin") << "\nx 6\n";
     char text[4096];
-    EXPECT_EQ(ExecVekCommand(("load " + dir.file("raw.bin")).c_str(), text, sizeof text), 1) << text;
-    EXPECT_NE(std::string(text).find("A: 0x0(4)"), std::string::npos) << text;
-    EXPECT_EQ(ExecVekCommand("x $pc", text, sizeof text), 1) << text;
-    EXPECT_NE(std::string(text).find("$pc = 0x0"), std::string::npos) << text;
+    for (const std::string& line : {"load " + dir.file("raw.bin"), "input " + dir.file("raw.cmd")}) {
+        EXPECT_EQ(ExecVekCommand(line.c_str(), text, sizeof text), 1) << line << ": " << text;
+        for (const char* shown : {"***** absolute *****\n", "no debug symbol table\n", "A: 0x0(4)\n"})
+            EXPECT_NE(std::string(text).find(shown), std::string::npos) << line << ": " << text;
+        EXPECT_EQ(ExecVekCommand("x $pc", text, sizeof text), 1) << text;
+        EXPECT_NE(std::string(text).find("$pc = 0x0"), std::string::npos) << text;
+    }
     EXPECT_EQ(ExecVekCommand(("load " + dir.file("nosuch.bin")).c_str(), text, sizeof text), 0) << text;
     EXPECT_NE(std::string(text).find("nosuch.bin"), std::string::npos) << text;
     EXPECT_EQ(v.host.err, "");  // no box meanwhile

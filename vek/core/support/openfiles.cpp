@@ -69,7 +69,7 @@ const char* usetext(FileUse use) {
 std::string heldreason(const std::string& path) {
     const HeldFile* h = path.empty() ? nullptr : heldfile(path);
     if (!h) return {};
-    if (h->use == FileUse::Channel && !h->as.empty()) return "the file is open as " + h->as;
+    if (!h->as.empty()) return "the file is open as " + h->as;
     return std::string("the file is ") + usetext(h->use);
 }
 

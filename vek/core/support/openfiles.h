@@ -21,7 +21,7 @@ struct HeldFile {
     uint64_t device = 0, inode = 0;
     FileUse use = FileUse::Reading;
     const void* owner = nullptr;   // what releases it (the FILE, or the reader)
-    std::string as;                // how it is held where the use alone does not say ("channel 2")
+    std::string as;                // what holds it, where the use alone does not say ("channel 2")
 };
 
 struct OpenFiles {
@@ -32,9 +32,9 @@ struct OpenFiles {
 // starts with none).
 OpenFiles& openfiles();
 
-// Holds the open file f (or the file at path) for the owner, as what names
-// it among several of one use (a channel's "channel 2"); false when it
-// cannot be identified (then nothing is held).
+// Holds the open file f (or the file at path) for the owner; as names the
+// holder where several share the use (a channel's "channel 2"). False when
+// the file cannot be identified (then nothing is held).
 bool holdfile(const void* owner, std::FILE* f, FileUse use, const std::string& as = {});
 bool holdpath(const void* owner, const std::string& path, FileUse use);
 // Lets go of every file of the owner.
@@ -44,9 +44,9 @@ void releasefile(const void* owner);
 const HeldFile* heldfile(const std::string& path);
 // "being read", "open for output", "the command journal", "open as a channel".
 const char* usetext(FileUse use);
-// Why path may not be opened again or removed: "the file is " and its use
-// ("open as channel 2" where it was held as one), or "" when the debugger
-// does not hold it.
+// Why path may not be opened again or removed: "the file is " and its use,
+// or "open as " and the holder's name where it has one ("open as channel
+// 2"), or "" when the debugger does not hold it.
 std::string heldreason(const std::string& path);
 
 }  // namespace vek

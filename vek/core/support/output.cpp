@@ -108,9 +108,10 @@ void reporterror(Pieces pieces) {
         if (line.back() != '\n') line += '\n';
         writeout(line);
         // An extension that captures the command's output is given the
-        // error as the command's answer, as where the box would open.
+        // error as the command's answer, as where the box would open; a
+        // notice fails nothing, so it stays the output it was.
         ErrorKeeping& keeping = errorkeeping();
-        if (keeping.capturing && activecapture() == &state->ext) {
+        if (keeping.capturing && !state->notice && activecapture() == &state->ext) {
             keeping.text = line;
             keeping.kept = true;
         }
